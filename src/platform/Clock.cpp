@@ -1,0 +1,25 @@
+#include "platform/Clock.h"
+
+#include "platform/Numeric.h"
+
+#include <QTimeZone>
+
+namespace tamlo {
+
+const Clock &Clock::system()
+{
+    static const SystemClock clock;
+    return clock;
+}
+
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTimeUtc();
+}
+
+QDateTime fromSecondsSince1970(double seconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(roundToInt64(seconds * 1000.0), QTimeZone::utc());
+}
+
+} // namespace tamlo

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDateTime>
+
+namespace tamlo {
+
+// The source of "now" for every rule that compares times. Components take a Clock
+// so that windows, days and timers are tested without waiting.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+
+    // The current moment, in UTC. Calendar questions convert with toLocalTime().
+    virtual QDateTime now() const = 0;
+
+    // The clock of the running program.
+    static const Clock &system();
+};
+
+class SystemClock final : public Clock
+{
+public:
+    QDateTime now() const override;
+};
+
+// Seconds between two moments as a double, the unit every rule is written in.
+inline double secondsBetween(const QDateTime &from, const QDateTime &to)
+{
+    return double(to.toMSecsSinceEpoch() - from.toMSecsSinceEpoch()) / 1000.0;
+}
+
+// A moment moved by a (possibly fractional) number of seconds.
+inline QDateTime addSeconds(const QDateTime &moment, double seconds)
+{
+    return moment.addMSecs(qint64(seconds * 1000.0 + (seconds < 0 ? -0.5 : 0.5)));
+}
+
+// Seconds since 1970-01-01 UTC and back, the form of the session files.
+inline double toSecondsSince1970(const QDateTime &moment)
+{
+    return double(moment.toMSecsSinceEpoch()) / 1000.0;
+}
+QDateTime fromSecondsSince1970(double seconds);
+
+} // namespace tamlo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace tamlo::log {
+
+// Two kinds of diagnostic line:
+//  - print(): lines that belong to the program's standard output (the session save
+//    path, the launch sync, the save at termination). Always written.
+//  - TAMLO_DEBUG(...): debug-only lines, compiled out of release builds.
+// Neither ever carries a key, a token or a whole user identifier (shortUserId).
+
+#ifdef TAMLO_DEBUG_LOGS
+inline constexpr bool kDebugEnabled = true;
+#else
+inline constexpr bool kDebugEnabled = false;
+#endif
+
+void print(const QString &line);
+void debug(const QString &line);
+
+// Tests capture lines instead of writing them. Passing an empty function restores
+// the standard streams.
+using Sink = std::function<void(const QString &line, bool isDebug)>;
+void setSink(Sink sink);
+
+// The first 8 characters of a user identifier, the only part ever logged.
+QString shortUserId(const QString &userId);
+
+// "jane.doe@example.com" -> "j***@example.com"; text without "@" -> "***".
+QString maskEmail(const QString &email);
+
+} // namespace tamlo::log
+
+// The argument is not evaluated in release builds.
+#define TAMLO_DEBUG(line)                                                                               \
+    do {                                                                                                \
+        if constexpr (::tamlo::log::kDebugEnabled)                                                      \
+            ::tamlo::log::debug(line);                                                                  \
+    } while (false)
