@@ -48,6 +48,17 @@ LocationCoordinate DwellDetector::weightedCentroid() const
     return {plainLatitude / n, plainLongitude / n};
 }
 
+double DwellDetector::dwellConfidence(int sampleCount, double spanSeconds, double meanAccuracyMeters)
+{
+    const double count = double(sampleCount) / 20.0;
+    const double duration = spanSeconds / 600.0;
+    const double accuracy = 1.0 - meanAccuracyMeters / 30.0;
+    const double countTerm = count < 1.0 ? 0.3 * count : 0.3;
+    const double durationTerm = duration < 1.0 ? 0.4 * duration : 0.4;
+    const double accuracyTerm = accuracy >= 0 ? 0.3 * accuracy : 0.0;
+    return countTerm + durationTerm + accuracyTerm;
+}
+
 std::optional<DwellEvent> DwellDetector::detectDwell()
 {
     if (m_samples.size() < std::size_t(kMinimumSampleCount))
@@ -72,11 +83,7 @@ std::optional<DwellEvent> DwellDetector::detectDwell()
     if (meanAccuracy > kMaximumMeanAccuracyMeters)
         return std::nullopt;
 
-    const double countTerm = n / 20.0 < 1.0 ? 0.3 * (n / 20.0) : 0.3;
-    const double durationTerm = span / 600.0 < 1.0 ? 0.4 * (span / 600.0) : 0.4;
-    const double accuracyBracket = 1.0 - meanAccuracy / 30.0;
-    const double accuracyTerm = accuracyBracket >= 0 ? 0.3 * accuracyBracket : 0.0;
-    const double confidence = countTerm + durationTerm + accuracyTerm;
+    const double confidence = dwellConfidence(int(m_samples.size()), span, meanAccuracy);
     if (confidence < kMinimumConfidence)
         return std::nullopt;
 

@@ -32,6 +32,10 @@ public:
     void addSample(const LocationSample &sample) override;
     std::optional<DwellEvent> detectDwell() override;
 
+    // How sure a window of sampleCount samples over spanSeconds with the given mean
+    // accuracy is a stay: count, duration and accuracy terms, 0 to 1.
+    static double dwellConfidence(int sampleCount, double spanSeconds, double meanAccuracyMeters);
+
     // The centre of the window, each sample weighted by 1 / (accuracy + 1).
     LocationCoordinate weightedCentroid() const;
 
