@@ -2,6 +2,7 @@
 
 #include "platform/Color.h"
 
+#include <QHashFunctions>
 #include <QJsonValue>
 #include <QString>
 

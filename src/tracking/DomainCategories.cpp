@@ -220,8 +220,7 @@ constexpr Row kBaseRows[] = {
     {"craigslist.org", kOther},
 };
 
-template <std::size_t N>
-QHash<QString, AppCategory> buildTable(const Row (&rows)[N])
+template <std::size_t N> QHash<QString, AppCategory> buildTable(const Row (&rows)[N])
 {
     QHash<QString, AppCategory> table;
     table.reserve(qsizetype(N));

@@ -17,7 +17,7 @@ struct TrackedApp
     QString name;             // the application's localized name
     QString bundleIdentifier; // "unknown" when the application has none
     AppCategory category = AppCategory::other;
-    QDateTime startTime; // when it last came to the front (or its app session restarted)
+    QDateTime startTime;  // when it last came to the front (or its app session restarted)
     double totalTime = 0; // seconds of its closed app sessions; the running one is not included
 
     friend bool operator==(const TrackedApp &, const TrackedApp &) = default;

@@ -43,8 +43,8 @@ TEST(AppCategory, AllCasesInDeclarationOrderWithDisplayNames)
 
 TEST(AppCategory, DecodingAcceptsOnlyTheExactDisplayNames)
 {
-    for (const char *text : {"content creation", "CONTENT CREATION", "contentCreation", "ai", "Ai", " Writing",
-                             "Writing ", "", "Unknown"})
+    for (const char *text :
+         {"content creation", "CONTENT CREATION", "contentCreation", "ai", "Ai", " Writing", "Writing ", "", "Unknown"})
         EXPECT_FALSE(appCategoryFromRawValue(QString::fromLatin1(text))) << text;
 
     EXPECT_FALSE(appCategoryFromJson(QJsonValue(4)));

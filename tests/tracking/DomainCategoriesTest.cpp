@@ -90,13 +90,15 @@ TEST(DomainCategorize, TablesHaveTheirShape)
     EXPECT_EQ(base.size(), 138);
 
     const QMap<AppCategory, int> exactCounts = {
-        {AppCategory::communication, 9}, {AppCategory::admin, 6},   {AppCategory::ai, 4},     {AppCategory::coding, 4},
+        {AppCategory::communication, 9}, {AppCategory::admin, 6},   {AppCategory::ai, 4},      {AppCategory::coding, 4},
         {AppCategory::research, 3},      {AppCategory::leisure, 2}, {AppCategory::writing, 1},
     };
     const QMap<AppCategory, int> baseCounts = {
-        {AppCategory::coding, 35},   {AppCategory::communication, 17}, {AppCategory::leisure, 17},
-        {AppCategory::admin, 16},    {AppCategory::ai, 13},            {AppCategory::research, 12},
-        {AppCategory::writing, 11},  {AppCategory::contentCreation, 11}, {AppCategory::other, 6},
+        {AppCategory::coding, 35},  {AppCategory::communication, 17},
+        {AppCategory::leisure, 17}, {AppCategory::admin, 16},
+        {AppCategory::ai, 13},      {AppCategory::research, 12},
+        {AppCategory::writing, 11}, {AppCategory::contentCreation, 11},
+        {AppCategory::other, 6},
     };
     EXPECT_EQ(countByCategory(exact), exactCounts);
     EXPECT_EQ(countByCategory(base), baseCounts);
@@ -125,8 +127,7 @@ TEST(DomainCategorize, EveryTableRowIsReachable)
     for (const auto *table : {&exactDomainCategories(), &baseDomainCategories()}) {
         for (auto it = table->cbegin(); it != table->cend(); ++it) {
             EXPECT_EQ(categorizeDomain(it.key()), it.value()) << it.key().toStdString();
-            EXPECT_EQ(categorizeDomain(QStringLiteral("https://www.") + it.key() + QStringLiteral("/path")),
-                      it.value())
+            EXPECT_EQ(categorizeDomain(QStringLiteral("https://www.") + it.key() + QStringLiteral("/path")), it.value())
                 << it.key().toStdString();
             EXPECT_TRUE(isWebDomain(it.key())) << it.key().toStdString();
         }
