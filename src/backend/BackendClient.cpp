@@ -471,7 +471,8 @@ QUrl withSelectAccountPrompt(const QUrl &url)
     for (const QByteArray &item : query.split('&')) {
         if (item.isEmpty())
             continue;
-        const QByteArray key = QByteArray::fromPercentEncoding(item.left(item.indexOf('=')));
+        const qsizetype eq = item.indexOf('=');
+        const QByteArray key = QByteArray::fromPercentEncoding(eq < 0 ? item : item.left(eq));
         if (key != "prompt")
             kept.append(item);
     }
