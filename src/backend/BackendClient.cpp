@@ -447,6 +447,10 @@ void BackendClient::invokeFunction(const QString &name, const FunctionRequest &c
         }
         QNetworkRequest network =
             makeRequest(endpoint(QStringLiteral("/functions/v1/") + name), std::get<QString>(token), call.timeoutMs);
+        for (const auto &[header, value] : call.headers) {
+            if (header.compare("apikey", Qt::CaseInsensitive) != 0 && header.compare("Authorization", Qt::CaseInsensitive) != 0)
+                network.setRawHeader(header, value);
+        }
         QByteArray body;
         if (call.json) {
             network.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));

@@ -39,6 +39,8 @@ struct FunctionRequest
 {
     QByteArray method = "POST";
     std::optional<QJsonValue> json; // sent with "Content-Type: application/json"
+    // More headers ("Content-Type" of a call without body); never "apikey" or "Authorization".
+    QList<std::pair<QByteArray, QByteArray>> headers;
     int timeoutMs = 60000;
 };
 

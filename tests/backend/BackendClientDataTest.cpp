@@ -321,7 +321,11 @@ TEST_F(BackendData, EdgeFunctionsAnswerWithTheirOwnStatus)
     EXPECT_TRUE(backend.requests().last().body.isEmpty());
     EXPECT_FALSE(backend.requests().last().hasHeader("Content-Type"));
 
-    EXPECT_EQ(value(invoke(QStringLiteral("delete-account"), event)).status, 404);
+    FunctionRequest bodiless;
+    bodiless.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer forged"}};
+    EXPECT_EQ(value(invoke(QStringLiteral("delete-account"), bodiless)).status, 404);
+    EXPECT_EQ(backend.requests().last().header("Content-Type"), "application/json");
+    EXPECT_EQ(backend.requests().last().header("Authorization"), "Bearer " + session.accessToken.toLatin1());
 }
 
 TEST_F(BackendData, EdgeFunctionsNeedASessionAndGetAFreshToken)

@@ -230,7 +230,9 @@ HttpResponse BackendDouble::handle(const HttpRequest &request)
                                      {QStringLiteral("message"), expired ? QStringLiteral("JWT expired")
                                                                          : QStringLiteral("JWSError JWSInvalidSignature")},
                                      {QStringLiteral("details"), QJsonValue::Null},
-                                     {QStringLiteral("hint"), QJsonValue::Null}});
+                                     {QStringLiteral("hint"), QJsonValue::Null}})
+                    .withHeader("WWW-Authenticate", expired ? QByteArray("Bearer error=\"invalid_token\", error_description=\"JWT expired\"")
+                                                            : QByteArray("Bearer error=\"invalid_token\""));
             }
             claims.subject = verified->value(QStringLiteral("sub")).toString();
             claims.role = verified->value(QStringLiteral("role")).toString();
