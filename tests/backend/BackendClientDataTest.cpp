@@ -374,6 +374,13 @@ TEST_F(BackendData, ServerErrorsCarryTheServiceText)
     EXPECT_EQ(e.httpStatus, 503);
     EXPECT_EQ(e.description(), QStringLiteral("HTTP 503"));
 
+    signIn(jane);
+    const BackendError badValue = error(execute(RestQuery(QStringLiteral("focus_sessions")).eq(QStringLiteral("start_time"), "yesterday")));
+    EXPECT_EQ(badValue.httpStatus, 400);
+    EXPECT_EQ(badValue.code, QStringLiteral("22007"));
+    EXPECT_EQ(badValue.description(),
+              QStringLiteral("HTTP 400 22007: invalid input syntax for type timestamp with time zone: \"yesterday\""));
+
     backend.http().failNext("GET", "/rest/v1/", HttpResponse::json(200, QJsonObject{}));
     EXPECT_EQ(error(execute(RestQuery(QStringLiteral("focus_sessions")))).kind, BackendError::Kind::InvalidReply);
 }

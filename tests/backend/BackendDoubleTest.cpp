@@ -231,6 +231,10 @@ TEST_F(DoubleStrictness, RecordsFailsHoldsAndRefuses)
     EXPECT_EQ(rawRequest("GET", at("/rest/v1/items"), key).status, 500);
     EXPECT_EQ(rawRequest("GET", at("/rest/v1/items"), key).status, 200);
 
+    backend.http().setDelay(20);
+    EXPECT_EQ(rawRequest("GET", at("/rest/v1/items"), key).status, 200);
+    backend.http().setDelay(0);
+
     backend.http().setDropConnections(true);
     EXPECT_EQ(rawRequest("GET", at("/rest/v1/items"), key).error, QNetworkReply::RemoteHostClosedError);
     backend.http().setDropConnections(false);
