@@ -1,5 +1,7 @@
 #include "insights/InsightLocationCategory.h"
 
+#include "location/LocationCategory.h"
+
 #include <initializer_list>
 
 namespace tamlo {
@@ -30,22 +32,34 @@ bool containsAny(const QString &text, std::initializer_list<const char16_t *> wo
     return false;
 }
 
-// The stored texts and lower-cased display names of the place categories.
+// The group of each place category.
+Category fromLocationCategory(LocationCategory category)
+{
+    switch (category) {
+    case LocationCategory::home:
+        return Category::home;
+    case LocationCategory::cafe:
+        return Category::coffeeShop;
+    case LocationCategory::cowork:
+        return Category::coworking;
+    case LocationCategory::office:
+        return Category::office;
+    case LocationCategory::library:
+        return Category::library;
+    case LocationCategory::hotel:
+    case LocationCategory::school:
+    case LocationCategory::other:
+        return Category::other;
+    }
+    return Category::other;
+}
+
+// A text that is a place category's stored text or lower-cased display name.
 std::optional<Category> fromPlaceCategoryWord(const QString &text)
 {
-    struct Word
-    {
-        const char16_t *text;
-        Category category;
-    };
-    static constexpr Word kWords[] = {
-        {u"home", Category::home},      {u"cafe", Category::coffeeShop},   {u"café", Category::coffeeShop},
-        {u"cowork", Category::coworking}, {u"office", Category::office},   {u"library", Category::library},
-        {u"hotel", Category::other},    {u"school", Category::other},
-    };
-    for (const Word &word : kWords) {
-        if (text == QStringView(word.text))
-            return word.category;
+    for (LocationCategory category : kAllLocationCategories) {
+        if (text == rawValue(category) || text == displayName(category).toLower())
+            return fromLocationCategory(category);
     }
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "insights/ComprehensiveInsightData.h"
 #include "insights/InsightLocationCategory.h"
 #include "insights/InsightMetrics.h"
+#include "location/LocationCategory.h"
 
 #include "FakeClock.h"
 #include "insights/InsightSessions.h"
@@ -196,6 +197,23 @@ TEST(InsightLocationCategory, PlaceTextsToCategories)
     for (const Case &c : cases) {
         const std::string label = c.text ? c.text->toStdString() : "(absent)";
         EXPECT_EQ(insightLocationCategoryFromPlaceCategory(c.text), c.category) << label;
+    }
+}
+
+TEST(InsightLocationCategory, EveryPlaceCategoryHasItsGroup)
+{
+    using C = InsightLocationCategory;
+    const std::pair<LocationCategory, C> groups[] = {
+        {LocationCategory::home, C::home},       {LocationCategory::cafe, C::coffeeShop},
+        {LocationCategory::cowork, C::coworking}, {LocationCategory::office, C::office},
+        {LocationCategory::library, C::library}, {LocationCategory::hotel, C::other},
+        {LocationCategory::school, C::other},    {LocationCategory::other, C::other},
+    };
+    ASSERT_EQ(std::size(groups), kAllLocationCategories.size());
+    for (const auto &[place, group] : groups) {
+        EXPECT_EQ(insightLocationCategoryFromPlaceCategory(rawValue(place)), group) << rawValue(place).toStdString();
+        EXPECT_EQ(insightLocationCategoryFromPlaceCategory(displayName(place)), group)
+            << displayName(place).toStdString();
     }
 }
 
