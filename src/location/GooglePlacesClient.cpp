@@ -120,8 +120,7 @@ GooglePlacesClient::GooglePlacesClient(QString apiKey, QNetworkAccessManager &ne
     , m_scheduler(scheduler)
     , m_baseUrl(std::move(baseUrl))
     , m_lifetime(std::make_unique<QObject>())
-{
-}
+{}
 
 GooglePlacesClient::~GooglePlacesClient()
 {
@@ -203,8 +202,7 @@ QList<PlaceResult> GooglePlacesClient::decodeReply(const QByteArray &body, doubl
 void GooglePlacesClient::waitForRateLimit(std::function<void()> proceed)
 {
     const QDateTime now = m_clock.now();
-    while (!m_requestTimestamps.empty()
-           && !(secondsBetween(m_requestTimestamps.front(), now) < kBudgetWindowSeconds)) {
+    while (!m_requestTimestamps.empty() && !(secondsBetween(m_requestTimestamps.front(), now) < kBudgetWindowSeconds)) {
         m_requestTimestamps.pop_front();
     }
     double delay = 0;

@@ -140,8 +140,8 @@ void LocationCacheStore::save()
         root.insert(it.key(), it->toJson());
     // Written whole through a temporary file, so a crash never leaves half a file.
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) < 0
-        || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) < 0 ||
+        !file.commit()) {
         TAMLO_DEBUG(QStringLiteral("Place cache could not be written: %1").arg(file.errorString()));
     }
 }

@@ -12,8 +12,7 @@ QString describe(LocationCategorizationError::Code)
 LocationCategorizationError::LocationCategorizationError(Code code)
     : std::runtime_error(describe(code).toStdString())
     , m_code(code)
-{
-}
+{}
 
 QString LocationCategorizationError::description() const
 {

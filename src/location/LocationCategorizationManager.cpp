@@ -55,8 +55,8 @@ void LocationCategorizationManager::launch(QObject *context,
         std::unique_ptr<GooglePlacesClientInterface> placesClient;
         std::unique_ptr<ReverseGeocoder> geocoder;
     };
-    auto parts = std::make_shared<Parts>(
-        Parts{std::move(captureService), std::move(placesClient), std::move(geocoder)});
+    auto parts =
+        std::make_shared<Parts>(Parts{std::move(captureService), std::move(placesClient), std::move(geocoder)});
     QMetaObject::invokeMethod(
         context,
         [parts, &clock, keep = std::move(keep)] {
@@ -71,8 +71,7 @@ void LocationCategorizationManager::launch(QObject *context,
             kept->start(kept, [](const std::optional<StartError> &error) {
                 if (!error)
                     return;
-                const QString description =
-                    std::visit([](const auto &e) { return e.description(); }, *error);
+                const QString description = std::visit([](const auto &e) { return e.description(); }, *error);
                 TAMLO_DEBUG(QStringLiteral("Place categorization did not start: %1").arg(description));
             });
         },
@@ -97,23 +96,23 @@ void LocationCategorizationManager::start(QObject *context, StartCompletion comp
 {
     const QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
-    m_captureService->requestPermission(this, [this, guard, hasContext, completion = std::move(completion)](
-                                                  bool granted) {
-        if (hasContext && !guard)
-            return;
-        if (!granted) {
-            completion(LocationCategorizationError(LocationCategorizationError::Code::notAuthorized));
-            return;
-        }
-        try {
-            m_captureService->startCapture();
-        } catch (const LocationCaptureError &error) {
-            completion(error);
-            return;
-        }
-        TAMLO_DEBUG(QStringLiteral("Place categorization started"));
-        completion(std::nullopt);
-    });
+    m_captureService->requestPermission(
+        this, [this, guard, hasContext, completion = std::move(completion)](bool granted) {
+            if (hasContext && !guard)
+                return;
+            if (!granted) {
+                completion(LocationCategorizationError(LocationCategorizationError::Code::notAuthorized));
+                return;
+            }
+            try {
+                m_captureService->startCapture();
+            } catch (const LocationCaptureError &error) {
+                completion(error);
+                return;
+            }
+            TAMLO_DEBUG(QStringLiteral("Place categorization started"));
+            completion(std::nullopt);
+        });
 }
 
 void LocationCategorizationManager::resetForNewSession()
@@ -145,7 +144,8 @@ void LocationCategorizationManager::setupSampleSubscriptions()
     // are dropped.
     connect(m_captureService.get(), &LocationCaptureServiceInterface::sampleCaptured, this,
             [this](const LocationSample &sample) {
-                QMetaObject::invokeMethod(this, [this, sample] { handleSample(sample); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, sample] { handleSample(sample); }, Qt::QueuedConnection);
             });
 }
 
@@ -224,7 +224,8 @@ void LocationCategorizationManager::categorize(const DwellEvent &event, Origin o
 void LocationCategorizationManager::searchNearby(const DwellEvent &event, const QString &key)
 {
     m_placesClient->searchNearbyPOIs(
-        event.centerLatitude, event.centerLongitude, this, [this, event, key](GooglePlacesClientInterface::Result result) {
+        event.centerLatitude, event.centerLongitude, this,
+        [this, event, key](GooglePlacesClientInterface::Result result) {
             if (const auto *error = std::get_if<GooglePlacesError>(&result)) {
                 TAMLO_DEBUG(QStringLiteral("Place %1: search failed (%2)").arg(key, error->description()));
                 reverseGeocode(event, key);
@@ -263,10 +264,9 @@ void LocationCategorizationManager::reverseGeocode(const DwellEvent &event, cons
             return;
         }
         const auto &placemarks = std::get<QList<Placemark>>(result);
-        const CategorizedPlace place = placemarks.isEmpty()
-                                           ? fallbackPlace()
-                                           : m_categorizer->categorizePlacemark(placemarks.constFirst(),
-                                                                                kAssumedAccuracyMeters);
+        const CategorizedPlace place =
+            placemarks.isEmpty() ? fallbackPlace()
+                                 : m_categorizer->categorizePlacemark(placemarks.constFirst(), kAssumedAccuracyMeters);
         storeResult(place, key);
         publish(place);
         finishCategorizing();

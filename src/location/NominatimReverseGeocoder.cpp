@@ -27,8 +27,7 @@ std::optional<QString> text(const QJsonObject &o, const QString &key)
     return value.toString();
 }
 
-template <std::size_t N>
-std::optional<QString> firstText(const QJsonObject &o, const char *const (&keys)[N])
+template <std::size_t N> std::optional<QString> firstText(const QJsonObject &o, const char *const (&keys)[N])
 {
     for (const char *key : keys) {
         if (auto value = text(o, QString::fromLatin1(key)))
@@ -54,8 +53,7 @@ std::optional<double> parseCoordinateText(const QString &text)
 
 NominatimReverseGeocoder::NominatimReverseGeocoder(OpenStreetMapClient &client)
     : m_client(client)
-{
-}
+{}
 
 void NominatimReverseGeocoder::reverseGeocode(const LocationCoordinate &coordinate, QObject *context,
                                               Completion completion)
@@ -118,8 +116,9 @@ Placemark NominatimReverseGeocoder::placemarkFromReply(const QJsonObject &reply,
     // The feature's own name, else its street address, as a geocoder names a building.
     placemark.name = text(reply, QStringLiteral("name"));
     if (!placemark.name && placemark.thoroughfare) {
-        placemark.name = placemark.subThoroughfare ? *placemark.subThoroughfare + QLatin1Char(' ') + *placemark.thoroughfare
-                                                   : *placemark.thoroughfare;
+        placemark.name = placemark.subThoroughfare
+                             ? *placemark.subThoroughfare + QLatin1Char(' ') + *placemark.thoroughfare
+                             : *placemark.thoroughfare;
     }
 
     const QJsonValue lat = reply.value(QStringLiteral("lat"));

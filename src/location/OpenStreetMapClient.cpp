@@ -24,8 +24,9 @@ QUrl OpenStreetMapClient::configuredBaseUrl(const UserDefaults &defaults)
     if (!text)
         return defaultBaseUrl();
     const QUrl url(*text, QUrl::StrictMode);
-    const bool usable = url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
-                        && !url.host().isEmpty() && !url.hasQuery() && !url.hasFragment() && url.userInfo().isEmpty();
+    const bool usable = url.isValid() &&
+                        (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
+                        !url.host().isEmpty() && !url.hasQuery() && !url.hasFragment() && url.userInfo().isEmpty();
     if (!usable) {
         TAMLO_DEBUG(QStringLiteral("OpenStreetMap service setting ignored: not an http(s) address"));
         return defaultBaseUrl();
@@ -40,8 +41,7 @@ OpenStreetMapClient::OpenStreetMapClient(QNetworkAccessManager &network, const C
     , m_scheduler(scheduler)
     , m_baseUrl(std::move(baseUrl))
     , m_lifetime(std::make_unique<QObject>())
-{
-}
+{}
 
 OpenStreetMapClient::~OpenStreetMapClient()
 {

@@ -67,8 +67,10 @@ protected:
     {
         std::vector<int> out;
         for (const HttpRequest &r : server.requests()) {
-            const QJsonObject circle =
-                r.json().toObject()[QStringLiteral("locationRestriction")].toObject()[QStringLiteral("circle")].toObject();
+            const QJsonObject circle = r.json()
+                                           .toObject()[QStringLiteral("locationRestriction")]
+                                           .toObject()[QStringLiteral("circle")]
+                                           .toObject();
             out.push_back(int(circle[QStringLiteral("radius")].toDouble()));
         }
         return out;
@@ -121,7 +123,8 @@ TEST_F(PlacesClientTest, SendsTheExactRequest)
     EXPECT_EQ(types.last().toString(), QStringLiteral("transit_station"));
     EXPECT_EQ(body[QStringLiteral("maxResultCount")], QJsonValue(20));
     EXPECT_EQ(body[QStringLiteral("rankPreference")], QJsonValue(QStringLiteral("DISTANCE")));
-    const QJsonObject circle = body[QStringLiteral("locationRestriction")].toObject()[QStringLiteral("circle")].toObject();
+    const QJsonObject circle =
+        body[QStringLiteral("locationRestriction")].toObject()[QStringLiteral("circle")].toObject();
     EXPECT_EQ(circle.keys(), (QStringList{QStringLiteral("center"), QStringLiteral("radius")}));
     EXPECT_EQ(circle[QStringLiteral("radius")], QJsonValue(250.0));
     const QJsonObject center = circle[QStringLiteral("center")].toObject();
@@ -133,7 +136,8 @@ TEST_F(PlacesClientTest, SendsTheExactRequest)
 
 TEST_F(PlacesClientTest, DecodesAndSortsByDistanceKeepingTheReplyOrderOnTies)
 {
-    QJsonObject rated = placeJson(QStringLiteral("far"), QStringLiteral("Far"), {QStringLiteral("cafe")}, 47.3779, kLongitude);
+    QJsonObject rated =
+        placeJson(QStringLiteral("far"), QStringLiteral("Far"), {QStringLiteral("cafe")}, 47.3779, kLongitude);
     rated.insert(QStringLiteral("rating"), 4.5);
     rated.insert(QStringLiteral("userRatingCount"), 120);
     rated.insert(QStringLiteral("unknownMember"), true);
@@ -179,16 +183,15 @@ namespace {
 struct WaitCase
 {
     const char *name;
-    QList<int> statuses; // 0: a 200 with one place
-    std::vector<double> gaps; // between the attempts
-    double total;             // from the call to the answer
+    QList<int> statuses;                    // 0: a 200 with one place
+    std::vector<double> gaps;               // between the attempts
+    double total;                           // from the call to the answer
     std::optional<GooglePlacesError> error; // none: success
     friend void PrintTo(const WaitCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class PlacesWaitCases : public PlacesClientTest, public ::testing::WithParamInterface<WaitCase>
-{
-};
+{};
 
 } // namespace
 
@@ -197,10 +200,10 @@ TEST_P(PlacesWaitCases, WaitsBetweenAttemptsAndReportsTheLastFailure)
     const WaitCase &c = GetParam();
     QList<HttpResponse> responses;
     for (int code : c.statuses) {
-        responses.append(code == 0 ? placesReply({placeJson(QStringLiteral("p"), QStringLiteral("P"),
-                                                            {QStringLiteral("cafe")}, kLatitude, kLongitude)})
-                       : code == 1 ? HttpResponse::json(200, QJsonObject{{QStringLiteral("places"), 5}})
-                                   : status(code));
+        responses.append(code == 0   ? placesReply({placeJson(QStringLiteral("p"), QStringLiteral("P"),
+                                                              {QStringLiteral("cafe")}, kLatitude, kLongitude)})
+                         : code == 1 ? HttpResponse::json(200, QJsonObject{{QStringLiteral("places"), 5}})
+                                     : status(code));
     }
     script(responses);
     const QDateTime started = clock.now();
@@ -365,8 +368,7 @@ struct KeyCase
 };
 
 class KeyLookupCases : public ::testing::TestWithParam<KeyCase>
-{
-};
+{};
 
 const QString s(const char *text)
 {
@@ -399,8 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KeyCase{"InfoTrimmed", s(" \n key-1\t\n"), "GOOGLE_PLACES_API_KEY = key-2\n", s("key-3"), s("key-1")},
         KeyCase{"InfoPlaceholderAngle", s("<your key>"), "GOOGLE_PLACES_API_KEY = key-2\n", std::nullopt, s("key-2")},
-        KeyCase{"InfoPlaceholderPaste", s("PASTE_KEY_HERE"), "GOOGLE_PLACES_API_KEY = key-2", std::nullopt,
-                s("key-2")},
+        KeyCase{"InfoPlaceholderPaste", s("PASTE_KEY_HERE"), "GOOGLE_PLACES_API_KEY = key-2", std::nullopt, s("key-2")},
         KeyCase{"InfoUnexpandedVariable", s(" $(GOOGLE_PLACES_API_KEY) "), "x\nGOOGLE_PLACES_API_KEY =  key-2 \ny",
                 std::nullopt, s("key-2")},
         KeyCase{"InfoEmpty", s(""), std::nullopt, s("key-3"), s("key-3")},

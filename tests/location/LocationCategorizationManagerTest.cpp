@@ -1,9 +1,9 @@
+#include "location/LocationCategorizationManager.h"
 #include "location/ClusterKey.h"
 #include "location/DwellDetector.h"
 #include "location/GooglePlacesClient.h"
 #include "location/LocationCacheStore.h"
 #include "location/LocationCaptureService.h"
-#include "location/LocationCategorizationManager.h"
 #include "location/NominatimReverseGeocoder.h"
 #include "location/OpenStreetMapClient.h"
 #include "location/PlaceCategorizer.h"
@@ -56,9 +56,9 @@ protected:
         placesAnswer = [](const QJsonObject &center) {
             const double latitude = center[QStringLiteral("latitude")].toDouble();
             if (qAbs(latitude - kCafe.latitude) < 0.001)
-                return placesReply({placeJson(QStringLiteral("cafe-1"), QStringLiteral("Blue Bottle"),
-                                              {QStringLiteral("cafe"), QStringLiteral("food")}, kCafe.latitude,
-                                              kCafe.longitude)});
+                return placesReply(
+                    {placeJson(QStringLiteral("cafe-1"), QStringLiteral("Blue Bottle"),
+                               {QStringLiteral("cafe"), QStringLiteral("food")}, kCafe.latitude, kCafe.longitude)});
             return placesReply({placeJson(QStringLiteral("library-1"), QStringLiteral("Zentralbibliothek"),
                                           {QStringLiteral("library")}, kLibrary.latitude, kLibrary.longitude)});
         };
@@ -67,9 +67,9 @@ protected:
         };
     }
 
-    std::unique_ptr<LocationCategorizationManager> makeManager(bool withPlaces = true,
-                                                                LocationAuthorizationStatus status =
-                                                                    LocationAuthorizationStatus::authorizedAlways)
+    std::unique_ptr<LocationCategorizationManager>
+    makeManager(bool withPlaces = true,
+                LocationAuthorizationStatus status = LocationAuthorizationStatus::authorizedAlways)
     {
         auto ownedProvider = std::make_unique<FakeLocationProvider>(status);
         provider = ownedProvider.get();
@@ -85,7 +85,8 @@ protected:
             std::make_unique<DwellDetector>(clock), std::make_unique<NominatimReverseGeocoder>(*osm), clock);
         LocationCategorizationManager *m = made.get();
         QObject::connect(m, &LocationCategorizationManager::currentCategoryChanged, m, [this, m] {
-            published << QStringLiteral("category ") + (m->currentCategory() ? rawValue(*m->currentCategory()) : QStringLiteral("none"));
+            published << QStringLiteral("category ") +
+                             (m->currentCategory() ? rawValue(*m->currentCategory()) : QStringLiteral("none"));
         });
         QObject::connect(m, &LocationCategorizationManager::currentCategoryConfidenceChanged, m, [this, m] {
             published << QStringLiteral("confidence %1").arg(m->currentCategoryConfidence());
@@ -317,12 +318,15 @@ TEST_F(PipelineTest, AFailedGeocodingPublishesTheFallbackWithoutCachingIt)
 
 TEST_F(PipelineTest, AGeocoderThatKnowsNothingThereGivesACachedFallback)
 {
-    reverseAnswer = [] { return HttpResponse::json(200, QJsonObject{{QStringLiteral("error"), QStringLiteral("Unable to geocode")}}); };
+    reverseAnswer = [] {
+        return HttpResponse::json(200, QJsonObject{{QStringLiteral("error"), QStringLiteral("Unable to geocode")}});
+    };
     startManager(/*withPlaces=*/false);
     deliver(kCafe);
     EXPECT_EQ(manager->currentCategory(), LocationCategory::other);
-    const QJsonObject place =
-        cacheFile()[clusterKey(kCafe.latitude, kCafe.longitude)].toObject()[QStringLiteral("categorizedPlace")].toObject();
+    const QJsonObject place = cacheFile()[clusterKey(kCafe.latitude, kCafe.longitude)]
+                                  .toObject()[QStringLiteral("categorizedPlace")]
+                                  .toObject();
     EXPECT_EQ(place, LocationCategorizationManager::fallbackPlace().toJson());
 }
 

@@ -1,5 +1,5 @@
-#include "location/NominatimReverseGeocoder.h"
 #include "location/OpenStreetMapClient.h"
+#include "location/NominatimReverseGeocoder.h"
 #include "platform/UserDefaults.h"
 
 #include "FakeClock.h"
@@ -138,8 +138,9 @@ TEST(OpenStreetMapAddress, TheServiceSettingMustBeAnHttpAddress)
     const QString key = QString::fromLatin1(OpenStreetMapClient::kServiceUrlKey);
     EXPECT_EQ(OpenStreetMapClient::configuredBaseUrl(defaults), OpenStreetMapClient::defaultBaseUrl());
     const std::pair<const char *, bool> cases[] = {
-        {"http://127.0.0.1:8080/osm", true}, {"https://maps.example.org", true},   {"ftp://maps.example.org", false},
-        {"maps.example.org", false},         {"https://maps.example.org?x=1", false}, {"https://u:p@example.org", false},
+        {"http://127.0.0.1:8080/osm", true},     {"https://maps.example.org", true},
+        {"ftp://maps.example.org", false},       {"maps.example.org", false},
+        {"https://maps.example.org?x=1", false}, {"https://u:p@example.org", false},
     };
     for (const auto &[text, usable] : cases) {
         defaults.setString(key, QString::fromLatin1(text));
@@ -155,7 +156,8 @@ TEST_F(OpenStreetMapTest, ReverseGeocodingAsksForThePointAndMapsTheAddress)
         "address": {"amenity": "Café Henrici", "building": "Haus zum Rech", "house_number": "2", "road": "Niederdorfstrasse",
                     "neighbourhood": "Dörfli", "suburb": "Altstadt", "city": "Zürich", "state": "Zürich",
                     "postcode": "8001", "country": "Schweiz"}
-    })").object());
+    })")
+                                           .object());
     const auto result = reverse({47.37689, 8.54174});
     ASSERT_TRUE(std::holds_alternative<QList<Placemark>>(result));
     const auto placemarks = std::get<QList<Placemark>>(result);
@@ -198,7 +200,8 @@ TEST(NominatimReply, OutcomesOfAReply)
     EXPECT_TRUE(std::get<QList<Placemark>>(nothing).isEmpty());
     EXPECT_TRUE(std::holds_alternative<GeocodingError>(NominatimReverseGeocoder::resultFromReply(500, "{}", asked)));
     EXPECT_TRUE(std::holds_alternative<GeocodingError>(NominatimReverseGeocoder::resultFromReply(200, "[]", asked)));
-    EXPECT_TRUE(std::holds_alternative<GeocodingError>(NominatimReverseGeocoder::resultFromReply(200, "<html>", asked)));
+    EXPECT_TRUE(
+        std::holds_alternative<GeocodingError>(NominatimReverseGeocoder::resultFromReply(200, "<html>", asked)));
 }
 
 TEST(NominatimReply, CoordinateTextsAreWholeCLocaleNumbers)

@@ -67,8 +67,7 @@ class HookClock final : public Clock
 public:
     explicit HookClock(const FakeClock &clock)
         : m_clock(clock)
-    {
-    }
+    {}
     QDateTime now() const override
     {
         if (hook)
@@ -121,8 +120,8 @@ TEST_F(CacheStoreTest, TheFileHoldsEachEntryUnderItsKeyWithReferenceDateSeconds)
     EXPECT_EQ(object.keys(), (QStringList{QStringLiteral("cachedAt"), QStringLiteral("categorizedPlace"),
                                           QStringLiteral("clusterKey")}));
     // 2026-03-10 23:59 in Berlin is 22:59 UTC.
-    const double expected = double(QDateTime(QDate(2026, 3, 10), QTime(22, 59), QTimeZone::utc()).toSecsSinceEpoch()
-                                   - QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch());
+    const double expected = double(QDateTime(QDate(2026, 3, 10), QTime(22, 59), QTimeZone::utc()).toSecsSinceEpoch() -
+                                   QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch());
     EXPECT_EQ(object[QStringLiteral("cachedAt")].toDouble(), expected);
     EXPECT_EQ(object[QStringLiteral("clusterKey")].toString(), QStringLiteral("stated-key"));
     EXPECT_EQ(object[QStringLiteral("categorizedPlace")].toObject()[QStringLiteral("category")].toString(),
@@ -140,7 +139,9 @@ TEST_F(CacheStoreTest, StartDropsEntriesOlderThanSevenDaysAndRewritesTheFile)
 {
     const QDateTime now = clock.now();
     QJsonObject root;
-    const auto put = [&](const QString &key, const QDateTime &at) { root.insert(key, entry(at, LocationCategory::cafe, key).toJson()); };
+    const auto put = [&](const QString &key, const QDateTime &at) {
+        root.insert(key, entry(at, LocationCategory::cafe, key).toJson());
+    };
     put(QStringLiteral("eight-days"), now.addDays(-8));
     put(QStringLiteral("just-over"), now.addMSecs(-604800001));
     put(QStringLiteral("exactly-seven"), now.addSecs(-604800));
@@ -151,7 +152,8 @@ TEST_F(CacheStoreTest, StartDropsEntriesOlderThanSevenDaysAndRewritesTheFile)
     LocationCacheStore store(clock);
     EXPECT_EQ(store.count(), 3);
     QStringList kept = fileObject(LocationCacheStore::kFileName).keys();
-    EXPECT_EQ(kept, (QStringList{QStringLiteral("an-hour"), QStringLiteral("exactly-seven"), QStringLiteral("future")}));
+    EXPECT_EQ(kept,
+              (QStringList{QStringLiteral("an-hour"), QStringLiteral("exactly-seven"), QStringLiteral("future")}));
     // Rewritten compactly even though nobody looked an entry up.
     EXPECT_FALSE(readFile(store.cachePath()).contains('\n'));
     // The seven-day entry is kept by the prune but is from another day when looked up.
@@ -181,9 +183,9 @@ TEST_F(CacheStoreTest, ClearAllWritesAnEmptyObjectEvenWhenEmpty)
 
 TEST_F(CacheStoreTest, ACorruptFileGivesAnEmptyCacheAndIsReplacedAtTheFirstStore)
 {
-    for (const QByteArray &corrupt : {QByteArray("{not json"), QByteArray("[]"),
-                                     QByteArray(R"({"k": {"cachedAt": 1, "clusterKey": "k"}})"),
-                                     QByteArray(R"({"k": {"categorizedPlace": {"category": "pub", "confidence": 1,
+    for (const QByteArray &corrupt :
+         {QByteArray("{not json"), QByteArray("[]"), QByteArray(R"({"k": {"cachedAt": 1, "clusterKey": "k"}})"),
+          QByteArray(R"({"k": {"categorizedPlace": {"category": "pub", "confidence": 1,
                                                 "types": []}, "cachedAt": 1, "clusterKey": "k"}})")}) {
         writeFile(productFile(LocationCacheStore::kFileName), corrupt);
         LocationCacheStore store(clock);
@@ -271,8 +273,8 @@ TEST_F(OverrideStoreTest, OneBadEntrySpoilsTheWholeFile)
           QByteArray(R"({"a": {"clusterKey": "a", "category": "home"}})"),
           QByteArray(R"({"a": {"clusterKey": "a", "category": "home", "createdAt": 0, "customLabel": 5}})"),
           QByteArray("not json")}) {
-        writeOverrides(QByteArray(R"({"b": {"clusterKey": "b", "category": "cafe", "createdAt": 0}, )")
-                       + (bad.startsWith('{') ? bad.mid(1) : bad));
+        writeOverrides(QByteArray(R"({"b": {"clusterKey": "b", "category": "cafe", "createdAt": 0}, )") +
+                       (bad.startsWith('{') ? bad.mid(1) : bad));
         const UserPlaceOverrideStore store;
         EXPECT_TRUE(store.allOverrides().isEmpty()) << bad.constData();
         EXPECT_FALSE(store.override(QStringLiteral("b")));
