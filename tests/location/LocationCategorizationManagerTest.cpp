@@ -11,6 +11,7 @@
 #include "platform/Locations.h"
 
 #include "FakeClock.h"
+#include "FakeLocationCategorizationManager.h"
 #include "FakeLocationProvider.h"
 #include "PlaceServiceDoubles.h"
 #include "TestEnvironment.h"
@@ -441,4 +442,19 @@ TEST_F(PipelineTest, LaunchBuildsTheManagerInATaskAndStartsIt)
     ASSERT_TRUE(kept);
     EXPECT_TRUE(launchedProvider->isUpdating());
     EXPECT_TRUE(QDir(Locations::current().productFolderPath()).exists());
+}
+
+TEST(FakeLocationCategorizationManager, PublishesLikeThePipeline)
+{
+    FakeLocationCategorizationManager fake;
+    LocationCategorizationManagerInterface &seam = fake;
+    int changes = 0;
+    QObject::connect(&seam, &LocationCategorizationManagerInterface::currentCategoryChanged, [&] { ++changes; });
+    fake.setCurrentCategory(LocationCategory::library);
+    fake.setCurrentPlaceName(QString());
+    EXPECT_EQ(seam.displayLocation(), QStringLiteral("Library"));
+    seam.resetForNewSession();
+    EXPECT_FALSE(seam.displayLocation());
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(fake.resetCount(), 1);
 }
