@@ -12,10 +12,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <QFile>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace tamlo;
 
@@ -49,6 +51,14 @@ FocusSession heavySession(const QDateTime &start, int index)
     return s;
 }
 
+// Gives the file a new modification time, as another writer would.
+void touch(const QString &path)
+{
+    static long tick = 0;
+    const timespec times[2] = {{0, UTIME_OMIT}, {1700000000 + ++tick, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
 // A store whose active user holds kSessions sessions within the window.
 struct Fixture
 {
@@ -73,7 +83,8 @@ struct Fixture
     FocusSession sample;
 };
 
-// Open, decode and window the whole file.
+// Open, decode and window the whole file, as the store does it while it knows the
+// file (every load after the first: the worker keeps the last file it read or wrote).
 void BM_LoadSessions(benchmark::State &state)
 {
     Fixture f;
@@ -87,7 +98,7 @@ void BM_LoadSessions(benchmark::State &state)
 BENCHMARK(BM_LoadSessions)->Unit(benchmark::kMillisecond);
 
 // One change of the file: load it, replace a session, then encode, seal and write
-// atomically (what marking an uploaded session as synced costs).
+// atomically with fsync (what saving or marking an uploaded session costs).
 void BM_ReplaceAndSave(benchmark::State &state)
 {
     Fixture f;
@@ -100,38 +111,39 @@ void BM_ReplaceAndSave(benchmark::State &state)
 }
 BENCHMARK(BM_ReplaceAndSave)->Unit(benchmark::kMillisecond);
 
-// The parts: JSON decoding and encoding of the records, and sealing.
-void BM_DecodeOnly(benchmark::State &state)
+// The same after something else changed the file (the first load after launch):
+// read, open, parse and decode everything.
+void BM_LoadSessionsCold(benchmark::State &state)
 {
     Fixture f;
-    QJsonArray array;
-    for (int i = 0; i < kSessions; ++i)
-        array.append(f.sample.toJson());
-    const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
-    state.counters["bytes"] = double(bytes.size());
+    const QString path = f.store->ownerFolderPath(kUser) + QStringLiteral("/sessions.json");
     for (auto _ : state) {
-        const QJsonArray parsed = QJsonDocument::fromJson(bytes).array();
-        std::vector<FocusSession> sessions;
-        for (const QJsonValue &v : parsed)
-            sessions.push_back(FocusSession::fromJson(v.toObject()));
-        benchmark::DoNotOptimize(sessions.data());
+        state.PauseTiming();
+        touch(path);
+        state.ResumeTiming();
+        const auto sessions = f.store->loadSessions();
+        if (sessions.size() != kSessions)
+            state.SkipWithError("unexpected session count");
     }
 }
-BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSessionsCold)->Unit(benchmark::kMillisecond);
 
-void BM_EncodeAndSealOnly(benchmark::State &state)
+// Replace and save when the file is not known yet: full decode and full encode.
+void BM_ReplaceAndSaveCold(benchmark::State &state)
 {
     Fixture f;
-    const QByteArray key(32, 'k');
+    const QString path = f.store->ownerFolderPath(kUser) + QStringLiteral("/sessions.json");
+    FocusSession changed = f.sample;
     for (auto _ : state) {
-        QJsonArray array;
-        for (int i = 0; i < kSessions; ++i)
-            array.append(f.sample.toJson());
-        const QByteArray blob = SessionCrypto::seal(QJsonDocument(array).toJson(QJsonDocument::Compact), key);
-        benchmark::DoNotOptimize(blob.data());
+        state.PauseTiming();
+        touch(path);
+        state.ResumeTiming();
+        changed.lastSyncedAt = changed.lastSyncedAt->addSecs(1);
+        f.store->replaceSession(changed);
+        f.store->flush();
     }
 }
-BENCHMARK(BM_EncodeAndSealOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAndSaveCold)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace tamlo {
 
 const QString SessionPersistenceManager::kSessionSaved = QStringLiteral("SessionPersistenceManager.sessionSaved");
@@ -66,14 +68,6 @@ QString levelCaseName(FocusLevel level)
 QString ownerForLog(const QString &owner)
 {
     return log::shortUserId(owner) + QStringLiteral("...");
-}
-
-QByteArray encodeSessions(const std::vector<FocusSession> &sessions)
-{
-    QJsonArray array;
-    for (const FocusSession &session : sessions)
-        array.append(session.toJson());
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
 // Throws json::DecodeError for anything but an array of valid session records.
@@ -278,12 +272,28 @@ bool SessionPersistenceManager::isStale(qint64 epoch) const
 
 // --- Reading and writing the session file (worker thread) ------------------------------
 
+std::optional<SessionPersistenceManager::FileIdentity> SessionPersistenceManager::identityOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                        qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                        qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
 SessionPersistenceManager::LoadedFile SessionPersistenceManager::readSessionFile(const QString &owner)
 {
     LoadedFile loaded;
     const QString path = sessionFilePath(owner);
-    if (!QFileInfo::exists(path))
+    const std::optional<FileIdentity> identity = identityOf(path);
+    if (!identity)
         return loaded;
+    if (m_cache && m_cache->path == path && m_cache->identity == *identity) {
+        loaded.state = FileState::ok;
+        loaded.sessions = m_cache->sessions;
+        return loaded;
+    }
 
     QByteArray bytes;
     QString error;
@@ -300,6 +310,7 @@ SessionPersistenceManager::LoadedFile SessionPersistenceManager::readSessionFile
         try {
             loaded.sessions = decodeSessions(plaintext);
             loaded.state = FileState::ok;
+            m_cache = CachedFile{path, *identity, loaded.sessions, std::vector<QByteArray>(loaded.sessions.size())};
         } catch (const json::DecodeError &decodeError) {
             TAMLO_DEBUG(QStringLiteral("[Persistence] Failed to load sessions: ") + decodeError.message());
             loaded.state = FileState::damaged;
@@ -327,20 +338,46 @@ SessionPersistenceManager::LoadedFile SessionPersistenceManager::readSessionFile
 bool SessionPersistenceManager::writeSessionFile(const QString &owner, std::vector<FocusSession> sessions)
 {
     sessions = applySessionWindow(std::move(sessions), cutoff());
+    const QString path = sessionFilePath(owner);
+
+    // Reuse the encoded form of every session that did not change.
+    QHash<QUuid, size_t> cached;
+    if (m_cache && m_cache->path == path) {
+        for (size_t i = 0; i < m_cache->sessions.size(); ++i)
+            cached.insert(m_cache->sessions[i].id, i);
+    }
+    std::vector<QByteArray> encoded;
+    encoded.reserve(sessions.size());
+    QByteArray document("[");
+    for (const FocusSession &session : sessions) {
+        const auto hit = cached.constFind(session.id);
+        if (hit != cached.constEnd() && !m_cache->encoded[*hit].isEmpty() && m_cache->sessions[*hit] == session)
+            encoded.push_back(m_cache->encoded[*hit]);
+        else
+            encoded.push_back(QJsonDocument(session.toJson()).toJson(QJsonDocument::Compact));
+        if (document.size() > 1)
+            document.append(',');
+        document.append(encoded.back());
+    }
+    document.append(']');
+
     QByteArray blob;
     try {
-        blob = m_crypto.encrypt(encodeSessions(sessions));
+        blob = m_crypto.encrypt(document);
     } catch (SessionStorageError error) {
         TAMLO_DEBUG(QStringLiteral("[Persistence] Failed to save sessions: ") + describe(error));
         return false;
     }
     QString error = QStringLiteral("cannot create the user folder");
-    const QString path = sessionFilePath(owner);
     if (!ensureOwnerFolder(owner) || !writeAtomically(path, blob, &error)) {
         TAMLO_DEBUG(QStringLiteral("[Persistence] Failed to save sessions: ") + error);
         return false;
     }
     m_encryptionService.protectFile(path);
+    if (const auto identity = identityOf(path))
+        m_cache = CachedFile{path, *identity, sessions, std::move(encoded)};
+    else
+        m_cache.reset();
     m_pending.remove(owner); // every write carries the pending sessions
     TAMLO_DEBUG(QStringLiteral("[Persistence] Saved ") + QString::number(sessions.size()) +
                 QStringLiteral(" sessions for user ") + ownerForLog(owner));

@@ -146,6 +146,28 @@ private:
     };
     enum class CheckpointState { missing, ok, unavailable, damaged };
 
+    // Which file on disk a cached decoding belongs to; every write of ours replaces
+    // the file (a new inode), any other change shows in size or times.
+    struct FileIdentity
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+        bool operator==(const FileIdentity &) const = default;
+    };
+    // The last session file read or written, decoded, with each session's encoded
+    // form once known: a change re-encodes only the sessions that changed.
+    struct CachedFile
+    {
+        QString path;
+        FileIdentity identity;
+        std::vector<FocusSession> sessions;
+        std::vector<QByteArray> encoded; // same order; empty when not known yet
+    };
+    static std::optional<FileIdentity> identityOf(const QString &path);
+
     // Worker thread only.
     LoadedFile readSessionFile(const QString &owner);
     bool writeSessionFile(const QString &owner, std::vector<FocusSession> sessions);
@@ -188,6 +210,7 @@ private:
     // sessions that could not be written yet (keyring unavailable), per owner.
     std::set<QString> m_recoveredOwners;
     QHash<QString, std::vector<FocusSession>> m_pending;
+    std::optional<CachedFile> m_cache;
 
     std::unique_ptr<SerialQueue> m_queue; // last: stopped first
 };

@@ -434,7 +434,8 @@ TEST_F(StoreTest, LockedKeyringNeitherMakesAKeyNorTouchesTheFile)
     size_t waiting = 0;
     for (const auto status : {SecretStore::Status::Locked, SecretStore::Status::Unavailable}) {
         secrets.failWith(status);
-        EXPECT_EQ(store->loadSessions().size(), waiting++); // only what waits in memory
+        // What was read before, and what waits in memory.
+        EXPECT_EQ(store->loadSessions().size(), 1 + waiting++);
         const FocusSession ended = makeSession(clock.now().addSecs(-600));
         store->saveAndSyncSession(ended, false);
         store->flush();
@@ -447,6 +448,31 @@ TEST_F(StoreTest, LockedKeyringNeitherMakesAKeyNorTouchesTheFile)
     store->appendSession(later);
     EXPECT_EQ(store->loadSessions().size(), 4u); // the old one, the two kept in memory, the new one
     EXPECT_EQ(QJsonDocument::fromJson(store->crypto().decrypt(readFile(sessionFile(kUserA)))).array().size(), 4);
+}
+
+// The same at launch, when nothing of the file is known yet.
+TEST_F(StoreTest, LockedKeyringAtLaunchLeavesTheFileAlone)
+{
+    store->setActiveUser(kUserA);
+    store->appendSession(makeSession(clock.now().addDays(-1)));
+    store->flush();
+    const QByteArray before = readFile(sessionFile(kUserA));
+
+    secrets.failWith(SecretStore::Status::Locked);
+    store = makeStore();
+    store->setActiveUser(kUserA);
+    EXPECT_TRUE(store->loadSessions().empty());
+    store->saveAndSyncSession(makeSession(clock.now().addSecs(-60)), false);
+    EXPECT_EQ(store->mergeSessions({makeSession(clock.now().addDays(-2))}, MergePolicy::newerSyncWins,
+                                   store->authEpoch())
+                  ->size(),
+              2u); // shown, not written
+    store->flush();
+    EXPECT_EQ(readFile(sessionFile(kUserA)), before);
+    EXPECT_EQ(secrets.writeCount(), 1);
+
+    secrets.failWith(std::nullopt);
+    EXPECT_EQ(store->loadSessions().size(), 2u); // the old one and the one kept in memory
 }
 
 // Folder names come only from canonical UUIDs.
