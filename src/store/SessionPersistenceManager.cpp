@@ -711,11 +711,12 @@ void SessionPersistenceManager::adoptLocalSessions(const QString &owner)
         }
     }
     // A session that started while nobody was signed in goes on under this user.
+    // The user's own checkpoint is still there only when it could not be recovered
+    // (keyring unavailable); it is kept.
     const QString localCheckpoint = checkpointFilePath(kLocalOwner);
-    if (QFileInfo::exists(localCheckpoint) && ensureOwnerFolder(owner)) {
-        QFile::remove(checkpointFilePath(owner));
+    if (QFileInfo::exists(localCheckpoint) && !QFileInfo::exists(checkpointFilePath(owner)) &&
+        ensureOwnerFolder(owner))
         QFile::rename(localCheckpoint, checkpointFilePath(owner));
-    }
 }
 
 void SessionPersistenceManager::migrateToPerUserStorage()

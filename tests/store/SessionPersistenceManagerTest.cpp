@@ -396,24 +396,23 @@ TEST_F(StoreTest, LocalOwnerKeepsSessionsUntilSomeoneSignsIn)
 TEST_F(StoreTest, UserAndEpochAreSafeToReadFromOtherThreads)
 {
     std::atomic<bool> done{false};
-    std::atomic<qint64> lastEpoch{0};
     std::vector<std::thread> readers;
     for (int i = 0; i < 3; ++i) {
         readers.emplace_back([&] {
+            qint64 seen = 0;
             while (!done) {
                 const auto user = store->activeUserId();
-                if (user && user->size() != 36)
+                if (user && *user != kUserA && *user != kUserB)
                     ADD_FAILURE() << "torn identifier";
                 const qint64 epoch = store->authEpoch();
-                if (epoch < lastEpoch.load())
+                if (epoch < seen)
                     ADD_FAILURE() << "epoch went back";
+                seen = epoch;
             }
         });
     }
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 200; ++i)
         store->setActiveUser(i % 2 ? kUserA : kUserB);
-        lastEpoch = store->authEpoch();
-    }
     done = true;
     for (std::thread &reader : readers)
         reader.join();
