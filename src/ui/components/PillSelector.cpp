@@ -33,10 +33,15 @@ QFont labelFont()
 
 } // namespace
 
+bool samePillValue(const QVariant &a, const QVariant &b)
+{
+    return a.isValid() && b.isValid() && a.metaType() == b.metaType() && a == b;
+}
+
 std::optional<qsizetype> selectedPillIndex(const QList<PillOption> &options, const QVariant &selection)
 {
     for (qsizetype i = 0; i < options.size(); ++i) {
-        if (selection.isValid() && options[i].value == selection)
+        if (samePillValue(options[i].value, selection))
             return i;
     }
     return std::nullopt;

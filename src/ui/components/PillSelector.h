@@ -12,6 +12,10 @@ namespace tamlo {
 
 class TweenValue;
 
+// Values of one picker share one type; values of different types never match
+// (the text "7" is not the number 7).
+bool samePillValue(const QVariant &a, const QVariant &b);
+
 // One choice of a pill picker. Options are equal when their values are.
 struct PillOption
 {
@@ -19,7 +23,7 @@ struct PillOption
     QString label;
     std::optional<QString> icon;
 
-    friend bool operator==(const PillOption &a, const PillOption &b) { return a.value == b.value; }
+    friend bool operator==(const PillOption &a, const PillOption &b) { return samePillValue(a.value, b.value); }
 };
 
 // The pill that shows a value as selected; nothing when no option carries it.

@@ -53,8 +53,11 @@ StatCell::StatCell(const StatStripItem &item, QWidget *parent)
         m_trend = new TextLabel(*item.trend, systemFont(11), trendColor(item.trendPositive), this);
         // Both texts sit on one baseline: lift the smaller one by the difference of descents.
         const int lift = QFontMetrics(m_value->font()).descent() - QFontMetrics(m_trend->font()).descent();
-        m_trend->setContentsMargins(0, 0, 0, qMax(0, lift));
-        bottom->addWidget(m_trend, 0, Qt::AlignBottom);
+        auto *lifted = new QVBoxLayout;
+        lifted->setContentsMargins(0, 0, 0, qMax(0, lift));
+        lifted->addWidget(m_trend);
+        bottom->addLayout(lifted);
+        bottom->setAlignment(lifted, Qt::AlignBottom);
     }
     bottom->addStretch(1);
     column->addLayout(bottom);

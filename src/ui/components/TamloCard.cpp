@@ -33,6 +33,10 @@ bool cardTracksHover(TamloCardStyle style)
 
 CardAppearance interpolate(const CardAppearance &from, const CardAppearance &to, double t)
 {
+    if (t <= 0)
+        return from;
+    if (t >= 1)
+        return to;
     const auto mix = [t](double a, double b) { return a + (b - a) * t; };
     // A clear colour blends in from the target's own colour, not from black.
     const auto mixColor = [t](QColor a, const QColor &b) {

@@ -7,7 +7,8 @@
 namespace tamlo {
 
 // A text of the views: plain text only (data is never parsed as markup), one font,
-// one colour.
+// one colour. Pad it with layouts: a label is a frame, and the style resets a
+// frame's contents margins when it polishes it.
 class TextLabel : public QLabel
 {
     Q_OBJECT

@@ -58,7 +58,6 @@ LoginView::LoginView(AuthManagerInterface *authManager, QWidget *parent)
     // its area claims no height of its own, and the label inside is as tall as its
     // lines. The trailing spacer keeps everything at the top while there is no error.
     m_error->setWrappedCentered();
-    m_error->setContentsMargins(0, 8, 0, 0);
     m_errorArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     m_errorArea->installEventFilter(this);
     column->addWidget(m_errorArea, 1);
@@ -90,8 +89,10 @@ void LoginView::follow()
 
 void LoginView::placeError()
 {
+    // Padded 8 at the top, on top of the stack's spacing.
+    constexpr int kTopPadding = 8;
     const int width = m_errorArea->width();
-    m_error->setGeometry(0, 0, width, m_error->heightForWidth(width));
+    m_error->setGeometry(0, kTopPadding, width, m_error->heightForWidth(width));
 }
 
 bool LoginView::eventFilter(QObject *watched, QEvent *event)
