@@ -170,27 +170,21 @@ FlameLayers flameLayers(const FlameConfig &config, double pulse)
 void paintFlameGlows(QPainter &painter, const QPointF &centre, double side, const FlameConfig &config,
                      const FlameLayers &layers)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
+    // Each disc is made once at its resting size and drawn scaled with the pulse.
     const auto disc = [&](double scale, double blur, double opacity) {
-        if (opacity <= 0)
-            return;
-        const double radius = side / 2 * scale;
-        const double extent = blurredDiscExtent(radius, blur);
-        painter.setBrush(blurredDiscGradient(centre, radius, blur, withOpacity(config.color, opacity)));
-        painter.drawEllipse(centre, extent, extent);
+        if (opacity > 0)
+            paintBlurredDisc(painter, centre, side / 2, blur, withOpacity(config.color, opacity), scale);
     };
     disc(layers.outerGlowScale, kFlameOuterGlowBlur, layers.outerGlowOpacity);
     disc(layers.innerGlowScale, kFlameInnerGlowBlur, layers.innerGlowOpacity);
-    painter.restore();
 }
 
 double flameGlowReach(double side)
 {
+    // The discs scale with their blur, so the reach scales as a whole.
     const FlameLayers raised = flameLayers(FlameConfig{}, 1.0);
-    return std::max(blurredDiscExtent(side / 2 * raised.outerGlowScale, kFlameOuterGlowBlur),
-                    blurredDiscExtent(side / 2 * raised.innerGlowScale, kFlameInnerGlowBlur));
+    return std::max(blurredDiscExtent(side / 2, kFlameOuterGlowBlur) * raised.outerGlowScale,
+                    blurredDiscExtent(side / 2, kFlameInnerGlowBlur) * raised.innerGlowScale);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "ui/components/Painting.h"
 
+#include <QCache>
 #include <QPainter>
 
 #include <algorithm>
@@ -27,16 +28,58 @@ double blurredDiscExtent(double radius, double blurRadius)
     return std::max(0.0, radius) + 3 * blurDeviation(blurRadius);
 }
 
-QRadialGradient blurredDiscGradient(const QPointF &centre, double radius, double blurRadius, const QColor &color)
+QImage blurredDiscImage(double radius, double blurRadius, const QColor &color, double devicePixelRatio)
 {
-    const double extent = std::max(blurredDiscExtent(radius, blurRadius), 0.001);
-    QRadialGradient gradient(centre, extent);
-    constexpr int kStops = 24;
-    for (int i = 0; i <= kStops; ++i) {
-        const double position = double(i) / kStops;
-        gradient.setColorAt(position, withOpacity(color, blurredDiscOpacity(radius, blurRadius, position * extent)));
+    const double dpr = std::max(1.0, devicePixelRatio);
+    const double extent = blurredDiscExtent(radius, blurRadius);
+    const int side = std::max(1, int(std::ceil(2 * extent * dpr)));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    // A 4 by 4 ordered dither spreads each step of alpha over neighbouring pixels.
+    static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    const double alpha = color.alphaF();
+    const double red = color.redF();
+    const double green = color.greenF();
+    const double blue = color.blueF();
+    const double centre = side / 2.0;
+    for (int y = 0; y < side; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            const double d = std::hypot(x + 0.5 - centre, y + 0.5 - centre) / dpr;
+            const double threshold = (kBayer[y % 4][x % 4] + 0.5) / 16.0;
+            const double value = alpha * blurredDiscOpacity(radius, blurRadius, d) * 255.0;
+            const int a = std::clamp(int(std::floor(value + threshold)), 0, 255);
+            line[x] = qRgba(int(std::lround(red * a)), int(std::lround(green * a)), int(std::lround(blue * a)), a);
+        }
     }
-    return gradient;
+    return image;
+}
+
+void paintBlurredDisc(QPainter &painter, const QPointF &centre, double radius, double blurRadius,
+                      const QColor &color, double scale)
+{
+    if (color.alpha() == 0 || radius <= 0 || scale <= 0)
+        return;
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1/%2/%3/%4")
+                            .arg(radius)
+                            .arg(blurRadius)
+                            .arg(color.rgba64().toArgb32(), 0, 16)
+                            .arg(dpr);
+    // A few glows are on screen at a time; each keeps its image while it shows.
+    static QCache<QString, QImage> cache(16);
+    QImage *image = cache.object(key);
+    if (!image) {
+        image = new QImage(blurredDiscImage(radius, blurRadius, color, dpr));
+        cache.insert(key, image);
+    }
+    const double extent = image->width() / dpr / 2.0;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    painter.drawImage(QPointF(-extent, -extent), *image);
+    painter.restore();
 }
 
 namespace {

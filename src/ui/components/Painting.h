@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
-#include <QRadialGradient>
 
 class QPainter;
 
@@ -18,10 +17,17 @@ double blurDeviation(double blurRadius);
 // d from its centre.
 double blurredDiscOpacity(double radius, double blurRadius, double d);
 
-// A radial gradient that paints a disc blurred by blurRadius, in color (whose alpha
-// is kept). Fill a circle of blurredDiscExtent() around centre with it.
-QRadialGradient blurredDiscGradient(const QPointF &centre, double radius, double blurRadius, const QColor &color);
+// How far from its centre a blurred disc still shows.
 double blurredDiscExtent(double radius, double blurRadius);
+
+// A disc blurred by blurRadius in color (its alpha kept), centred in the image.
+// Faint glows would band into rings in eight bits, so the image is dithered.
+QImage blurredDiscImage(double radius, double blurRadius, const QColor &color, double devicePixelRatio);
+
+// Paints a blurred disc around centre, scaled about it by scale (the blur scales
+// with it). Images are kept for reuse, so a pulsing glow costs one scaled draw.
+void paintBlurredDisc(QPainter &painter, const QPointF &centre, double radius, double blurRadius,
+                      const QColor &color, double scale = 1);
 
 // The shape filled with color and blurred, as a drop shadow; origin receives the
 // top-left corner of the image in the shape's coordinates.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainterPath>
+#include <QSet>
 
 using namespace tamlo;
 
@@ -19,13 +20,35 @@ TEST(Painting, BlurredDiscFadesAcrossItsEdge)
     EXPECT_EQ(blurredDiscOpacity(10, 0, 10.1), 0.0);
 }
 
-TEST(Painting, GlowGradientCarriesTheColourAlpha)
+TEST(Painting, GlowImageFollowsTheBlurredDisc)
 {
-    const QRadialGradient gradient = blurredDiscGradient({0, 0}, 70, 30, QColor::fromRgbF(1, 0.5, 0, 0.4f));
-    ASSERT_FALSE(gradient.stops().isEmpty());
-    EXPECT_NEAR(gradient.stops().first().second.alphaF(), 0.4 * blurredDiscOpacity(70, 30, 0), 0.01);
-    EXPECT_NEAR(gradient.stops().last().second.alphaF(), 0.0, 0.01);
-    EXPECT_DOUBLE_EQ(gradient.radius(), 160);
+    const QImage image = blurredDiscImage(70, 30, QColor::fromRgbF(1, 0.5, 0, 0.4f), 1.0);
+    EXPECT_EQ(image.width(), 320);
+    EXPECT_EQ(image.height(), 320);
+    const auto alphaAt = [&](int x, int y) { return qAlpha(image.pixel(x, y)) / 255.0; };
+    EXPECT_NEAR(alphaAt(160, 160), 0.4 * blurredDiscOpacity(70, 30, 0.7), 0.01);
+    EXPECT_NEAR(alphaAt(230, 160), 0.4 * 0.5, 0.01);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+    // Premultiplied: red carries the full alpha, green half of it.
+    const QRgb middle = image.pixel(160, 160);
+    EXPECT_EQ(qRed(middle), qAlpha(middle));
+    EXPECT_NEAR(qGreen(middle), qAlpha(middle) / 2.0, 1);
+}
+
+TEST(Painting, FaintGlowIsDitheredRatherThanBanded)
+{
+    // An alpha between two steps shows as a mix of both, averaging out right.
+    const QImage image = blurredDiscImage(200, 0, QColor::fromRgbF(1, 1, 1, float(2.5 / 255.0)), 1.0);
+    double sum = 0;
+    QSet<int> levels;
+    for (int y = 196; y < 204; ++y) {
+        for (int x = 196; x < 204; ++x) {
+            sum += qAlpha(image.pixel(x, y));
+            levels.insert(qAlpha(image.pixel(x, y)));
+        }
+    }
+    EXPECT_NEAR(sum / 64, 2.5, 0.1);
+    EXPECT_EQ(levels.size(), 2);
 }
 
 TEST(Painting, BlurredShapeKeepsItsMiddleAndSoftensItsEdge)
