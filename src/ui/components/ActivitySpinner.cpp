@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <numbers>
 
 namespace tamlo {
 
@@ -86,7 +87,7 @@ void ActivitySpinner::paintEvent(QPaintEvent *)
         const int age = (m_step - i + kSpokes) % kSpokes;
         pen.setColor(withOpacity(color, 1.0 - 0.75 * age / double(kSpokes - 1)));
         painter.setPen(pen);
-        const double angle = (i * 360.0 / kSpokes - 90.0) * M_PI / 180.0;
+        const double angle = (i * 360.0 / kSpokes - 90.0) * std::numbers::pi / 180.0;
         const QPointF direction(std::cos(angle), std::sin(angle));
         painter.drawLine(direction * inner, direction * (outer - pen.widthF() / 2));
     }
