@@ -43,4 +43,12 @@ inline double toSecondsSince1970(const QDateTime &moment)
 }
 QDateTime fromSecondsSince1970(double seconds);
 
+// The moment the given number of calendar days earlier, at the same local clock
+// time (the current calendar and time zone); the moment itself when no such date
+// can be formed. The day windows of sessions ("the last 65 days") are cut here.
+QDateTime calendarDaysBefore(const QDateTime &moment, int days);
+
+// Both moments fall on the same local calendar day.
+bool isSameLocalDay(const QDateTime &a, const QDateTime &b);
+
 } // namespace tamlo
