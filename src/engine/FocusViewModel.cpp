@@ -82,7 +82,7 @@ FocusViewModel::FocusViewModel(Services services, std::unique_ptr<InputActivityM
     , m_clock(services.clock)
     , m_scheduler(services.scheduler)
     , m_store(services.store)
-    , m_sync(services.sync)
+    , m_cloud(services.cloud)
     , m_notificationCenter(services.notificationCenter ? services.notificationCenter
                                                        : &NotificationCenter::defaultCenter())
     , m_inputMonitor(std::move(inputMonitor))
@@ -261,10 +261,10 @@ void FocusViewModel::handleUserChange(const Notification &notification)
 
 void FocusViewModel::syncSessionsForNewUser()
 {
-    if (!m_sync.isAuthenticated())
+    if (!m_cloud.isAuthenticated())
         return;
     const QDateTime since = calendarDaysBefore(m_clock.now(), kHistoryDays);
-    m_sync.fetchFocusSessions(since, kCloudFetchLimit, this, [this](const QList<FocusSession> &cloud) {
+    m_cloud.fetchFocusSessions(since, kCloudFetchLimit, this, [this](const QList<FocusSession> &cloud) {
         if (cloud.isEmpty())
             return;
         // Merge into the history as it is now, which may have changed during the fetch;
@@ -770,7 +770,7 @@ void FocusViewModel::saveCheckpointAt(const QDateTime &now)
             top = app->name;
     }
 
-    SessionCheckpoint checkpoint;
+    SessionSnapshot checkpoint;
     checkpoint.sessionId = newUuid();
     checkpoint.startTime = *m_sessionStartTime;
     checkpoint.activeSeconds = m_activeSeconds;

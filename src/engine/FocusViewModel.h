@@ -2,9 +2,9 @@
 
 #include "engine/FocusEngineInterface.h"
 #include "engine/LocationSeam.h"
-#include "engine/SessionCheckpoint.h"
+#include "engine/SessionSnapshot.h"
 #include "engine/SessionPersistenceManagerInterface.h"
-#include "engine/SessionSyncInterface.h"
+#include "engine/SessionFetchInterface.h"
 #include "platform/Clock.h"
 #include "platform/InputActivityMonitor.h"
 #include "platform/NotificationCenter.h"
@@ -44,7 +44,7 @@ public:
         const Clock &clock;
         Scheduler &scheduler;
         SessionPersistenceManagerInterface &store;
-        SessionSyncInterface &sync;
+        SessionFetchInterface &cloud;
         // Where "AuthManager.effectiveUserDidChange" is observed; the default centre when absent.
         NotificationCenter *notificationCenter = nullptr;
     };
@@ -200,7 +200,7 @@ private:
     const Clock &m_clock;
     Scheduler &m_scheduler;
     SessionPersistenceManagerInterface &m_store;
-    SessionSyncInterface &m_sync;
+    SessionFetchInterface &m_cloud;
     QPointer<NotificationCenter> m_notificationCenter;
     NotificationCenter::Token m_userChangeToken = 0;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/FocusSession.h"
-#include "engine/SessionCheckpoint.h"
+#include "engine/SessionSnapshot.h"
 
 #include <QList>
 #include <QString>
@@ -37,7 +37,7 @@ public:
 
     // Replaces the running session's checkpoint. Returns at once; the write is
     // queued behind earlier writes and dropped when another person is active by then.
-    virtual void saveCheckpoint(const SessionCheckpoint &checkpoint) = 0;
+    virtual void saveCheckpoint(const SessionSnapshot &checkpoint) = 0;
 
     // Deletes the checkpoint before returning, including one that an earlier
     // saveCheckpoint has queued and not written yet, so that no checkpoint of a

@@ -9,7 +9,7 @@
 #include "FakeInputActivityMonitor.h"
 #include "FakeLocationCategorizationManager.h"
 #include "FakeSessionStore.h"
-#include "FakeSessionSync.h"
+#include "FakeSessionFetch.h"
 #include "FakeWebsiteTracker.h"
 #include "ManualScheduler.h"
 #include "TestEnvironment.h"
@@ -96,7 +96,7 @@ protected:
     FakeWebsiteTracker sites;
     FakeLocationCategorizationManager places;
     FakeSessionStore store;
-    FakeSessionSync sync;
+    FakeSessionFetch sync;
     FakeInputActivityMonitor *input = nullptr;
     std::unique_ptr<FocusViewModel> engine;
 };

@@ -330,7 +330,7 @@ TEST_F(FocusEngineSave, CheckpointWithoutUsageTakesTheApplicationByName)
     configure(trackedApp("com.example.docks", "Dock Manager", AppCategory::coding));
     work(100);
     ASSERT_FALSE(store.checkpoints.isEmpty());
-    const SessionCheckpoint &cp = store.checkpoints.last();
+    const SessionSnapshot &cp = store.checkpoints.last();
     EXPECT_EQ(cp.primaryApp, "Dock Manager");
     EXPECT_EQ(cp.primaryCategory, AppCategory::other);
     EXPECT_FALSE(cp.appUsageBreakdown);
@@ -347,7 +347,7 @@ TEST_F(FocusEngineSave, ACheckpointOfAPausedSession)
     work(100);
     engine->pauseSession();
     engine->saveCheckpoint();
-    const SessionCheckpoint &cp = store.checkpoints.last();
+    const SessionSnapshot &cp = store.checkpoints.last();
     EXPECT_EQ(cp.isPaused, true);
     EXPECT_EQ(cp.pauseStartedAt, clock.now());
     EXPECT_EQ(cp.continuationWindowStart, clock.now());

@@ -588,7 +588,7 @@ TEST_F(FocusEngineTick, CheckpointsAfterAMinuteEveryThirtySeconds)
     ASSERT_EQ(store.checkpoints.size(), 2);
     EXPECT_NE(store.checkpoints[0].sessionId, store.checkpoints[1].sessionId);
 
-    const SessionCheckpoint &cp = store.checkpoints[1];
+    const SessionSnapshot &cp = store.checkpoints[1];
     EXPECT_EQ(cp.startTime, *engine->sessionStartTime());
     EXPECT_EQ(cp.activeSeconds, 91);
     EXPECT_EQ(cp.maxLevelReached, FocusLevel::warmUp);

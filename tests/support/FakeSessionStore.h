@@ -36,7 +36,7 @@ public:
         if (userId)
             sessions.append(session);
     }
-    void saveCheckpoint(const SessionCheckpoint &value) override
+    void saveCheckpoint(const SessionSnapshot &value) override
     {
         calls << QStringLiteral("saveCheckpoint");
         checkpoints.append(value);
@@ -63,8 +63,8 @@ public:
     QStringList calls;
     QList<QList<FocusSession>> savedLists;
     QList<std::pair<FocusSession, bool>> appended;
-    QList<SessionCheckpoint> checkpoints;
-    std::optional<SessionCheckpoint> checkpoint; // the one on disk
+    QList<SessionSnapshot> checkpoints;
+    std::optional<SessionSnapshot> checkpoint; // the one on disk
 };
 
 } // namespace tamlo::test

@@ -11,14 +11,14 @@
 namespace tamlo {
 
 // What the focus engine needs of the account and sync layers when the signed-in
-// person changes: whether someone is signed in, and their sessions in the cloud.
-// The sync layer implements it.
-class SessionSyncInterface
+// person changes: whether someone is signed in, and a fetch of their sessions from
+// the backend. The sync layer implements it.
+class SessionFetchInterface
 {
 public:
     using FetchCompletion = std::function<void(QList<FocusSession> sessions)>;
 
-    virtual ~SessionSyncInterface() = default;
+    virtual ~SessionFetchInterface() = default;
 
     // Someone is signed in.
     virtual bool isAuthenticated() const = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Header-only; suites that include it link tamlo_engine.
-#include "engine/SessionSyncInterface.h"
+#include "engine/SessionFetchInterface.h"
 
 #include <QPointer>
 
@@ -10,7 +10,7 @@
 namespace tamlo::test {
 
 // The sign-in state and a cloud whose fetches wait until the test answers them.
-class FakeSessionSync final : public SessionSyncInterface
+class FakeSessionFetch final : public SessionFetchInterface
 {
 public:
     struct Fetch

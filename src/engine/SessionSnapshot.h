@@ -14,8 +14,9 @@ namespace tamlo {
 
 // A snapshot of the running session, taken every 30 seconds so that a session the
 // program could not end (crash, forced quit, power loss) can be rebuilt at the
-// next launch. The store seals and keeps it; the engine fills it.
-struct SessionCheckpoint
+// next launch. The engine fills it; the store keeps it as the session checkpoint
+// (the same fields under the same names).
+struct SessionSnapshot
 {
     QUuid sessionId;          // new for every snapshot; not used by the recovery
     QDateTime startTime;      // start of the running session
@@ -33,7 +34,7 @@ struct SessionCheckpoint
     std::optional<double> totalBreakTime;
     std::optional<int> breakCount;
 
-    friend bool operator==(const SessionCheckpoint &, const SessionCheckpoint &) = default;
+    friend bool operator==(const SessionSnapshot &, const SessionSnapshot &) = default;
 };
 
 } // namespace tamlo
