@@ -515,8 +515,14 @@ void FocusViewModel::updateFocusLevelAt(const QDateTime &now)
 
     if (plateau != m_plateau) {
         setPlateau(plateau);
-        if (plateau)
+        if (plateau) {
             m_lastPlateauShownDate = now;
+            // The calendar day of the hint as a span of moments, so that the test
+            // on every later tick needs no time-zone conversion.
+            const QDate day = now.toLocalTime().date();
+            m_plateauDayStart = day.startOfDay().toUTC();
+            m_plateauDayEnd = day.addDays(1).startOfDay().toUTC();
+        }
     }
 }
 
@@ -527,7 +533,7 @@ bool FocusViewModel::shouldShowPlateau() const
 
 bool FocusViewModel::shouldShowPlateauAt(const QDateTime &now) const
 {
-    if (m_lastPlateauShownDate && isSameLocalDay(*m_lastPlateauShownDate, now))
+    if (m_lastPlateauShownDate && m_plateauDayStart <= now && now < m_plateauDayEnd)
         return false;
     const double minutes = m_activeSeconds / 60.0;
     if (minutes <= 0)
@@ -719,12 +725,12 @@ void FocusViewModel::saveCurrentSessionAt(const QDateTime &end, const QDateTime 
 
 std::optional<QString> FocusViewModel::topUsageKey() const
 {
-    // The most seconds wins; on equal seconds the first key met stays.
+    // The most seconds wins; on equal seconds the first key met stays. System
+    // processes never enter the usage map (the tick leaves them out), so every key
+    // is a candidate.
     std::optional<QString> top;
     double topSeconds = 0;
     for (auto it = m_appUsage.cbegin(); it != m_appUsage.cend(); ++it) {
-        if (isSystemProcess(it.key()))
-            continue;
         if (!top || it.value() > topSeconds) {
             top = it.key();
             topSeconds = it.value();

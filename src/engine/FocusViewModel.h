@@ -239,6 +239,8 @@ private:
     std::optional<QDateTime> m_deep2Deep3StartTime;
     double m_timeInDeep2Deep3 = 0;
     std::optional<QDateTime> m_lastPlateauShownDate;
+    QDateTime m_plateauDayStart; // local midnight of that day, and of the day after
+    QDateTime m_plateauDayEnd;
     QMap<AppCategory, double> m_deepCategoryTime;
     bool m_isSyncDataOnLaunchRunning = false;
     bool m_isConfigured = false;
