@@ -264,9 +264,15 @@ void FocusViewModel::syncSessionsForNewUser()
     if (!m_cloud.isAuthenticated())
         return;
     const QDateTime since = calendarDaysBefore(m_clock.now(), kHistoryDays);
-    m_cloud.fetchFocusSessions(since, kCloudFetchLimit, this, [this](const QList<FocusSession> &cloud) {
+    const std::optional<QString> fetchedFor = m_store.activeUserId();
+    m_cloud.fetchFocusSessions(since, kCloudFetchLimit, this, [this, fetchedFor](const QList<FocusSession> &cloud) {
         if (cloud.isEmpty())
             return;
+        // Another person became active during the fetch: these sessions are not theirs.
+        if (m_store.activeUserId() != fetchedFor) {
+            TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Dropping cloud sessions fetched for the previous user"));
+            return;
+        }
         // Merge into the history as it is now, which may have changed during the fetch;
         // where both sides hold a session, the local copy stays.
         QList<FocusSession> merged = m_sessionHistory;

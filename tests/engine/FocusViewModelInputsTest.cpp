@@ -196,6 +196,31 @@ TEST_F(FocusEngineInputs, CloudSessionsMergeIntoTheHistoryAsItIsWhenTheyArrive)
     EXPECT_TRUE(log.debugLines().contains("[FocusViewModel] Synced 3 sessions from cloud"));
 }
 
+TEST_F(FocusEngineInputs, CloudSessionsOfAPersonWhoLeftDuringTheFetchAreDropped)
+{
+    const QString first = QStringLiteral("6F1C2A34-0000-4000-8000-000000000002");
+    const QString second = QStringLiteral("6F1C2A34-0000-4000-8000-000000000003");
+    sync.authenticated = true;
+    configure();
+    store.userId = first;
+    NotificationCenter::defaultCenter().post(kUserChange, {}, {{"newUserId", first}});
+    scheduler.runDue();
+    ASSERT_EQ(sync.fetches.size(), 1);
+
+    const FocusSession secondsOwn = savedSession(localTime(2026, 3, 9, 9, 0));
+    store.userId = second;
+    store.sessions = {secondsOwn};
+    NotificationCenter::defaultCenter().post(kUserChange, {}, {{"newUserId", second}});
+    scheduler.runDue();
+
+    sync.answer({savedSession(localTime(2026, 3, 8, 9, 0))}); // the first person's
+    EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{secondsOwn.id}));
+    EXPECT_TRUE(store.savedLists.isEmpty());
+
+    sync.answer({}); // the second person's fetch
+    EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{secondsOwn.id}));
+}
+
 TEST_F(FocusEngineInputs, NoCloudMergeWhenSignedOutOrTheCloudHasNothing)
 {
     const QString user = QStringLiteral("6F1C2A34-0000-4000-8000-000000000002");
