@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Numeric.h"
+
 #include <QDateTime>
 
 namespace tamlo {
@@ -30,10 +32,11 @@ inline double secondsBetween(const QDateTime &from, const QDateTime &to)
     return double(to.toMSecsSinceEpoch() - from.toMSecsSinceEpoch()) / 1000.0;
 }
 
-// A moment moved by a (possibly fractional) number of seconds.
+// A moment moved by a (possibly fractional) number of seconds, to the nearest
+// millisecond. A step that is not finite moves nothing; huge steps clamp.
 inline QDateTime addSeconds(const QDateTime &moment, double seconds)
 {
-    return moment.addMSecs(qint64(seconds * 1000.0 + (seconds < 0 ? -0.5 : 0.5)));
+    return moment.addMSecs(roundToInt64(seconds * 1000.0));
 }
 
 // Seconds since 1970-01-01 UTC and back, the form of the session files.

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "backend/BackendResult.h"
+#include "backend/BackendSession.h"
+#include "backend/RestQuery.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <optional>
+#include <utility>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+namespace tamlo {
+
+class Clock;
+
+// What an edge function answered: any HTTP status (the caller reads it), the
+// headers and the body as sent.
+struct FunctionResponse
+{
+    int status = 0;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const;
+};
+
+// A call of an edge function.
+struct FunctionRequest
+{
+    QByteArray method = "POST";
+    std::optional<QJsonValue> json; // sent with "Content-Type: application/json"
+    // More headers ("Content-Type" of a call without body); never "apikey" or "Authorization".
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    int timeoutMs = 60000;
+};
+
+// The client of the hosted backend: its auth service (under /auth/v1), its REST
+// interface (/rest/v1) and its edge functions (/functions/v1), spoken over one
+// QNetworkAccessManager on the main thread.
+//
+// The client holds the sign-in session. Requests carry the header "apikey" with
+// the public key; REST and RPC requests carry "Authorization: Bearer" with the
+// session's access token, or with the public key while nobody is signed in; edge
+// functions need a session. Before a request the access token is renewed when it
+// expires within kExpiryMargin. sessionChanged() tells the owner to store the
+// session again (the refresh token changes on every renewal).
+//
+// Completions run on the main thread after the starting call has returned, and not
+// at all once their context object is destroyed. Nothing here logs a token, a code,
+// a key or a query string.
+class BackendClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr double kExpiryMargin = 10.0; // seconds
+    static constexpr int kTimeoutMs = 60000;
+
+    // baseUrl: the backend's address; a trailing "/" is dropped, so paths are joined
+    // with exactly one slash.
+    BackendClient(const QUrl &baseUrl, const QString &anonKey, const Clock &clock, QObject *parent = nullptr);
+    ~BackendClient() override;
+
+    QUrl baseUrl() const { return m_baseUrl; }
+    QString anonKey() const { return m_anonKey; }
+
+    // --- Auth
+
+    // "<scheme>://auth-callback".
+    static QUrl callbackUrl(const QString &scheme);
+
+    // The authorization address of an OAuth provider with a fresh PKCE verifier
+    // (S256), which the client keeps for the code exchange; a new address replaces
+    // the verifier of an earlier one.
+    QUrl authorizeUrl(const QString &provider, const QUrl &redirectTo);
+    // The Google address, asking Google to show its account chooser.
+    QUrl googleSignInUrl(const QUrl &redirectTo);
+    bool hasPendingSignIn() const { return !m_codeVerifier.isEmpty(); }
+
+    // Exchanges the "code" of a sign-in callback for a session (PKCE grant), which
+    // becomes the client's session. A callback with an "error" item fails with
+    // SignInRejected; the verifier is used once.
+    void exchangeCodeForSession(const QUrl &callback, QObject *context, BackendCompletion<BackendSession> completion);
+
+    // Renews the session with its refresh token. Calls made while a renewal runs
+    // share it: one request, every completion gets its outcome.
+    void refreshSession(QObject *context, BackendCompletion<BackendSession> completion);
+
+    // The session, renewed first when it expires within kExpiryMargin.
+    void currentSession(QObject *context, BackendCompletion<BackendSession> completion);
+
+    // Ends every session of the person at the service (global scope) and drops the
+    // client's session, which happens whatever the service answers. Answers 401,
+    // 403 and 404 mean the session had already ended and count as success.
+    void signOut(QObject *context, BackendCompletion<BackendDone> completion);
+
+    // The session as held, not renewed.
+    const std::optional<BackendSession> &session() const { return m_session; }
+    // Installs a stored session (or none) as the client's session.
+    void setSession(const std::optional<BackendSession> &session);
+
+    // --- Data
+
+    // Runs a table query. Reads give an array of rows (an object for single());
+    // writes give the returned rows, or null without select().
+    void execute(const RestQuery &query, QObject *context, BackendCompletion<QJsonValue> completion);
+
+    // POST /rest/v1/rpc/<name> with the parameters as a JSON object; the reply's JSON
+    // (any type; null when empty).
+    void rpc(const QString &name, const QJsonObject &params, QObject *context,
+             BackendCompletion<QJsonValue> completion);
+
+    // Calls /functions/v1/<name> with the session's access token. Every HTTP answer
+    // is a FunctionResponse; only failures without one (network, no session) are errors.
+    void invokeFunction(const QString &name, const FunctionRequest &request, QObject *context,
+                        BackendCompletion<FunctionResponse> completion);
+
+signals:
+    // The session was set, renewed, replaced by a sign-in or dropped by a sign-out.
+    void sessionChanged();
+
+private:
+    struct Answer;
+    struct Waiter
+    {
+        QPointer<QObject> context;
+        BackendCompletion<BackendSession> completion;
+    };
+    using TokenCallback = std::function<void(std::variant<QString, BackendError>)>;
+
+    QUrl endpoint(const QString &path, const QByteArray &query = {}) const;
+    QNetworkRequest makeRequest(const QUrl &url, const QString &bearer, int timeoutMs = kTimeoutMs) const;
+    void send(const QNetworkRequest &request, const QByteArray &method, const QByteArray &body,
+              std::function<void(const Answer &)> onAnswer);
+    void postAuth(const QString &path, const QByteArray &query, const QJsonObject &body, const QString &bearer,
+                  std::function<void(const Answer &)> onAnswer);
+    void withToken(bool sessionRequired, TokenCallback callback);
+    void sendRest(const RestRequest &request, bool single, QObject *context, BackendCompletion<QJsonValue> completion);
+    void replaceSession(const std::optional<BackendSession> &session);
+    void finishRefresh(quint64 generation, const Answer &answer);
+
+    template <typename T>
+    static void later(QObject *context, BackendCompletion<T> completion, BackendResult<T> result);
+
+    QNetworkAccessManager *m_network;
+    const Clock &m_clock;
+    QUrl m_baseUrl;
+    QString m_basePath;
+    QString m_anonKey;
+    std::optional<BackendSession> m_session;
+    quint64 m_generation = 0; // advances with every change of m_session
+    QByteArray m_codeVerifier;
+    bool m_refreshing = false;
+    QList<Waiter> m_refreshWaiters;
+};
+
+// url with every "prompt" query item removed and "prompt=select_account" appended
+// last; the other items keep their order and encoding.
+QUrl withSelectAccountPrompt(const QUrl &url);
+
+} // namespace tamlo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/SecretStore.h"
+
+#include <chrono>
+
+namespace tamlo {
+
+// The desktop keyring through qtkeychain (the Secret Service; KWallet on Plasma).
+//
+// qtkeychain jobs are asynchronous and run one at a time by a queue that belongs to
+// the thread which first used the library. So every job of this process starts on
+// one keyring thread that lives until exit, and each call waits for its job there:
+// the calls are synchronous and may come from any thread except that one.
+//
+// Answers are mapped honestly: a missing session bus or keyring service is
+// Unavailable, a locked keyring or a refusal is Locked, and "not found" is only
+// reported when the service also shows no locked item of that name (libsecret
+// answers "not found" when it cannot unlock the collection that holds it).
+// There is no plain-file fallback.
+class QtKeychainSecretStore final : public SecretStore
+{
+public:
+    // A call that gets no answer within timeout (a prompt nobody answers) reports
+    // Unavailable; its job still finishes on the keyring thread.
+    explicit QtKeychainSecretStore(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+    ReadResult read(const QString &service, const QString &account) override;
+    WriteResult write(const QString &service, const QString &account, const QByteArray &secret) override;
+    WriteResult remove(const QString &service, const QString &account) override;
+
+private:
+    std::chrono::milliseconds m_timeout;
+};
+
+} // namespace tamlo

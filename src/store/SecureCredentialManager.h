@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tamlo {
+
+class SecretStore;
+
+// The backend's address and public key, read from the bundle's Info.json, and the
+// removal of the secret-store items in which older builds kept them. No state.
+class SecureCredentialManager
+{
+public:
+    // The deprecated items, generic secrets under the account "TamloApp".
+    enum class DeprecatedCredential {
+        supabaseURL,     // service "com.tamlo.supabase.url"
+        supabaseAnonKey, // service "com.tamlo.supabase.anonKey"
+    };
+
+    // "SUPABASE_URL" / "SUPABASE_ANON_KEY" of the main bundle when present and text.
+    static std::optional<QString> supabaseURL();
+    static std::optional<QString> supabaseAnonKey();
+
+    // True when the item was removed or did not exist; false for any other answer.
+    static bool deleteKeychainItem(SecretStore &secrets, DeprecatedCredential credential);
+    // Removes both items; each step only goes to the debug log.
+    static void removeDeprecatedCredentials(SecretStore &secrets);
+
+    static QString serviceName(DeprecatedCredential credential);
+    static const QString kDeprecatedAccount; // "TamloApp"
+};
+
+} // namespace tamlo

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "store/SessionStorageError.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <mutex>
+
+namespace tamlo {
+
+class SecretStore;
+
+// Seals the session store's files: AES-GCM under one key kept in the secret store,
+// made on first need and shared by every user of this system account (the users are
+// kept apart by their folders, not by the key).
+//
+// A sealed blob is nonce (12 bytes) ‖ ciphertext (as long as the plaintext) ‖ tag
+// (16 bytes), no header and no associated data: exactly 28 bytes longer than the
+// plaintext. Failures throw SessionStorageError.
+class SessionCrypto
+{
+public:
+    static constexpr int kNonceLength = 12;
+    static constexpr int kTagLength = 16;
+    static constexpr int kOverhead = kNonceLength + kTagLength;
+    static constexpr int kKeyLength = 32;
+
+    static const QString kKeyService; // "com.tamlo.session.encryption"
+    static const QString kKeyAccount; // "session-key"
+
+    explicit SessionCrypto(SecretStore &secrets);
+
+    // Fetches the key (one secret-store query) and seals; throws encryptionFailed.
+    QByteArray encrypt(const QByteArray &plaintext);
+    // Fetches the key and opens; throws decryptionFailed (also for a blob that is
+    // not sealed at all, such as an older build's plain JSON file).
+    QByteArray decrypt(const QByteArray &blob);
+
+    // The stored key. Only a definite "not found" makes a new one; a locked,
+    // missing or failing secret store throws keychainAccess and creates nothing,
+    // because a new key would make every existing file unreadable. Throws
+    // keyGeneration when a new key cannot be stored.
+    QByteArray sessionKey();
+
+    // With a key already fetched. A key of 16, 24 or 32 bytes selects AES-128, -192
+    // or -256; any other length fails.
+    static QByteArray seal(const QByteArray &plaintext, const QByteArray &key);
+    static QByteArray open(const QByteArray &blob, const QByteArray &key);
+
+private:
+    SecretStore &m_secrets;
+    // The secret store replaces an item on write, so two first fetches racing each
+    // other could store two different keys one after the other; one makes the key.
+    std::mutex m_keyCreation;
+};
+
+} // namespace tamlo

@@ -1,0 +1,190 @@
+#include "platform/linux/QtKeychainSecretStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QProcess>
+
+#include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <unistd.h>
+
+using namespace tamlo;
+using Status = SecretStore::Status;
+
+namespace {
+
+const QString kService = QStringLiteral("com.tamlo.test");
+
+// Starts scripts/keyring-session once per process and keeps it until the process
+// exits. GLib's shared session-bus connection (used by libsecret) raises SIGTERM in
+// its process when that bus goes away, so the bus must outlive the test process: the
+// session ends when the pipe to its standard input closes at our exit. Nothing when
+// the session runs, the reason otherwise. The bus address must be in the environment
+// before anything in the process connects to a session bus.
+std::optional<QString> startKeyringSession()
+{
+    const QByteArray script = qgetenv("TAMLO_SOURCE_DIR").isEmpty()
+                                  ? QByteArray(TAMLO_SOURCE_DIR "/scripts/keyring-session")
+                                  : qgetenv("TAMLO_SOURCE_DIR") + "/scripts/keyring-session";
+    int toChild[2];
+    int fromChild[2];
+    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)
+        return QStringLiteral("cannot make pipes");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    char *argv[] = {const_cast<char *>(script.constData()), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, script.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    if (spawned != 0)
+        return QStringLiteral("cannot run %1: %2").arg(QString::fromLocal8Bit(script), qt_error_string(spawned));
+    // toChild[1] stays open until the process exits.
+
+    QByteArray line;
+    for (;;) {
+        pollfd fd{fromChild[0], POLLIN, 0};
+        if (::poll(&fd, 1, 30000) <= 0)
+            return QStringLiteral("keyring-session did not answer within 30 s");
+        char c = 0;
+        if (::read(fromChild[0], &c, 1) != 1)
+            return QStringLiteral("keyring-session ended without a bus (see its message above)");
+        if (c == '\n')
+            break;
+        line.append(c);
+    }
+    ::close(fromChild[0]);
+    const QByteArray prefix = "DBUS_SESSION_BUS_ADDRESS=";
+    if (!line.startsWith(prefix))
+        return QStringLiteral("unexpected output of keyring-session: ") + QString::fromUtf8(line);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", line.mid(prefix.size()));
+    return std::nullopt;
+}
+
+QDBusMessage callSecretService(const QString &path, const QString &interface, const QString &method,
+                               const QVariantList &arguments)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), path, interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+}
+
+// Locks the default collection, as a person does with "Lock keyring".
+bool lockDefaultCollection()
+{
+    const QString servicePath = QStringLiteral("/org/freedesktop/secrets");
+    const QString serviceInterface = QStringLiteral("org.freedesktop.Secret.Service");
+    const QDBusMessage alias =
+        callSecretService(servicePath, serviceInterface, QStringLiteral("ReadAlias"), {QStringLiteral("default")});
+    if (alias.type() != QDBusMessage::ReplyMessage || alias.arguments().isEmpty())
+        return false;
+    const auto collection = qdbus_cast<QDBusObjectPath>(alias.arguments().at(0));
+    const QList<QDBusObjectPath> collections = {collection};
+    const QDBusMessage locked = callSecretService(servicePath, serviceInterface, QStringLiteral("Lock"),
+                                                  QVariantList{QVariant::fromValue(collections)});
+    return locked.type() == QDBusMessage::ReplyMessage;
+}
+
+class QtKeychainSecretStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static const std::optional<QString> refused = startKeyringSession();
+        if (refused)
+            GTEST_SKIP() << "Secret Service integration test skipped: " << refused->toStdString();
+    }
+
+    QtKeychainSecretStore m_store;
+};
+
+} // namespace
+
+TEST_F(QtKeychainSecretStoreTest, BinarySecretRoundTripsAndMissingItemIsNotFound)
+{
+    QByteArray key(32, '\0');
+    for (int i = 0; i < key.size(); ++i)
+        key[i] = char(i * 37 + 200);
+
+    EXPECT_EQ(m_store.read(kService, QStringLiteral("key")).status, Status::NotFound);
+    ASSERT_EQ(m_store.write(kService, QStringLiteral("key"), key).status, Status::Ok);
+    const auto read = m_store.read(kService, QStringLiteral("key"));
+    ASSERT_EQ(read.status, Status::Ok) << read.errorText.toStdString();
+    EXPECT_EQ(read.secret, key);
+    EXPECT_EQ(m_store.read(kService, QStringLiteral("other")).status, Status::NotFound);
+    EXPECT_EQ(m_store.read(QStringLiteral("com.tamlo.elsewhere"), QStringLiteral("key")).status, Status::NotFound);
+}
+
+TEST_F(QtKeychainSecretStoreTest, WorksFromAThreadWithoutAnEventLoop)
+{
+    SecretStore::WriteResult written;
+    SecretStore::ReadResult read;
+    std::thread worker([&] {
+        written = m_store.write(kService, QStringLiteral("worker"), QByteArrayLiteral("secret"));
+        read = m_store.read(kService, QStringLiteral("worker"));
+    });
+    worker.join();
+    EXPECT_EQ(written.status, Status::Ok);
+    EXPECT_EQ(read.status, Status::Ok);
+    EXPECT_EQ(read.secret, QByteArrayLiteral("secret"));
+}
+
+TEST_F(QtKeychainSecretStoreTest, RemoveReportsWhetherTheItemExisted)
+{
+    ASSERT_EQ(m_store.write(kService, QStringLiteral("old"), QByteArrayLiteral("v")).status, Status::Ok);
+    EXPECT_EQ(m_store.remove(kService, QStringLiteral("old")).status, Status::Ok);
+    EXPECT_EQ(m_store.read(kService, QStringLiteral("old")).status, Status::NotFound);
+    EXPECT_EQ(m_store.remove(kService, QStringLiteral("old")).status, Status::NotFound);
+}
+
+// libsecret answers "not found" for an item in a locked collection; taking that at
+// its word would make the caller create a new key and lose every sealed file. Last of
+// the keyring cases: the keyring stays locked for the rest of the process.
+TEST_F(QtKeychainSecretStoreTest, ItemInALockedKeyringIsLockedNotMissing)
+{
+    ASSERT_EQ(m_store.write(kService, QStringLiteral("key"), QByteArrayLiteral("v")).status, Status::Ok);
+    ASSERT_TRUE(lockDefaultCollection());
+
+    const auto read = m_store.read(kService, QStringLiteral("key"));
+    EXPECT_EQ(read.status, Status::Locked) << read.errorText.toStdString();
+    EXPECT_NE(m_store.write(kService, QStringLiteral("new"), QByteArrayLiteral("v")).status, Status::Ok);
+}
+
+// Without a session bus at all. Runs in a child process, because a process keeps the
+// first session bus it connects to.
+TEST(QtKeychainSecretStoreNoBus, ChildProcessWithoutSessionBus)
+{
+    if (qEnvironmentVariable("TAMLO_KEYRING_CHILD") != QStringLiteral("1"))
+        GTEST_SKIP() << "runs only inside NoSessionBusIsUnavailable";
+    QtKeychainSecretStore store;
+    EXPECT_EQ(store.read(kService, QStringLiteral("key")).status, Status::Unavailable);
+    EXPECT_EQ(store.write(kService, QStringLiteral("key"), QByteArrayLiteral("v")).status, Status::Unavailable);
+}
+
+TEST(QtKeychainSecretStoreNoBus, NoSessionBusIsUnavailable)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAMLO_KEYRING_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/tamlo-bus"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=QtKeychainSecretStoreNoBus.ChildProcessWithoutSessionBus")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace tamlo::test {
+
+using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
+
+// One request as it arrived, for the handler and for assertions.
+struct HttpRequest
+{
+    QByteArray method;
+    QByteArray path;     // raw, before "?"
+    QByteArray rawQuery; // raw, after "?", still percent-encoded
+    HeaderList headers;
+    QByteArray body;
+
+    // The first value of a header (names compare without case); empty when absent.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+    // Query items decoded as a form-style server decodes them: "%XX" and "+" as space.
+    QList<std::pair<QString, QString>> queryItems() const;
+    std::optional<QString> queryValue(const QString &name) const;
+    // The body as JSON of any type; undefined when it is not JSON.
+    QJsonValue json() const;
+};
+
+struct HttpResponse
+{
+    int status = 200;
+    HeaderList headers;
+    QByteArray body;
+
+    static HttpResponse json(int status, const QJsonValue &value);
+    static HttpResponse empty(int status);
+    static HttpResponse text(int status, const QByteArray &body);
+    HttpResponse &withHeader(const QByteArray &name, const QByteArray &value);
+};
+
+// JSON text of any value, scalars included.
+QByteArray jsonText(const QJsonValue &value);
+
+// A small, strict HTTP/1.1 server on 127.0.0.1 for tests: origin-form targets,
+// a Host header, Content-Length bodies (no chunked transfer), persistent
+// connections. It records every request before answering and can be told to fail,
+// delay or hold answers, drop connections or stop listening.
+class HttpTestServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<HttpResponse(const HttpRequest &)>;
+
+    explicit HttpTestServer(Handler handler, QObject *parent = nullptr);
+    ~HttpTestServer() override;
+
+    // Listens on 127.0.0.1, on an ephemeral port the first time and on the same port
+    // when listening again after stopListening().
+    bool listen();
+    quint16 port() const { return m_port; }
+    QUrl baseUrl() const;
+
+    // Refuses connections from now on (the port is closed) and closes the open ones.
+    void stopListening();
+    // Closes connections, open or new, without an answer to any request.
+    void setDropConnections(bool drop);
+
+    // Every answer waits this long (on the event loop) before it is written.
+    void setDelay(int milliseconds) { m_delayMs = milliseconds; }
+    // Holds every answer until release(); deterministic "in flight" for tests.
+    void hold() { m_holding = true; }
+    void release();
+    int heldCount() const { return int(m_held.size()); }
+
+    // The next `times` requests whose method matches (empty: any) and whose path
+    // starts with pathPrefix get this response instead of the handler's.
+    void failNext(const QByteArray &method, const QByteArray &pathPrefix, HttpResponse response, int times = 1);
+    void clearFailures() { m_failures.clear(); }
+
+    QList<HttpRequest> requests() const { return m_requests; }
+    QList<HttpRequest> requestsTo(const QByteArray &method, const QByteArray &path) const;
+    void clearRequests() { m_requests.clear(); }
+
+private:
+    struct Connection;
+    struct Failure
+    {
+        QByteArray method;
+        QByteArray pathPrefix;
+        HttpResponse response;
+        int times = 1;
+    };
+    struct Held
+    {
+        QPointer<QTcpSocket> socket;
+        HttpResponse response;
+        bool close = false;
+    };
+
+    void onNewConnection();
+    void process(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const HttpResponse &response, bool close);
+    void write(QTcpSocket *socket, const HttpResponse &response, bool close);
+    HttpResponse respond(const HttpRequest &request);
+
+    Handler m_handler;
+    QTcpServer *m_server;
+    quint16 m_port = 0;
+    bool m_drop = false;
+    int m_delayMs = 0;
+    bool m_holding = false;
+    QList<Held> m_held;
+    QList<Failure> m_failures;
+    QList<HttpRequest> m_requests;
+    QHash<QTcpSocket *, Connection *> m_connections;
+};
+
+} // namespace tamlo::test
