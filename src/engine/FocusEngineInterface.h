@@ -3,7 +3,7 @@
 #include "engine/AnalyticsPeriod.h"
 #include "engine/FocusLevel.h"
 #include "engine/FocusSession.h"
-#include "engine/LocationSeam.h"
+#include "location/LocationCategorizationManagerInterface.h"
 #include "tracking/AppCategory.h"
 
 #include <QDateTime>

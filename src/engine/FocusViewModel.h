@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/FocusEngineInterface.h"
-#include "engine/LocationSeam.h"
+#include "location/LocationCategorizationManagerInterface.h"
 #include "engine/SessionSnapshot.h"
 #include "engine/SessionPersistenceManagerInterface.h"
 #include "engine/SessionFetchInterface.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-// Header-only; suites that include it link tamlo_engine.
-#include "engine/LocationSeam.h"
+// Header-only; suites that include it link tamlo_location.
+#include "location/LocationCategorizationManagerInterface.h"
 
 namespace tamlo::test {
 
