@@ -80,7 +80,8 @@ class NullStore final : public SessionPersistenceManagerInterface
 public:
     std::optional<QString> activeUserId() const override { return std::nullopt; }
     QList<FocusSession> loadSessions() override { return {}; }
-    void saveSessions(const QList<FocusSession> &) override {}
+    qint64 authEpoch() const override { return 0; }
+    void mergeCloudSessions(const QList<FocusSession> &, qint64) override {}
     void saveAndSyncSession(const FocusSession &, bool) override { ++saved; }
     void saveCheckpoint(const SessionSnapshot &) override { ++checkpoints; }
     void clearCheckpoint() override {}

@@ -264,12 +264,12 @@ void FocusViewModel::syncSessionsForNewUser()
     if (!m_cloud.isAuthenticated())
         return;
     const QDateTime since = calendarDaysBefore(m_clock.now(), kHistoryDays);
-    const std::optional<QString> fetchedFor = m_store.activeUserId();
-    m_cloud.fetchFocusSessions(since, kCloudFetchLimit, this, [this, fetchedFor](const QList<FocusSession> &cloud) {
+    const qint64 epoch = m_store.authEpoch();
+    m_cloud.fetchFocusSessions(since, kCloudFetchLimit, this, [this, epoch](const QList<FocusSession> &cloud) {
         if (cloud.isEmpty())
             return;
         // Another person became active during the fetch: these sessions are not theirs.
-        if (m_store.activeUserId() != fetchedFor) {
+        if (m_store.authEpoch() != epoch) {
             TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Dropping cloud sessions fetched for the previous user"));
             return;
         }
@@ -286,8 +286,8 @@ void FocusViewModel::syncSessionsForNewUser()
             }
         }
         sortNewestFirst(merged);
-        setSessionHistory(merged);
-        m_store.saveSessions(merged);
+        setSessionHistory(std::move(merged));
+        m_store.mergeCloudSessions(cloud, epoch);
         TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Synced ") + QString::number(cloud.size()) +
                     QStringLiteral(" sessions from cloud"));
     });

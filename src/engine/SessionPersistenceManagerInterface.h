@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -25,10 +26,14 @@ public:
     // problem and without an active person. Synchronous.
     virtual QList<FocusSession> loadSessions() = 0;
 
-    // Replaces the active person's file with these sessions (through the 65-day
-    // window). Returns at once; a write that finds another person active by then
-    // is dropped.
-    virtual void saveSessions(const QList<FocusSession> &sessions) = 0;
+    // Counts the changes of the active person; read before a wait, it tells
+    // afterwards whether the person is still the same.
+    virtual qint64 authEpoch() const = 0;
+
+    // Merges sessions fetched from the backend into the active person's file; where
+    // both hold a session, the file's copy stays. Nothing is written when the active
+    // person changed since epoch was read.
+    virtual void mergeCloudSessions(const QList<FocusSession> &cloud, qint64 epoch) = 0;
 
     // Appends one finished session to the file (never rewriting the list from the
     // caller's copy), then uploads it and, unless isRecovered, announces it with

@@ -191,8 +191,10 @@ TEST_F(FocusEngineInputs, CloudSessionsMergeIntoTheHistoryAsItIsWhenTheyArrive)
     const QList<FocusSession> history = engine->sessionHistory();
     EXPECT_EQ(ids(history), (QList<QUuid>{savedMeanwhile.id, cloudOnly.id, local.id}));
     EXPECT_EQ(history[2].activeDuration, local.activeDuration); // the local copy stays
-    ASSERT_FALSE(store.savedLists.isEmpty());
-    EXPECT_EQ(ids(store.savedLists.last()), ids(history));
+    // The store merges the cloud sessions into the file itself, never taking a whole list.
+    ASSERT_EQ(store.merged.size(), 1);
+    EXPECT_EQ(ids(store.merged[0]), (QList<QUuid>{cloudCopyOfLocal.id, cloudOnly.id, cloudOnly.id}));
+    EXPECT_FALSE(store.calls.contains("saveSessions"));
     EXPECT_TRUE(log.debugLines().contains("[FocusViewModel] Synced 3 sessions from cloud"));
 }
 
@@ -209,13 +211,14 @@ TEST_F(FocusEngineInputs, CloudSessionsOfAPersonWhoLeftDuringTheFetchAreDropped)
 
     const FocusSession secondsOwn = savedSession(localTime(2026, 3, 9, 9, 0));
     store.userId = second;
+    store.epoch += 1;
     store.sessions = {secondsOwn};
     NotificationCenter::defaultCenter().post(kUserChange, {}, {{"newUserId", second}});
     scheduler.runDue();
 
     sync.answer({savedSession(localTime(2026, 3, 8, 9, 0))}); // the first person's
     EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{secondsOwn.id}));
-    EXPECT_TRUE(store.savedLists.isEmpty());
+    EXPECT_TRUE(store.merged.isEmpty());
 
     sync.answer({}); // the second person's fetch
     EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{secondsOwn.id}));
@@ -238,7 +241,7 @@ TEST_F(FocusEngineInputs, NoCloudMergeWhenSignedOutOrTheCloudHasNothing)
     scheduler.runDue();
     sync.answer({});
     EXPECT_EQ(engine->sessionHistory().size(), 1);
-    EXPECT_TRUE(store.savedLists.isEmpty());
+    EXPECT_FALSE(store.calls.contains("mergeCloudSessions"));
 }
 
 TEST_F(FocusEngineInputs, APersonChangeLeavesTheRunningSessionAlone)

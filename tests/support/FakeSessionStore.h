@@ -5,12 +5,14 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace tamlo::test {
 
 // A session store in memory. Writes happen at once; every call is recorded in
-// calls, in order ("loadSessions", "saveSessions", "saveAndSyncSession",
+// calls, in order ("loadSessions", "mergeCloudSessions", "saveAndSyncSession",
 // "saveCheckpoint", "clearCheckpoint", "recoverSessionFromCheckpoint").
 class FakeSessionStore final : public SessionPersistenceManagerInterface
 {
@@ -22,12 +24,17 @@ public:
         calls << QStringLiteral("loadSessions");
         return userId ? sessions : QList<FocusSession>{};
     }
-    void saveSessions(const QList<FocusSession> &list) override
+    qint64 authEpoch() const override { return epoch; }
+    void mergeCloudSessions(const QList<FocusSession> &cloud, qint64 requestEpoch) override
     {
-        calls << QStringLiteral("saveSessions");
-        savedLists.append(list);
-        if (userId)
-            sessions = list;
+        calls << QStringLiteral("mergeCloudSessions");
+        if (requestEpoch != epoch || !userId)
+            return;
+        merged.append(cloud);
+        for (const FocusSession &session : cloud) {
+            if (std::none_of(sessions.cbegin(), sessions.cend(), [&](const FocusSession &s) { return s.id == session.id; }))
+                sessions.append(session);
+        }
     }
     void saveAndSyncSession(const FocusSession &session, bool isRecovered) override
     {
@@ -53,15 +60,16 @@ public:
         return std::exchange(recoverable, std::nullopt);
     }
 
-    // The active person and their file.
+    // The active person, the count of changes of person, and the person's file.
     std::optional<QString> userId;
+    qint64 epoch = 0;
     QList<FocusSession> sessions;
     // What the next recovery returns (once).
     std::optional<FocusSession> recoverable;
 
     // What was handed over.
     QStringList calls;
-    QList<QList<FocusSession>> savedLists;
+    QList<QList<FocusSession>> merged; // cloud sessions handed over, per merge
     QList<std::pair<FocusSession, bool>> appended;
     QList<SessionSnapshot> checkpoints;
     std::optional<SessionSnapshot> checkpoint; // the one on disk
