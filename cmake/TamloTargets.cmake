@@ -15,8 +15,9 @@ endfunction()
 # tamlo_add_test_suite(<name> SOURCES ... LINKS ... [LABELS ...] [GUI])
 #
 # A GoogleTest executable whose cases become individual ctest tests. Every test
-# runs with the time zone, locale and Qt platform pinned, so results do not
-# depend on the machine. Suites marked GUI need QtGui/Widgets and are left out
+# runs with the time zone, locale and Qt platform pinned (by ctest and again by the
+# test main, which also sets TAMLO_SOURCE_DIR and TAMLO_BUILD_DIR), so results do
+# not depend on the machine. Suites marked GUI need QtGui/Widgets and are left out
 # of the models-only sanitizer build.
 function(tamlo_add_test_suite name)
     cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LINKS;LABELS" ${ARGN})
@@ -42,5 +43,5 @@ function(tamlo_add_test_suite name)
         PROPERTIES
             LABELS "${ARG_LABELS}"
             TIMEOUT ${ARG_TIMEOUT}
-            ENVIRONMENT "TZ=Europe/Berlin;LANG=en_US.UTF-8;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;TAMLO_SOURCE_DIR=${PROJECT_SOURCE_DIR};TAMLO_BUILD_DIR=${PROJECT_BINARY_DIR}")
+            ENVIRONMENT "TZ=Europe/Berlin")
 endfunction()

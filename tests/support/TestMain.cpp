@@ -20,9 +20,11 @@ int main(int argc, char **argv)
     // ctest sets these too; a suite started by hand gets the same world.
     setenv("TZ", "Europe/Berlin", 0);
     tzset();
-#ifdef TAMLO_TEST_GUI
+    setenv("LANG", "en_US.UTF-8", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-#endif
+    setenv("TAMLO_SOURCE_DIR", TAMLO_SOURCE_DIR, 0);
+    setenv("TAMLO_BUILD_DIR", TAMLO_BUILD_DIR, 0);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     ::testing::InitGoogleTest(&argc, argv);

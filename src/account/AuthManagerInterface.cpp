@@ -1,0 +1,7 @@
+#include "account/AuthManagerInterface.h"
+
+namespace tamlo {
+
+AuthManagerInterface::~AuthManagerInterface() = default;
+
+} // namespace tamlo

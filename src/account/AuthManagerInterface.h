@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace tamlo {
+
+// What the sign-in views read of the auth manager: its published sign-in state,
+// each value with its change signal, and the one action that starts the Google
+// sign-in. The auth manager implements it; tests use a fake.
+class AuthManagerInterface : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~AuthManagerInterface() override;
+
+    // A person is signed in.
+    virtual bool isAuthenticated() const = 0;
+
+    // The signed-in person's e-mail address as the backend gives it.
+    virtual std::optional<QString> currentUserEmail() const = 0;
+
+    // A sign-in (or a sign-out) is under way.
+    virtual bool isLoading() const = 0;
+
+    // The text of the last sign-in failure, shown under the sign-in button.
+    virtual std::optional<QString> errorMessage() const = 0;
+
+    // Starts the Google sign-in and returns at once; the outcome arrives through
+    // the published values above.
+    virtual void signInWithGoogle() = 0;
+
+signals:
+    void isAuthenticatedChanged();
+    void currentUserEmailChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+};
+
+} // namespace tamlo

@@ -1,0 +1,61 @@
+#pragma once
+
+// Header-only so that tests/support itself needs no model library; suites that
+// include it link tamlo_account.
+#include "account/AuthManagerInterface.h"
+
+#include <utility>
+
+namespace tamlo::test {
+
+// An auth manager whose published values a test sets directly. Every setter emits
+// its change signal. signInWithGoogle counts its calls and, like the real manager
+// with a configured backend, marks a sign-in as under way and clears the error.
+class FakeAuthManager final : public AuthManagerInterface
+{
+public:
+    using AuthManagerInterface::AuthManagerInterface;
+
+    bool isAuthenticated() const override { return m_isAuthenticated; }
+    std::optional<QString> currentUserEmail() const override { return m_currentUserEmail; }
+    bool isLoading() const override { return m_isLoading; }
+    std::optional<QString> errorMessage() const override { return m_errorMessage; }
+
+    void signInWithGoogle() override
+    {
+        ++signInCalls;
+        setLoading(true);
+        setErrorMessage(std::nullopt);
+    }
+
+    void setAuthenticated(bool authenticated)
+    {
+        m_isAuthenticated = authenticated;
+        emit isAuthenticatedChanged();
+    }
+    void setCurrentUserEmail(std::optional<QString> email)
+    {
+        m_currentUserEmail = std::move(email);
+        emit currentUserEmailChanged();
+    }
+    void setLoading(bool loading)
+    {
+        m_isLoading = loading;
+        emit isLoadingChanged();
+    }
+    void setErrorMessage(std::optional<QString> message)
+    {
+        m_errorMessage = std::move(message);
+        emit errorMessageChanged();
+    }
+
+    int signInCalls = 0;
+
+private:
+    bool m_isAuthenticated = false;
+    std::optional<QString> m_currentUserEmail;
+    bool m_isLoading = false;
+    std::optional<QString> m_errorMessage;
+};
+
+} // namespace tamlo::test
