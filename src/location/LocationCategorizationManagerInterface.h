@@ -1,46 +1,49 @@
 #pragma once
 
+#include "location/LocationCaptureError.h"
+#include "location/LocationCategorizationError.h"
 #include "location/LocationCategory.h"
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <variant>
 
 namespace tamlo {
 
-// What the focus engine uses of the place-categorization pipeline: the place it
-// has settled on, published with change signals, and the reset at a session start.
-// The categorization manager implements it; tests use a fake.
+// What the focus engine and start-up use of the place pipeline: the published place
+// with its change signals, the session reset and the start. The pipeline implements
+// it; tests use a fake.
 class LocationCategorizationManagerInterface : public QObject
 {
     Q_OBJECT
 public:
+    // Nothing when capture started; otherwise why not.
+    using StartError = std::variant<LocationCategorizationError, LocationCaptureError>;
+    using StartCompletion = std::function<void(std::optional<StartError> error)>;
+
     using QObject::QObject;
     ~LocationCategorizationManagerInterface() override = default;
 
-    // The category of the current place; nothing while no place is categorised.
+    // The kind of place the computer is at; nothing until a place is categorized and
+    // again after a session reset.
     virtual std::optional<LocationCategory> currentCategory() const = 0;
-    // The current place's name; nothing while unknown.
+    // The place's own name or the person's label for it.
     virtual std::optional<QString> currentPlaceName() const = 0;
+    // The place name when it is not empty, else the category's display name, else nothing.
+    virtual std::optional<QString> displayLocation() const = 0;
 
-    // Forgets the last place and its evaluation and clears both published values
-    // (each emits its signal). Called at every session start.
+    // Forgets the current place, so the next sample categorizes it again (normally
+    // from the day's cache). Called when a focus session starts.
     virtual void resetForNewSession() = 0;
 
-    // The place name when present and not empty, else the category's display name,
-    // else nothing.
-    virtual std::optional<QString> displayLocation() const
-    {
-        if (const std::optional<QString> name = currentPlaceName(); name && !name->isEmpty())
-            return name;
-        if (const std::optional<LocationCategory> category = currentCategory())
-            return displayName(*category);
-        return std::nullopt;
-    }
+    // Asks for location access and starts capture. The completion runs once, on the
+    // main thread, unless context is destroyed first.
+    virtual void start(QObject *context, StartCompletion completion) = 0;
 
 signals:
-    // Emitted on every assignment, on the main thread, after the value changed.
     void currentCategoryChanged();
     void currentPlaceNameChanged();
 };

@@ -33,4 +33,9 @@ bool isSameLocalDay(const QDateTime &a, const QDateTime &b)
     return a.toLocalTime().date() == b.toLocalTime().date();
 }
 
+QDateTime fromSecondsSinceReferenceDate(double seconds)
+{
+    return fromSecondsSince1970(seconds + double(kReferenceDateSecondsSince1970));
+}
+
 } // namespace tamlo

@@ -54,4 +54,12 @@ QDateTime calendarDaysBefore(const QDateTime &moment, int days);
 // Both moments fall on the same local calendar day.
 bool isSameLocalDay(const QDateTime &a, const QDateTime &b);
 
+// Seconds since 2001-01-01 00:00:00 UTC and back, the date form of the place files.
+inline constexpr qint64 kReferenceDateSecondsSince1970 = 978307200;
+inline double toSecondsSinceReferenceDate(const QDateTime &moment)
+{
+    return toSecondsSince1970(moment) - double(kReferenceDateSecondsSince1970);
+}
+QDateTime fromSecondsSinceReferenceDate(double seconds);
+
 } // namespace tamlo

@@ -271,7 +271,7 @@ TEST_F(FocusEngineInputs, TheSessionPlaceFollowsThePipelineWhileASessionRuns)
 
     // The session start resets the pipeline first, so the capture finds no place.
     work(1);
-    EXPECT_EQ(places.resetCount, 1);
+    EXPECT_EQ(places.resetCount(), 1);
     EXPECT_FALSE(engine->sessionLocationDisplayString());
     EXPECT_FALSE(engine->sessionLocationCategory());
 
