@@ -14,6 +14,8 @@
 
 #include <QJsonArray>
 
+#include <utility>
+
 namespace tamlo {
 
 const QString AuthManager::kDidSignIn = QStringLiteral("AuthManagerDidSignIn");
@@ -97,6 +99,12 @@ AuthManager::~AuthManager()
 {
     if (sharedSlot() == this)
         sharedSlot() = nullptr;
+    // The client goes first, while everything its last completions and signals
+    // might reach still exists.
+    if (m_client) {
+        disconnect(m_client, nullptr, this, nullptr);
+        delete std::exchange(m_client, nullptr);
+    }
 }
 
 AuthManager *AuthManager::shared()

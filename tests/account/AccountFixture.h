@@ -19,6 +19,7 @@
 #include "platform/BundleInfo.h"
 #include "platform/Locations.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Uuid.h"
 #include "store/SessionPersistenceManager.h"
 
 #include <gtest/gtest.h>
@@ -182,12 +183,15 @@ protected:
         return followAuthorize(authorizeUrl);
     }
 
-    // A whole sign-in through the browser and the delivered callback.
+    // A whole sign-in through the browser and the delivered callback, up to its
+    // "sign_in" event at the double.
     void signIn(const BackendDouble::User &user)
     {
+        const qsizetype events = sessionEvents().size();
         const QUrl callback = callbackFor(startSignIn(), user);
         auth->handleOpenURL(callback);
         EXPECT_TRUE(spinUntil([&] { return !auth->isLoading(); }));
+        EXPECT_TRUE(spinUntil([&] { return sessionEvents().size() > events; })) << "no sign_in event";
         settle();
     }
 
