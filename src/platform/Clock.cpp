@@ -22,4 +22,9 @@ QDateTime fromSecondsSince1970(double seconds)
     return QDateTime::fromMSecsSinceEpoch(roundToInt64(seconds * 1000.0), QTimeZone::utc());
 }
 
+QDateTime fromSecondsSinceReferenceDate(double seconds)
+{
+    return fromSecondsSince1970(seconds + double(kReferenceDateSecondsSince1970));
+}
+
 } // namespace tamlo

@@ -46,4 +46,12 @@ inline double toSecondsSince1970(const QDateTime &moment)
 }
 QDateTime fromSecondsSince1970(double seconds);
 
+// Seconds since 2001-01-01 00:00:00 UTC and back, the date form of the place files.
+inline constexpr qint64 kReferenceDateSecondsSince1970 = 978307200;
+inline double toSecondsSinceReferenceDate(const QDateTime &moment)
+{
+    return toSecondsSince1970(moment) - double(kReferenceDateSecondsSince1970);
+}
+QDateTime fromSecondsSinceReferenceDate(double seconds);
+
 } // namespace tamlo

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QPointF>
+
+class QPainter;
+
+namespace tamlo {
+
+// Shared painting: soft glows and blurred shadows, which the design gives as a
+// shape with a blur radius. The blur is Gaussian and its deviation is the radius.
+double blurDeviation(double blurRadius);
+
+// Opacity, 0 to 1, of a disc of the given radius blurred by blurRadius, at distance
+// d from its centre.
+double blurredDiscOpacity(double radius, double blurRadius, double d);
+
+// How far from its centre a blurred disc still shows.
+double blurredDiscExtent(double radius, double blurRadius);
+
+// A disc blurred by blurRadius in color (its alpha kept), centred in the image.
+// Faint glows would band into rings in eight bits, so the image is dithered.
+QImage blurredDiscImage(double radius, double blurRadius, const QColor &color, double devicePixelRatio);
+
+// Paints a blurred disc around centre, scaled about it by scale (the blur scales
+// with it). Images are kept for reuse, so a pulsing glow costs one scaled draw.
+void paintBlurredDisc(QPainter &painter, const QPointF &centre, double radius, double blurRadius,
+                      const QColor &color, double scale = 1);
+
+// The shape filled with color and blurred, as a drop shadow; origin receives the
+// top-left corner of the image in the shape's coordinates.
+QImage blurredShapeImage(const QPainterPath &shape, const QColor &color, double blurRadius, double devicePixelRatio,
+                         QPointF *origin);
+
+// Paints a shadow of shape, moved by offset, behind what is painted next.
+void paintShapeShadow(QPainter &painter, const QPainterPath &shape, const QColor &color, double blurRadius,
+                      const QPointF &offset = {});
+
+// A colour with its alpha multiplied.
+QColor withOpacity(QColor color, double opacity);
+
+// Linear blend of two colours, t from 0 (a) to 1 (b).
+QColor blend(const QColor &a, const QColor &b, double t);
+
+} // namespace tamlo

@@ -1,0 +1,145 @@
+#include "ui/components/TamloCard.h"
+
+#include "ui/components/Motion.h"
+#include "ui/components/Painting.h"
+#include "ui/components/Theme.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace tamlo {
+
+CardAppearance cardAppearance(TamloCardStyle style, bool hovered)
+{
+    switch (style) {
+    case TamloCardStyle::hero:
+        return {20, withOpacity(Theme::accent(), 0.15), 1.5, withOpacity(SystemColors::orange(), 0.04), 2, 0};
+    case TamloCardStyle::interactive:
+        if (hovered)
+            return {16, withOpacity(Theme::accentDeep(), 0.3), 1.5, withOpacity(SystemColors::orange(), 0.06), 8, 2};
+        break;
+    case TamloCardStyle::standard:
+        break;
+    }
+    return {16, Theme::borderSubtle(), 1, QColor(Qt::transparent), 2, 0};
+}
+
+bool cardTracksHover(TamloCardStyle style)
+{
+    return style == TamloCardStyle::interactive;
+}
+
+CardAppearance interpolate(const CardAppearance &from, const CardAppearance &to, double t)
+{
+    if (t <= 0)
+        return from;
+    if (t >= 1)
+        return to;
+    const auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    // A clear colour blends in from the target's own colour, not from black.
+    const auto mixColor = [t](QColor a, const QColor &b) {
+        if (a.alpha() == 0)
+            a = withOpacity(b, 0);
+        return blend(a, b, t);
+    };
+    return {mix(from.padding, to.padding),       blend(from.strokeColor, to.strokeColor, t),
+            mix(from.strokeWidth, to.strokeWidth), mixColor(from.shadowColor, to.shadowColor),
+            mix(from.shadowRadius, to.shadowRadius), mix(from.shadowY, to.shadowY)};
+}
+
+TamloCard::TamloCard(TamloCardStyle style, QWidget *content, QWidget *parent)
+    : QWidget(parent)
+    , m_style(style)
+    , m_layout(new QVBoxLayout(this))
+    , m_hover(new TweenValue(0, this))
+{
+    setAttribute(Qt::WA_Hover, cardTracksHover(style));
+    const int padding = qRound(cardAppearance(style, false).padding);
+    m_layout->setContentsMargins(padding, padding, padding, padding);
+    m_layout->setSpacing(0);
+    connect(m_hover, &TweenValue::valueChanged, this, [this] {
+        applyShadow();
+        update();
+    });
+    if (content)
+        setContent(content);
+    applyShadow();
+}
+
+void TamloCard::setContent(QWidget *content)
+{
+    if (m_content == content)
+        return;
+    delete m_content;
+    m_content = content;
+    if (content)
+        m_layout->addWidget(content);
+}
+
+CardAppearance TamloCard::currentAppearance() const
+{
+    if (!cardTracksHover(m_style))
+        return cardAppearance(m_style, false);
+    return interpolate(cardAppearance(m_style, false), cardAppearance(m_style, true), m_hover->value());
+}
+
+void TamloCard::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    setHovered(true);
+}
+
+void TamloCard::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    setHovered(false);
+}
+
+void TamloCard::setHovered(bool hovered)
+{
+    if (!cardTracksHover(m_style))
+        return;
+    m_isHovered = hovered;
+    m_hover->animateTo(hovered ? 1.0 : 0.0, Motion::quickMs, Motion::easeOut());
+}
+
+void TamloCard::applyShadow()
+{
+    const CardAppearance look = currentAppearance();
+    if (look.shadowColor.alpha() == 0) {
+        // Clear shadows cost nothing: no effect at all, so the card paints directly.
+        if (m_shadow) {
+            setGraphicsEffect(nullptr);
+            m_shadow = nullptr;
+        }
+        return;
+    }
+    if (!m_shadow) {
+        m_shadow = new QGraphicsDropShadowEffect(this);
+        setGraphicsEffect(m_shadow);
+    }
+    m_shadow->setColor(look.shadowColor);
+    // Qt's blur radius spans about two deviations; ours is one.
+    m_shadow->setBlurRadius(2 * look.shadowRadius);
+    m_shadow->setOffset(0, look.shadowY);
+}
+
+void TamloCard::paintEvent(QPaintEvent *)
+{
+    const CardAppearance look = currentAppearance();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double inset = look.strokeWidth / 2;
+    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    QPainterPath shape;
+    shape.addRoundedRect(box, kCardCornerRadius, kCardCornerRadius);
+    painter.fillPath(shape, Theme::surface());
+    QPen stroke(look.strokeColor, look.strokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    stroke.setMiterLimit(10);
+    painter.setPen(stroke);
+    painter.drawPath(shape);
+}
+
+} // namespace tamlo

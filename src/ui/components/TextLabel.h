@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+
+namespace tamlo {
+
+// A text of the views: plain text only (data is never parsed as markup), one font,
+// one colour. Pad it with layouts: a label is a frame, and the style resets a
+// frame's contents margins when it polishes it.
+class TextLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit TextLabel(const QString &text = {}, const QFont &font = QFont(), const QColor &color = QColor(),
+                       QWidget *parent = nullptr);
+
+    void setColor(const QColor &color);
+    QColor color() const;
+
+    // Wrapped over several lines, each centred.
+    void setWrappedCentered();
+};
+
+// The text as captions show it: upper case with 0.5 of letter tracking.
+QFont captionFont(QFont font);
+
+} // namespace tamlo

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+#include <array>
+
+namespace tamlo {
+
+// Views name fonts by size and weight ("12 medium"); sizes are logical pixels.
+enum class FontWeight { regular, medium, semibold, bold };
+
+// The default design is Inter; monospaced is JetBrains Mono, so running times do
+// not jitter. There is no rounded face: the rounded design draws in Inter.
+enum class FontDesign { standard, monospaced, rounded };
+
+struct TypeStyle
+{
+    double size = 12;
+    FontWeight weight = FontWeight::regular;
+    FontDesign design = FontDesign::standard;
+
+    friend bool operator==(const TypeStyle &, const TypeStyle &) = default;
+};
+
+// The shared type scale every view names, largest first.
+const std::array<TypeStyle, 18> &typeScale();
+
+// A font of the scale, or made on the spot at another size (the 9 and 32 point
+// texts of the score gauge).
+QFont systemFont(double size, FontWeight weight = FontWeight::regular, FontDesign design = FontDesign::standard);
+QFont systemFont(const TypeStyle &style);
+
+// The font with extra letter spacing, as upper-case captions use it.
+QFont tracked(QFont font, double tracking);
+
+// Family names of the bundled faces.
+QString interFamily();
+QString monospacedFamily();
+QString symbolFamily();
+
+// Registers the bundled fonts with the application's font database. Safe to call
+// more than once; true when every face is available.
+bool registerBundledFonts();
+
+} // namespace tamlo

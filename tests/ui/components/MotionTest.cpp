@@ -1,0 +1,86 @@
+#include "ui/components/Motion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tamlo;
+
+TEST(Spring, StartsWhereItIsAndSettlesOnTheTarget)
+{
+    const Spring springs[] = {{0.8, 0.75}, {1.0, 0.7}, {0.45, 0.88}, {0.55, 1.0}, {0.5, 1.6}};
+    for (const Spring &spring : springs) {
+        SCOPED_TRACE(testing::Message() << spring.response() << " / " << spring.dampingFraction());
+        EXPECT_NEAR(spring.displacement(0, 35, 0), 35, 1e-9);
+        EXPECT_NEAR(spring.velocity(0, 35, 12), 12, 1e-9);
+        const double settle = spring.settlingTime(35, 0, 0.035);
+        EXPECT_GT(settle, 0);
+        EXPECT_LT(settle, 5);
+        for (double t = settle; t < settle + 2; t += 0.05)
+            EXPECT_LE(std::fabs(spring.displacement(t, 35, 0)), 0.035) << t;
+    }
+}
+
+TEST(Spring, UnderdampedOvershootsAndCriticalDoesNot)
+{
+    const auto lowest = [](const Spring &spring) {
+        double low = 1.0;
+        for (double t = 0; t < 3; t += 0.005)
+            low = std::min(low, spring.displacement(t, 1.0, 0));
+        return low;
+    };
+    EXPECT_LT(lowest(Spring(0.8, 0.75)), -0.005);
+    EXPECT_GE(lowest(Spring(0.55, 1.0)), -1e-9);
+    EXPECT_GE(lowest(Spring(0.5, 1.6)), -1e-9);
+}
+
+TEST(Spring, VelocityMatchesTheMotion)
+{
+    const Spring spring(0.8, 0.75);
+    for (double t : {0.05, 0.2, 0.6}) {
+        const double h = 1e-5;
+        const double slope = (spring.displacement(t + h, 40, -10) - spring.displacement(t - h, 40, -10)) / (2 * h);
+        EXPECT_NEAR(spring.velocity(t, 40, -10), slope, 1e-3) << t;
+    }
+}
+
+TEST(Motion, WithoutAnimationsValuesJumpToTheirTargets)
+{
+    Motion::setAnimationsEnabled(false);
+    SpringValue spring(0);
+    int springSignals = 0;
+    QObject::connect(&spring, &SpringValue::valueChanged, [&] { ++springSignals; });
+    spring.animateTo(75, Spring(1.0, 0.7));
+    EXPECT_EQ(spring.value(), 75);
+    EXPECT_FALSE(spring.isMoving());
+    EXPECT_EQ(springSignals, 1);
+
+    TweenValue tween(0);
+    tween.animateTo(1, Motion::quickMs, Motion::easeOut());
+    EXPECT_EQ(tween.value(), 1);
+    EXPECT_FALSE(tween.isMoving());
+    Motion::setAnimationsEnabled(true);
+}
+
+TEST(Motion, AnimatedValuesStartFromWhereTheyAre)
+{
+    Motion::setAnimationsEnabled(true);
+    SpringValue spring(10);
+    spring.animateTo(80, Spring(0.8, 0.75));
+    EXPECT_TRUE(spring.isMoving());
+    EXPECT_EQ(spring.target(), 80);
+    EXPECT_NEAR(spring.value(), 10, 1e-9);
+    spring.setValue(5);
+    EXPECT_FALSE(spring.isMoving());
+    EXPECT_EQ(spring.value(), 5);
+}
+
+TEST(Motion, CurvesEaseAsNamed)
+{
+    const QEasingCurve inOut = Motion::easeInOut();
+    EXPECT_NEAR(inOut.valueForProgress(0.5), 0.5, 1e-3);
+    EXPECT_LT(inOut.valueForProgress(0.2), 0.2);
+    const QEasingCurve out = Motion::easeOut();
+    EXPECT_GT(out.valueForProgress(0.2), 0.2);
+    EXPECT_NEAR(out.valueForProgress(1.0), 1.0, 1e-9);
+}

@@ -1,0 +1,114 @@
+#include "ui/popover/LoginView.h"
+
+#include "FakeAuthManager.h"
+#include "ViewTest.h"
+#include "ui/components/ActivitySpinner.h"
+#include "ui/components/GoogleSignInButton.h"
+#include "ui/components/TextLabel.h"
+
+#include <QTest>
+
+using namespace tamlo;
+
+namespace {
+
+class Login : public test::ViewTest
+{
+protected:
+    void SetUp() override { view.show(); }
+
+    void click() { QTest::mouseClick(view.signInButton(), Qt::LeftButton, {}, view.signInButton()->rect().center()); }
+    bool errorShown() const { return view.errorLabel()->isVisibleTo(&view) && view.errorLabel()->parentWidget()->isVisibleTo(&view); }
+    bool spinnerShown() const { return view.signInButton()->findChild<ActivitySpinner *>()->isVisibleTo(&view); }
+
+    test::FakeAuthManager auth;
+    LoginView view{&auth};
+};
+
+} // namespace
+
+TEST_F(Login, MapsTheSignInStateToWhatItShows)
+{
+    const QString signIn = QStringLiteral("Sign in with Google");
+    const QString signingIn = QStringLiteral("Signing in...");
+    const QString failed = QStringLiteral("Sign-in was cancelled");
+    struct Case
+    {
+        bool loading;
+        std::optional<QString> error;
+        LoginPresentation expected;
+    };
+    const Case cases[] = {
+        {false, std::nullopt, {LoginState::idle, true, false, signIn, std::nullopt}},
+        {true, std::nullopt, {LoginState::signingIn, false, true, signingIn, std::nullopt}},
+        {false, failed, {LoginState::failed, true, false, signIn, failed}},
+        // An error left over while a new sign-in runs still shows; the manager clears it.
+        {true, failed, {LoginState::signingIn, false, true, signingIn, failed}},
+        {false, QString(), {LoginState::failed, true, false, signIn, QString()}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(loginPresentation(c.loading, c.error), c.expected) << c.loading;
+}
+
+TEST_F(Login, KeepsItsFrameWhateverTheHost)
+{
+    EXPECT_EQ(view.size(), QSize(LoginView::kWidth, LoginView::kHeight));
+    EXPECT_EQ(view.minimumSize(), view.maximumSize());
+}
+
+TEST_F(Login, IdleShowsTheButtonAndNoError)
+{
+    EXPECT_TRUE(view.signInButton()->isEnabled());
+    EXPECT_EQ(view.signInButton()->text(), QStringLiteral("Sign in with Google"));
+    EXPECT_FALSE(spinnerShown());
+    EXPECT_FALSE(errorShown());
+}
+
+TEST_F(Login, ClickStartsTheSignInOnce)
+{
+    click();
+    EXPECT_EQ(auth.signInCalls, 1);
+    EXPECT_FALSE(view.signInButton()->isEnabled());
+    EXPECT_TRUE(spinnerShown());
+    EXPECT_EQ(view.signInButton()->text(), QStringLiteral("Signing in..."));
+    click();
+    EXPECT_EQ(auth.signInCalls, 1);
+}
+
+TEST_F(Login, FailureShowsTheErrorAndASecondClickClearsIt)
+{
+    click();
+    auth.setLoading(false);
+    auth.setErrorMessage(QStringLiteral("Sign-in was cancelled"));
+    EXPECT_TRUE(view.signInButton()->isEnabled());
+    EXPECT_FALSE(spinnerShown());
+    ASSERT_TRUE(errorShown());
+    EXPECT_EQ(view.errorLabel()->text(), QStringLiteral("Sign-in was cancelled"));
+
+    click();
+    EXPECT_EQ(auth.signInCalls, 2);
+    EXPECT_FALSE(errorShown());
+    EXPECT_TRUE(spinnerShown());
+}
+
+TEST_F(Login, LongErrorWrapsBelowWithoutMovingAnythingAbove)
+{
+    const QRect buttonBefore = view.signInButton()->geometry();
+    auth.setErrorMessage(QStringLiteral("Failed to start Google sign in: The network connection was lost before "
+                                        "the sign-in page could open, and then it was lost again."));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.signInButton()->geometry(), buttonBefore);
+    EXPECT_TRUE(view.errorLabel()->wordWrap());
+    EXPECT_TRUE(view.errorLabel()->alignment() & Qt::AlignHCenter);
+    EXPECT_GT(view.errorLabel()->height(), QFontMetrics(view.errorLabel()->font()).height() * 2);
+    // The error starts 32 below the button: the stack's spacing and its own padding.
+    const QPoint errorTop = view.errorLabel()->mapTo(&view, QPoint(0, 0));
+    EXPECT_EQ(errorTop.y() - (buttonBefore.bottom() + 1), 32);
+}
+
+TEST_F(Login, ErrorTextIsNeverMarkup)
+{
+    auth.setErrorMessage(QStringLiteral("<b>bold</b> <a href=\"x\">link</a>"));
+    EXPECT_EQ(view.errorLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(view.errorLabel()->text(), QStringLiteral("<b>bold</b> <a href=\"x\">link</a>"));
+}

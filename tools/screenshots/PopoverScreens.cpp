@@ -1,0 +1,88 @@
+// The menu-bar popover's views.
+#include "ScreenRegistry.h"
+
+#include "account/AuthManagerInterface.h"
+#include "engine/FocusScore.h"
+#include "ui/components/TamloCard.h"
+#include "ui/popover/CompactFocusScore.h"
+#include "ui/popover/FlameVisualization.h"
+#include "ui/popover/FocusScoreView.h"
+#include "ui/popover/LoginView.h"
+
+namespace tamlo::screenshots {
+
+namespace {
+
+// An auth manager frozen in one sign-in state.
+class StillAuthManager final : public AuthManagerInterface
+{
+public:
+    StillAuthManager(bool isLoading, std::optional<QString> errorMessage, QObject *parent)
+        : AuthManagerInterface(parent)
+        , m_isLoading(isLoading)
+        , m_errorMessage(std::move(errorMessage))
+    {
+    }
+    bool isAuthenticated() const override { return false; }
+    std::optional<QString> currentUserEmail() const override { return std::nullopt; }
+    bool isLoading() const override { return m_isLoading; }
+    std::optional<QString> errorMessage() const override { return m_errorMessage; }
+    void signInWithGoogle() override {}
+
+private:
+    bool m_isLoading;
+    std::optional<QString> m_errorMessage;
+};
+
+FocusScoreData score(int overall, double hours)
+{
+    FocusScoreData data;
+    data.overallScore = overall;
+    data.hoursTracked = hours;
+    return data;
+}
+
+// The popover is 360 wide and its cards stand 20 in from each side.
+constexpr int kPopoverContentWidth = 320;
+
+} // namespace
+
+void addPopoverScreens(ScreenList &screens)
+{
+    const std::pair<const char *, FocusLevel> levels[]{
+        {"idle", FocusLevel::idle},   {"warm-up", FocusLevel::warmUp}, {"deep1", FocusLevel::deep1},
+        {"deep2", FocusLevel::deep2}, {"deep3", FocusLevel::deep3},
+    };
+    for (const auto &[name, level] : levels) {
+        screens.add(QStringLiteral("popover/flame-%1").arg(QLatin1String(name)),
+                    [level](ScreenContext &) { return new FlameVisualization(level); },
+                    QSize(kPopoverContentWidth, FlameVisualization::kCardHeight), 48);
+    }
+
+    screens.add(QStringLiteral("popover/score-loading"),
+                [](ScreenContext &) { return new CompactFocusScore(score(62, 3.5), true, 70); });
+    screens.add(QStringLiteral("popover/score-empty"), [](ScreenContext &context) {
+        // A fresh service publishes zeros: the empty ring with its dash.
+        auto *service = new FocusScoreService(context.clock, context.owner);
+        return new FocusScoreView(service);
+    });
+    for (int overall : {19, 45, 75, 85}) {
+        screens.add(QStringLiteral("popover/score-%1").arg(overall),
+                    [overall](ScreenContext &) { return new CompactFocusScore(score(overall, 4.2), false, 70); });
+    }
+
+    const auto login = [](bool isLoading, std::optional<QString> error) {
+        return [isLoading, error](ScreenContext &context) -> QWidget * {
+            return new LoginView(new StillAuthManager(isLoading, error, context.owner));
+        };
+    };
+    screens.add(QStringLiteral("popover/login-idle"), login(false, std::nullopt), {}, 0);
+    screens.add(QStringLiteral("popover/login-signing-in"), login(true, std::nullopt), {}, 0);
+    screens.add(QStringLiteral("popover/login-error"), login(false, QStringLiteral("Sign-in was cancelled")), {}, 0);
+    screens.add(QStringLiteral("popover/login-error-long"),
+                login(false, QStringLiteral("Failed to start Google sign in: The network connection was lost "
+                                            "before the sign-in page could open.")),
+                {}, 0);
+}
+
+} // namespace tamlo::screenshots

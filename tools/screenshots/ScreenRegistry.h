@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+#include <QColor>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+class QObject;
+class QWidget;
+
+namespace tamlo::screenshots {
+
+// What a screen may use while it is made: the fixed clock, and an owner for the
+// stand-in services it needs (deleted with the screen).
+struct ScreenContext
+{
+    const Clock &clock;
+    QObject *owner;
+};
+
+struct Screen
+{
+    QString name;                                      // file name without ".png"; "/" makes folders
+    std::function<QWidget *(ScreenContext &)> make;    // the view, unparented
+    QSize size;                                        // fixed width and height; 0: the size hint's
+    int margin = 24;                                   // background around the view
+};
+
+// The screens in the order they are rendered. Each subsystem adds its own in one
+// function, listed in main.cpp.
+class ScreenList
+{
+public:
+    void add(const QString &name, std::function<QWidget *(ScreenContext &)> make, QSize size = {}, int margin = 24)
+    {
+        m_screens.append(Screen{name, std::move(make), size, margin});
+    }
+    const QList<Screen> &screens() const { return m_screens; }
+
+private:
+    QList<Screen> m_screens;
+};
+
+void addKitScreens(ScreenList &screens);
+void addPopoverScreens(ScreenList &screens);
+
+} // namespace tamlo::screenshots
