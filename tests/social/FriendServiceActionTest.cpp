@@ -31,6 +31,11 @@ struct SendCase
     QStringList calls; // after the procedure
 };
 
+void PrintTo(const SendCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 // One outcome of sendRequest each, on a fresh backend.
 class SendRequestOutcome : public FriendServiceTest, public ::testing::WithParamInterface<SendCase>
 {};
