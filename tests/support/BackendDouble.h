@@ -81,6 +81,8 @@ public:
     ~BackendDouble() override;
 
     QUrl url() const { return m_http->baseUrl(); }
+    // The clock of tokens and of timestamps that procedures write.
+    const Clock &clock() const { return m_clock; }
     QString anonKey() const { return m_anonKey; }
     HttpTestServer &http() { return *m_http; }
     QList<HttpRequest> requests() const { return m_http->requests(); }
@@ -114,6 +116,8 @@ public:
     // Direct access, past every policy.
     QJsonArray rows(const QString &table) const;
     void putRows(const QString &table, const QJsonArray &rows);
+    // Replaces every row of table (what a procedure's writes do), past every policy.
+    void setRows(const QString &table, const QJsonArray &rows);
 
     // --- Procedures and functions
     void addRpc(const QString &name, Handler handler);

@@ -340,6 +340,12 @@ void BackendDouble::putRows(const QString &table, const QJsonArray &rows)
         m_tables[table].rows.append(row.toObject());
 }
 
+void BackendDouble::setRows(const QString &table, const QJsonArray &rows)
+{
+    m_tables[table].rows.clear();
+    putRows(table, rows);
+}
+
 void BackendDouble::addRpc(const QString &name, Handler handler)
 {
     m_rpcs.insert(name, std::move(handler));
