@@ -2,6 +2,23 @@
 
 namespace tamlo {
 
+QString caseName(FocusLevel level)
+{
+    switch (level) {
+    case FocusLevel::idle:
+        return QStringLiteral("idle");
+    case FocusLevel::warmUp:
+        return QStringLiteral("warmUp");
+    case FocusLevel::deep1:
+        return QStringLiteral("deep1");
+    case FocusLevel::deep2:
+        return QStringLiteral("deep2");
+    case FocusLevel::deep3:
+        return QStringLiteral("deep3");
+    }
+    return QStringLiteral("idle");
+}
+
 QString displayName(FocusLevel level)
 {
     switch (level) {

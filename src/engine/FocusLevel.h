@@ -32,6 +32,9 @@ constexpr std::optional<FocusLevel> focusLevelFromRawValue(qint64 raw)
     return FocusLevel(int(raw));
 }
 
+// The case name, as log lines write a level: "idle", "warmUp", "deep1", "deep2", "deep3".
+QString caseName(FocusLevel level);
+
 // The caption the views show: "Idle", "Warming up", "Deep focus", …
 QString displayName(FocusLevel level);
 

@@ -22,6 +22,17 @@ QDateTime fromSecondsSince1970(double seconds)
     return QDateTime::fromMSecsSinceEpoch(roundToInt64(seconds * 1000.0), QTimeZone::utc());
 }
 
+QDateTime calendarDaysBefore(const QDateTime &moment, int days)
+{
+    const QDateTime earlier = moment.toLocalTime().addDays(-qint64(days));
+    return earlier.isValid() ? earlier.toUTC() : moment;
+}
+
+bool isSameLocalDay(const QDateTime &a, const QDateTime &b)
+{
+    return a.toLocalTime().date() == b.toLocalTime().date();
+}
+
 QDateTime fromSecondsSinceReferenceDate(double seconds)
 {
     return fromSecondsSince1970(seconds + double(kReferenceDateSecondsSince1970));

@@ -46,6 +46,14 @@ inline double toSecondsSince1970(const QDateTime &moment)
 }
 QDateTime fromSecondsSince1970(double seconds);
 
+// The moment the given number of calendar days earlier, at the same local clock
+// time (the current calendar and time zone); the moment itself when no such date
+// can be formed. The day windows of sessions ("the last 65 days") are cut here.
+QDateTime calendarDaysBefore(const QDateTime &moment, int days);
+
+// Both moments fall on the same local calendar day.
+bool isSameLocalDay(const QDateTime &a, const QDateTime &b);
+
 // Seconds since 2001-01-01 00:00:00 UTC and back, the date form of the place files.
 inline constexpr qint64 kReferenceDateSecondsSince1970 = 978307200;
 inline double toSecondsSinceReferenceDate(const QDateTime &moment)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -31,6 +32,14 @@ QString shortUserId(const QString &userId);
 
 // "jane.doe@example.com" -> "j***@example.com"; text without "@" -> "***".
 QString maskEmail(const QString &email);
+
+// The default text of a moment in printed lines: UTC to the second with the zone
+// offset, "2025-01-31 08:00:00 +0000"; "nil" for an invalid moment.
+QString describe(const QDateTime &moment);
+
+// The default text of a number in printed lines: the shortest form that reads
+// back exactly, whole numbers with ".0" ("75.0", "60.5", "0.1", "1e+16").
+QString describe(double value);
 
 } // namespace tamlo::log
 

@@ -10,8 +10,8 @@
 namespace tamlo {
 
 // What readers of the application tracker see of it: the application in front and
-// the applications seen since launch, each published with a change signal. The
-// tracker implements it; tests use a fake.
+// the applications seen since launch, each published with a change signal, and the
+// desktop's application activations. The tracker implements it; tests use a fake.
 class AppTrackerInterface : public QObject
 {
     Q_OBJECT
@@ -28,6 +28,11 @@ public:
 signals:
     void currentAppChanged();
     void trackedAppsChanged();
+
+    // The desktop activated an application (brought it to the front), once per
+    // activation, on the main thread. Emitted also when the application was already
+    // in front, as the desktop reports it.
+    void applicationActivated();
 };
 
 } // namespace tamlo

@@ -28,6 +28,13 @@ public:
         m_trackedApps = std::move(apps);
         emit trackedAppsChanged();
     }
+    // The desktop activates an application: it comes to the front, then the
+    // activation is announced.
+    void activate(TrackedApp app)
+    {
+        setCurrentApp(std::move(app));
+        emit applicationActivated();
+    }
 
 private:
     std::optional<TrackedApp> m_currentApp;

@@ -4,12 +4,14 @@
 // include it link tamlo_engine.
 #include "engine/FocusEngineInterface.h"
 
+#include "FakeClock.h"
+
 #include <utility>
 
 namespace tamlo::test {
 
 // A focus engine whose published values a test sets directly. Every setter emits
-// its change signal.
+// its change signal. The derived lists are computed against the fake's own clock.
 class FakeFocusEngine final : public FocusEngineInterface
 {
 public:
@@ -18,12 +20,39 @@ public:
     QList<FocusSession> sessionHistory() const override { return m_sessionHistory; }
     bool isSessionActive() const override { return m_isSessionActive; }
     double elapsedSeconds() const override { return m_elapsedSeconds; }
+    FocusLevel focusLevel() const override { return m_focusLevel; }
+    bool plateau() const override { return m_plateau; }
+    std::optional<QDateTime> deep1ReachedTime() const override { return m_deep1ReachedTime; }
+    double currentDeepWorkTotal() const override { return m_currentDeepWorkTotal; }
+    QMap<AppCategory, double> currentSessionActivityBreakdown() const override { return m_activityBreakdown; }
+    QMap<QString, double> currentSessionAppUsage() const override { return m_appUsage; }
+    std::optional<double> timeToNextLevel() const override { return m_timeToNextLevel; }
+    std::optional<QString> effectiveDisplayName() const override { return m_effectiveDisplayName; }
+    std::optional<AppCategory> effectiveDisplayCategory() const override { return m_effectiveDisplayCategory; }
+    bool isInTamlo() const override { return m_isInTamlo; }
+    std::optional<QString> sessionLocationDisplayString() const override { return m_sessionLocationDisplayString; }
+    std::optional<LocationCategory> sessionLocationCategory() const override { return m_sessionLocationCategory; }
 
-    void setSessionHistory(QList<FocusSession> sessions)
+    QList<FocusSession> todaysSessions() const override { return sessionsOnDayOf(m_sessionHistory, clock.now()); }
+    QList<FocusSession> sessionsInPeriod(AnalyticsPeriod period) const override
+    {
+        return sessionsStartingFrom(m_sessionHistory, calendarDaysBefore(clock.now(), rawValue(period)));
+    }
+
+    void setSessionHistory(QList<FocusSession> sessions) override
     {
         m_sessionHistory = std::move(sessions);
         emit sessionHistoryChanged();
     }
+    bool isSyncDataOnLaunchRunning() const override { return m_isSyncDataOnLaunchRunning; }
+    void setSyncDataOnLaunchRunning(bool running) override { m_isSyncDataOnLaunchRunning = running; }
+    void setOnSessionEnd(SessionEndHandler handler) override { onSessionEnd = std::move(handler); }
+
+    // Counted, so that tests of sleep, wake and termination see the calls.
+    void pauseSession() override { ++pauseCalls; }
+    void checkContinuationWindow() override { ++checkContinuationWindowCalls; }
+    void endCurrentSessionIfActive() override { ++endCurrentSessionCalls; }
+
     void setSessionActive(bool active)
     {
         m_isSessionActive = active;
@@ -34,11 +63,85 @@ public:
         m_elapsedSeconds = seconds;
         emit elapsedSecondsChanged();
     }
+    void setFocusLevel(FocusLevel level)
+    {
+        m_focusLevel = level;
+        emit focusLevelChanged();
+    }
+    void setPlateau(bool value)
+    {
+        m_plateau = value;
+        emit plateauChanged();
+    }
+    void setDeep1ReachedTime(std::optional<QDateTime> value)
+    {
+        m_deep1ReachedTime = std::move(value);
+        emit deep1ReachedTimeChanged();
+    }
+    void setCurrentDeepWorkTotal(double value)
+    {
+        m_currentDeepWorkTotal = value;
+        emit currentDeepWorkTotalChanged();
+    }
+    void setCurrentSessionActivityBreakdown(QMap<AppCategory, double> value)
+    {
+        m_activityBreakdown = std::move(value);
+        emit currentSessionActivityBreakdownChanged();
+    }
+    void setCurrentSessionAppUsage(QMap<QString, double> value)
+    {
+        m_appUsage = std::move(value);
+        emit currentSessionAppUsageChanged();
+    }
+    void setTimeToNextLevel(std::optional<double> value)
+    {
+        m_timeToNextLevel = value;
+        emit timeToNextLevelChanged();
+    }
+    void setEffectiveDisplay(std::optional<QString> name, std::optional<AppCategory> category)
+    {
+        m_effectiveDisplayName = std::move(name);
+        emit effectiveDisplayNameChanged();
+        m_effectiveDisplayCategory = category;
+        emit effectiveDisplayCategoryChanged();
+    }
+    void setInTamlo(bool value)
+    {
+        m_isInTamlo = value;
+        emit isInTamloChanged();
+    }
+    void setSessionLocation(std::optional<QString> text, std::optional<LocationCategory> category)
+    {
+        m_sessionLocationDisplayString = std::move(text);
+        emit sessionLocationDisplayStringChanged();
+        m_sessionLocationCategory = category;
+        emit sessionLocationCategoryChanged();
+    }
+
+    // Now, for the derived lists.
+    FakeClock clock;
+    SessionEndHandler onSessionEnd;
+    int pauseCalls = 0;
+    int checkContinuationWindowCalls = 0;
+    int endCurrentSessionCalls = 0;
 
 private:
     QList<FocusSession> m_sessionHistory;
     bool m_isSessionActive = false;
     double m_elapsedSeconds = 0;
+    FocusLevel m_focusLevel = FocusLevel::idle;
+    bool m_plateau = false;
+    std::optional<QDateTime> m_deep1ReachedTime;
+    double m_currentDeepWorkTotal = 0;
+    QMap<AppCategory, double> m_activityBreakdown;
+    QMap<QString, double> m_appUsage;
+    std::optional<double> m_timeToNextLevel;
+    std::optional<QString> m_effectiveDisplayName;
+    std::optional<AppCategory> m_effectiveDisplayCategory;
+    bool m_isInTamlo = false;
+    std::optional<QString> m_sessionLocationDisplayString;
+    std::optional<LocationCategory> m_sessionLocationCategory;
+    bool m_isSyncDataOnLaunchRunning = false;
 };
 
 } // namespace tamlo::test

@@ -1,0 +1,240 @@
+#pragma once
+
+#include "account/AuthManagerInterface.h"
+#include "account/SignOutReason.h"
+#include "backend/BackendResult.h"
+#include "backend/BackendSession.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tamlo {
+
+class AccountAnalyticsInterface;
+class AccountSyncInterface;
+class BackendClient;
+class BackendSessionStore;
+class Clock;
+class NetworkMonitor;
+class ReauthenticationAlertInterface;
+class ScheduledTask;
+class Scheduler;
+class SecretStore;
+class SessionPersistenceManager;
+class UrlOpener;
+class UserDefaults;
+
+// The one owner of the backend client and of the signed-in person.
+//
+// Sign-in is Google through the backend's auth service, authorization code with
+// PKCE: the person signs in in their browser, which comes back to
+// "<urlScheme>://auth-callback"; the desktop shell hands that address to
+// handleOpenURL. A sign-in that gets no callback within kSignInTimeout ends as
+// cancelled. The client's session is kept in the secret store and restored at
+// creation; while someone is signed in the access token is renewed before it
+// expires (a timer, wake, activation, network return) and inactivity is watched.
+//
+// Every change of person is announced on the default notification centre:
+// kEffectiveUserDidChange (with "previousUserId", "newUserId", "timestamp" and, for
+// a sign-out, "reason"), then, after a sign-in or restore, kDidSignIn. Both are
+// posted once the published state is final. Uploads of the previous person are
+// cancelled (AccountSyncInterface) before the session store changes its active user.
+//
+// Main thread only. Logs cut user identifiers to 8 characters, mask e-mail
+// addresses and never carry a token, an authorization code or a callback's query.
+class AuthManager final : public AuthManagerInterface
+{
+    Q_OBJECT
+public:
+    static const QString kDidSignIn;              // "AuthManagerDidSignIn"
+    static const QString kEffectiveUserDidChange; // "AuthManager.effectiveUserDidChange"
+    static const QString kLastActivityTimeKey;    // "last_activity_time"
+    static const QString kCallbackHost;           // "auth-callback"
+    static const QString kSessionEventFunction;   // "log-session-event"
+    static const QString kNotConfiguredMessage;   // "Supabase not configured"
+
+    static constexpr double kTokenRefreshInterval = 3300;   // seconds, first delay and period
+    static constexpr double kRefreshThreshold = 600;        // renew when less remains
+    static constexpr double kRestoreMinimumLifetime = 30;   // a stored session with less counts as gone
+    static constexpr double kActivityCheckInterval = 300;   // inactivity check period
+    static constexpr double kSessionTimeoutInterval = 21600; // inactivity that makes a session stale
+    static constexpr double kSignInTimeout = 600;           // waiting for the browser's callback
+    static constexpr int kMaxRetries = 1;                   // retries per request key after a 401
+
+    // The answer of the re-authentication alert.
+    enum class FreshSessionResult {
+        ok,          // no sign-in needed (callers use it when they did not prompt)
+        needsReauth, // the person chose to sign in again
+        cancelled,   // the person dismissed the alert
+    };
+
+    // What the manager works with. All must outlive it; the optional ones may be null.
+    struct Services
+    {
+        SecretStore &secrets;                               // the stored sign-in session
+        const Clock &clock;
+        Scheduler &scheduler;                               // refresh, inactivity and sign-in timers
+        UserDefaults &defaults;                             // "last_activity_time"
+        UrlOpener &urlOpener;                               // the browser
+        NetworkMonitor *networkMonitor = nullptr;           // refresh when the network returns
+        SessionPersistenceManager *sessionStore = nullptr;  // follows the signed-in person
+    };
+
+    // Reads "SUPABASE_URL" and "SUPABASE_ANON_KEY" of the main bundle. With both,
+    // and an address with a host, makes the backend client and starts restoring the
+    // stored session (without waiting). Otherwise the backend is off for good and
+    // every sign-in reports kNotConfiguredMessage.
+    explicit AuthManager(Services services, QObject *parent = nullptr);
+    ~AuthManager() override;
+
+    // The program's manager, installed by the application (tests install their own).
+    static AuthManager *shared();
+    static void setShared(AuthManager *manager);
+
+    // Seams installed after creation (not owned; null removes).
+    void setSyncService(AccountSyncInterface *sync) { m_sync = sync; }
+    void setAnalytics(AccountAnalyticsInterface *analytics) { m_analytics = analytics; }
+    void setReauthenticationAlert(ReauthenticationAlertInterface *alert) { m_alert = alert; }
+
+    // --- Published state (each setter emits its change signal on every assignment)
+    bool isAuthenticated() const override { return m_isAuthenticated; }
+    std::optional<QString> currentUserEmail() const override { return m_currentUserEmail; }
+    bool isLoading() const override { return m_isLoading; }
+    std::optional<QString> errorMessage() const override { return m_errorMessage; }
+
+    // The signed-in person's canonical upper-case UUID (kept after the
+    // re-authentication alert until the next sign-in or sign-out).
+    std::optional<QString> currentUserId() const { return m_currentUserId; }
+    // The shared backend client; null when the backend is not configured. Made once.
+    BackendClient *supabaseClient() const { return m_client; }
+
+    // A browser sign-in is waiting for its callback.
+    bool isOAuthFlowActive() const { return m_isOAuthFlowActive; }
+    // A refresh check is running.
+    bool isRefreshing() const { return m_isRefreshing; }
+    // No activity for more than kSessionTimeoutInterval; cleared by the alert's
+    // "Sign In" and by clearSessionStale (the insight client, when it records activity).
+    bool isSessionStale() const { return m_isSessionStale; }
+    void clearSessionStale() { m_isSessionStale = false; }
+    // Whether the refresh timer, the inactivity timer, the wake and activation
+    // handling and the network watch run (from a sign-in or restore to the sign-out).
+    bool isUpkeepRunning() const { return m_refreshTimer != nullptr; }
+
+    // The callback scheme: the first scheme of the first CFBundleURLTypes entry;
+    // else "tamlo-dev" when the bundle identifier contains ".dev"; else "tamlo".
+    static QString urlScheme();
+
+    // --- Sign-in
+
+    // Starts the Google sign-in in the browser and returns at once.
+    void signInWithGoogle() override;
+    // Every address the program is asked to open. Sign-in callbacks are processed;
+    // anything else is ignored.
+    void handleOpenURL(const QUrl &url);
+
+    // --- Upkeep
+
+    // Renews the access token when less than kRefreshThreshold remains or the session
+    // has no expiry. One check at a time: a trigger during a check returns at once.
+    void refreshTokenIfNeeded();
+    // After an HTTP 401: a refresh check, then whether a usable session exists.
+    void handleUnauthorized(QObject *context, std::function<void(bool usable)> completion);
+    // Whether one more attempt is allowed for the request key (answers alternate
+    // true, false for one key).
+    bool shouldRetry(const QString &key);
+    // The inactivity check the timer runs.
+    void checkSessionActivity();
+    // "last_activity_time" when it holds a date; otherwise now.
+    QDateTime lastActivityTime() const;
+    // Asks the person, modally, to sign in again. "Sign In" marks the person signed
+    // out in the published state only and logs a "session_timeout" event.
+    FreshSessionResult promptReauthentication();
+
+    // --- User changes, sign-out, session events
+
+    // Ends the sign-in: upkeep stops, uploads are cancelled, the session store lets
+    // go of the person, the backend ends the person's sessions and the change is
+    // announced. Returns at once; the outcome shows in the published state.
+    void signOut(SignOutReason reason);
+    // Posts kEffectiveUserDidChange; absent identifiers are null values.
+    void postEffectiveUserChange(const std::optional<QString> &previousUserId,
+                                 const std::optional<QString> &newUserId,
+                                 std::optional<SignOutReason> reason = std::nullopt);
+    // Sends the event to the "log-session-event" edge function with the session's
+    // token, fire and forget: nothing is waited for, retried or reported.
+    void logSessionEvent(const QString &eventType);
+
+public slots:
+    // The shell calls these when the computer wakes and when the program becomes
+    // active; they check the token while upkeep runs.
+    void handleWakeFromSleep();
+    void handleAppActivated();
+
+signals:
+    // The restore at creation has ended, signed in or not (not emitted without a
+    // backend client).
+    void sessionRestoreFinished();
+
+private:
+    void setAuthenticated(bool value);
+    void setCurrentUserEmail(const std::optional<QString> &value);
+    void setLoading(bool value);
+    void setErrorMessage(const std::optional<QString> &value);
+
+    void setupSupabaseClient();
+    void storeClientSession();
+
+    // Sign-in
+    void performGoogleSignIn();
+    void endBrowserWait();
+    void onSignInTimeout();
+    void completeSignIn(const QUrl &url);
+    void finishSignIn(const BackendSession &session);
+
+    // Upkeep
+    void restoreSession();
+    void startTokenRefreshTimer();
+    void startActivityMonitor();
+    void stopUpkeep();
+    void runRefreshCheck(std::function<void()> done);
+    void refreshNow(const QString &successLine, std::function<void()> done);
+    void onNetworkChanged(bool online);
+
+    Services m_services;
+    AccountSyncInterface *m_sync = nullptr;
+    AccountAnalyticsInterface *m_analytics = nullptr;
+    ReauthenticationAlertInterface *m_alert = nullptr;
+
+    bool m_isAuthenticated = false;
+    std::optional<QString> m_currentUserEmail;
+    bool m_isLoading = false;
+    std::optional<QString> m_errorMessage;
+    std::optional<QString> m_currentUserId;
+    BackendClient *m_client = nullptr; // child QObject
+
+    bool m_isOAuthFlowActive = false;
+    std::unique_ptr<ScheduledTask> m_signInTimeout;
+
+    std::unique_ptr<ScheduledTask> m_refreshTimer;
+    bool m_isRefreshing = false;
+    QMetaObject::Connection m_networkWatch;
+    quint64 m_upkeepGeneration = 0; // advances with every start and stop of the upkeep
+    QHash<QString, int> m_retryCount;
+    std::unique_ptr<ScheduledTask> m_activityTimer;
+    bool m_isSessionStale = false;
+
+    bool m_installingStoredSession = false;
+    // Last: its worker posts to this object, so it stops before the rest goes.
+    std::unique_ptr<BackendSessionStore> m_sessionStore;
+};
+
+} // namespace tamlo

@@ -1,0 +1,983 @@
+#include "engine/FocusViewModel.h"
+
+#include "engine/FocusManager.h"
+#include "platform/Log.h"
+#include "platform/Numeric.h"
+#include "platform/Uuid.h"
+#include "tracking/AppTracker.h"
+#include "tracking/DomainCategories.h"
+#include "tracking/KnownBrowsers.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace tamlo {
+
+namespace {
+
+// Posted by the account layer whenever the signed-in person changes.
+const QString kEffectiveUserDidChange = QStringLiteral("AuthManager.effectiveUserDidChange");
+
+// The session history and the cloud fetch look back this many calendar days.
+constexpr int kHistoryDays = 65;
+constexpr int kCloudFetchLimit = 1000;
+
+// A paused session continues when the person was active within this many seconds.
+constexpr double kContinueIdleLimit = 300;
+
+// Finalize keeps sessions of at least this many active seconds; the end at
+// termination keeps only longer ones.
+constexpr double kMinimumSavedSeconds = 60;
+
+// A session is fragmented when less than this share of its wall-clock time was active.
+constexpr double kFragmentedRatio = 0.7;
+
+bool isDeep2OrDeep3(FocusLevel level)
+{
+    return level == FocusLevel::deep2 || level == FocusLevel::deep3;
+}
+
+bool isDeepLevel(FocusLevel level)
+{
+    return level == FocusLevel::deep1 || isDeep2OrDeep3(level);
+}
+
+bool isDeepWorkCategory(AppCategory category)
+{
+    switch (category) {
+    case AppCategory::writing:
+    case AppCategory::coding:
+    case AppCategory::contentCreation:
+    case AppCategory::research:
+    case AppCategory::ai:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isHalfWeightCategory(AppCategory category)
+{
+    switch (category) {
+    case AppCategory::tamlo:
+    case AppCategory::communication:
+    case AppCategory::admin:
+    case AppCategory::other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString optionalText(const std::optional<QString> &text)
+{
+    return text ? *text : QStringLiteral("nil");
+}
+
+} // namespace
+
+FocusViewModel::FocusViewModel(Services services, std::unique_ptr<InputActivityMonitor> inputMonitor, QObject *parent)
+    : FocusEngineInterface(parent)
+    , m_clock(services.clock)
+    , m_scheduler(services.scheduler)
+    , m_store(services.store)
+    , m_cloud(services.cloud)
+    , m_notificationCenter(services.notificationCenter ? services.notificationCenter
+                                                       : &NotificationCenter::defaultCenter())
+    , m_inputMonitor(std::move(inputMonitor))
+{
+    const QDateTime now = m_clock.now();
+    m_lastUserInputTime = now;
+    m_lastTickTime = now;
+}
+
+FocusViewModel::~FocusViewModel()
+{
+    m_timer.reset();
+    stopInputMonitoring();
+    if (m_notificationCenter && m_userChangeToken != 0)
+        m_notificationCenter->removeObserver(m_userChangeToken);
+}
+
+// ---------------------------------------------------------------------------------
+// Wiring
+
+void FocusViewModel::configure(AppTrackerInterface *appTracker, LocationCategorizationManagerInterface *locationManager,
+                               WebsiteTrackingInterface *websiteTracker)
+{
+    const bool trackerChanged = m_appTracker != appTracker;
+    m_appTracker = appTracker;
+    m_locationManager = locationManager;
+    m_websiteTracker = websiteTracker;
+    if (trackerChanged && m_isObservingActivations)
+        connectActivation();
+
+    if (m_isConfigured)
+        return;
+    m_isConfigured = true;
+
+    if (m_notificationCenter) {
+        m_userChangeToken = m_notificationCenter->addObserver(
+            kEffectiveUserDidChange, this, [this](const Notification &notification) { handleUserChange(notification); });
+    }
+
+    if (m_store.activeUserId()) {
+        setSessionHistory(m_store.loadSessions());
+        if (const std::optional<FocusSession> recovered = m_store.recoverSessionFromCheckpoint()) {
+            TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Recovered session from checkpoint: ") + uuidString(recovered->id));
+            const bool known = std::any_of(m_sessionHistory.cbegin(), m_sessionHistory.cend(),
+                                           [&](const FocusSession &s) { return s.id == recovered->id; });
+            if (!known) {
+                QList<FocusSession> history = m_sessionHistory;
+                history.append(*recovered);
+                sortNewestFirst(history);
+                setSessionHistory(std::move(history));
+            }
+        }
+    } else {
+        TAMLO_DEBUG(QStringLiteral("[FocusViewModel] No authenticated user, starting with empty session history"));
+        setSessionHistory({});
+    }
+
+    FocusManager::shared().setFocusLevel(m_focusLevel);
+
+    startInputMonitoring();
+    startTimer();
+    observeAppActivation();
+
+    m_scheduler.singleShot(Scheduler::Duration(0), this, [this] { observeLocationChanges(); });
+}
+
+void FocusViewModel::startInputMonitoring()
+{
+    // A desktop without an idle-time source leaves idleness to application changes.
+    if (m_inputMonitor && !m_isInputMonitoring)
+        m_isInputMonitoring = m_inputMonitor->start();
+}
+
+void FocusViewModel::stopInputMonitoring()
+{
+    if (m_inputMonitor && m_isInputMonitoring)
+        m_inputMonitor->stop();
+    m_isInputMonitoring = false;
+}
+
+void FocusViewModel::startTimer()
+{
+    m_timer.reset();
+    m_timer = m_scheduler.schedule(seconds(1.0), true, this, [this] { tick(); });
+}
+
+void FocusViewModel::observeAppActivation()
+{
+    m_isObservingActivations = true;
+    connectActivation();
+}
+
+void FocusViewModel::connectActivation()
+{
+    // The activations follow whichever tracker the engine reads.
+    QObject::disconnect(m_activationConnection);
+    m_activationConnection = {};
+    if (m_appTracker) {
+        m_activationConnection = connect(m_appTracker.data(), &AppTrackerInterface::applicationActivated, this,
+                                         [this] { recordAppSwitch(); });
+    }
+}
+
+void FocusViewModel::observeLocationChanges()
+{
+    if (!m_locationManager)
+        return;
+    LocationCategorizationManagerInterface *manager = m_locationManager.data();
+    const QPointer<LocationCategorizationManagerInterface> source(manager);
+    m_locationConnections.append(
+        connect(manager, &LocationCategorizationManagerInterface::currentCategoryChanged, this, [this, source] {
+            if (source)
+                handleLocationCategoryChange(source->currentCategory());
+        }));
+    m_locationConnections.append(
+        connect(manager, &LocationCategorizationManagerInterface::currentPlaceNameChanged, this, [this, source] {
+            if (source)
+                handlePlaceNameChange(source->currentPlaceName());
+        }));
+}
+
+void FocusViewModel::handleLocationCategoryChange(const std::optional<LocationCategory> &category)
+{
+    if (!m_isSessionActive || category == m_sessionLocationCategory)
+        return;
+    TAMLO_DEBUG(QStringLiteral("📍 [FocusViewModel] Location category changed during session, updating cached location"));
+    m_scheduler.singleShot(Scheduler::Duration(0), this, [this] { captureSessionLocation(); });
+}
+
+void FocusViewModel::handlePlaceNameChange(const std::optional<QString> &name)
+{
+    if (!m_isSessionActive || name == m_sessionLocationDisplayString)
+        return;
+    TAMLO_DEBUG(QStringLiteral("📍 [FocusViewModel] Place name changed during session: '") + optionalText(name) +
+                QStringLiteral("'"));
+    m_scheduler.singleShot(Scheduler::Duration(0), this, [this] { captureSessionLocation(); });
+}
+
+void FocusViewModel::captureSessionLocation()
+{
+    if (!m_locationManager) {
+        setSessionLocationDisplayString(std::nullopt);
+        setSessionLocationCategory(std::nullopt);
+        return;
+    }
+    setSessionLocationDisplayString(m_locationManager->displayLocation());
+    setSessionLocationCategory(m_locationManager->currentCategory());
+    TAMLO_DEBUG(QStringLiteral("📍 [FocusViewModel] Captured session location: '") +
+                optionalText(m_sessionLocationDisplayString) + QStringLiteral("' category: '") +
+                (m_sessionLocationCategory ? rawValue(*m_sessionLocationCategory) : QStringLiteral("nil")) +
+                QStringLiteral("'"));
+}
+
+void FocusViewModel::handleUserChange(const Notification &notification)
+{
+    std::optional<QString> newUserId;
+    const QVariant value = notification.userInfo.value(QStringLiteral("newUserId"));
+    if (value.typeId() == QMetaType::QString)
+        newUserId = value.toString();
+
+    m_scheduler.singleShot(Scheduler::Duration(0), this, [this, newUserId] {
+        if (m_isSyncDataOnLaunchRunning) {
+            TAMLO_DEBUG(QStringLiteral("[FocusViewModel] handleUserChange skipped — syncDataOnLaunch is active"));
+            return;
+        }
+        TAMLO_DEBUG(QStringLiteral("[FocusViewModel] User changed, clearing session history"));
+        setSessionHistory({});
+        if (newUserId) {
+            setSessionHistory(m_store.loadSessions());
+            TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Loaded ") + QString::number(m_sessionHistory.size()) +
+                        QStringLiteral(" sessions for new user"));
+            m_scheduler.singleShot(Scheduler::Duration(0), this, [this] { syncSessionsForNewUser(); });
+        }
+    });
+}
+
+void FocusViewModel::syncSessionsForNewUser()
+{
+    if (!m_cloud.isAuthenticated())
+        return;
+    const QDateTime since = calendarDaysBefore(m_clock.now(), kHistoryDays);
+    const qint64 epoch = m_store.authEpoch();
+    m_cloud.fetchFocusSessions(since, kCloudFetchLimit, this, [this, epoch](const QList<FocusSession> &cloud) {
+        if (cloud.isEmpty())
+            return;
+        // Another person became active during the fetch: these sessions are not theirs.
+        if (m_store.authEpoch() != epoch) {
+            TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Dropping cloud sessions fetched for the previous user"));
+            return;
+        }
+        // Merge into the history as it is now, which may have changed during the fetch;
+        // where both sides hold a session, the local copy stays.
+        QList<FocusSession> merged = m_sessionHistory;
+        QSet<QUuid> ids;
+        for (const FocusSession &session : std::as_const(merged))
+            ids.insert(session.id);
+        for (const FocusSession &session : cloud) {
+            if (!ids.contains(session.id)) {
+                ids.insert(session.id);
+                merged.append(session);
+            }
+        }
+        sortNewestFirst(merged);
+        setSessionHistory(std::move(merged));
+        m_store.mergeCloudSessions(cloud, epoch);
+        TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Synced ") + QString::number(cloud.size()) +
+                    QStringLiteral(" sessions from cloud"));
+    });
+}
+
+// ---------------------------------------------------------------------------------
+// Derived values
+
+QList<FocusSession> FocusViewModel::todaysSessions() const
+{
+    return sessionsOnDayOf(m_sessionHistory, m_clock.now());
+}
+
+QList<FocusSession> FocusViewModel::sessionsInPeriod(AnalyticsPeriod period) const
+{
+    return sessionsStartingFrom(m_sessionHistory, calendarDaysBefore(m_clock.now(), rawValue(period)));
+}
+
+// ---------------------------------------------------------------------------------
+// The tick
+
+void FocusViewModel::absorbInputActivity()
+{
+    if (!m_isInputMonitoring)
+        return;
+    if (const std::optional<QDateTime> input = m_inputMonitor->lastInputTime(); input && *input > m_lastUserInputTime)
+        m_lastUserInputTime = *input;
+}
+
+void FocusViewModel::tick()
+{
+    if (!m_appTracker)
+        return;
+
+    const QDateTime now = m_clock.now();
+    const double delta = secondsBetween(m_lastTickTime, now);
+    m_lastTickTime = now;
+
+    absorbInputActivity();
+    const double idle = secondsBetween(m_lastUserInputTime, now);
+
+    const std::optional<TrackedApp> app = m_appTracker->currentApp();
+
+    // The effective activity: the reported site while a known browser is in front
+    // and the tab is not private, the application otherwise.
+    std::optional<QString> name;
+    std::optional<AppCategory> category;
+    bool onSite = false;
+    if (app && m_websiteTracker && knownBrowserBundleIds().contains(app->bundleIdentifier)) {
+        if (const std::optional<WebsiteInfo> site = m_websiteTracker->currentWebsite(); site && !site->incognito) {
+            name = site->domain;
+            category = domainCategory(site->domain);
+            onSite = true;
+        }
+    }
+    if (!onSite && app) {
+        name = app->name;
+        category = app->category;
+    }
+
+    // While the program itself is in front the display keeps the previous activity.
+    setIsInTamlo(category == AppCategory::tamlo);
+    if (!m_isInTamlo) {
+        setEffectiveDisplayName(name);
+        setEffectiveDisplayCategory(category);
+    }
+
+    // A change of application counts as input; a change of site does not.
+    bool appChanged = false;
+    if (app && !app->bundleIdentifier.isEmpty() && app->bundleIdentifier != m_lastObservedAppID) {
+        m_lastObservedAppID = app->bundleIdentifier;
+        m_lastUserInputTime = now;
+        appChanged = true;
+    }
+
+    if (m_isPaused) {
+        if (!m_continuationWindowStart ||
+            secondsBetween(*m_continuationWindowStart, now) > continuationWindowDuration) {
+            finalizePausedSessionAt(now);
+            return;
+        }
+        if (idle < kContinueIdleLimit || appChanged)
+            continueSessionAt(now);
+        else
+            return;
+    }
+
+    if (!m_sessionStartTime && m_focusLevel != FocusLevel::idle) {
+        setFocusLevel(FocusLevel::idle);
+        setIsSessionActive(false);
+    }
+
+    // Reading, video and creative applications allow a longer stillness; the limit
+    // follows the application in front, never the site.
+    double idleLimit = pauseAfterIdleThreshold;
+    if (app &&
+        (app->category == AppCategory::contentCreation || app->category == AppCategory::research ||
+         app->category == AppCategory::ai || isContentConsumption(app->bundleIdentifier, app->name)))
+        idleLimit = maxConsumptionIdleThreshold;
+
+    if (idle > idleLimit && m_sessionStartTime) {
+        pauseSessionAt(now);
+        return;
+    }
+
+    // A tick never counts more than 2 seconds, whatever the gap (sleep, a blocked
+    // main thread, a clock change), and nothing when the clock went backwards.
+    const double d = delta <= 0 ? 0 : std::min(delta, 2.0);
+
+    if (!m_sessionStartTime)
+        startSessionAt(now);
+
+    if (shouldDowngradeAt(now))
+        downgradeToWarmUpAt(now);
+
+    const double w = category && isHalfWeightCategory(*category) ? d * 0.5 : d;
+
+    setElapsedSeconds(m_elapsedSeconds + d);
+    m_activeSeconds += w;
+
+    if (category) {
+        m_activityBreakdown[*category] += d;
+        emit currentSessionActivityBreakdownChanged();
+    }
+
+    if (name && !isSystemProcessName(*name)) {
+        m_appUsage[*name] += d;
+        emit currentSessionAppUsageChanged();
+    }
+
+    if (category == AppCategory::leisure && isDeepLevel(m_focusLevel))
+        setFocusLevel(FocusLevel::warmUp);
+
+    const double minutes = m_activeSeconds / 60.0;
+    if (minutes >= 25 && category) {
+        m_deepCategoryTime[*category] += w;
+        double deepWork = 0;
+        for (auto it = m_deepCategoryTime.cbegin(); it != m_deepCategoryTime.cend(); ++it) {
+            if (isDeepWorkCategory(it.key()))
+                deepWork += it.value();
+        }
+        setCurrentDeepWorkTotal(deepWork);
+    }
+
+    // Countdown marks at 25, 50 and 90 active minutes (50, not the 45 of deep2).
+    if (minutes < 25)
+        setTimeToNextLevel((25 - minutes) * 60);
+    else if (minutes < 50)
+        setTimeToNextLevel((50 - minutes) * 60);
+    else if (minutes < 90)
+        setTimeToNextLevel((90 - minutes) * 60);
+    else
+        setTimeToNextLevel(std::nullopt);
+
+    if (isDeep2OrDeep3(m_focusLevel)) {
+        if (!m_deep2Deep3StartTime)
+            m_deep2Deep3StartTime = now;
+        else
+            m_timeInDeep2Deep3 = secondsBetween(*m_deep2Deep3StartTime, now);
+    }
+
+    setIsSessionActive(true);
+
+    updateFocusLevelAt(now);
+
+    if (m_activeSeconds > kMinimumSavedSeconds &&
+        (!m_lastCheckpointTime || secondsBetween(*m_lastCheckpointTime, now) >= checkpointInterval)) {
+        saveCheckpointAt(now);
+        m_lastCheckpointTime = now;
+    }
+}
+
+void FocusViewModel::startSessionAt(const QDateTime &now)
+{
+    m_sessionStartTime = now;
+    m_activeSeconds = 0;
+    setElapsedSeconds(0);
+    m_maxLevelReached = FocusLevel::warmUp;
+    m_currentSessionFinalized = false;
+    // The reset clears the manager's place first, so the capture finds none; the
+    // place arrives with the manager's next verdict.
+    if (m_locationManager)
+        m_locationManager->resetForNewSession();
+    captureSessionLocation();
+    setActivityBreakdown({});
+    setAppUsage({});
+    setTimeToNextLevel(std::nullopt);
+    setFocusLevel(FocusLevel::warmUp);
+    setIsSessionActive(true);
+}
+
+void FocusViewModel::updateFocusLevel()
+{
+    updateFocusLevelAt(m_clock.now());
+}
+
+void FocusViewModel::updateFocusLevelAt(const QDateTime &now)
+{
+    const double minutes = m_activeSeconds / 60.0;
+    FocusLevel level;
+    if (minutes <= 0)
+        level = FocusLevel::idle;
+    else if (minutes < 25)
+        level = FocusLevel::warmUp;
+    else if (minutes < 45)
+        level = FocusLevel::deep1;
+    else if (minutes < 90)
+        level = FocusLevel::deep2;
+    else
+        level = FocusLevel::deep3;
+    const bool plateau = minutes >= 150 ? shouldShowPlateauAt(now) : false;
+
+    const FocusLevel old = m_focusLevel;
+
+    if (isDeepLevel(level) && !m_deep1ReachedTime)
+        setDeep1ReachedTime(now);
+
+    if (isDeep2OrDeep3(level) && !isDeep2OrDeep3(old)) {
+        m_deep2Deep3StartTime = now;
+    } else if (!isDeep2OrDeep3(level) && isDeep2OrDeep3(old)) {
+        if (m_deep2Deep3StartTime)
+            m_timeInDeep2Deep3 += secondsBetween(*m_deep2Deep3StartTime, now);
+        m_deep2Deep3StartTime.reset();
+    }
+
+    if (level != old) {
+        setFocusLevel(level);
+        if (rawValue(level) > rawValue(m_maxLevelReached))
+            m_maxLevelReached = level;
+    }
+
+    if (plateau != m_plateau) {
+        setPlateau(plateau);
+        if (plateau) {
+            m_lastPlateauShownDate = now;
+            // The calendar day of the hint as a span of moments, so that the test
+            // on every later tick needs no time-zone conversion.
+            const QDate day = now.toLocalTime().date();
+            m_plateauDayStart = day.startOfDay().toUTC();
+            m_plateauDayEnd = day.addDays(1).startOfDay().toUTC();
+        }
+    }
+}
+
+bool FocusViewModel::shouldShowPlateau() const
+{
+    return shouldShowPlateauAt(m_clock.now());
+}
+
+bool FocusViewModel::shouldShowPlateauAt(const QDateTime &now) const
+{
+    if (m_lastPlateauShownDate && m_plateauDayStart <= now && now < m_plateauDayEnd)
+        return false;
+    const double minutes = m_activeSeconds / 60.0;
+    if (minutes <= 0)
+        return false;
+    return (m_timeInDeep2Deep3 / 60.0) / minutes >= 0.6;
+}
+
+void FocusViewModel::recordAppSwitch()
+{
+    const QDateTime now = m_clock.now();
+    m_appSwitchTimes.append(now);
+    m_appSwitchTimes.removeIf(
+        [&](const QDateTime &at) { return secondsBetween(at, now) > distractedSwitchWindow; });
+}
+
+bool FocusViewModel::shouldDowngrade() const
+{
+    return shouldDowngradeAt(m_clock.now());
+}
+
+bool FocusViewModel::shouldDowngradeAt(const QDateTime &now) const
+{
+    if (m_lastDowngradeAt && secondsBetween(*m_lastDowngradeAt, now) < downgradeCooldown)
+        return false;
+    const auto recent = std::count_if(m_appSwitchTimes.cbegin(), m_appSwitchTimes.cend(), [&](const QDateTime &at) {
+        return secondsBetween(at, now) <= distractedSwitchWindow;
+    });
+    return recent > distractedSwitchThreshold;
+}
+
+void FocusViewModel::downgradeToWarmUp()
+{
+    downgradeToWarmUpAt(m_clock.now());
+}
+
+void FocusViewModel::downgradeToWarmUpAt(const QDateTime &now)
+{
+    if (m_deep2Deep3StartTime) {
+        m_timeInDeep2Deep3 += secondsBetween(*m_deep2Deep3StartTime, now);
+        m_deep2Deep3StartTime.reset();
+    }
+    setFocusLevel(FocusLevel::warmUp);
+    setPlateau(false);
+    m_appSwitchTimes.clear();
+    m_lastDowngradeAt = now;
+    TAMLO_DEBUG(QStringLiteral("⬇️ Downgraded to WarmUp (activeSeconds preserved: ") +
+                QString::number(truncToInt64(m_activeSeconds)) + QStringLiteral("s)"));
+}
+
+void FocusViewModel::pauseSession()
+{
+    pauseSessionAt(m_clock.now());
+}
+
+void FocusViewModel::pauseSessionAt(const QDateTime &now)
+{
+    if (m_isPaused || !m_sessionStartTime)
+        return;
+    m_isPaused = true;
+    m_pauseStartedAt = now;
+    m_continuationWindowStart = now;
+    if (m_deep2Deep3StartTime) {
+        m_timeInDeep2Deep3 += secondsBetween(*m_deep2Deep3StartTime, now);
+        m_deep2Deep3StartTime.reset();
+    }
+    setIsSessionActive(false);
+    TAMLO_DEBUG(QStringLiteral("⏸️ Session paused - continuation window started"));
+}
+
+void FocusViewModel::continueSession()
+{
+    continueSessionAt(m_clock.now());
+}
+
+void FocusViewModel::continueSessionAt(const QDateTime &now)
+{
+    if (!m_isPaused || !m_pauseStartedAt)
+        return;
+    const double pause = secondsBetween(*m_pauseStartedAt, now);
+    m_totalBreakTime += pause;
+    m_sessionBreakCount += 1;
+    m_isPaused = false;
+    m_pauseStartedAt.reset();
+    m_continuationWindowStart.reset();
+    updateFocusLevelAt(now);
+    if (isDeep2OrDeep3(m_focusLevel))
+        m_deep2Deep3StartTime = now;
+    setIsSessionActive(true);
+    TAMLO_DEBUG(QStringLiteral("▶️ Session continued after ") + QString::number(truncToInt64(pause)) +
+                QStringLiteral("s break (break #") + QString::number(m_sessionBreakCount) + QStringLiteral(")"));
+}
+
+void FocusViewModel::finalizePausedSession()
+{
+    finalizePausedSessionAt(m_clock.now());
+}
+
+void FocusViewModel::finalizePausedSessionAt(const QDateTime &now)
+{
+    if (!m_isPaused)
+        return;
+    // A session that ends by idleness ends when it was paused.
+    QDateTime end;
+    if (m_pauseStartedAt) {
+        end = *m_pauseStartedAt;
+    } else {
+        TAMLO_DEBUG(QStringLiteral("⚠️ finalizePausedSession: pauseStartedAt was nil, using now"));
+        end = now;
+    }
+    if (m_activeSeconds >= kMinimumSavedSeconds)
+        saveCurrentSessionAt(end, now);
+    TAMLO_DEBUG(QStringLiteral("🔚 Session finalized (continuation window expired)"));
+    resetSessionState();
+}
+
+void FocusViewModel::checkContinuationWindow()
+{
+    const QDateTime now = m_clock.now();
+    if (m_isPaused && m_continuationWindowStart &&
+        secondsBetween(*m_continuationWindowStart, now) > continuationWindowDuration)
+        finalizePausedSessionAt(now);
+}
+
+// ---------------------------------------------------------------------------------
+// Ending and saving
+
+void FocusViewModel::saveCurrentSession(const QDateTime &end)
+{
+    saveCurrentSessionAt(end, m_clock.now());
+}
+
+void FocusViewModel::saveCurrentSessionAt(const QDateTime &end, const QDateTime &now)
+{
+    log::print(QStringLiteral("💾 [FocusViewModel] saveCurrentSession() called"));
+    if (!m_sessionStartTime) {
+        log::print(QStringLiteral("⚠️ [FocusViewModel] No sessionStartTime, aborting save"));
+        return;
+    }
+    const QDateTime start = *m_sessionStartTime;
+
+    FocusSession session;
+    session.id = newUuid();
+    session.startTime = start;
+    session.endTime = end;
+    session.activeDuration = m_activeSeconds;
+    if (m_deep1ReachedTime)
+        session.timeToDeep1 = secondsBetween(start, *m_deep1ReachedTime);
+    session.maxLevel = m_maxLevelReached;
+    std::tie(session.primaryCategory, session.primaryApp) = primaryCategoryAndApp();
+    if (!m_appUsage.isEmpty())
+        session.appUsageBreakdown = m_appUsage;
+    session.location = m_sessionLocationDisplayString;
+    const double wall = secondsBetween(start, end);
+    session.wasFragmented = m_sessionBreakCount == 0 && wall > 0 && m_activeSeconds / wall < kFragmentedRatio;
+    session.breakTime = m_totalBreakTime;
+    session.breakCount = m_sessionBreakCount;
+    std::optional<QString> placeName;
+    if (m_locationManager)
+        placeName = m_locationManager->currentPlaceName();
+    session.finalPlaceName = placeName ? placeName : m_sessionLocationDisplayString;
+    if (m_sessionLocationCategory)
+        session.finalCategory = rawValue(*m_sessionLocationCategory);
+
+    log::print(QStringLiteral("📊 [FocusViewModel] Created session: ") + uuidString(session.id));
+    log::print(QStringLiteral("📊 [FocusViewModel] Duration: ") + QString::number(truncToInt64(m_activeSeconds)) +
+               QStringLiteral("s, Level: ") + caseName(m_maxLevelReached));
+    log::print(QStringLiteral("📊 [FocusViewModel] App breakdown: ") + QString::number(m_appUsage.size()) +
+               QStringLiteral(" apps"));
+
+    QList<FocusSession> history = m_sessionHistory;
+    history.append(session);
+    log::print(QStringLiteral("📊 [FocusViewModel] Session history now has ") + QString::number(history.size()) +
+               QStringLiteral(" sessions"));
+    setSessionHistory(history);
+    const QDateTime cutoff = calendarDaysBefore(now, kHistoryDays);
+    history.removeIf([&](const FocusSession &s) { return s.startTime < cutoff; });
+    setSessionHistory(std::move(history));
+
+    log::print(QStringLiteral("💾 [FocusViewModel] Calling saveAndSyncSession..."));
+    m_store.saveAndSyncSession(session, false);
+    m_store.clearCheckpoint();
+    m_lastCheckpointTime.reset();
+
+    if (m_onSessionEnd)
+        m_onSessionEnd(session);
+
+    log::print(QStringLiteral("✅ [FocusViewModel] Session save complete"));
+}
+
+std::optional<QString> FocusViewModel::topUsageKey() const
+{
+    // The most seconds wins; on equal seconds the first key met stays. System
+    // processes never enter the usage map (the tick leaves them out), so every key
+    // is a candidate.
+    std::optional<QString> top;
+    double topSeconds = 0;
+    for (auto it = m_appUsage.cbegin(); it != m_appUsage.cend(); ++it) {
+        if (!top || it.value() > topSeconds) {
+            top = it.key();
+            topSeconds = it.value();
+        }
+    }
+    return top;
+}
+
+std::pair<std::optional<AppCategory>, std::optional<QString>> FocusViewModel::primaryCategoryAndApp() const
+{
+    if (const std::optional<QString> top = topUsageKey())
+        return {categorizeUsageKey(*top), *top};
+    if (m_appTracker) {
+        if (const std::optional<TrackedApp> app = m_appTracker->currentApp())
+            return {app->category, app->name};
+    }
+    return {std::nullopt, std::nullopt};
+}
+
+std::optional<AppCategory> FocusViewModel::categoryForUsageKey(const std::optional<QString> &key) const
+{
+    if (key)
+        return categorizeUsageKey(*key);
+    if (m_appTracker) {
+        if (const std::optional<TrackedApp> app = m_appTracker->currentApp())
+            return app->category;
+    }
+    return std::nullopt;
+}
+
+void FocusViewModel::saveCheckpoint()
+{
+    saveCheckpointAt(m_clock.now());
+}
+
+void FocusViewModel::saveCheckpointAt(const QDateTime &now)
+{
+    if (!m_sessionStartTime)
+        return;
+    std::optional<QString> top = topUsageKey();
+    if (!top && m_appTracker) {
+        if (const std::optional<TrackedApp> app = m_appTracker->currentApp())
+            top = app->name;
+    }
+
+    SessionSnapshot checkpoint;
+    checkpoint.sessionId = newUuid();
+    checkpoint.startTime = *m_sessionStartTime;
+    checkpoint.activeSeconds = m_activeSeconds;
+    checkpoint.maxLevelReached = m_maxLevelReached;
+    checkpoint.primaryCategory = categoryForUsageKey(top);
+    checkpoint.primaryApp = top;
+    if (!m_appUsage.isEmpty())
+        checkpoint.appUsageBreakdown = m_appUsage;
+    checkpoint.location = m_sessionLocationDisplayString;
+    checkpoint.deep1ReachedTime = m_deep1ReachedTime;
+    checkpoint.checkpointTime = now;
+    checkpoint.isPaused = m_isPaused;
+    checkpoint.pauseStartedAt = m_pauseStartedAt;
+    checkpoint.continuationWindowStart = m_continuationWindowStart;
+    checkpoint.totalBreakTime = m_totalBreakTime;
+    checkpoint.breakCount = m_sessionBreakCount;
+    m_store.saveCheckpoint(checkpoint);
+}
+
+void FocusViewModel::endCurrentSessionIfActive()
+{
+    const QDateTime now = m_clock.now();
+    log::print(QStringLiteral("🔔 [FocusViewModel] endCurrentSessionIfActive() called"));
+    log::print(QStringLiteral("🔔 [FocusViewModel] sessionStartTime: ") +
+               (m_sessionStartTime ? log::describe(*m_sessionStartTime) : QStringLiteral("nil")));
+    log::print(QStringLiteral("🔔 [FocusViewModel] currentSessionFinalized: ") +
+               (m_currentSessionFinalized ? QStringLiteral("true") : QStringLiteral("false")));
+    log::print(QStringLiteral("🔔 [FocusViewModel] activeSeconds: ") + log::describe(m_activeSeconds));
+
+    if (!m_sessionStartTime || m_currentSessionFinalized || m_activeSeconds <= kMinimumSavedSeconds) {
+        log::print(QStringLiteral("⚠️ [FocusViewModel] Skipping save: no session, already finalized, or < 60s"));
+        return;
+    }
+    log::print(QStringLiteral("✅ [FocusViewModel] Session qualifies for save, finalizing..."));
+    m_currentSessionFinalized = true;
+    saveCurrentSessionAt(now, now);
+
+    // The program is about to stop: only what a second call would test is reset.
+    m_sessionStartTime.reset();
+    m_activeSeconds = 0;
+    setElapsedSeconds(0);
+    setIsSessionActive(false);
+    setPlateau(false);
+    setFocusLevel(FocusLevel::idle);
+    m_deep2Deep3StartTime.reset();
+    m_timeInDeep2Deep3 = 0;
+    setDeep1ReachedTime(std::nullopt);
+    m_maxLevelReached = FocusLevel::idle;
+    log::print(QStringLiteral("✅ [FocusViewModel] Session ended and saved"));
+}
+
+void FocusViewModel::resetSessionState()
+{
+    m_sessionStartTime.reset();
+    m_activeSeconds = 0;
+    setElapsedSeconds(0);
+    setIsSessionActive(false);
+    setPlateau(false);
+    setFocusLevel(FocusLevel::idle);
+    m_deep2Deep3StartTime.reset();
+    setActivityBreakdown({});
+    setAppUsage({});
+    setTimeToNextLevel(std::nullopt);
+    m_timeInDeep2Deep3 = 0;
+    setDeep1ReachedTime(std::nullopt);
+    m_maxLevelReached = FocusLevel::idle;
+    m_deepCategoryTime.clear();
+    setCurrentDeepWorkTotal(0);
+    m_currentSessionFinalized = false;
+    m_totalBreakTime = 0;
+    m_sessionBreakCount = 0;
+    m_isPaused = false;
+    m_pauseStartedAt.reset();
+    m_continuationWindowStart.reset();
+}
+
+// ---------------------------------------------------------------------------------
+// Remembered lookups
+
+AppCategory FocusViewModel::domainCategory(const QString &domain)
+{
+    if (!m_domainMemo.valid || m_domainMemo.domain != domain) {
+        m_domainMemo = DomainMemo{domain, categorizeDomain(domain), true};
+    }
+    return m_domainMemo.category;
+}
+
+bool FocusViewModel::isSystemProcessName(const QString &name)
+{
+    if (!m_systemProcessMemo.valid || m_systemProcessMemo.name != name)
+        m_systemProcessMemo = SystemProcessMemo{name, isSystemProcess(name), true};
+    return m_systemProcessMemo.result;
+}
+
+bool FocusViewModel::isContentConsumption(const QString &bundleId, const QString &name)
+{
+    if (!m_consumptionMemo.valid || m_consumptionMemo.bundleId != bundleId || m_consumptionMemo.name != name) {
+        m_consumptionMemo =
+            ConsumptionMemo{bundleId, name, AppTracker::isContentConsumptionApp(bundleId, name), true};
+    }
+    return m_consumptionMemo.result;
+}
+
+// ---------------------------------------------------------------------------------
+// Published setters
+
+void FocusViewModel::setSessionHistory(QList<FocusSession> sessions)
+{
+    m_sessionHistory = std::move(sessions);
+    emit sessionHistoryChanged();
+}
+
+void FocusViewModel::setIsSessionActive(bool value)
+{
+    m_isSessionActive = value;
+    emit isSessionActiveChanged();
+}
+
+void FocusViewModel::setElapsedSeconds(double value)
+{
+    m_elapsedSeconds = value;
+    emit elapsedSecondsChanged();
+}
+
+void FocusViewModel::setFocusLevel(FocusLevel level)
+{
+    m_focusLevel = level;
+    emit focusLevelChanged();
+    FocusManager::shared().setFocusLevel(level);
+}
+
+void FocusViewModel::setPlateau(bool value)
+{
+    m_plateau = value;
+    emit plateauChanged();
+}
+
+void FocusViewModel::setDeep1ReachedTime(std::optional<QDateTime> value)
+{
+    m_deep1ReachedTime = std::move(value);
+    emit deep1ReachedTimeChanged();
+}
+
+void FocusViewModel::setCurrentDeepWorkTotal(double value)
+{
+    m_currentDeepWorkTotal = value;
+    emit currentDeepWorkTotalChanged();
+}
+
+void FocusViewModel::setActivityBreakdown(QMap<AppCategory, double> value)
+{
+    m_activityBreakdown = std::move(value);
+    emit currentSessionActivityBreakdownChanged();
+}
+
+void FocusViewModel::setAppUsage(QMap<QString, double> value)
+{
+    m_appUsage = std::move(value);
+    emit currentSessionAppUsageChanged();
+}
+
+void FocusViewModel::setTimeToNextLevel(std::optional<double> value)
+{
+    m_timeToNextLevel = value;
+    emit timeToNextLevelChanged();
+}
+
+void FocusViewModel::setEffectiveDisplayName(const std::optional<QString> &value)
+{
+    m_effectiveDisplayName = value;
+    emit effectiveDisplayNameChanged();
+}
+
+void FocusViewModel::setEffectiveDisplayCategory(std::optional<AppCategory> value)
+{
+    m_effectiveDisplayCategory = value;
+    emit effectiveDisplayCategoryChanged();
+}
+
+void FocusViewModel::setIsInTamlo(bool value)
+{
+    m_isInTamlo = value;
+    emit isInTamloChanged();
+}
+
+void FocusViewModel::setSessionLocationDisplayString(std::optional<QString> value)
+{
+    m_sessionLocationDisplayString = std::move(value);
+    emit sessionLocationDisplayStringChanged();
+}
+
+void FocusViewModel::setSessionLocationCategory(std::optional<LocationCategory> value)
+{
+    m_sessionLocationCategory = value;
+    emit sessionLocationCategoryChanged();
+}
+
+} // namespace tamlo

@@ -1,0 +1,282 @@
+#pragma once
+
+#include "engine/FocusEngineInterface.h"
+#include "location/LocationCategorizationManagerInterface.h"
+#include "engine/SessionSnapshot.h"
+#include "engine/SessionPersistenceManagerInterface.h"
+#include "engine/SessionFetchInterface.h"
+#include "platform/Clock.h"
+#include "platform/InputActivityMonitor.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+#include "tracking/AppTrackerInterface.h"
+#include "tracking/WebsiteTrackingInterface.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QMetaObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace tamlo {
+
+// The focus engine. Once a second it looks at the application in front, the site a
+// browser reported and how long ago the keyboard or mouse was used, and from that
+// starts a focus session, adds weighted active time, moves the session through the
+// focus levels, pauses it when the person goes idle, continues it when they come
+// back within the continuation window, ends and saves it when they do not, and
+// checkpoints it every 30 seconds. Nothing is started or stopped by hand.
+//
+// Main thread only. Time comes from the Clock, the one-second timer from the
+// Scheduler; the store, the cloud and the desktop's input activity come through
+// their seams.
+class FocusViewModel final : public FocusEngineInterface
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        const Clock &clock;
+        Scheduler &scheduler;
+        SessionPersistenceManagerInterface &store;
+        SessionFetchInterface &cloud;
+        // Where "AuthManager.effectiveUserDidChange" is observed; the default centre when absent.
+        NotificationCenter *notificationCenter = nullptr;
+    };
+
+    // Tuning constants, in seconds unless stated.
+    static constexpr double checkpointInterval = 30;
+    static constexpr double pauseAfterIdleThreshold = 600;
+    static constexpr double continuationWindowDuration = 900;
+    static constexpr double downgradeCooldown = 90;
+    static constexpr double maxConsumptionIdleThreshold = 1200;
+    static constexpr int distractedSwitchThreshold = 6; // activations
+    static constexpr double distractedSwitchWindow = 60;
+
+    // Starts nothing. Without an input monitor, idleness is measured from the last
+    // change of the application in front alone.
+    explicit FocusViewModel(Services services, std::unique_ptr<InputActivityMonitor> inputMonitor = nullptr,
+                            QObject *parent = nullptr);
+    ~FocusViewModel() override;
+
+    // --- FocusEngineInterface ----------------------------------------------------
+    QList<FocusSession> sessionHistory() const override { return m_sessionHistory; }
+    bool isSessionActive() const override { return m_isSessionActive; }
+    double elapsedSeconds() const override { return m_elapsedSeconds; }
+    FocusLevel focusLevel() const override { return m_focusLevel; }
+    bool plateau() const override { return m_plateau; }
+    std::optional<QDateTime> deep1ReachedTime() const override { return m_deep1ReachedTime; }
+    double currentDeepWorkTotal() const override { return m_currentDeepWorkTotal; }
+    QMap<AppCategory, double> currentSessionActivityBreakdown() const override { return m_activityBreakdown; }
+    QMap<QString, double> currentSessionAppUsage() const override { return m_appUsage; }
+    std::optional<double> timeToNextLevel() const override { return m_timeToNextLevel; }
+    std::optional<QString> effectiveDisplayName() const override { return m_effectiveDisplayName; }
+    std::optional<AppCategory> effectiveDisplayCategory() const override { return m_effectiveDisplayCategory; }
+    bool isInTamlo() const override { return m_isInTamlo; }
+    std::optional<QString> sessionLocationDisplayString() const override { return m_sessionLocationDisplayString; }
+    std::optional<LocationCategory> sessionLocationCategory() const override { return m_sessionLocationCategory; }
+
+    QList<FocusSession> todaysSessions() const override;
+    QList<FocusSession> sessionsInPeriod(AnalyticsPeriod period) const override;
+
+    void setSessionHistory(QList<FocusSession> sessions) override;
+    bool isSyncDataOnLaunchRunning() const override { return m_isSyncDataOnLaunchRunning; }
+    void setSyncDataOnLaunchRunning(bool running) override { m_isSyncDataOnLaunchRunning = running; }
+    void setOnSessionEnd(SessionEndHandler handler) override { m_onSessionEnd = std::move(handler); }
+
+    void pauseSession() override;
+    void checkContinuationWindow() override;
+    void endCurrentSessionIfActive() override;
+
+    // --- Wiring ------------------------------------------------------------------
+
+    // Stores the three sources on every call (each may be absent). The first call
+    // also observes changes of the signed-in person, loads the history (and a
+    // session rebuilt from a checkpoint) when the store has an active person,
+    // starts input monitoring, the one-second timer and the activation observer,
+    // and, on the next turn of the event loop, subscribes to the place pipeline.
+    void configure(AppTrackerInterface *appTracker, LocationCategorizationManagerInterface *locationManager,
+                   WebsiteTrackingInterface *websiteTracker);
+    bool isConfigured() const { return m_isConfigured; }
+
+    // --- The state machine -------------------------------------------------------
+
+    void tick();
+    void continueSession();
+    void finalizePausedSession();
+    bool shouldDowngrade() const;
+    void downgradeToWarmUp();
+    void recordAppSwitch();
+    void updateFocusLevel();
+    bool shouldShowPlateau() const;
+
+    // --- Ending and saving -------------------------------------------------------
+
+    void saveCurrentSession(const QDateTime &end);
+    void resetSessionState();
+    void saveCheckpoint();
+    std::pair<std::optional<AppCategory>, std::optional<QString>> primaryCategoryAndApp() const;
+    std::optional<AppCategory> categoryForUsageKey(const std::optional<QString> &key) const;
+
+    // --- Inputs --------------------------------------------------------------------
+
+    void handleUserChange(const Notification &notification);
+    void syncSessionsForNewUser();
+    void startInputMonitoring();
+    void stopInputMonitoring();
+    void startTimer();
+    void observeAppActivation();
+    void observeLocationChanges();
+    void handleLocationCategoryChange(const std::optional<LocationCategory> &category);
+    void handlePlaceNameChange(const std::optional<QString> &name);
+    void captureSessionLocation();
+
+    // --- Internal state, read by tests and diagnostics ------------------------------
+
+    std::optional<QDateTime> sessionStartTime() const { return m_sessionStartTime; }
+    double activeSeconds() const { return m_activeSeconds; }
+    FocusLevel maxLevelReached() const { return m_maxLevelReached; }
+    std::optional<QDateTime> deep2Deep3StartTime() const { return m_deep2Deep3StartTime; }
+    double timeInDeep2Deep3() const { return m_timeInDeep2Deep3; }
+    std::optional<QDateTime> lastPlateauShownDate() const { return m_lastPlateauShownDate; }
+    QMap<AppCategory, double> deepCategoryTime() const { return m_deepCategoryTime; }
+    bool currentSessionFinalized() const { return m_currentSessionFinalized; }
+    std::optional<QDateTime> lastCheckpointTime() const { return m_lastCheckpointTime; }
+    QDateTime lastUserInputTime() const { return m_lastUserInputTime; }
+    QDateTime lastTickTime() const { return m_lastTickTime; }
+    QString lastObservedAppID() const { return m_lastObservedAppID; }
+    bool isPaused() const { return m_isPaused; }
+    std::optional<QDateTime> pauseStartedAt() const { return m_pauseStartedAt; }
+    std::optional<QDateTime> continuationWindowStart() const { return m_continuationWindowStart; }
+    double totalBreakTime() const { return m_totalBreakTime; }
+    int sessionBreakCount() const { return m_sessionBreakCount; }
+    std::optional<QDateTime> lastDowngradeAt() const { return m_lastDowngradeAt; }
+    QList<QDateTime> appSwitchTimes() const { return m_appSwitchTimes; }
+    bool isTimerRunning() const { return m_timer && m_timer->isActive(); }
+    bool isInputMonitoring() const { return m_isInputMonitoring; }
+
+private:
+    // Each operation reads the clock once; the steps it runs share that moment.
+    void pauseSessionAt(const QDateTime &now);
+    void continueSessionAt(const QDateTime &now);
+    void finalizePausedSessionAt(const QDateTime &now);
+    bool shouldDowngradeAt(const QDateTime &now) const;
+    void downgradeToWarmUpAt(const QDateTime &now);
+    void updateFocusLevelAt(const QDateTime &now);
+    bool shouldShowPlateauAt(const QDateTime &now) const;
+    void startSessionAt(const QDateTime &now);
+    void saveCurrentSessionAt(const QDateTime &end, const QDateTime &now);
+    void saveCheckpointAt(const QDateTime &now);
+    void absorbInputActivity();
+    void connectActivation();
+    std::optional<QString> topUsageKey() const;
+
+    // Pure lookups remembered for the last key, so that a steady tick allocates nothing.
+    AppCategory domainCategory(const QString &domain);
+    bool isSystemProcessName(const QString &name);
+    bool isContentConsumption(const QString &bundleId, const QString &name);
+
+    // Published setters: each emits its signal on every call.
+    void setIsSessionActive(bool value);
+    void setElapsedSeconds(double value);
+    void setFocusLevel(FocusLevel level); // also mirrored into FocusManager::shared()
+    void setPlateau(bool value);
+    void setDeep1ReachedTime(std::optional<QDateTime> value);
+    void setCurrentDeepWorkTotal(double value);
+    void setActivityBreakdown(QMap<AppCategory, double> value);
+    void setAppUsage(QMap<QString, double> value);
+    void setTimeToNextLevel(std::optional<double> value);
+    void setEffectiveDisplayName(const std::optional<QString> &value);
+    void setEffectiveDisplayCategory(std::optional<AppCategory> value);
+    void setIsInTamlo(bool value);
+    void setSessionLocationDisplayString(std::optional<QString> value);
+    void setSessionLocationCategory(std::optional<LocationCategory> value);
+
+    const Clock &m_clock;
+    Scheduler &m_scheduler;
+    SessionPersistenceManagerInterface &m_store;
+    SessionFetchInterface &m_cloud;
+    QPointer<NotificationCenter> m_notificationCenter;
+    NotificationCenter::Token m_userChangeToken = 0;
+
+    // Published state.
+    bool m_isSessionActive = false;
+    double m_elapsedSeconds = 0;
+    FocusLevel m_focusLevel = FocusLevel::idle;
+    bool m_plateau = false;
+    std::optional<QDateTime> m_deep1ReachedTime;
+    double m_currentDeepWorkTotal = 0;
+    QList<FocusSession> m_sessionHistory;
+    QMap<AppCategory, double> m_activityBreakdown;
+    QMap<QString, double> m_appUsage;
+    std::optional<double> m_timeToNextLevel;
+    std::optional<QString> m_effectiveDisplayName;
+    std::optional<AppCategory> m_effectiveDisplayCategory;
+    bool m_isInTamlo = false;
+    std::optional<QString> m_sessionLocationDisplayString;
+    std::optional<LocationCategory> m_sessionLocationCategory;
+
+    // Sources.
+    QPointer<AppTrackerInterface> m_appTracker;
+    QPointer<LocationCategorizationManagerInterface> m_locationManager;
+    QPointer<WebsiteTrackingInterface> m_websiteTracker;
+    std::unique_ptr<InputActivityMonitor> m_inputMonitor;
+    bool m_isInputMonitoring = false;
+    std::unique_ptr<ScheduledTask> m_timer;
+    bool m_isObservingActivations = false;
+    QMetaObject::Connection m_activationConnection;
+    QList<QMetaObject::Connection> m_locationConnections;
+
+    // The running session.
+    std::optional<QDateTime> m_sessionStartTime;
+    double m_activeSeconds = 0;
+    FocusLevel m_maxLevelReached = FocusLevel::idle;
+    std::optional<QDateTime> m_deep2Deep3StartTime;
+    double m_timeInDeep2Deep3 = 0;
+    std::optional<QDateTime> m_lastPlateauShownDate;
+    QDateTime m_plateauDayStart; // local midnight of that day, and of the day after
+    QDateTime m_plateauDayEnd;
+    QMap<AppCategory, double> m_deepCategoryTime;
+    bool m_isSyncDataOnLaunchRunning = false;
+    bool m_isConfigured = false;
+    SessionEndHandler m_onSessionEnd;
+    bool m_currentSessionFinalized = false;
+    std::optional<QDateTime> m_lastCheckpointTime;
+    QDateTime m_lastUserInputTime;
+    QDateTime m_lastTickTime;
+    QString m_lastObservedAppID;
+    bool m_isPaused = false;
+    std::optional<QDateTime> m_pauseStartedAt;
+    std::optional<QDateTime> m_continuationWindowStart;
+    double m_totalBreakTime = 0;
+    int m_sessionBreakCount = 0;
+    std::optional<QDateTime> m_lastDowngradeAt;
+    QList<QDateTime> m_appSwitchTimes;
+
+    struct DomainMemo
+    {
+        QString domain;
+        AppCategory category = AppCategory::other;
+        bool valid = false;
+    } m_domainMemo;
+    struct SystemProcessMemo
+    {
+        QString name;
+        bool result = false;
+        bool valid = false;
+    } m_systemProcessMemo;
+    struct ConsumptionMemo
+    {
+        QString bundleId;
+        QString name;
+        bool result = false;
+        bool valid = false;
+    } m_consumptionMemo;
+};
+
+} // namespace tamlo

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/FocusSession.h"
+#include "engine/SessionSnapshot.h"
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace tamlo {
+
+// What the focus engine needs of the session store. The store lives above the
+// engine (its files hold the engine's records), so the engine reaches it through
+// this seam and the store implements it. All calls come from the main thread.
+class SessionPersistenceManagerInterface
+{
+public:
+    virtual ~SessionPersistenceManagerInterface() = default;
+
+    // The person whose files are in use; nothing while nobody is.
+    virtual std::optional<QString> activeUserId() const = 0;
+
+    // The active person's sessions of the last 65 days, in file order; empty on any
+    // problem and without an active person. Synchronous.
+    virtual QList<FocusSession> loadSessions() = 0;
+
+    // Counts the changes of the active person; read before a wait, it tells
+    // afterwards whether the person is still the same.
+    virtual qint64 authEpoch() const = 0;
+
+    // Merges sessions fetched from the backend into the active person's file; where
+    // both hold a session, the file's copy stays. Nothing is written when the active
+    // person changed since epoch was read.
+    virtual void mergeCloudSessions(const QList<FocusSession> &cloud, qint64 epoch) = 0;
+
+    // Appends one finished session to the file (never rewriting the list from the
+    // caller's copy), then uploads it and, unless isRecovered, announces it with
+    // "SessionPersistenceManager.sessionSaved". Returns at once.
+    virtual void saveAndSyncSession(const FocusSession &session, bool isRecovered) = 0;
+
+    // Replaces the running session's checkpoint. Returns at once; the write is
+    // queued behind earlier writes and dropped when another person is active by then.
+    virtual void saveCheckpoint(const SessionSnapshot &checkpoint) = 0;
+
+    // Deletes the checkpoint before returning, including one that an earlier
+    // saveCheckpoint has queued and not written yet, so that no checkpoint of a
+    // saved session survives to be recovered as a second copy.
+    virtual void clearCheckpoint() = 0;
+
+    // A session rebuilt from a checkpoint the last run left behind (saved and
+    // uploaded as recovered, the checkpoint deleted); nothing when there is none
+    // worth keeping. Synchronous.
+    virtual std::optional<FocusSession> recoverSessionFromCheckpoint() = 0;
+};
+
+} // namespace tamlo

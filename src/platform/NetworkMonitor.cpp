@@ -1,0 +1,7 @@
+#include "platform/NetworkMonitor.h"
+
+namespace tamlo {
+
+NetworkMonitor::~NetworkMonitor() = default;
+
+} // namespace tamlo

@@ -1,0 +1,77 @@
+#include "store/EngineSessionStore.h"
+
+#include "store/SessionPersistenceManager.h"
+
+#include <vector>
+
+namespace tamlo {
+
+EngineSessionStore::EngineSessionStore(SessionPersistenceManager &store)
+    : m_store(store)
+{
+}
+
+std::optional<QString> EngineSessionStore::activeUserId() const
+{
+    return m_store.activeUserId();
+}
+
+QList<FocusSession> EngineSessionStore::loadSessions()
+{
+    const std::vector<FocusSession> sessions = m_store.loadSessions();
+    return QList<FocusSession>(sessions.cbegin(), sessions.cend());
+}
+
+qint64 EngineSessionStore::authEpoch() const
+{
+    return m_store.authEpoch();
+}
+
+void EngineSessionStore::mergeCloudSessions(const QList<FocusSession> &cloud, qint64 epoch)
+{
+    m_store.mergeSessions(std::vector<FocusSession>(cloud.cbegin(), cloud.cend()), MergePolicy::localWins, epoch);
+}
+
+void EngineSessionStore::saveAndSyncSession(const FocusSession &session, bool isRecovered)
+{
+    m_store.saveAndSyncSession(session, isRecovered);
+}
+
+void EngineSessionStore::saveCheckpoint(const SessionSnapshot &snapshot)
+{
+    m_store.saveCheckpoint(toCheckpoint(snapshot));
+}
+
+void EngineSessionStore::clearCheckpoint()
+{
+    m_store.clearCheckpoint();
+}
+
+std::optional<FocusSession> EngineSessionStore::recoverSessionFromCheckpoint()
+{
+    return m_store.recoverSessionFromCheckpoint();
+}
+
+SessionCheckpoint EngineSessionStore::toCheckpoint(const SessionSnapshot &snapshot)
+{
+    SessionCheckpoint checkpoint;
+    checkpoint.sessionId = snapshot.sessionId;
+    checkpoint.startTime = snapshot.startTime;
+    checkpoint.activeSeconds = snapshot.activeSeconds;
+    checkpoint.maxLevelReached = snapshot.maxLevelReached;
+    checkpoint.primaryCategory = snapshot.primaryCategory;
+    checkpoint.primaryApp = snapshot.primaryApp;
+    checkpoint.appUsageBreakdown = snapshot.appUsageBreakdown;
+    checkpoint.location = snapshot.location;
+    checkpoint.deep1ReachedTime = snapshot.deep1ReachedTime;
+    checkpoint.checkpointTime = snapshot.checkpointTime;
+    checkpoint.isPaused = snapshot.isPaused;
+    checkpoint.pauseStartedAt = snapshot.pauseStartedAt;
+    checkpoint.continuationWindowStart = snapshot.continuationWindowStart;
+    checkpoint.totalBreakTime = snapshot.totalBreakTime;
+    if (snapshot.breakCount)
+        checkpoint.breakCount = *snapshot.breakCount;
+    return checkpoint;
+}
+
+} // namespace tamlo

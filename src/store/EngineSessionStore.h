@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/SessionPersistenceManagerInterface.h"
+#include "store/SessionCheckpoint.h"
+
+namespace tamlo {
+
+class SessionPersistenceManager;
+
+// The session store as the focus engine reaches it: the engine sits below the store
+// and talks to it through its own seam, which this forwards, converting the
+// engine's snapshot into the store's checkpoint record.
+class EngineSessionStore final : public SessionPersistenceManagerInterface
+{
+public:
+    explicit EngineSessionStore(SessionPersistenceManager &store);
+
+    std::optional<QString> activeUserId() const override;
+    QList<FocusSession> loadSessions() override;
+    qint64 authEpoch() const override;
+    void mergeCloudSessions(const QList<FocusSession> &cloud, qint64 epoch) override;
+    void saveAndSyncSession(const FocusSession &session, bool isRecovered) override;
+    void saveCheckpoint(const SessionSnapshot &snapshot) override;
+    void clearCheckpoint() override;
+    std::optional<FocusSession> recoverSessionFromCheckpoint() override;
+
+    static SessionCheckpoint toCheckpoint(const SessionSnapshot &snapshot);
+
+private:
+    SessionPersistenceManager &m_store;
+};
+
+} // namespace tamlo

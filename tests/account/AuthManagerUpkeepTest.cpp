@@ -1,0 +1,346 @@
+#include "AccountFixture.h"
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+class Upkeep : public AccountFixture
+{
+protected:
+    // Replaces the expiry the client holds (the tokens stay valid at the double).
+    void setExpiry(std::optional<QDateTime> expiresAt)
+    {
+        BackendSession session = *auth->supabaseClient()->session();
+        session.expiresAt = expiresAt;
+        auth->supabaseClient()->setSession(session);
+    }
+    void awaitCheck()
+    {
+        settle();
+        EXPECT_TRUE(spinUntil([&] { return !auth->isRefreshing(); }));
+        settle();
+    }
+    QStringList eventTypes() const
+    {
+        QStringList types;
+        for (const HttpRequest &r : sessionEvents())
+            types << eventType(r);
+        return types;
+    }
+};
+
+} // namespace
+
+// --- Restore
+
+TEST_F(Upkeep, AStoredSessionThatExpiresWithinThirtySecondsCountsAsSignedOut)
+{
+    storeSession(jane, 20);
+    makeManager();
+    EXPECT_FALSE(auth->isAuthenticated());
+    EXPECT_EQ(auth->currentUserId(), std::nullopt);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_FALSE(auth->isUpkeepRunning());
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+    EXPECT_EQ(store->activeUserId(), std::nullopt);
+    EXPECT_TRUE(backend.requests().isEmpty());
+}
+
+TEST_F(Upkeep, AStoredSessionWithThirtyOneSecondsIsRestoredAndRenewedAtTheFirstCheck)
+{
+    const BackendSession stored = storeSession(jane, 31);
+    makeManager();
+    EXPECT_TRUE(auth->isAuthenticated());
+    EXPECT_EQ(auth->currentUserId(), janeId);
+    EXPECT_EQ(auth->currentUserEmail(), jane.email);
+    EXPECT_FALSE(auth->isLoading());
+    EXPECT_EQ(store->activeUserId(), janeId);
+    EXPECT_TRUE(auth->isUpkeepRunning());
+
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].name, AuthManager::kEffectiveUserDidChange);
+    EXPECT_TRUE(isNullValue(posted[0].userInfo.value(QStringLiteral("previousUserId"))));
+    EXPECT_EQ(posted[0].userInfo.value(QStringLiteral("newUserId")).toString(), janeId);
+    EXPECT_FALSE(posted[0].userInfo.contains(QStringLiteral("reason")));
+    EXPECT_TRUE(posted[0].isAuthenticated);
+    EXPECT_EQ(posted[1].name, AuthManager::kDidSignIn);
+    // A restore identifies the person but captures nothing and cancels nothing.
+    EXPECT_EQ(analytics.calls, QStringList{QStringLiteral("identify ") + janeId + QStringLiteral(" jane.doe@example.com")});
+    EXPECT_FALSE(trace.join(u'|').contains(QStringLiteral("cancelAllSyncTasks")));
+
+    // The network's first report is the first check: 31 s left, so it renews.
+    ASSERT_TRUE(spinUntil([&] { return tokenRequests("refresh_token").size() == 1; }));
+    awaitCheck();
+    EXPECT_NE(auth->supabaseClient()->session()->refreshToken, stored.refreshToken);
+    ASSERT_TRUE(awaitSessionEvents(1));
+    EXPECT_EQ(eventTypes(), QStringList{QStringLiteral("token_refresh")}) << "a restore logs no sign-in";
+    // The rotated session replaces the stored one.
+    ASSERT_TRUE(spinUntil([&] { return storedSession() == auth->supabaseClient()->session(); }));
+}
+
+TEST_F(Upkeep, NothingStoredOrUnreadableMeansSignedOut)
+{
+    LogCapture logs;
+    makeManager();
+    EXPECT_FALSE(auth->isAuthenticated());
+    EXPECT_TRUE(posted.empty());
+    if (log::kDebugEnabled) {
+        EXPECT_TRUE(logs.contains(QStringLiteral("⚠️ [AuthManager] Session restore failed: Not signed in")));
+    }
+
+    // A locked keyring: signed out, and the stored item is left for the next launch.
+    auth.reset();
+    storeSession(jane);
+    secrets.failWith(SecretStore::Status::Locked);
+    makeManager();
+    EXPECT_FALSE(auth->isAuthenticated());
+    secrets.failWith(std::nullopt);
+    EXPECT_TRUE(storedSession().has_value());
+}
+
+TEST_F(Upkeep, AStoredSessionThatCannotBeRenewedMeansSignedOut)
+{
+    storeSession(jane, 5);
+    backend.http().failNext("POST", "/auth/v1/token",
+                            HttpResponse::json(400, QJsonObject{{QStringLiteral("error_code"), QStringLiteral("refresh_token_not_found")}}));
+    makeManager();
+    EXPECT_FALSE(auth->isAuthenticated());
+    EXPECT_TRUE(posted.empty());
+    EXPECT_EQ(tokenRequests("refresh_token").size(), 1);
+}
+
+// --- Refresh
+
+TEST_F(Upkeep, RefreshCheckByRemainingTime)
+{
+    const struct
+    {
+        std::optional<double> remaining; // none: the session has no expiry
+        int refreshes;
+        bool event;
+        QString line;
+    } cases[] = {
+        {599, 1, true, QStringLiteral("🔄 [AuthManager] Token expiring soon (in 9min), refreshing...")},
+        {600, 0, false, QString()},
+        {3000, 0, false, QString()},
+        {59, 1, true, QStringLiteral("(in 0min)")},
+        // The client renews an expired session itself when asked for it; the check
+        // then finds a fresh one.
+        {-90, 1, false, QString()},
+        {std::nullopt, 1, true, QStringLiteral("⚠️ [AuthManager] Session has no expiry timestamp, forcing refresh")},
+    };
+    makeManager();
+    signIn(jane);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.remaining ? c.remaining.value() : -1.0);
+        backend.http().clearRequests();
+        LogCapture logs;
+        setExpiry(c.remaining ? std::optional(addSeconds(clock.now(), *c.remaining)) : std::nullopt);
+        auth->refreshTokenIfNeeded();
+        awaitCheck();
+        EXPECT_EQ(tokenRequests("refresh_token").size(), c.refreshes);
+        if (c.event) {
+            EXPECT_TRUE(awaitSessionEvents(1));
+        }
+        settle();
+        EXPECT_EQ(eventTypes(), c.event ? QStringList{QStringLiteral("token_refresh")} : QStringList());
+        if (log::kDebugEnabled && !c.line.isEmpty()) {
+            EXPECT_TRUE(logs.contains(c.line));
+        }
+    }
+}
+
+TEST_F(Upkeep, ASessionWithoutExpiryIsRefreshedAtEveryCheck)
+{
+    makeManager();
+    signIn(jane);
+    backend.http().clearRequests();
+    for (int i = 1; i <= 2; ++i) {
+        setExpiry(std::nullopt);
+        auth->refreshTokenIfNeeded();
+        awaitCheck();
+        EXPECT_EQ(tokenRequests("refresh_token").size(), i);
+        EXPECT_TRUE(awaitSessionEvents(i));
+    }
+}
+
+TEST_F(Upkeep, TriggersDuringACheckMakeNoSecondRefresh)
+{
+    makeManager();
+    signIn(jane);
+    backend.http().clearRequests();
+    setExpiry(addSeconds(clock.now(), 599));
+    LogCapture logs;
+    backend.http().hold();
+    auth->handleWakeFromSleep();
+    EXPECT_TRUE(auth->isRefreshing());
+    auth->handleAppActivated();
+    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
+    network.setOnline(false);
+    network.setOnline(true);
+    auth->refreshTokenIfNeeded();
+    backend.http().release();
+    awaitCheck();
+    EXPECT_EQ(tokenRequests("refresh_token").size(), 1);
+    if (log::kDebugEnabled) {
+        EXPECT_EQ(logs.all().count(QStringLiteral("🔄 [AuthManager] Refresh already in progress, skipping")), 3);
+        EXPECT_TRUE(logs.contains(QStringLiteral("💤 [AuthManager] Woke from sleep, checking token...")));
+        EXPECT_TRUE(logs.contains(QStringLiteral("🌐 [AuthManager] Network available, checking token...")));
+    }
+}
+
+TEST_F(Upkeep, TheTimerChecksEvery3300Seconds)
+{
+    makeManager();
+    signIn(jane);
+    backend.http().clearRequests();
+    scheduler.advance(3299);
+    awaitCheck();
+    EXPECT_TRUE(tokenRequests("refresh_token").isEmpty());
+    scheduler.advance(1); // 300 s left of the hour-long token
+    awaitCheck();
+    EXPECT_EQ(tokenRequests("refresh_token").size(), 1);
+    ASSERT_TRUE(awaitSessionEvents(1));
+    EXPECT_EQ(eventType(sessionEvents().first()), QStringLiteral("token_refresh"));
+}
+
+TEST_F(Upkeep, AFailedRefreshChangesNothing)
+{
+    makeManager();
+    signIn(jane);
+    setExpiry(addSeconds(clock.now(), 100));
+    backend.http().failNext("POST", "/auth/v1/token", HttpResponse::json(503, QJsonObject{}));
+    posted.clear();
+    auth->refreshTokenIfNeeded();
+    awaitCheck();
+    EXPECT_TRUE(auth->isAuthenticated());
+    EXPECT_TRUE(posted.empty());
+    // The next trigger tries again.
+    auth->handleAppActivated();
+    awaitCheck();
+    EXPECT_EQ(tokenRequests("refresh_token").size(), 2);
+}
+
+TEST_F(Upkeep, NoTriggerWorksWhileNobodyIsSignedIn)
+{
+    makeManager();
+    auth->handleWakeFromSleep();
+    auth->handleAppActivated();
+    network.setOnline(false);
+    network.setOnline(true);
+    EXPECT_FALSE(auth->isRefreshing());
+    scheduler.advance(7200);
+    settle();
+    EXPECT_TRUE(backend.requests().isEmpty());
+}
+
+TEST_F(Upkeep, HandleUnauthorizedTellsWhetherASessionIsUsable)
+{
+    makeManager();
+    const auto ask = [this] {
+        std::optional<bool> usable;
+        QObject context;
+        auth->handleUnauthorized(&context, [&usable](bool u) { usable = u; });
+        EXPECT_FALSE(usable.has_value()) << "answers after the call returned";
+        EXPECT_TRUE(spinUntil([&] { return usable.has_value(); }));
+        return usable.value_or(false);
+    };
+    EXPECT_FALSE(ask());
+    signIn(jane);
+    EXPECT_TRUE(ask());
+    setExpiry(addSeconds(clock.now(), -90));
+    backend.http().failNext("POST", "/auth/v1/token", HttpResponse::json(400, QJsonObject{}), 2);
+    EXPECT_FALSE(ask());
+}
+
+TEST_F(Upkeep, ShouldRetryAllowsOneRetryPerKey)
+{
+    makeManager();
+    const QString key = QStringLiteral("ai-") + uuidString(newUuid());
+    EXPECT_TRUE(auth->shouldRetry(key));
+    EXPECT_FALSE(auth->shouldRetry(key));
+    EXPECT_TRUE(auth->shouldRetry(key));
+    EXPECT_FALSE(auth->shouldRetry(key));
+    EXPECT_TRUE(auth->shouldRetry(QStringLiteral("ai-a")));
+    EXPECT_TRUE(auth->shouldRetry(QStringLiteral("ai-b")));
+}
+
+// --- Inactivity
+
+TEST_F(Upkeep, StaleAfterMoreThanSixHoursWithoutActivity)
+{
+    const struct
+    {
+        std::optional<double> idleAtFirstTick;
+        bool stale;
+    } cases[] = {{std::nullopt, false}, {21600, false}, {21601, true}};
+    for (const auto &c : cases) {
+        makeManager();
+        signIn(jane);
+        LogCapture logs;
+        const QDateTime firstTick = addSeconds(clock.now(), 300);
+        if (c.idleAtFirstTick)
+            env.defaults().setDate(AuthManager::kLastActivityTimeKey, addSeconds(firstTick, -*c.idleAtFirstTick));
+        else
+            env.defaults().removeObject(AuthManager::kLastActivityTimeKey);
+        scheduler.advance(299);
+        EXPECT_FALSE(auth->isSessionStale());
+        scheduler.advance(1);
+        EXPECT_EQ(auth->isSessionStale(), c.stale) << c.idleAtFirstTick.value_or(-1);
+        if (log::kDebugEnabled && c.stale) {
+            EXPECT_TRUE(logs.contains(QStringLiteral("⏰ [AuthManager] Session stale after 6h inactivity")));
+        }
+        // Nothing else happens: nobody is signed out.
+        EXPECT_TRUE(auth->isAuthenticated());
+        if (!c.idleAtFirstTick) {
+            // Without a recorded activity the session never goes stale.
+            scheduler.advance(30000);
+            EXPECT_FALSE(auth->isSessionStale());
+        }
+    }
+}
+
+TEST_F(Upkeep, TheReauthenticationAlert)
+{
+    makeManager();
+    signIn(jane);
+    env.defaults().setDate(AuthManager::kLastActivityTimeKey, addSeconds(clock.now(), -30000));
+    scheduler.advance(300);
+    ASSERT_TRUE(auth->isSessionStale());
+    ASSERT_TRUE(awaitSessionEvents(1)); // sign_in
+    settle();
+
+    alert.answer = ReauthenticationAlertInterface::Choice::cancel;
+    EXPECT_EQ(auth->promptReauthentication(), AuthManager::FreshSessionResult::cancelled);
+    EXPECT_TRUE(auth->isSessionStale());
+    EXPECT_TRUE(auth->isAuthenticated());
+
+    alert.answer = ReauthenticationAlertInterface::Choice::signIn;
+    EXPECT_EQ(auth->promptReauthentication(), AuthManager::FreshSessionResult::needsReauth);
+    EXPECT_EQ(alert.shown, 2);
+    EXPECT_FALSE(auth->isSessionStale());
+    EXPECT_FALSE(auth->isAuthenticated());
+    EXPECT_EQ(auth->currentUserId(), janeId);
+    EXPECT_EQ(auth->currentUserEmail(), jane.email);
+    EXPECT_EQ(store->activeUserId(), janeId);
+    EXPECT_TRUE(auth->isUpkeepRunning());
+    ASSERT_TRUE(awaitSessionEvents(2));
+    EXPECT_EQ(eventType(sessionEvents()[1]), QStringLiteral("session_timeout"));
+
+    // Signing in again restarts the upkeep without doubling it.
+    signIn(jane);
+    EXPECT_TRUE(auth->isAuthenticated());
+    EXPECT_EQ(scheduler.pendingCount(), 2) << "one refresh timer and one inactivity timer";
+    EXPECT_EQ(network.observerCount(), 1);
+}
+
+TEST_F(Upkeep, RepeatedStartsKeepOneTimerOfEachKindAndOneNetworkWatch)
+{
+    makeManager();
+    signIn(jane);
+    signIn(jane);
+    signIn(omar);
+    EXPECT_EQ(scheduler.pendingCount(), 2);
+    EXPECT_EQ(network.observerCount(), 1);
+}

@@ -1,0 +1,393 @@
+// Ending and saving a session: the record, the printed lines, the store calls.
+#include "FocusEngineFixture.h"
+
+#include "platform/Uuid.h"
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+using FocusEngineSave = FocusEngineFixture;
+
+// Ends a paused session by letting its window run out on wake.
+void expireWindow(FocusViewModel &engine, FakeClock &clock)
+{
+    clock.advance(901);
+    engine.checkContinuationWindow();
+}
+
+} // namespace
+
+TEST_F(FocusEngineSave, FinalizeKeepsSessionsOfAtLeastAMinute)
+{
+    struct Row
+    {
+        const char *label;
+        int fullSeconds;
+        int halfSeconds;
+        bool saved;
+    };
+    const Row rows[] = {
+        {"59.5 active seconds", 59, 1, false},
+        {"60 active seconds", 60, 0, true},
+        {"60.5 active seconds", 60, 1, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        restartEngine();
+        store = FakeSessionStore{};
+        configure(codeEditor());
+        work(row.fullSeconds);
+        tracker.setCurrentApp(chat());
+        work(row.halfSeconds);
+        engine->pauseSession();
+        const QDateTime pausedAt = clock.now();
+        expireWindow(*engine, clock);
+
+        EXPECT_FALSE(engine->sessionStartTime());
+        EXPECT_EQ(engine->focusLevel(), FocusLevel::idle);
+        ASSERT_EQ(store.appended.size(), row.saved ? 1 : 0);
+        if (row.saved) {
+            EXPECT_EQ(store.appended[0].first.endTime, pausedAt);
+            EXPECT_FALSE(store.appended[0].second); // not a recovered session
+            EXPECT_EQ(engine->sessionHistory().size(), 1);
+        }
+    }
+}
+
+TEST_F(FocusEngineSave, TerminationKeepsSessionsOfMoreThanAMinute)
+{
+    struct Row
+    {
+        const char *label;
+        int fullSeconds;
+        int halfSeconds;
+        bool saved;
+        const char *printedSeconds;
+    };
+    const Row rows[] = {
+        {"60 active seconds", 60, 0, false, "60.0"},
+        {"60.5 active seconds", 60, 1, true, "60.5"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        restartEngine();
+        store = FakeSessionStore{};
+        LogCapture lines;
+        configure(codeEditor());
+        const QDateTime start = addSeconds(clock.now(), 1);
+        work(row.fullSeconds);
+        tracker.setCurrentApp(chat());
+        work(row.halfSeconds);
+
+        engine->endCurrentSessionIfActive();
+
+        const QStringList printed = lines.printed();
+        ASSERT_GE(printed.size(), 5);
+        EXPECT_EQ(printed.mid(0, 4),
+                  (QStringList{"🔔 [FocusViewModel] endCurrentSessionIfActive() called",
+                               "🔔 [FocusViewModel] sessionStartTime: " +
+                                   start.toUTC().toString("yyyy-MM-dd HH:mm:ss") + " +0000",
+                               "🔔 [FocusViewModel] currentSessionFinalized: false",
+                               QString("🔔 [FocusViewModel] activeSeconds: ") + row.printedSeconds}));
+        ASSERT_EQ(store.appended.size(), row.saved ? 1 : 0);
+        if (row.saved) {
+            EXPECT_EQ(printed[4], "✅ [FocusViewModel] Session qualifies for save, finalizing...");
+            EXPECT_EQ(printed.last(), "✅ [FocusViewModel] Session ended and saved");
+            EXPECT_EQ(store.appended[0].first.endTime, clock.now());
+            EXPECT_FALSE(engine->sessionStartTime());
+            EXPECT_TRUE(engine->currentSessionFinalized());
+            EXPECT_EQ(engine->focusLevel(), FocusLevel::idle);
+            EXPECT_EQ(focusManager.focusLevel(), FocusLevel::idle);
+            EXPECT_EQ(engine->elapsedSeconds(), 0);
+            EXPECT_FALSE(engine->isSessionActive());
+            // What the program does not need at its end keeps its value.
+            EXPECT_FALSE(engine->currentSessionAppUsage().isEmpty());
+        } else {
+            EXPECT_EQ(printed[4], "⚠️ [FocusViewModel] Skipping save: no session, already finalized, or < 60s");
+            EXPECT_EQ(printed.size(), 5);
+        }
+    }
+}
+
+TEST_F(FocusEngineSave, PowerOffThenTerminationSavesOnce)
+{
+    configure(codeEditor());
+    work(300);
+    engine->endCurrentSessionIfActive();
+    LogCapture lines;
+    engine->endCurrentSessionIfActive();
+    EXPECT_EQ(store.appended.size(), 1);
+    EXPECT_EQ(lines.printed(),
+              (QStringList{"🔔 [FocusViewModel] endCurrentSessionIfActive() called",
+                           "🔔 [FocusViewModel] sessionStartTime: nil",
+                           "🔔 [FocusViewModel] currentSessionFinalized: true",
+                           "🔔 [FocusViewModel] activeSeconds: 0.0",
+                           "⚠️ [FocusViewModel] Skipping save: no session, already finalized, or < 60s"}));
+}
+
+TEST_F(FocusEngineSave, TerminationWhilePausedEndsNowAndKeepsThePause)
+{
+    configure(codeEditor());
+    work(300);
+    engine->pauseSession();
+    const QDateTime pausedAt = clock.now();
+    clock.advance(200);
+    engine->endCurrentSessionIfActive();
+
+    ASSERT_EQ(store.appended.size(), 1);
+    EXPECT_EQ(store.appended[0].first.endTime, clock.now());
+    EXPECT_TRUE(engine->isPaused());
+    EXPECT_EQ(engine->pauseStartedAt(), pausedAt);
+}
+
+TEST_F(FocusEngineSave, TheSavedRecordAndThePrintedLines)
+{
+    places.setCurrentCategory(LocationCategory::cowork);
+    configure(codeEditor(), /*withPlaces*/ true);
+    const QDateTime start = addSeconds(clock.now(), 1);
+    int ended = 0;
+    FocusSession handed;
+    engine->setOnSessionEnd([&](const FocusSession &s) {
+        ++ended;
+        handed = s;
+        // The store has the session by the time the handler runs.
+        EXPECT_EQ(store.appended.size(), 1);
+    });
+    work(1800);
+    places.setCurrentCategory(LocationCategory::cowork);
+    places.setCurrentPlaceName(QStringLiteral("Hive"));
+    scheduler.runDue();
+    sites.report("github.com");
+    tracker.setCurrentApp(browser());
+    work(100);
+    ASSERT_TRUE(store.checkpoint);
+
+    LogCapture lines;
+    engine->endCurrentSessionIfActive();
+
+    ASSERT_EQ(store.appended.size(), 1);
+    const FocusSession &s = store.appended[0].first;
+    EXPECT_EQ(s, handed);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(s.startTime, start);
+    EXPECT_EQ(s.endTime, clock.now());
+    EXPECT_EQ(s.activeDuration, 1900);
+    EXPECT_EQ(s.timeToDeep1, 1499); // reached on the 1500th tick
+    EXPECT_EQ(s.maxLevel, FocusLevel::deep1);
+    EXPECT_EQ(s.primaryCategory, AppCategory::coding);
+    EXPECT_EQ(s.primaryApp, "Code");
+    EXPECT_EQ(s.appUsageBreakdown, (QMap<QString, double>{{"Code", 1800.0}, {"github.com", 100.0}}));
+    EXPECT_EQ(s.location, "Hive");
+    EXPECT_EQ(s.finalPlaceName, "Hive");
+    EXPECT_EQ(s.finalCategory, "cowork");
+    EXPECT_FALSE(s.wasFragmented);
+    EXPECT_EQ(s.breakCount, 0);
+    EXPECT_EQ(s.breakTime, 0);
+    EXPECT_FALSE(s.detectedPlaceId);
+    EXPECT_FALSE(s.userPlaceNameOverride);
+    EXPECT_FALSE(s.finalPlaceId);
+    EXPECT_FALSE(s.finalLat);
+    EXPECT_FALSE(s.lastSyncedAt);
+    EXPECT_EQ(engine->sessionHistory().last(), s);
+
+    // The checkpoint goes right after the hand-over, and no checkpoint is left.
+    const qsizetype saveAt = store.calls.lastIndexOf("saveAndSyncSession");
+    EXPECT_EQ(store.calls.mid(saveAt), (QStringList{"saveAndSyncSession", "clearCheckpoint"}));
+    EXPECT_FALSE(store.checkpoint);
+    EXPECT_FALSE(engine->lastCheckpointTime());
+
+    const QStringList printed = lines.printed();
+    const QStringList expected = {
+        "✅ [FocusViewModel] Session qualifies for save, finalizing...",
+        "💾 [FocusViewModel] saveCurrentSession() called",
+        "📊 [FocusViewModel] Created session: " + uuidString(s.id),
+        "📊 [FocusViewModel] Duration: 1900s, Level: deep1",
+        "📊 [FocusViewModel] App breakdown: 2 apps",
+        "📊 [FocusViewModel] Session history now has 1 sessions",
+        "💾 [FocusViewModel] Calling saveAndSyncSession...",
+        "✅ [FocusViewModel] Session save complete",
+        "✅ [FocusViewModel] Session ended and saved",
+    };
+    EXPECT_EQ(printed.mid(4), expected);
+}
+
+TEST_F(FocusEngineSave, WithoutAPlaceNameTheSessionPlaceIsTheFinalName)
+{
+    configure(codeEditor(), /*withPlaces*/ true);
+    work(100);
+    places.setCurrentCategory(LocationCategory::home);
+    scheduler.runDue();
+    engine->endCurrentSessionIfActive();
+    ASSERT_EQ(store.appended.size(), 1);
+    EXPECT_EQ(store.appended[0].first.location, "Home");
+    EXPECT_EQ(store.appended[0].first.finalPlaceName, "Home");
+    EXPECT_EQ(store.appended[0].first.finalCategory, "home");
+}
+
+TEST_F(FocusEngineSave, Fragmentation)
+{
+    struct Row
+    {
+        const char *label;
+        bool withBreak;
+        bool fragmented;
+    };
+    const Row rows[] = {
+        {"forty minutes of chat", false, true},
+        {"the same with one break", true, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        restartEngine();
+        store = FakeSessionStore{};
+        configure(chat());
+        work(2400);
+        if (row.withBreak) {
+            idle(601); // paused
+            keystroke();
+            idle(1); // continued
+        }
+        engine->endCurrentSessionIfActive();
+        ASSERT_EQ(store.appended.size(), 1);
+        const FocusSession &s = store.appended[0].first;
+        if (!row.withBreak) {
+            EXPECT_EQ(s.activeDuration, 1200); // half of the wall-clock time
+        }
+        EXPECT_EQ(s.wasFragmented, row.fragmented);
+        EXPECT_EQ(s.breakCount, row.withBreak ? 1 : 0);
+    }
+}
+
+TEST_F(FocusEngineSave, ASessionThatNeverReachedDeep1HasNoTimeToDeep1)
+{
+    configure(codeEditor());
+    work(600);
+    engine->endCurrentSessionIfActive();
+    ASSERT_EQ(store.appended.size(), 1);
+    EXPECT_FALSE(store.appended[0].first.timeToDeep1);
+    EXPECT_EQ(store.appended[0].first.maxLevel, FocusLevel::warmUp);
+}
+
+TEST_F(FocusEngineSave, HistoryKeepsSixtyFiveDays)
+{
+    const FocusSession old = savedSession(localTime(2026, 1, 1, 9, 0));
+    const FocusSession recent = savedSession(localTime(2026, 3, 1, 9, 0));
+    configure(codeEditor());
+    engine->setSessionHistory({old, recent});
+    work(100);
+    LogCapture lines;
+    engine->endCurrentSessionIfActive();
+
+    const QList<FocusSession> history = engine->sessionHistory();
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_EQ(history[0].id, recent.id);
+    EXPECT_EQ(history[1], store.appended[0].first); // appended at the end, not re-sorted
+    EXPECT_TRUE(lines.printed().contains("📊 [FocusViewModel] Session history now has 3 sessions"));
+}
+
+TEST_F(FocusEngineSave, PrimaryCategoryAndApplication)
+{
+    struct Row
+    {
+        const char *label;
+        QList<std::pair<QString, int>> usage; // in the order the keys are worked in
+        std::optional<TrackedApp> inFront;
+        std::optional<AppCategory> category;
+        std::optional<QString> app;
+    };
+    const Row rows[] = {
+        {"the most seconds", {{"Code", 10}, {"Slack", 30}}, codeEditor(), AppCategory::communication, "Slack"},
+        {"a tie keeps the first key in the map's order", {{"github.com", 20}, {"Slack", 20}}, codeEditor(),
+         AppCategory::communication, "Slack"},
+        {"a domain key by the domain rules", {{"youtube.com", 5}}, codeEditor(), AppCategory::leisure, "youtube.com"},
+        {"an application key by its name alone", {{"Google Chrome", 5}}, codeEditor(), AppCategory::admin,
+         "Google Chrome"},
+        {"no usage: the application in front", {}, videoPlayer(), AppCategory::leisure, "VLC"},
+        {"nothing at all", {}, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        restartEngine();
+        configure(std::nullopt); // the first tick adds no key
+        for (const auto &[key, seconds] : row.usage) {
+            tracker.setCurrentApp(trackedApp("org.example." + key, key, AppCategory::other));
+            work(seconds);
+        }
+        tracker.setCurrentApp(row.inFront);
+        const auto [category, app] = engine->primaryCategoryAndApp();
+        EXPECT_EQ(category, row.category);
+        EXPECT_EQ(app, row.app);
+    }
+}
+
+TEST_F(FocusEngineSave, CheckpointWithoutUsageTakesTheApplicationByName)
+{
+    // A browser that reports no site, whose usage key is a system process name: the
+    // checkpoint's category comes from the name alone, the saved session's from the
+    // application's own category.
+    configure(trackedApp("com.example.docks", "Dock Manager", AppCategory::coding));
+    work(100);
+    ASSERT_FALSE(store.checkpoints.isEmpty());
+    const SessionSnapshot &cp = store.checkpoints.last();
+    EXPECT_EQ(cp.primaryApp, "Dock Manager");
+    EXPECT_EQ(cp.primaryCategory, AppCategory::other);
+    EXPECT_FALSE(cp.appUsageBreakdown);
+
+    engine->endCurrentSessionIfActive();
+    ASSERT_EQ(store.appended.size(), 1);
+    EXPECT_EQ(store.appended[0].first.primaryCategory, AppCategory::coding);
+    EXPECT_FALSE(store.appended[0].first.appUsageBreakdown); // absent, not an empty map
+}
+
+TEST_F(FocusEngineSave, ACheckpointOfAPausedSession)
+{
+    configure(codeEditor());
+    work(100);
+    engine->pauseSession();
+    engine->saveCheckpoint();
+    const SessionSnapshot &cp = store.checkpoints.last();
+    EXPECT_EQ(cp.isPaused, true);
+    EXPECT_EQ(cp.pauseStartedAt, clock.now());
+    EXPECT_EQ(cp.continuationWindowStart, clock.now());
+}
+
+TEST_F(FocusEngineSave, NoSessionNoSave)
+{
+    configure(codeEditor());
+    LogCapture lines;
+    engine->saveCurrentSession(clock.now());
+    EXPECT_EQ(lines.printed(), (QStringList{"💾 [FocusViewModel] saveCurrentSession() called",
+                                            "⚠️ [FocusViewModel] No sessionStartTime, aborting save"}));
+    EXPECT_TRUE(store.calls.isEmpty());
+    engine->saveCheckpoint();
+    EXPECT_TRUE(store.checkpoints.isEmpty());
+}
+
+TEST_F(FocusEngineSave, ResetAfterFinalizeReturnsToNoSession)
+{
+    configure(codeEditor());
+    work(1600);
+    for (int i = 0; i < 7; ++i)
+        tracker.activate(i % 2 ? codeEditor() : terminal());
+    work(1);
+    ASSERT_TRUE(engine->lastDowngradeAt());
+    engine->pauseSession();
+    expireWindow(*engine, clock);
+
+    EXPECT_FALSE(engine->sessionStartTime());
+    EXPECT_FALSE(engine->isPaused());
+    EXPECT_EQ(engine->activeSeconds(), 0);
+    EXPECT_EQ(engine->maxLevelReached(), FocusLevel::idle);
+    EXPECT_TRUE(engine->currentSessionAppUsage().isEmpty());
+    EXPECT_TRUE(engine->currentSessionActivityBreakdown().isEmpty());
+    EXPECT_TRUE(engine->deepCategoryTime().isEmpty());
+    EXPECT_EQ(engine->currentDeepWorkTotal(), 0);
+    EXPECT_FALSE(engine->timeToNextLevel());
+    EXPECT_FALSE(engine->deep1ReachedTime());
+    EXPECT_EQ(engine->sessionBreakCount(), 0);
+    // The downgrade's cooldown and the display survive a reset.
+    EXPECT_TRUE(engine->lastDowngradeAt());
+    EXPECT_EQ(engine->effectiveDisplayName(), "Terminal");
+}

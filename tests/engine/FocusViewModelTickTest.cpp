@@ -1,0 +1,612 @@
+// The one-second state machine, driven through scripted timelines.
+#include "FocusEngineFixture.h"
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+using FocusEngineTick = FocusEngineFixture;
+
+} // namespace
+
+TEST_F(FocusEngineTick, FirstTickStartsASessionAtWarmUp)
+{
+    configure(codeEditor());
+    int levelAssignments = 0;
+    QObject::connect(&focusManager, &FocusManager::focusLevelChanged, [&] { ++levelAssignments; });
+
+    idle(1);
+
+    EXPECT_TRUE(engine->sessionStartTime());
+    EXPECT_EQ(*engine->sessionStartTime(), clock.now());
+    EXPECT_TRUE(engine->isSessionActive());
+    EXPECT_EQ(engine->focusLevel(), FocusLevel::warmUp);
+    EXPECT_EQ(focusManager.focusLevel(), FocusLevel::warmUp);
+    EXPECT_GE(levelAssignments, 1);
+    EXPECT_EQ(engine->maxLevelReached(), FocusLevel::warmUp);
+    EXPECT_EQ(engine->lastObservedAppID(), "com.microsoft.VSCode");
+    EXPECT_EQ(engine->lastUserInputTime(), clock.now());
+    EXPECT_EQ(engine->elapsedSeconds(), 1);
+    EXPECT_EQ(engine->timeToNextLevel(), (25 - 1.0 / 60) * 60);
+}
+
+TEST_F(FocusEngineTick, WithoutATrackerNothingEverChanges)
+{
+    engine->configure(nullptr, nullptr, &sites);
+    const QDateTime before = engine->lastTickTime();
+    int assignments = 0;
+    QObject::connect(engine.get(), &FocusEngineInterface::isSessionActiveChanged, [&] { ++assignments; });
+
+    work(120);
+
+    EXPECT_FALSE(engine->isSessionActive());
+    EXPECT_FALSE(engine->sessionStartTime());
+    EXPECT_EQ(engine->lastTickTime(), before);
+    EXPECT_EQ(assignments, 0);
+}
+
+TEST_F(FocusEngineTick, LevelFollowsWeightedActiveMinutes)
+{
+    struct Row
+    {
+        int seconds;
+        FocusLevel level;
+        std::optional<double> timeToNextLevel;
+    };
+    const Row rows[] = {
+        {1499, FocusLevel::warmUp, 1.0},  {1500, FocusLevel::deep1, 1500.0}, {2699, FocusLevel::deep1, 301.0},
+        {2700, FocusLevel::deep2, 300.0}, {3000, FocusLevel::deep2, 2400.0}, {5399, FocusLevel::deep2, 1.0},
+        {5400, FocusLevel::deep3, std::nullopt},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.seconds);
+        restartEngine();
+        configure(codeEditor());
+        work(row.seconds);
+        EXPECT_EQ(engine->activeSeconds(), row.seconds);
+        EXPECT_EQ(engine->focusLevel(), row.level);
+        EXPECT_EQ(focusManager.focusLevel(), row.level);
+        EXPECT_EQ(engine->maxLevelReached(), row.level);
+        ASSERT_EQ(engine->timeToNextLevel().has_value(), row.timeToNextLevel.has_value());
+        if (row.timeToNextLevel) {
+            EXPECT_NEAR(*engine->timeToNextLevel(), *row.timeToNextLevel, 1e-9);
+        }
+    }
+}
+
+TEST_F(FocusEngineTick, ATickWithoutTimeGivesIdle)
+{
+    configure(codeEditor());
+    engine->tick(); // at the construction moment: 0 seconds
+
+    EXPECT_TRUE(engine->sessionStartTime());
+    EXPECT_EQ(engine->activeSeconds(), 0);
+    EXPECT_EQ(engine->focusLevel(), FocusLevel::idle);
+}
+
+TEST_F(FocusEngineTick, Deep1ArrivesAfterFiftyMinutesOfHalfWeightTime)
+{
+    configure(chat());
+    work(50 * 60 - 1);
+    EXPECT_EQ(engine->focusLevel(), FocusLevel::warmUp);
+    work(1);
+    EXPECT_EQ(engine->focusLevel(), FocusLevel::deep1);
+    EXPECT_EQ(engine->activeSeconds(), 1500);
+    EXPECT_EQ(engine->elapsedSeconds(), 3000);
+    EXPECT_EQ(engine->deep1ReachedTime(), clock.now());
+}
+
+TEST_F(FocusEngineTick, CategoriesWeighTime)
+{
+    struct Row
+    {
+        const char *label;
+        std::optional<TrackedApp> app;
+        std::optional<QString> site;
+        double active;
+        std::optional<AppCategory> category;
+        std::optional<QString> usageKey;
+    };
+    const Row rows[] = {
+        {"coding", codeEditor(), {}, 10, AppCategory::coding, "Code"},
+        {"writing", textEditor(), {}, 10, AppCategory::writing, "TextEdit"},
+        {"ai", assistant(), {}, 10, AppCategory::ai, "ChatGPT"},
+        {"leisure", streaming(), {}, 10, AppCategory::leisure, "Netflix"},
+        {"communication", chat(), {}, 5, AppCategory::communication, "Slack"},
+        {"admin", browser(), {}, 5, AppCategory::admin, "Google Chrome"},
+        {"other", terminal(), {}, 5, AppCategory::other, "Terminal"},
+        {"the product", product(), {}, 5, AppCategory::tamlo, "Tamlo"},
+        {"no application", std::nullopt, {}, 10, std::nullopt, std::nullopt},
+        {"a coding site", browser(), "github.com", 10, AppCategory::coding, "github.com"},
+        {"a mail site", browser(), "mail.google.com", 5, AppCategory::communication, "mail.google.com"},
+        {"a site outside a browser", codeEditor(), "youtube.com", 10, AppCategory::coding, "Code"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        restartEngine();
+        sites.site.reset();
+        if (row.site)
+            sites.report(*row.site);
+        configure(row.app);
+        work(10);
+
+        EXPECT_EQ(engine->elapsedSeconds(), 10);
+        EXPECT_EQ(engine->activeSeconds(), row.active);
+        const auto breakdown = engine->currentSessionActivityBreakdown();
+        if (row.category) {
+            EXPECT_EQ(breakdown, (QMap<AppCategory, double>{{*row.category, 10.0}}));
+        } else {
+            EXPECT_TRUE(breakdown.isEmpty());
+        }
+        const auto usage = engine->currentSessionAppUsage();
+        if (row.usageKey) {
+            EXPECT_EQ(usage, (QMap<QString, double>{{*row.usageKey, 10.0}}));
+        } else {
+            EXPECT_TRUE(usage.isEmpty());
+        }
+    }
+}
+
+TEST_F(FocusEngineTick, BrowserSiteStandsInForTheBrowserUnlessPrivate)
+{
+    configure(browser());
+    sites.report("github.com");
+    work(3);
+    EXPECT_EQ(engine->effectiveDisplayName(), "github.com");
+    EXPECT_EQ(engine->effectiveDisplayCategory(), AppCategory::coding);
+
+    sites.report("youtube.com", /*incognito*/ true);
+    work(2);
+    EXPECT_EQ(engine->effectiveDisplayName(), "Google Chrome");
+    EXPECT_EQ(engine->effectiveDisplayCategory(), AppCategory::admin);
+
+    sites.clear();
+    work(2);
+    EXPECT_EQ(engine->currentSessionAppUsage(),
+              (QMap<QString, double>{{"github.com", 3.0}, {"Google Chrome", 4.0}}));
+    EXPECT_EQ(engine->activeSeconds(), 3 + 4 * 0.5);
+}
+
+TEST_F(FocusEngineTick, ASiteChangeIsNoApplicationChange)
+{
+    configure(browser());
+    sites.report("github.com");
+    work(5);
+    const QDateTime lastInput = engine->lastUserInputTime();
+    sites.report("mail.google.com");
+    idle(1);
+    EXPECT_EQ(engine->lastUserInputTime(), lastInput);
+}
+
+TEST_F(FocusEngineTick, TheProductInFrontKeepsThePreviousDisplay)
+{
+    configure(codeEditor());
+    work(2);
+    tracker.setCurrentApp(product());
+    work(2);
+
+    EXPECT_TRUE(engine->isInTamlo());
+    EXPECT_EQ(engine->effectiveDisplayName(), "Code");
+    EXPECT_EQ(engine->effectiveDisplayCategory(), AppCategory::coding);
+    EXPECT_EQ(engine->activeSeconds(), 2 + 2 * 0.5);
+
+    tracker.setCurrentApp(textEditor());
+    work(1);
+    EXPECT_FALSE(engine->isInTamlo());
+    EXPECT_EQ(engine->effectiveDisplayName(), "TextEdit");
+}
+
+TEST_F(FocusEngineTick, SystemProcessesStayOutOfTheUsageMap)
+{
+    configure(trackedApp("com.apple.dock", "Dock", AppCategory::other));
+    work(4);
+    EXPECT_TRUE(engine->currentSessionAppUsage().isEmpty());
+    EXPECT_EQ(engine->currentSessionActivityBreakdown().value(AppCategory::other), 4);
+}
+
+TEST_F(FocusEngineTick, ATickCountsAtMostTwoSecondsAndNothingBackwards)
+{
+    struct Row
+    {
+        const char *label;
+        double gap;
+        double counted;
+    };
+    const Row rows[] = {
+        {"one second", 1, 1},   {"a second and a half", 1.5, 1.5}, {"exactly two", 2, 2},
+        {"three hours", 10800, 2}, {"no time", 0, 0},              {"clock set back", -5, 0},
+    };
+    configure(codeEditor());
+    work(10);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        const double before = engine->elapsedSeconds();
+        clock.advance(row.gap);
+        keystroke();
+        engine->tick();
+        EXPECT_EQ(engine->elapsedSeconds() - before, row.counted);
+        EXPECT_EQ(engine->lastTickTime(), clock.now());
+    }
+}
+
+TEST_F(FocusEngineTick, IdleUpToTheLimitCountsAndPastItPauses)
+{
+    struct Row
+    {
+        const char *label;
+        TrackedApp app;
+        std::optional<QString> site;
+        int limit;
+    };
+    const Row rows[] = {
+        {"an editor", codeEditor(), {}, 600},
+        {"no idle extension for a video site in a browser", browser(), "youtube.com", 600},
+        {"a video player", videoPlayer(), {}, 1200},
+        {"an assistant", assistant(), {}, 1200},
+        {"a reader", trackedApp("com.example.reader", "PDF Expert", AppCategory::other), {}, 1200},
+        {"creative work", trackedApp("com.figma.Desktop", "Figma", AppCategory::contentCreation), {}, 1200},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        restartEngine();
+        sites.site.reset();
+        if (row.site)
+            sites.report(*row.site);
+        configure(row.app);
+        work(100);
+        const QDateTime lastInput = *input->lastInput;
+
+        idle(row.limit); // the last of these ticks sees exactly the limit
+        EXPECT_TRUE(engine->isSessionActive());
+        EXPECT_FALSE(engine->isPaused());
+        const double active = engine->activeSeconds();
+
+        idle(1);
+        EXPECT_TRUE(engine->isPaused());
+        EXPECT_FALSE(engine->isSessionActive());
+        EXPECT_EQ(engine->pauseStartedAt(), addSeconds(lastInput, row.limit + 1));
+        EXPECT_EQ(engine->continuationWindowStart(), engine->pauseStartedAt());
+        EXPECT_EQ(engine->activeSeconds(), active); // the pausing tick adds nothing
+        EXPECT_NE(engine->focusLevel(), FocusLevel::idle);
+    }
+}
+
+TEST_F(FocusEngineTick, WithoutInputMonitoringIdlenessRunsFromTheLastApplicationChange)
+{
+    input->available = false;
+    configure(codeEditor());
+    idle(600); // the first tick saw the editor come to the front
+    EXPECT_TRUE(engine->isSessionActive());
+    tracker.setCurrentApp(terminal());
+    idle(601);
+    EXPECT_TRUE(engine->isSessionActive());
+    idle(1);
+    EXPECT_TRUE(engine->isPaused());
+}
+
+TEST_F(FocusEngineTick, InputMovesTheLastInputTimeOnlyForward)
+{
+    configure(codeEditor());
+    work(5);
+    const QDateTime latest = engine->lastUserInputTime();
+    input->lastInput = addSeconds(latest, -100);
+    idle(1);
+    EXPECT_EQ(engine->lastUserInputTime(), latest);
+}
+
+TEST_F(FocusEngineTick, PauseContinueAndFinalizeAroundTheWindow)
+{
+    struct Row
+    {
+        const char *label;
+        int returnAfter; // seconds after the pause at which a keystroke arrives
+        bool continues;
+    };
+    const Row rows[] = {
+        {"299 seconds", 299, true},
+        {"899 seconds", 899, true},
+        {"900 seconds", 900, true},
+        {"901 seconds", 901, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        store.appended.clear();
+        restartEngine();
+        configure(codeEditor());
+        work(120);
+        idle(601);
+        ASSERT_TRUE(engine->isPaused());
+        const QDateTime pausedAt = *engine->pauseStartedAt();
+        const double active = engine->activeSeconds();
+
+        idle(row.returnAfter - 1);
+        EXPECT_TRUE(engine->isPaused());
+        keystroke();
+        idle(1);
+
+        if (row.continues) {
+            EXPECT_FALSE(engine->isPaused());
+            EXPECT_TRUE(engine->isSessionActive());
+            EXPECT_EQ(engine->sessionBreakCount(), 1);
+            EXPECT_EQ(engine->totalBreakTime(), row.returnAfter);
+            EXPECT_FALSE(engine->pauseStartedAt());
+            EXPECT_FALSE(engine->continuationWindowStart());
+            EXPECT_EQ(engine->activeSeconds(), active + 1);
+            EXPECT_TRUE(store.appended.isEmpty());
+        } else {
+            EXPECT_FALSE(engine->sessionStartTime());
+            EXPECT_FALSE(engine->isPaused());
+            EXPECT_EQ(engine->focusLevel(), FocusLevel::idle);
+            ASSERT_EQ(store.appended.size(), 1);
+            EXPECT_EQ(store.appended[0].first.endTime, pausedAt);
+            EXPECT_EQ(store.appended[0].first.activeDuration, active);
+        }
+    }
+}
+
+TEST_F(FocusEngineTick, WithoutInputAPausedSessionEndsAfterTheWindow)
+{
+    configure(codeEditor());
+    work(120);
+    idle(601);
+    ASSERT_TRUE(engine->isPaused());
+    idle(900);
+    EXPECT_TRUE(engine->isPaused());
+    idle(1);
+    EXPECT_FALSE(engine->isPaused());
+    EXPECT_FALSE(engine->sessionStartTime());
+    EXPECT_EQ(store.appended.size(), 1);
+
+    // The next tick starts a new session although the person is still away; it is
+    // paused on the tick after and dropped when its window runs out.
+    idle(1);
+    EXPECT_TRUE(engine->sessionStartTime());
+    EXPECT_EQ(engine->focusLevel(), FocusLevel::warmUp);
+    idle(1);
+    EXPECT_TRUE(engine->isPaused());
+    EXPECT_EQ(engine->focusLevel(), FocusLevel::warmUp);
+    idle(901);
+    EXPECT_FALSE(engine->sessionStartTime());
+    EXPECT_EQ(store.appended.size(), 1);
+}
+
+TEST_F(FocusEngineTick, AnActivationDuringAPauseContinuesAndMayPauseAgain)
+{
+    configure(codeEditor());
+    work(120);
+    idle(601);
+    ASSERT_TRUE(engine->isPaused());
+    const QDateTime firstPause = *engine->pauseStartedAt();
+    idle(200);
+
+    // A switch to another application: the tick continues the session, but the idle
+    // it measured at its start is still past the limit, so it pauses it again.
+    tracker.setCurrentApp(terminal());
+    idle(1);
+    EXPECT_EQ(engine->sessionBreakCount(), 1);
+    EXPECT_EQ(engine->totalBreakTime(), 201);
+    EXPECT_TRUE(engine->isPaused());
+    EXPECT_EQ(engine->continuationWindowStart(), clock.now());
+    EXPECT_NE(engine->pauseStartedAt(), firstPause);
+
+    // The switch counted as input, so the next tick continues for good.
+    idle(1);
+    EXPECT_FALSE(engine->isPaused());
+    EXPECT_EQ(engine->sessionBreakCount(), 2);
+}
+
+TEST_F(FocusEngineTick, SleepPausesAndWakeEndsOnlyAfterTheWindow)
+{
+    configure(codeEditor());
+    work(120);
+    engine->pauseSession();
+    EXPECT_TRUE(engine->isPaused());
+    EXPECT_EQ(engine->pauseStartedAt(), clock.now());
+
+    clock.advance(100);
+    engine->checkContinuationWindow();
+    EXPECT_TRUE(engine->isPaused());
+
+    clock.advance(801);
+    engine->checkContinuationWindow();
+    EXPECT_FALSE(engine->isPaused());
+    EXPECT_FALSE(engine->sessionStartTime());
+    EXPECT_EQ(store.appended.size(), 1);
+}
+
+TEST_F(FocusEngineTick, RapidSwitchingDowngradesForOneTick)
+{
+    struct Row
+    {
+        int activations;
+        bool downgrades;
+    };
+    for (const Row &row : {Row{6, false}, Row{7, true}}) {
+        SCOPED_TRACE(row.activations);
+        restartEngine();
+        configure(codeEditor());
+        work(5400);
+        ASSERT_EQ(engine->focusLevel(), FocusLevel::deep3);
+
+        QList<FocusLevel> seen;
+        QList<FocusLevel> mirrored;
+        auto c1 = QObject::connect(engine.get(), &FocusEngineInterface::focusLevelChanged,
+                                   [&] { seen << engine->focusLevel(); });
+        auto c2 = QObject::connect(&focusManager, &FocusManager::focusLevelChanged,
+                                   [&] { mirrored << focusManager.focusLevel(); });
+        const double active = engine->activeSeconds();
+        for (int i = 0; i < row.activations; ++i) {
+            tracker.activate(i % 2 ? codeEditor() : textEditor());
+        }
+        work(1);
+        QObject::disconnect(c1);
+        QObject::disconnect(c2);
+
+        EXPECT_EQ(engine->focusLevel(), FocusLevel::deep3);
+        EXPECT_EQ(engine->activeSeconds(), active + 1);
+        if (row.downgrades) {
+            EXPECT_EQ(seen, (QList<FocusLevel>{FocusLevel::warmUp, FocusLevel::deep3}));
+            EXPECT_EQ(mirrored, seen);
+            EXPECT_EQ(engine->lastDowngradeAt(), clock.now());
+            EXPECT_TRUE(engine->appSwitchTimes().isEmpty());
+            // A new deep stretch starts at the re-levelling.
+            EXPECT_EQ(engine->deep2Deep3StartTime(), clock.now());
+        } else {
+            EXPECT_TRUE(seen.isEmpty());
+            EXPECT_FALSE(engine->lastDowngradeAt());
+        }
+    }
+}
+
+TEST_F(FocusEngineTick, ASecondDowngradeWaitsForTheCooldown)
+{
+    configure(codeEditor());
+    work(1600);
+    auto burst = [&] {
+        for (int i = 0; i < 7; ++i)
+            tracker.activate(i % 2 ? codeEditor() : textEditor());
+    };
+    burst();
+    work(1);
+    const QDateTime first = *engine->lastDowngradeAt();
+
+    work(88);
+    burst();
+    work(1); // 89 seconds after the first
+    EXPECT_EQ(engine->lastDowngradeAt(), first);
+
+    burst();
+    work(1); // 90 seconds after the first
+    EXPECT_EQ(engine->lastDowngradeAt(), addSeconds(first, 90));
+}
+
+TEST_F(FocusEngineTick, ActivationsOlderThanAMinuteDoNotCount)
+{
+    configure(codeEditor());
+    work(10);
+    for (int i = 0; i < 3; ++i)
+        tracker.activate(textEditor());
+    clock.advance(61);
+    for (int i = 0; i < 4; ++i)
+        tracker.activate(codeEditor());
+    EXPECT_EQ(engine->appSwitchTimes().size(), 4);
+    EXPECT_FALSE(engine->shouldDowngrade());
+}
+
+TEST_F(FocusEngineTick, LeisureKnocksDeepLevelsBackEveryTick)
+{
+    configure(codeEditor());
+    work(3000);
+    ASSERT_EQ(engine->focusLevel(), FocusLevel::deep2);
+    const QDateTime stretchStart = *engine->deep2Deep3StartTime();
+    tracker.setCurrentApp(streaming());
+
+    QList<FocusLevel> seen;
+    QObject::connect(engine.get(), &FocusEngineInterface::focusLevelChanged, [&] { seen << engine->focusLevel(); });
+    work(2);
+
+    EXPECT_EQ(seen, (QList<FocusLevel>{FocusLevel::warmUp, FocusLevel::deep2, FocusLevel::warmUp, FocusLevel::deep2}));
+    EXPECT_EQ(engine->activeSeconds(), 3002); // full weight
+    // Each re-levelling starts a new stretch; the old one is not added up.
+    EXPECT_EQ(engine->deep2Deep3StartTime(), clock.now());
+    EXPECT_EQ(engine->timeInDeep2Deep3(), secondsBetween(stretchStart, addSeconds(clock.now(), -2)));
+}
+
+TEST_F(FocusEngineTick, DeepWorkTotalsStartAfterTwentyFiveMinutes)
+{
+    configure(codeEditor());
+    work(1499);
+    EXPECT_TRUE(engine->deepCategoryTime().isEmpty());
+    work(1);
+    EXPECT_EQ(engine->deepCategoryTime(), (QMap<AppCategory, double>{{AppCategory::coding, 1.0}}));
+    tracker.setCurrentApp(chat());
+    work(10);
+    EXPECT_EQ(engine->deepCategoryTime(),
+              (QMap<AppCategory, double>{{AppCategory::coding, 1.0}, {AppCategory::communication, 5.0}}));
+    EXPECT_EQ(engine->currentDeepWorkTotal(), 1.0);
+}
+
+TEST_F(FocusEngineTick, PlateauShowsForOneTickOnceADay)
+{
+    // A long evening session that runs past midnight.
+    clock.set(localTime(2026, 3, 10, 21, 0));
+    restartEngine();
+    configure(codeEditor());
+
+    QList<QDateTime> shown;
+    QObject::connect(engine.get(), &FocusEngineInterface::plateauChanged, [&] {
+        if (engine->plateau())
+            shown << clock.now();
+    });
+    work(150 * 60 - 1);
+    EXPECT_TRUE(shown.isEmpty());
+    work(1); // 150 active minutes, 105 of them in the current deep stretch
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], localTime(2026, 3, 10, 23, 30));
+    EXPECT_TRUE(engine->plateau());
+    work(1);
+    EXPECT_FALSE(engine->plateau());
+
+    work(29 * 60 + 58);
+    EXPECT_EQ(shown.size(), 1);
+    work(1); // the first tick of the next day
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1], localTime(2026, 3, 11, 0, 0));
+    EXPECT_EQ(engine->lastPlateauShownDate(), shown[1]);
+    work(60);
+    EXPECT_EQ(shown.size(), 2);
+}
+
+TEST_F(FocusEngineTick, PlateauNeedsMostTimeInTheCurrentDeepStretch)
+{
+    configure(codeEditor());
+    work(100 * 60);
+    // A downgrade closes the stretch; the next stretch starts over and the closed one
+    // is replaced at the next tick.
+    for (int i = 0; i < 7; ++i)
+        tracker.activate(i % 2 ? codeEditor() : textEditor());
+    work(1);
+    int shown = 0;
+    QObject::connect(engine.get(), &FocusEngineInterface::plateauChanged, [&] { shown += engine->plateau(); });
+    work(50 * 60);
+    EXPECT_EQ(shown, 0);
+    EXPECT_LT(engine->timeInDeep2Deep3() / engine->activeSeconds(), 0.6);
+}
+
+TEST_F(FocusEngineTick, CheckpointsAfterAMinuteEveryThirtySeconds)
+{
+    configure(codeEditor());
+    work(60);
+    EXPECT_TRUE(store.checkpoints.isEmpty());
+    work(1);
+    ASSERT_EQ(store.checkpoints.size(), 1);
+    EXPECT_EQ(engine->lastCheckpointTime(), clock.now());
+    work(29);
+    EXPECT_EQ(store.checkpoints.size(), 1);
+    work(1);
+    ASSERT_EQ(store.checkpoints.size(), 2);
+    EXPECT_NE(store.checkpoints[0].sessionId, store.checkpoints[1].sessionId);
+
+    const SessionSnapshot &cp = store.checkpoints[1];
+    EXPECT_EQ(cp.startTime, *engine->sessionStartTime());
+    EXPECT_EQ(cp.activeSeconds, 91);
+    EXPECT_EQ(cp.maxLevelReached, FocusLevel::warmUp);
+    EXPECT_EQ(cp.primaryApp, "Code");
+    EXPECT_EQ(cp.primaryCategory, AppCategory::coding);
+    EXPECT_EQ(cp.appUsageBreakdown, (QMap<QString, double>{{"Code", 91.0}}));
+    EXPECT_EQ(cp.checkpointTime, clock.now());
+    EXPECT_EQ(cp.isPaused, false);
+    EXPECT_EQ(cp.totalBreakTime, 0.0);
+    EXPECT_EQ(cp.breakCount, 0);
+    EXPECT_FALSE(cp.pauseStartedAt);
+}
+
+TEST_F(FocusEngineTick, HalfWeightTimeDelaysTheFirstCheckpoint)
+{
+    configure(chat());
+    work(120);
+    EXPECT_TRUE(store.checkpoints.isEmpty());
+    work(1);
+    EXPECT_EQ(store.checkpoints.size(), 1);
+}

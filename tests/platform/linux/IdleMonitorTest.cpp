@@ -1,0 +1,255 @@
+// The idle-time sources against real local services: a private Xvfb display for the
+// X11 idle counter, a private session bus with stand-in desktop services for D-Bus.
+#include "platform/linux/DBusIdleMonitor.h"
+#include "platform/linux/X11IdleMonitor.h"
+
+#include "FakeClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+using namespace tamlo;
+
+namespace {
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+// A helper program that prints one line to announce where it listens (the display
+// number, the bus address) and runs until the test ends.
+class Helper
+{
+public:
+    ~Helper()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    // The first line the program printed; empty when it could not be started.
+    QString start(const QString &program, const QStringList &arguments)
+    {
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            return {};
+        m_process.start(program, arguments);
+        if (!m_process.waitForStarted(10000))
+            return {};
+        QDeadlineTimer deadline(15000);
+        while (!m_process.canReadLine() && !deadline.hasExpired())
+            m_process.waitForReadyRead(200);
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+
+private:
+    QProcess m_process;
+};
+
+class X11IdleMonitorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString number =
+            xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x240x24"});
+        if (number.isEmpty())
+            GTEST_SKIP() << "Xvfb is not available";
+        display = ":" + number;
+    }
+
+    // Moves the pointer through the XTEST extension, as a person's mouse would.
+    void movePointer(int x, int y)
+    {
+        QProcess xdotool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display);
+        xdotool.setProcessEnvironment(environment);
+        xdotool.start("xdotool", {"mousemove", QString::number(x), QString::number(y)});
+        ASSERT_TRUE(xdotool.waitForFinished(10000));
+        ASSERT_EQ(xdotool.exitCode(), 0);
+    }
+
+    Helper xvfb;
+    QString display;
+    test::FakeClock clock;
+};
+
+TEST_F(X11IdleMonitorTest, ReportsTheMomentOfTheLastInput)
+{
+    X11IdleMonitor monitor(clock, display.toUtf8());
+    ASSERT_TRUE(monitor.start());
+
+    const std::optional<QDateTime> first = monitor.lastInputTime();
+    ASSERT_TRUE(first);
+    EXPECT_LE(*first, clock.now());
+
+    // Without input the idle counter grows, so against a standing clock the last
+    // input moves back; input brings it forward again.
+    QThread::msleep(1200);
+    const std::optional<QDateTime> later = monitor.lastInputTime();
+    ASSERT_TRUE(later);
+    EXPECT_LT(*later, *first);
+
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "xdotool is not available";
+    movePointer(40, 50);
+    const std::optional<QDateTime> afterInput = monitor.lastInputTime();
+    ASSERT_TRUE(afterInput);
+    EXPECT_GT(*afterInput, *later);
+    EXPECT_LE(*afterInput, clock.now());
+
+    monitor.stop();
+    EXPECT_FALSE(monitor.lastInputTime());
+}
+
+TEST(X11IdleMonitor, WithoutADisplayItReportsNothing)
+{
+    test::FakeClock clock;
+    X11IdleMonitor monitor(clock, ":4093");
+    EXPECT_FALSE(monitor.start());
+    EXPECT_FALSE(monitor.lastInputTime());
+}
+
+// Stand-ins for the desktop's services, answering from a thread of their own so
+// that the monitor's blocking probe on the main thread gets its answer.
+class MutterIdleMonitorService : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.gnome.Mutter.IdleMonitor")
+public:
+    std::atomic<quint64> idleMs{0};
+public slots:
+    quint64 GetIdletime() { return idleMs; }
+};
+
+class ScreenSaverService : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    std::atomic<uint> idleMs{0};
+public slots:
+    uint GetSessionIdleTime() { return idleMs; }
+};
+
+class DBusIdleMonitorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        address = bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        if (address.isEmpty())
+            GTEST_SKIP() << "dbus-daemon is not available";
+        services = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "services"));
+        ASSERT_TRUE(services->isConnected());
+        worker.start();
+    }
+
+    void TearDown() override
+    {
+        if (services) {
+            services->unregisterObject("/org/gnome/Mutter/IdleMonitor/Core");
+            services->unregisterObject("/org/freedesktop/ScreenSaver");
+        }
+        worker.quit();
+        worker.wait();
+        mutter.reset();
+        screenSaver.reset();
+        services.reset();
+        QDBusConnection::disconnectFromBus("services");
+        QDBusConnection::disconnectFromBus("monitor");
+    }
+
+    void offerMutter(quint64 idleMs)
+    {
+        mutter = std::make_unique<MutterIdleMonitorService>();
+        mutter->idleMs = idleMs;
+        mutter->moveToThread(&worker);
+        ASSERT_TRUE(services->registerObject("/org/gnome/Mutter/IdleMonitor/Core", mutter.get(),
+                                             QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(services->registerService("org.gnome.Mutter.IdleMonitor"));
+    }
+
+    void offerScreenSaver(uint idleMs)
+    {
+        screenSaver = std::make_unique<ScreenSaverService>();
+        screenSaver->idleMs = idleMs;
+        screenSaver->moveToThread(&worker);
+        ASSERT_TRUE(services->registerObject("/org/freedesktop/ScreenSaver", screenSaver.get(),
+                                             QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(services->registerService("org.freedesktop.ScreenSaver"));
+    }
+
+    QDBusConnection monitorConnection() { return QDBusConnection::connectToBus(address, "monitor"); }
+
+    Helper bus;
+    QString address;
+    std::unique_ptr<QDBusConnection> services;
+    QThread worker;
+    std::unique_ptr<MutterIdleMonitorService> mutter;
+    std::unique_ptr<ScreenSaverService> screenSaver;
+    test::FakeClock clock;
+};
+
+TEST_F(DBusIdleMonitorTest, GnomeIdleMonitorAnswersInMilliseconds)
+{
+    offerMutter(4000);
+    DBusIdleMonitor monitor(clock, monitorConnection());
+    ASSERT_TRUE(monitor.start());
+    EXPECT_EQ(monitor.lastInputTime(), addSeconds(clock.now(), -4));
+
+    // A read hands back the latest answer and asks again in the background.
+    mutter->idleMs = 1000;
+    EXPECT_TRUE(waitFor([&] { return monitor.lastInputTime() == addSeconds(clock.now(), -1); }));
+
+    // An older moment never replaces a newer one.
+    mutter->idleMs = 9000;
+    monitor.lastInputTime();
+    QDeadlineTimer settle(300);
+    waitFor([&] { return settle.hasExpired(); }, 400);
+    EXPECT_EQ(monitor.lastInputTime(), addSeconds(clock.now(), -1));
+}
+
+TEST_F(DBusIdleMonitorTest, TheScreensaverServiceIsTheSecondChoice)
+{
+    offerScreenSaver(2500);
+    DBusIdleMonitor monitor(clock, monitorConnection());
+    ASSERT_TRUE(monitor.start());
+    EXPECT_EQ(monitor.lastInputTime(), addSeconds(clock.now(), -2.5));
+}
+
+TEST_F(DBusIdleMonitorTest, WithoutAServiceItReportsNothing)
+{
+    DBusIdleMonitor monitor(clock, monitorConnection());
+    EXPECT_FALSE(monitor.start());
+    EXPECT_FALSE(monitor.lastInputTime());
+}
+
+TEST(DBusIdleMonitor, WithoutABusItReportsNothing)
+{
+    test::FakeClock clock;
+    DBusIdleMonitor monitor(clock, QDBusConnection::connectToBus("unix:path=/nonexistent/bus", "nowhere"));
+    EXPECT_FALSE(monitor.start());
+    EXPECT_FALSE(monitor.lastInputTime());
+    QDBusConnection::disconnectFromBus("nowhere");
+}
+
+} // namespace
+
+#include "IdleMonitorTest.moc"

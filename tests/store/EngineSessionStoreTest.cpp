@@ -1,0 +1,90 @@
+// The focus engine's seam onto the store.
+#include "store/EngineSessionStore.h"
+
+#include "StoreTestSupport.h"
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+TEST(EngineSessionStore, TheSnapshotBecomesTheCheckpointFieldByField)
+{
+    SessionSnapshot snapshot;
+    snapshot.sessionId = newUuid();
+    snapshot.startTime = localTime(2026, 3, 10, 8, 0);
+    snapshot.activeSeconds = 1234.5;
+    snapshot.maxLevelReached = FocusLevel::deep1;
+    snapshot.primaryCategory = AppCategory::coding;
+    snapshot.primaryApp = QStringLiteral("Code");
+    snapshot.appUsageBreakdown = QMap<QString, double>{{QStringLiteral("Code"), 1200.0}};
+    snapshot.location = QStringLiteral("Library");
+    snapshot.deep1ReachedTime = localTime(2026, 3, 10, 8, 25);
+    snapshot.checkpointTime = localTime(2026, 3, 10, 8, 40);
+    snapshot.isPaused = true;
+    snapshot.pauseStartedAt = localTime(2026, 3, 10, 8, 39);
+    snapshot.continuationWindowStart = localTime(2026, 3, 10, 8, 39);
+    snapshot.totalBreakTime = 42.0;
+    snapshot.breakCount = 2;
+
+    const SessionCheckpoint checkpoint = EngineSessionStore::toCheckpoint(snapshot);
+    EXPECT_EQ(checkpoint.sessionId, snapshot.sessionId);
+    EXPECT_EQ(checkpoint.startTime, snapshot.startTime);
+    EXPECT_EQ(checkpoint.activeSeconds, snapshot.activeSeconds);
+    EXPECT_EQ(checkpoint.maxLevelReached, snapshot.maxLevelReached);
+    EXPECT_EQ(checkpoint.primaryCategory, snapshot.primaryCategory);
+    EXPECT_EQ(checkpoint.primaryApp, snapshot.primaryApp);
+    EXPECT_EQ(checkpoint.appUsageBreakdown, snapshot.appUsageBreakdown);
+    EXPECT_EQ(checkpoint.location, snapshot.location);
+    EXPECT_EQ(checkpoint.deep1ReachedTime, snapshot.deep1ReachedTime);
+    EXPECT_EQ(checkpoint.checkpointTime, snapshot.checkpointTime);
+    EXPECT_EQ(checkpoint.isPaused, snapshot.isPaused);
+    EXPECT_EQ(checkpoint.pauseStartedAt, snapshot.pauseStartedAt);
+    EXPECT_EQ(checkpoint.continuationWindowStart, snapshot.continuationWindowStart);
+    EXPECT_EQ(checkpoint.totalBreakTime, snapshot.totalBreakTime);
+    EXPECT_EQ(checkpoint.breakCount, 2);
+
+    EXPECT_FALSE(EngineSessionStore::toCheckpoint(SessionSnapshot{}).breakCount);
+}
+
+TEST_F(StoreTest, EngineSeamAppendsLoadsAndMergesForTheActivePerson)
+{
+    EngineSessionStore seam(*store);
+    store->setActiveUser(kUserA);
+    EXPECT_EQ(seam.activeUserId(), kUserA);
+
+    const FocusSession ended = makeSession(clock.now().addSecs(-3600));
+    seam.saveAndSyncSession(ended, false);
+    settle();
+    ASSERT_EQ(seam.loadSessions().size(), 1);
+    EXPECT_EQ(seam.loadSessions().constFirst(), ended);
+
+    // A fetch that outlived its person writes nothing; one for the active person merges.
+    const qint64 staleEpoch = seam.authEpoch();
+    store->setActiveUser(kUserA);
+    seam.mergeCloudSessions({makeSession(clock.now().addDays(-1))}, staleEpoch);
+    EXPECT_EQ(seam.loadSessions().size(), 1);
+
+    FocusSession cloudCopy = ended;
+    cloudCopy.activeDuration = 1;
+    const FocusSession cloudOnly = makeSession(clock.now().addDays(-2));
+    seam.mergeCloudSessions({cloudCopy, cloudOnly}, seam.authEpoch());
+    const QList<FocusSession> merged = seam.loadSessions();
+    ASSERT_EQ(merged.size(), 2);
+    EXPECT_EQ(merged[0], ended); // the file's copy stays
+    EXPECT_EQ(merged[1].id, cloudOnly.id);
+}
+
+TEST_F(StoreTest, EngineSeamClearsACheckpointItJustQueued)
+{
+    EngineSessionStore seam(*store);
+    store->setActiveUser(kUserA);
+    SessionSnapshot snapshot;
+    snapshot.sessionId = newUuid();
+    snapshot.startTime = clock.now().addSecs(-600);
+    snapshot.activeSeconds = 300;
+    snapshot.checkpointTime = clock.now();
+    seam.saveCheckpoint(snapshot);
+    seam.clearCheckpoint();
+    store->flush();
+    EXPECT_FALSE(QFileInfo::exists(checkpointFile(kUserA)));
+    EXPECT_FALSE(seam.recoverSessionFromCheckpoint());
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+// Header-only; suites that include it link tamlo_engine.
+#include "engine/SessionPersistenceManagerInterface.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+#include <utility>
+
+namespace tamlo::test {
+
+// A session store in memory. Writes happen at once; every call is recorded in
+// calls, in order ("loadSessions", "mergeCloudSessions", "saveAndSyncSession",
+// "saveCheckpoint", "clearCheckpoint", "recoverSessionFromCheckpoint").
+class FakeSessionStore final : public SessionPersistenceManagerInterface
+{
+public:
+    std::optional<QString> activeUserId() const override { return userId; }
+
+    QList<FocusSession> loadSessions() override
+    {
+        calls << QStringLiteral("loadSessions");
+        return userId ? sessions : QList<FocusSession>{};
+    }
+    qint64 authEpoch() const override { return epoch; }
+    void mergeCloudSessions(const QList<FocusSession> &cloud, qint64 requestEpoch) override
+    {
+        calls << QStringLiteral("mergeCloudSessions");
+        if (requestEpoch != epoch || !userId)
+            return;
+        merged.append(cloud);
+        for (const FocusSession &session : cloud) {
+            if (std::none_of(sessions.cbegin(), sessions.cend(), [&](const FocusSession &s) { return s.id == session.id; }))
+                sessions.append(session);
+        }
+    }
+    void saveAndSyncSession(const FocusSession &session, bool isRecovered) override
+    {
+        calls << QStringLiteral("saveAndSyncSession");
+        appended.append({session, isRecovered});
+        if (userId)
+            sessions.append(session);
+    }
+    void saveCheckpoint(const SessionSnapshot &value) override
+    {
+        calls << QStringLiteral("saveCheckpoint");
+        checkpoints.append(value);
+        checkpoint = value;
+    }
+    void clearCheckpoint() override
+    {
+        calls << QStringLiteral("clearCheckpoint");
+        checkpoint.reset();
+    }
+    std::optional<FocusSession> recoverSessionFromCheckpoint() override
+    {
+        calls << QStringLiteral("recoverSessionFromCheckpoint");
+        return std::exchange(recoverable, std::nullopt);
+    }
+
+    // The active person, the count of changes of person, and the person's file.
+    std::optional<QString> userId;
+    qint64 epoch = 0;
+    QList<FocusSession> sessions;
+    // What the next recovery returns (once).
+    std::optional<FocusSession> recoverable;
+
+    // What was handed over.
+    QStringList calls;
+    QList<QList<FocusSession>> merged; // cloud sessions handed over, per merge
+    QList<std::pair<FocusSession, bool>> appended;
+    QList<SessionSnapshot> checkpoints;
+    std::optional<SessionSnapshot> checkpoint; // the one on disk
+};
+
+} // namespace tamlo::test
