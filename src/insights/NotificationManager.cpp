@@ -1,5 +1,6 @@
 #include "insights/NotificationManager.h"
 
+#include "engine/FocusEngineInterface.h"
 #include "insights/InsightMetrics.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
@@ -94,6 +95,12 @@ void NotificationManager::clearCurrentNotification()
 {
     m_clearTask.reset();
     setCurrentNotification(std::nullopt);
+}
+
+void NotificationManager::checkGentleReminder(const FocusEngineInterface &engine)
+{
+    checkGentleReminder(
+        FocusEngineSnapshot{engine.isSessionActive(), engine.elapsedSeconds(), engine.focusLevel(), engine.plateau()});
 }
 
 void NotificationManager::checkGentleReminder(const FocusEngineSnapshot &engine)

@@ -16,11 +16,11 @@
 namespace tamlo {
 
 class Clock;
+class FocusEngineInterface;
 class Scheduler;
 class ScheduledTask;
 
-// What the gentle reminder reads of the running session, copied from the focus
-// engine's published state on each tick.
+// What the gentle reminder reads of the focus engine's published state.
 struct FocusEngineSnapshot
 {
     bool isSessionActive = false;
@@ -75,8 +75,9 @@ public:
     // Hides the banner; it is cleared 0.3 seconds later unless another is shown first.
     void dismissNotification();
 
-    // Run every second by the popover: after 120 minutes at deep2 or deep3 (150, or
-    // 120 with the plateau hint), at most once every 4 hours, a reminder to pause.
+    // Run every second by the popover: after 150 minutes at deep2 or deep3 (120 with
+    // the plateau hint), at most once every 4 hours, a reminder to pause.
+    void checkGentleReminder(const FocusEngineInterface &engine);
     void checkGentleReminder(const FocusEngineSnapshot &engine);
 
     // After a finished session, more than 60 seconds after the last session banner:

@@ -1,6 +1,7 @@
 #include "insights/NotificationManager.h"
 
 #include "FakeClock.h"
+#include "FakeFocusEngine.h"
 #include "ManualScheduler.h"
 #include "insights/BannerSessions.h"
 
@@ -181,6 +182,19 @@ TEST_F(Banners, GentleReminderSaysOneOfItsTwoTexts)
         scheduler.advance(14400);
     }
     EXPECT_EQ(random.counts, QList<int>({2, 2}));
+}
+
+TEST_F(Banners, GentleReminderReadsTheFocusEngine)
+{
+    test::FakeFocusEngine engine;
+    engine.setSessionActive(true);
+    engine.setElapsedSeconds(7200);
+    engine.setFocusLevel(FocusLevel::deep3);
+    manager.checkGentleReminder(engine);
+    EXPECT_FALSE(manager.currentNotification()) << "120 minutes need the plateau";
+    engine.setPlateau(true);
+    manager.checkGentleReminder(engine);
+    EXPECT_TRUE(manager.currentNotification());
 }
 
 TEST_F(Banners, GentleRemindersComeAtMostEveryFourHoursAcrossSessions)
