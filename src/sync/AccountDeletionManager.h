@@ -58,7 +58,8 @@ using AccountDeletionResult = std::variant<T, AccountDeletionFailure>;
 // with the person's access token. Holds no state: both operations belong to the
 // type. Each completion runs exactly once, on the main thread, after the call
 // returned, except the configuration failure, which it gets at once; never after
-// context is destroyed. Nothing is retried or cancelled; nothing local changes.
+// context (not null) is destroyed. Nothing is retried or cancelled; nothing local
+// changes.
 class AccountDeletionManager
 {
 public:
@@ -76,7 +77,7 @@ public:
 
     // Success: the path of the saved file, "tamlo-data-export-<seconds since
     // 1970>.json" in the Downloads folder, holding the reply body as sent. A file of
-    // the same name is replaced.
+    // the same name is replaced. clock must outlive the call.
     static void exportUserData(QObject *context, ExportCompletion completion, const Clock &clock);
 
     // "deletion_scheduled_for": ISO 8601 date and time to the second with "Z" or
