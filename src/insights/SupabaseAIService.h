@@ -117,6 +117,8 @@ public:
     double minRequestInterval() const { return m_minRequestInterval; }
     // When the last call passed the throttle; absent until the first.
     std::optional<QDateTime> lastRequestTime() const { return m_lastRequestTime; }
+    // Calls that have not completed yet, throttled ones included.
+    int pendingCallCount() const { return int(m_calls.size()); }
 
     // Asks for one insight. insightType is sent as "insightType" when given.
     void generateSonnetInsight(const ComprehensiveInsightData &data, const QStringList &previousInsights,
