@@ -226,19 +226,32 @@ void SupabaseAIService::passThrottle(const CallPtr &call)
     QMetaObject::invokeMethod(this, [this, call] { startAttempt(call); }, Qt::QueuedConnection);
 }
 
+AuthManagerSessionInterface *SupabaseAIService::account() const
+{
+    return m_services.account ? m_services.account() : nullptr;
+}
+
 void SupabaseAIService::startAttempt(const CallPtr &call)
 {
-    AuthManagerSessionInterface *account = m_services.account();
+    AuthManagerSessionInterface *account = this->account();
     if (!account) {
+        finish(call, SupabaseAIError::of(Kind::unauthorized));
+        return;
+    }
+    // The person is being asked to sign in again (the alert's event loop runs this
+    // attempt): one alert is enough, and the session is stale.
+    if (m_askingForFreshSession) {
         finish(call, SupabaseAIError::of(Kind::unauthorized));
         return;
     }
     // Freshness first: recording activity clears the stale mark, so recording it
     // before the check would let a six-hour-old session through unasked.
     const QPointer<SupabaseAIService> self(this);
+    m_askingForFreshSession = true;
     const auto fresh = account->requireFreshSession(); // may show a modal alert
     if (!self)
         return; // released meanwhile; the destructor completed the call
+    m_askingForFreshSession = false;
     if (fresh != AuthManagerSessionInterface::FreshSessionResult::ok) {
         TAMLO_DEBUG(QStringLiteral("🔒 [SupabaseAI] Session stale, request not sent"));
         finish(call, SupabaseAIError::of(Kind::unauthorized));
@@ -267,7 +280,7 @@ void SupabaseAIService::startAttempt(const CallPtr &call)
 
 void SupabaseAIService::send(const CallPtr &call)
 {
-    AuthManagerSessionInterface *account = m_services.account();
+    AuthManagerSessionInterface *account = this->account();
     BackendClient *client = account ? account->supabaseClient() : nullptr;
     if (!client) {
         finish(call, SupabaseAIError::of(Kind::unauthorized));
@@ -366,7 +379,7 @@ void SupabaseAIService::handleResponse(const CallPtr &call, const FunctionRespon
 
 void SupabaseAIService::retryAfterUnauthorized(const CallPtr &call)
 {
-    AuthManagerSessionInterface *account = m_services.account();
+    AuthManagerSessionInterface *account = this->account();
     if (!account || !account->shouldRetry(call->requestId)) {
         finish(call, SupabaseAIError::of(Kind::unauthorized));
         return;

@@ -138,6 +138,7 @@ private:
     struct Call;
     using CallPtr = std::shared_ptr<Call>;
 
+    AuthManagerSessionInterface *account() const;
     void passThrottle(const CallPtr &call);
     void startAttempt(const CallPtr &call);
     void send(const CallPtr &call);
@@ -149,6 +150,7 @@ private:
     QString m_functionName;
     double m_minRequestInterval;
     std::optional<QDateTime> m_lastRequestTime;
+    bool m_askingForFreshSession = false;
     QList<CallPtr> m_calls; // every call that has not completed yet
 };
 

@@ -52,6 +52,8 @@ public:
         if (!stale)
             return FreshSessionResult::ok;
         ++prompts;
+        if (whilePrompting)
+            whilePrompting(); // the alert's own event loop
         return staleAnswer;
     }
 
@@ -82,6 +84,7 @@ public:
     FreshSessionResult staleAnswer = FreshSessionResult::cancelled;
     bool sessionUsableAfter401 = true;
     int prompts = 0;
+    std::function<void()> whilePrompting;
     QStringList trace;
     QStringList retryKeys;
 

@@ -256,6 +256,32 @@ TEST_F(AIService, AStaleSessionIsRefusedWithoutRecordingActivity)
     EXPECT_TRUE(functionRequests().isEmpty());
 }
 
+TEST_F(AIService, CallsThatComeDuringTheSignInAlertDoNotAskAgain)
+{
+    auto service = makeService();
+    account.stale = true;
+    std::shared_ptr<Received> second;
+    account.whilePrompting = [&] {
+        // The person has not answered yet; the next call's second comes.
+        if (second)
+            return;
+        second = start(*service);
+        scheduler.advance(1);
+        ASSERT_TRUE(spinUntil([&] { return second->result.has_value(); }));
+    };
+    const auto first = start(*service);
+    EXPECT_EQ(errorOf(await(first)).kind, Kind::unauthorized);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(errorOf(await(second)).kind, Kind::unauthorized);
+    EXPECT_EQ(account.prompts, 1);
+    EXPECT_TRUE(functionRequests().isEmpty());
+
+    // Once answered, the next call is checked again.
+    scheduler.advance(1);
+    EXPECT_EQ(errorOf(await(start(*service))).kind, Kind::unauthorized);
+    EXPECT_EQ(account.prompts, 2);
+}
+
 TEST_F(AIService, AFreshSessionRecordsActivityAfterTheCheckAndSends)
 {
     clock.advance(42);
