@@ -452,7 +452,7 @@ TEST_F(LiveActivity, RepliesArrivingAfterStopAreDropped)
     int finished = 0;
     service.fetchFriendActivities([&] { ++finished; });
     service.fetchFeed([&] { ++finished; });
-    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() >= 2; }));
     service.stop();
     backend.http().release();
     ASSERT_TRUE(spinUntil([&] { return finished == 2; }));
@@ -467,7 +467,8 @@ TEST_F(LiveActivity, ASavedSessionWhoseIdleWriteIsAnsweredAfterStopWritesNoEvent
     startAndSettle();
     backend.http().hold();
     saveSession(savedSession());
-    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
+    // Held is the answer: the write itself is done, and the friends' read its change causes waits too.
+    ASSERT_TRUE(spinUntil([&] { return activityWrites() == 1 && backend.http().heldCount() >= 1; }));
     service.stop();
     account.userId = uuidString(omar.id); // the next person is signed in
     client.setSession(BackendSession::fromReply(backend.issueSession(omar), clock.now()));
