@@ -9,13 +9,15 @@ namespace tamlo {
 
 std::optional<QDateTime> parseBackendTimestamp(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})[T ](\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d{1,9}))?(?:(Z)|([+-])(\\d{2})(?::?(\\d{2}))?)?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})[T "
+                       "](\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d{1,9}))?(?:(Z)|([+-])(\\d{2})(?::?(\\d{2}))?)?$"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch())
         return std::nullopt;
     const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const int milliseconds = m.capturedLength(7) > 0 ? QString(m.captured(7) + QStringLiteral("00")).left(3).toInt() : 0;
+    const int milliseconds =
+        m.capturedLength(7) > 0 ? QString(m.captured(7) + QStringLiteral("00")).left(3).toInt() : 0;
     const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), milliseconds);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;

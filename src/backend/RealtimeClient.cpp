@@ -178,6 +178,11 @@ RealtimeChannel *RealtimeClient::channel(const QString &name)
     return channel;
 }
 
+bool RealtimeClient::isReconnectPending() const
+{
+    return m_reconnectTimer && m_reconnectTimer->isActive();
+}
+
 void RealtimeClient::setStatus(Status status)
 {
     if (m_status == status)
@@ -230,7 +235,7 @@ void RealtimeClient::requestJoin(RealtimeChannel *channel)
         return;
     if (m_status == Status::Connected)
         sendJoin(channel);
-    else if (m_status == Status::Disconnected && !m_reconnectTimer)
+    else if (m_status == Status::Disconnected && !isReconnectPending())
         connectSocket();
 }
 
@@ -352,7 +357,7 @@ void RealtimeClient::channelFinished(RealtimeChannel *channel)
             && other->m_state == RealtimeChannel::State::Joining && other->m_joinRef.isEmpty()) {
             if (m_status == Status::Connected)
                 sendJoin(other);
-            else if (m_status == Status::Disconnected && !m_closing && !m_reconnectTimer)
+            else if (m_status == Status::Disconnected && !m_closing && !isReconnectPending())
                 connectSocket();
             break;
         }

@@ -183,6 +183,7 @@ private:
     void scheduleRejoin(RealtimeChannel *channel);
     void endAllChannels();
     void setStatus(Status status);
+    bool isReconnectPending() const;
 
     // Sends a frame; the reply (or "timeout", or "closed" when the connection drops)
     // goes to onReply.

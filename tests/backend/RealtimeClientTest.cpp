@@ -295,4 +295,9 @@ TEST_F(Realtime, AnUnreachableServiceFailsTheSubscriptionAndGivesUpAfterFiveReco
     }
     EXPECT_EQ(scheduler.pendingCount(), 0) << "nothing left waiting after the fifth failure";
     EXPECT_EQ(channel->state(), RealtimeChannel::State::Errored);
+
+    // A new subscription tries again at once.
+    ASSERT_TRUE(backend.http().listen());
+    value(subscribe(channel));
+    EXPECT_EQ(channel->state(), RealtimeChannel::State::Joined);
 }

@@ -101,6 +101,7 @@ public:
     ~BackendDouble() override;
 
     QUrl url() const { return m_http->baseUrl(); }
+    // The clock of tokens and of timestamps that procedures write.
     const Clock &clock() const { return m_clock; }
     QString anonKey() const { return m_anonKey; }
     HttpTestServer &http() { return *m_http; }

@@ -4,13 +4,13 @@
 // include it link tamlo_social.
 #include "social/SocialAccountInterface.h"
 
-#include <QString>
-
 #include <optional>
+#include <utility>
 
 namespace tamlo::test {
 
-// The account as the social services read it, set by the test.
+// The account as the social services read it, set directly by a test: a backend
+// client (or none) and the signed-in person's identifier (or none).
 class FakeSocialAccount final : public SocialAccountInterface
 {
 public:
