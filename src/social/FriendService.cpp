@@ -88,7 +88,7 @@ QString sendErrorText(const QString &error)
 } // namespace
 
 FriendService::FriendService(SocialAccountInterface &account, Scheduler &scheduler, QObject *parent)
-    : QObject(parent)
+    : FriendServiceInterface(parent)
     , m_account(account)
     , m_scheduler(scheduler)
 {}

@@ -3,6 +3,7 @@
 #include "backend/BackendResult.h"
 #include "social/FriendProfile.h"
 #include "social/FriendRequest.h"
+#include "social/FriendServiceInterface.h"
 #include "social/SendFriendRequestResponse.h"
 
 #include <QJsonValue>
@@ -35,7 +36,7 @@ class SocialAccountInterface;
 // account switch) is dropped, so it never shows the previous person's data. Every
 // completion still runs once the operation has ended, after the call returned, and
 // never once the service is gone. Main thread only.
-class FriendService final : public QObject
+class FriendService final : public FriendServiceInterface
 {
     Q_OBJECT
 
@@ -64,11 +65,11 @@ public:
     ~FriendService() override;
 
     // --- Published state (each setter emits its change signal on every assignment)
-    const QList<FriendProfile> &friends() const { return m_friends; }
+    const QList<FriendProfile> &friends() const override { return m_friends; }
     const QList<FriendRequest> &pendingRequests() const { return m_pendingRequests; }
     const QString &myFriendCode() const { return m_myFriendCode; }
     const std::optional<QString> &myBuildingStatus() const { return m_myBuildingStatus; }
-    bool shareLocation() const { return m_shareLocation; }
+    bool shareLocation() const override { return m_shareLocation; }
     // True while sendRequest waits for the backend.
     bool isLoading() const { return m_isLoading; }
     // The last failure of an action the person started; cleared by sendRequest and reset.
@@ -112,11 +113,10 @@ public:
     static bool matchesSenderId(const FriendRequest &request, const QUuid &id) { return request.senderId == id; }
 
 signals:
-    void friendsChanged();
+    // friendsChanged and shareLocationChanged come from FriendServiceInterface.
     void pendingRequestsChanged();
     void myFriendCodeChanged();
     void myBuildingStatusChanged();
-    void shareLocationChanged();
     void isLoadingChanged();
     void errorMessageChanged();
 
