@@ -1,5 +1,6 @@
 #include "SocialBackend.h"
 
+#include "BackendProcedure.h"
 #include "platform/Clock.h"
 #include "platform/Uuid.h"
 
@@ -23,52 +24,12 @@ struct SocialBackend::State
 
 namespace {
 
-using Call = BackendDouble::Call;
+using namespace pg;
 using Access = BackendDouble::Access;
 
 const QString kPending = QStringLiteral("pending");
 
-bool same(const QJsonValue &value, const QUuid &id)
-{
-    const auto parsed = parseUuid(value.toString());
-    return parsed && *parsed == id;
-}
-
-std::optional<QUuid> subjectOf(const QString &subject)
-{
-    return subject.isEmpty() ? std::nullopt : parseUuid(subject);
-}
-
-HttpResponse pgError(int status, const QString &code, const QString &message)
-{
-    return HttpResponse::json(status, QJsonObject{{QStringLiteral("code"), code},
-                                                  {QStringLiteral("message"), message},
-                                                  {QStringLiteral("details"), QJsonValue::Null},
-                                                  {QStringLiteral("hint"), QJsonValue::Null}});
-}
-
-// A procedure that ended without a result (a void function).
-HttpResponse done()
-{
-    return HttpResponse::empty(204);
-}
-
-HttpResponse raise(const QString &message)
-{
-    return pgError(400, QStringLiteral("P0001"), message);
-}
-
 // --- Rows
-
-std::optional<QJsonObject> findRow(const BackendDouble &backend, const QString &table, const QString &column,
-                                   const QUuid &id)
-{
-    for (const QJsonValue &row : backend.rows(table)) {
-        if (same(row.toObject().value(column), id))
-            return row.toObject();
-    }
-    return std::nullopt;
-}
 
 bool isFriendOf(const BackendDouble &backend, const QUuid &user, const QUuid &other)
 {
@@ -114,92 +75,6 @@ void unfriend(BackendDouble &backend, const QUuid &a, const QUuid &b)
             kept.append(o);
     }
     backend.setRows(SocialBackend::kFriendships, kept);
-}
-
-// Changes the rows of table that match, in place.
-template <typename Match, typename Change>
-void changeRows(BackendDouble &backend, const QString &table, Match match, Change change)
-{
-    QJsonArray rows = backend.rows(table);
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        QJsonObject o = rows.at(i).toObject();
-        if (match(o)) {
-            change(o);
-            rows.replace(i, o);
-        }
-    }
-    backend.setRows(table, rows);
-}
-
-// --- Calls
-
-// The caller and parameters of an acceptable call, or the service's answer.
-struct Checked
-{
-    QUuid caller;
-    QJsonObject params;
-};
-
-std::variant<Checked, HttpResponse> check(const Call &call, const QString &name, const QStringList &required,
-                                          const QStringList &optional = {})
-{
-    // The functions are granted to signed-in people only.
-    const auto caller = subjectOf(call.subject);
-    if (!caller || call.role != u"authenticated")
-        return pgError(401, QStringLiteral("42501"), QStringLiteral("permission denied for function %1").arg(name));
-    const QJsonObject params = call.payload.toObject();
-    QStringList given = params.keys();
-    const bool known = std::all_of(given.begin(), given.end(),
-                                   [&](const QString &k) { return required.contains(k) || optional.contains(k); });
-    const bool complete =
-        std::all_of(required.begin(), required.end(), [&](const QString &k) { return params.contains(k); });
-    if (!known || !complete) {
-        given.sort();
-        return HttpResponse::json(
-            404,
-            QJsonObject{
-                {QStringLiteral("code"), QStringLiteral("PGRST202")},
-                {QStringLiteral("message"),
-                 QStringLiteral("Could not find the function public.%1(%2) in the schema cache")
-                     .arg(name, given.join(u", "))},
-                {QStringLiteral("details"),
-                 QStringLiteral("Searched for the function public.%1 with parameters %2").arg(name, given.join(u", "))},
-                {QStringLiteral("hint"), QStringLiteral("Perhaps you meant to call the function public.%1(%2)")
-                                             .arg(name, (required + optional).join(u", "))}});
-    }
-    return Checked{*caller, params};
-}
-
-// A UUID parameter as Postgres casts it.
-std::variant<QUuid, HttpResponse> uuidParam(const QJsonObject &params, const QString &key)
-{
-    const QJsonValue value = params.value(key);
-    const auto id = value.isString() ? parseUuid(value.toString()) : std::nullopt;
-    if (!id)
-        return pgError(
-            400, QStringLiteral("22P02"),
-            QStringLiteral("invalid input syntax for type uuid: \"%1\"").arg(QString::fromUtf8(jsonText(value))));
-    return *id;
-}
-
-std::variant<QString, HttpResponse> textParam(const QJsonObject &params, const QString &key)
-{
-    const QJsonValue value = params.value(key);
-    if (!value.isString())
-        return pgError(400, QStringLiteral("22P02"), QStringLiteral("invalid input for text parameter %1").arg(key));
-    return value.toString();
-}
-
-// Runs body with the checked call, or answers the check's failure.
-template <typename Body>
-BackendDouble::Handler procedure(const QString &name, QStringList required, QStringList optional, Body body)
-{
-    return [name, required, optional, body](const Call &call) {
-        auto checked = check(call, name, required, optional);
-        if (auto *answer = std::get_if<HttpResponse>(&checked))
-            return *answer;
-        return body(std::get<Checked>(checked));
-    };
 }
 
 } // namespace
