@@ -84,13 +84,13 @@ public:
     // Friends, received requests, location-sharing choice, friend code and building
     // status, loaded together; done runs when all five have ended, whatever their
     // outcome. A failed load keeps its value and shows no message.
-    void loadAll(Done done = {});
+    void loadAll(Done done = {}) override;
     // Refreshes requests, then friends, every kPollInterval (first one interval from
     // now); replaces an earlier timer.
-    void startPolling();
+    void startPolling() override;
     // Stops polling, drops replies still on their way and empties the published state
     // (isLoading keeps its value).
-    void reset();
+    void reset() override;
 
     // Asks the backend to befriend the owner of code. The reply (absent when nothing
     // was sent, the call failed or the reply was dropped) goes to done.

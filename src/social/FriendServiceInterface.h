@@ -5,11 +5,14 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
+
 namespace tamlo {
 
-// What the live-activity service reads of the friend service: the friends in the
+// What the live-activity service reads of the friend service (the friends in the
 // service's order and the person's location-sharing choice, each published with its
-// change signal. The friend service implements it; tests use a fake.
+// change signal) and what the social coordinator calls (load, poll, reset). The
+// friend service implements it; tests use a fake.
 class FriendServiceInterface : public QObject
 {
     Q_OBJECT
@@ -20,6 +23,13 @@ public:
     virtual const QList<FriendProfile> &friends() const = 0;
     // Friends may see the person's place while they focus.
     virtual bool shareLocation() const = 0;
+
+    // Loads everything the service publishes; done runs once every load has ended.
+    virtual void loadAll(std::function<void()> done = {}) = 0;
+    // Refreshes requests and friends at regular intervals; replaces an earlier timer.
+    virtual void startPolling() = 0;
+    // Stops polling and empties the published state.
+    virtual void reset() = 0;
 
 signals:
     void friendsChanged();

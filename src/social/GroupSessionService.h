@@ -2,6 +2,7 @@
 
 #include "social/GroupSession.h"
 #include "social/GroupSessionHistoryItem.h"
+#include "social/GroupSessionServiceInterface.h"
 
 #include <QList>
 #include <QObject>
@@ -34,7 +35,7 @@ class SocialAccountInterface;
 // sign-out or account switch never shows the previous person's group. Completions
 // run once the operation has ended (also when it did nothing or its reply was
 // dropped), after the call returned, never once the service is gone. Main thread only.
-class GroupSessionService final : public QObject
+class GroupSessionService final : public QObject, public GroupSessionServiceInterface
 {
     Q_OBJECT
 
@@ -42,7 +43,7 @@ public:
     static constexpr double kPollInterval = 15; // seconds between refreshes of an active group
     static constexpr int kHistoryLimit = 50;    // the history asks for the first page only
 
-    using Done = std::function<void()>;
+    using Done = GroupSessionServiceInterface::Done;
     using JoinDone = std::function<void(bool joined)>;
 
     struct Services
@@ -69,10 +70,10 @@ public:
 
     // Observes saved sessions (each one leaves the active group), starts the poll
     // and loads the history without waiting. A second start first undoes the first.
-    void start();
+    void start() override;
     // Stops the poll and the observer, drops replies still on their way and clears
     // the published state. Nothing is sent: the group is not left on the backend.
-    void stop();
+    void stop() override;
     bool isStarted() const { return m_sessionSavedObserver.has_value(); }
     bool isPolling() const;
     // Advanced by every stop.
@@ -82,7 +83,7 @@ public:
 
     // The person's group as their "user_activity" row names it; clears the group
     // when there is no row, no group in it or the read fails.
-    void syncGroupState(Done done = {});
+    void syncGroupState(Done done = {}) override;
     // The first kHistoryLimit past sessions; a failure keeps the list shown.
     void loadGroupHistory(Done done = {});
     // Joins the group of the friend targetUserId; done gets true when the backend

@@ -7,6 +7,7 @@
 #include "social/ActivityStatus.h"
 #include "social/FriendLiveActivity.h"
 #include "social/FriendServiceInterface.h"
+#include "social/RealtimeActivityServiceInterface.h"
 #include "social/ReactionType.h"
 #include "tracking/AppTrackerInterface.h"
 
@@ -60,7 +61,7 @@ struct ReactionTally
 // or an account switch. Completions (done) run once the operation has ended, also
 // when it did nothing or its reply was dropped, and never once the service is gone.
 // Main thread only.
-class RealtimeActivityService final : public QObject
+class RealtimeActivityService final : public QObject, public RealtimeActivityServiceInterface
 {
     Q_OBJECT
 public:
@@ -72,7 +73,7 @@ public:
     static const QString kDeepFocusAchieved;         // "deep_focus_achieved"
     static const QString kSessionCompleted;          // "session_completed"
 
-    using Done = std::function<void()>;
+    using Done = RealtimeActivityServiceInterface::Done;
     using ReactionMap = QHash<QUuid, ReactionTally>;
 
     struct Services
@@ -90,18 +91,18 @@ public:
 
     // One entry per friend whose row was read.
     const QHash<QUuid, FriendLiveActivity> &friendActivities() const { return m_friendActivities; }
-    void setFriendActivities(QHash<QUuid, FriendLiveActivity> activities);
+    void setFriendActivities(QHash<QUuid, FriendLiveActivity> activities) override;
     // The newest feed events (at most 20), newest first, with their reactions.
     const QList<ActivityFeedItem> &recentFeedItems() const { return m_recentFeedItems; }
-    void setRecentFeedItems(QList<ActivityFeedItem> items);
+    void setRecentFeedItems(QList<ActivityFeedItem> items) override;
     // Whether "deep_focus_achieved" was written in the current focusing period.
     bool hasEmittedDeepFocusThisSession() const { return m_hasEmittedDeepFocusThisSession; }
-    void setHasEmittedDeepFocusThisSession(bool emitted) { m_hasEmittedDeepFocusThisSession = emitted; }
+    void setHasEmittedDeepFocusThisSession(bool emitted) override { m_hasEmittedDeepFocusThisSession = emitted; }
 
     // --- Collaborators, set by the coordinator before start (not owned)
-    void setFocusViewModel(FocusEngineInterface *engine) { m_focusViewModel = engine; }
-    void setAppTracker(AppTrackerInterface *tracker) { m_appTracker = tracker; }
-    void setFriendService(FriendServiceInterface *friends) { m_friendService = friends; }
+    void setFocusViewModel(FocusEngineInterface *engine) override { m_focusViewModel = engine; }
+    void setAppTracker(AppTrackerInterface *tracker) override { m_appTracker = tracker; }
+    void setFriendService(FriendServiceInterface *friends) override { m_friendService = friends; }
     // The place pipeline, once the application has made it.
     void setLocationCategorizationManager(LocationCategorizationManagerInterface *manager) { m_placeManager = manager; }
     FocusEngineInterface *focusViewModel() const { return m_focusViewModel; }
@@ -113,10 +114,10 @@ public:
     // Observes the engine (session active, level, saved sessions) and the sharing
     // choice, starts the poll, subscribes to row changes and reads friends and feed.
     // A second start first stops what the first one set up.
-    void start();
+    void start() override;
     // Stops timers and observers, leaves the channel start opened and drops every
     // reply still on its way. Neither writes a status nor clears published state.
-    void stop();
+    void stop() override;
     bool isStarted() const { return m_started; }
     // The channel of the current start; null before, after stop or without a client.
     RealtimeChannel *realtimeChannel() const { return m_realtimeChannel; }
@@ -132,7 +133,7 @@ public:
     // the session and, when shared, the place).
     void broadcastStatus(ActivityStatus status, Done done = {});
     // Writes "offline" with nothing else; needs only the account.
-    void broadcastOffline(Done done = {});
+    void broadcastOffline(Done done = {}) override;
     // Subscribes to every row change of "user_activity"; each change re-reads the
     // friends' rows (its contents are not read).
     void subscribeToActivityChanges(BackendClient &client);
