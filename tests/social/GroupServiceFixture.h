@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTimeZone>
 
 namespace tamlo::test {
@@ -110,11 +113,19 @@ public:
         return out;
     }
 
-    // Lets queued tasks and replies in flight run out.
+    // Runs the event loop until nothing is queued and no request is on its way.
     void settle()
     {
-        int spins = 0;
-        spinUntil([&spins] { return ++spins > 10; });
+        auto *network = client.findChild<QNetworkAccessManager *>();
+        int quiet = 0;
+        spinUntil([&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            bool busy = false;
+            for (QNetworkReply *reply : network->findChildren<QNetworkReply *>())
+                busy = busy || !reply->isFinished();
+            quiet = busy ? 0 : quiet + 1;
+            return quiet >= 5;
+        });
     }
 
     QList<QUuid> participantIds() const
