@@ -1,6 +1,8 @@
 #include "ActivityBackend.h"
 
 #include "BackendDouble.h"
+#include "BackendProcedure.h"
+#include "SocialBackend.h"
 
 #include "platform/Clock.h"
 #include "platform/Uuid.h"
@@ -10,6 +12,8 @@
 namespace tamlo::test {
 
 namespace {
+
+using pg::pgError;
 
 const QStringList kReactionKinds = {QStringLiteral("fire"), QStringLiteral("clap"), QStringLiteral("strength"),
                                     QStringLiteral("rocket")};
@@ -29,19 +33,11 @@ bool isSelfOrFriend(const BackendDouble &backend, const QString &subject, const 
     return *me == *other || areFriends(backend, *me, *other);
 }
 
-HttpResponse pgError(int status, const QString &code, const QString &message)
-{
-    return HttpResponse::json(status, QJsonObject{{QStringLiteral("code"), code},
-                                                  {QStringLiteral("message"), message},
-                                                  {QStringLiteral("details"), QJsonValue::Null},
-                                                  {QStringLiteral("hint"), QJsonValue::Null}});
-}
-
 } // namespace
 
 QString backendTimestampText(const QDateTime &moment)
 {
-    return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + QStringLiteral("000+00:00");
+    return SocialBackend::timestamp(moment);
 }
 
 void addProfile(BackendDouble &backend, const QUuid &id, const QString &displayName)
