@@ -98,6 +98,16 @@ protected:
         return list.isEmpty() ? std::nullopt : std::optional(list.first().toObject());
     }
 
+    // Jane's status as the backend holds it.
+    QString janesStatus() const
+    {
+        for (const QJsonValue &value : backend.rows(QStringLiteral("user_activity"))) {
+            if (parseUuid(value.toObject().value(QStringLiteral("user_id")).toString()) == jane.id)
+                return value.toObject().value(QStringLiteral("status")).toString();
+        }
+        return {};
+    }
+
     QList<QJsonObject> feedRows(const QString &eventType) const
     {
         QList<QJsonObject> out;
@@ -140,7 +150,7 @@ TEST_F(SocialEndToEndTest, SignInFocusSaveAndSignOut)
     engine.setSessionStartTime(clock.now());
     engine.setFocusLevel(FocusLevel::warmUp);
     engine.setSessionActive(true);
-    drain();
+    ASSERT_TRUE(spinUntil([&] { return janesStatus() == u"focusing"; }));
     auto seen = janesActivityAsOmarSeesIt();
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->value(QStringLiteral("status")).toString(), QStringLiteral("focusing"));
@@ -155,7 +165,10 @@ TEST_F(SocialEndToEndTest, SignInFocusSaveAndSignOut)
     session.activeDuration = 1500;
     session.maxLevel = FocusLevel::deep2;
     center.post(SessionPersistenceManager::kSessionSaved, QVariant::fromValue(session));
-    ASSERT_TRUE(spinUntil([&] { return feedRows(QStringLiteral("session_completed")).size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return feedRows(QStringLiteral("session_completed")).size() == 1
+               && !coordinator.groupSessionService()->activeGroup();
+    }));
     drain();
     seen = janesActivityAsOmarSeesIt();
     ASSERT_TRUE(seen);
@@ -172,6 +185,7 @@ TEST_F(SocialEndToEndTest, SignInFocusSaveAndSignOut)
                 {{QStringLiteral("previousUserId"), uuidString(jane.id)},
                  {QStringLiteral("newUserId"), nullValue()},
                  {QStringLiteral("reason"), QStringLiteral("userInitiated")}});
+    ASSERT_TRUE(spinUntil([&] { return !coordinator.isStarted(); }));
     drain();
 
     EXPECT_FALSE(coordinator.isStarted());
