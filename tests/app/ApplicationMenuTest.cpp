@@ -2,14 +2,23 @@
 // de-duplication, and where the popup goes.
 #include "app/ApplicationMenu.h"
 
+#include "account/AuthManager.h"
+#include "platform/BundleInfo.h"
+#include "ui/components/GoogleSignInButton.h"
+#include "ui/components/TextLabel.h"
 #include "ui/popover/LoginView.h"
 
 #include "FakeAuthManager.h"
+#include "FakeUrlOpener.h"
+#include "MemorySecretStore.h"
 #include "ManualScheduler.h"
 #include "TestEnvironment.h"
 #include "ViewTest.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
 
 using namespace tamlo;
 using namespace tamlo::test;
@@ -95,6 +104,27 @@ TEST_F(ApplicationMenuTest, SignedInAtBuildShowsThePopoverFirst)
     EXPECT_TRUE(showsPopover(menu));
     scheduler.advance(0.1);
     EXPECT_EQ(popoversMade, 2); // the first refresh always rebuilds
+}
+
+TEST_F(ApplicationMenuTest, WithoutABackendSigningInSaysSo)
+{
+    // A build without a backend address: the program runs, and signing in tells why not.
+    TestEnvironment env;
+    QTemporaryDir bundleDir;
+    BundleInfo::setMain(BundleInfo(bundleDir.path()));
+    MemorySecretStore secrets;
+    FakeUrlOpener opener;
+    AuthManager signIn(AuthManager::Services{secrets, clock, scheduler, env.defaults(), opener});
+    ApplicationMenu menu(&signIn, scheduler, [] { return new QWidget; });
+    menu.buildMenu();
+    auto *login = qobject_cast<LoginView *>(menu.rootView());
+    ASSERT_TRUE(login);
+
+    QTest::mouseClick(login->signInButton(), Qt::LeftButton, {}, login->signInButton()->rect().center());
+
+    EXPECT_EQ(login->errorLabel()->text(), AuthManager::kNotConfiguredMessage);
+    EXPECT_TRUE(opener.opened.isEmpty());
+    BundleInfo::setMain(BundleInfo(QString()));
 }
 
 TEST(ApplicationMenuPosition, ThePopupHangsFromTheIconInsideTheScreen)
