@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -21,10 +22,13 @@ ApplicationMenu::ApplicationMenu(AuthManagerInterface *authManager, Scheduler &s
     , m_authManager(authManager)
     , m_scheduler(scheduler)
     , m_makePopover(std::move(makePopover))
-{
-}
+{}
 
-ApplicationMenu::~ApplicationMenu() = default;
+ApplicationMenu::~ApplicationMenu()
+{
+    if (m_menu)
+        m_menu->removeEventFilter(this);
+}
 
 QWidget *ApplicationMenu::buildMenu()
 {
@@ -34,6 +38,7 @@ QWidget *ApplicationMenu::buildMenu()
     m_menu->setObjectName(QStringLiteral("ApplicationMenu"));
     m_menu->setFixedSize(kWidth, kHeight);
     m_menu->setAutoFillBackground(true);
+    m_menu->installEventFilter(this);
     auto *layout = new QVBoxLayout(m_menu.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -78,8 +83,8 @@ void ApplicationMenu::refresh()
         TAMLO_DEBUG(QStringLiteral("🔄 ApplicationMenu: State unchanged, skipping view update"));
         return;
     }
-    TAMLO_DEBUG(QStringLiteral("🔄 ApplicationMenu: State changed from '") + m_lastViewState +
-                QStringLiteral("' to '") + state + QStringLiteral("', updating view"));
+    TAMLO_DEBUG(QStringLiteral("🔄 ApplicationMenu: State changed from '") + m_lastViewState + QStringLiteral("' to '") +
+                state + QStringLiteral("', updating view"));
     m_lastViewState = state;
     ++m_rebuildCount;
     setRootView(makeRootView());
@@ -97,6 +102,10 @@ void ApplicationMenu::toggle(const QRect &anchor)
         popup->hide();
         return;
     }
+    // The press on the icon closed the popup a moment ago; this is the same click.
+    constexpr qint64 kSameClickMs = 300;
+    if (m_sinceHidden.isValid() && m_sinceHidden.elapsed() < kSameClickMs)
+        return;
     const QRect target = anchor.isValid() ? anchor : QRect(QCursor::pos(), QSize(1, 1));
     const QScreen *screen = QGuiApplication::screenAt(target.center());
     if (!screen)
@@ -105,6 +114,13 @@ void ApplicationMenu::toggle(const QRect &anchor)
     popup->move(popupPosition(target, popup->size(), available));
     popup->show();
     popup->activateWindow();
+}
+
+bool ApplicationMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_menu.get() && event->type() == QEvent::Hide)
+        m_sinceHidden.start();
+    return QObject::eventFilter(watched, event);
 }
 
 QPoint ApplicationMenu::popupPosition(const QRect &anchor, const QSize &size, const QRect &available)

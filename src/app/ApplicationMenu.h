@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -51,7 +52,9 @@ public:
     void refresh();
 
     // Shows the popup at the tray icon (anchor: the icon's screen rectangle, empty
-    // when the desktop does not tell), or hides it when it is showing.
+    // when the desktop does not tell), or hides it when it is showing. A click on the
+    // icon while the popup is open first closes it (a click outside a popup does);
+    // the click's own activation then leaves it closed.
     void toggle(const QRect &anchor);
     // Adds an action (with its shortcut) to the popup.
     void addAction(QAction *action);
@@ -59,6 +62,9 @@ public:
     // Where the popup goes: centred under an anchor in the upper half of the screen
     // (a top panel), above one in the lower half, kept inside the available area.
     static QPoint popupPosition(const QRect &anchor, const QSize &size, const QRect &available);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setRootView(QWidget *view);
@@ -70,6 +76,7 @@ private:
     QPointer<QWidget> m_rootView;
     QString m_lastViewState;
     int m_rebuildCount = 0;
+    QElapsedTimer m_sinceHidden; // how long ago the popup closed
 };
 
 } // namespace tamlo
