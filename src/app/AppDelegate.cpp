@@ -57,8 +57,7 @@ AppDelegate::AppDelegate(Services services, Factories factories, QObject *parent
     : QObject(parent)
     , m_services(services)
     , m_factories(std::move(factories))
-{
-}
+{}
 
 AppDelegate::~AppDelegate()
 {
@@ -129,16 +128,17 @@ void AppDelegate::applicationDidFinishLaunching()
     registerWorkspaceObservers();
     // 16
     m_services.notificationCenter.removeObserver(m_signInObserver);
-    m_signInObserver = m_services.notificationCenter.addObserver(AuthManager::kDidSignIn, this, [this](const Notification &) {
-        m_services.scheduler.singleShot(Scheduler::Duration(0), this, [this] {
-            log::print(QStringLiteral("🔄 [Sync] Sign-in detected, triggering data sync..."));
-            syncDataOnLaunch();
+    m_signInObserver =
+        m_services.notificationCenter.addObserver(AuthManager::kDidSignIn, this, [this](const Notification &) {
+            m_services.scheduler.singleShot(Scheduler::Duration(0), this, [this] {
+                log::print(QStringLiteral("🔄 [Sync] Sign-in detected, triggering data sync..."));
+                syncDataOnLaunch();
+            });
         });
-    });
     // 17
     m_services.notificationCenter.removeObserver(m_openMainWindowObserver);
-    m_openMainWindowObserver =
-        m_services.notificationCenter.addObserver(kOpenMainWindow, this, [this](const Notification &) { openMainWindow(); });
+    m_openMainWindowObserver = m_services.notificationCenter.addObserver(
+        kOpenMainWindow, this, [this](const Notification &) { openMainWindow(); });
     // 18
     openMainWindow();
 }

@@ -50,9 +50,9 @@ public:
         NotificationCenter &notificationCenter;
         const BundleInfo &bundle;
         DesktopIntegration &desktop;
-        SystemEvents *systemEvents = nullptr;          // sleep, wake, power-off
+        SystemEvents *systemEvents = nullptr;              // sleep, wake, power-off
         SessionPersistenceManager *sessionStore = nullptr; // flushed at termination and power-off
-        AuthManager *authManager = nullptr;            // receives opened URLs
+        AuthManager *authManager = nullptr;                // receives opened URLs
     };
 
     // Each step's component or action. Any may be empty: its step is skipped and the
@@ -71,8 +71,7 @@ public:
         std::function<std::unique_ptr<FocusViewModel>()> makeFocusViewModel;
         // Makes the place pipeline in a main-thread task after the launch sequence and
         // hands the manager to keep.
-        std::function<void(QObject *context,
-                           std::function<void(std::unique_ptr<LocationCategorizationManager>)> keep)>
+        std::function<void(QObject *context, std::function<void(std::unique_ptr<LocationCategorizationManager>)> keep)>
             launchLocationCategorization;
         std::function<WebsiteTrackingServer *()> websiteTrackingServer;
         std::function<std::unique_ptr<SocialCoordinatorInterface>(FocusEngineInterface *, AppTrackerInterface *)>

@@ -110,7 +110,8 @@ int runApplication(int argc, char **argv)
     factories.makeAppTracker = [&] { return std::make_unique<AppTracker>(frontmost, clock, scheduler); };
     factories.makeLocationManager = [&] {
         return std::make_unique<LocationManager>(
-            QtLocationProvider::createDefault(clock, scheduler), std::make_unique<NominatimReverseGeocoder>(openStreetMap),
+            QtLocationProvider::createDefault(clock, scheduler),
+            std::make_unique<NominatimReverseGeocoder>(openStreetMap),
             std::make_unique<NearbyPlaceNameSearch>(openStreetMap,
                                                     std::make_unique<NominatimLocalPlaceSearch>(openStreetMap)));
     };
@@ -121,7 +122,8 @@ int runApplication(int argc, char **argv)
     };
     factories.launchLocationCategorization =
         [&](QObject *context, std::function<void(std::unique_ptr<LocationCategorizationManager>)> keep) {
-            auto capture = std::make_unique<LocationCaptureService>(QtLocationProvider::createDefault(clock, scheduler));
+            auto capture =
+                std::make_unique<LocationCaptureService>(QtLocationProvider::createDefault(clock, scheduler));
             std::unique_ptr<GooglePlacesClientInterface> places =
                 GooglePlacesClient::makeIfConfigured(GooglePlacesConfig::apiKey(), network, clock, scheduler);
             if (places) {
@@ -129,7 +131,8 @@ int runApplication(int argc, char **argv)
             } else {
                 TAMLO_DEBUG(QStringLiteral(
                     "⚠️ [TamloApp] Google Places API key not configured - using geocoder fallback only"));
-                TAMLO_DEBUG(QStringLiteral("⚠️ [TamloApp] Check Info.plist and Secrets.xcconfig for GOOGLE_PLACES_API_KEY"));
+                TAMLO_DEBUG(QStringLiteral(
+                    "⚠️ [TamloApp] Check Info.plist and Secrets.xcconfig for GOOGLE_PLACES_API_KEY"));
             }
             LocationCategorizationManager::launch(context, std::move(capture), std::move(places),
                                                   std::make_unique<NominatimReverseGeocoder>(openStreetMap), clock,
@@ -155,9 +158,8 @@ int runApplication(int argc, char **argv)
     // and the session is saved on the way out.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
     UnixSignalWatcher terminationSignals({SIGTERM, SIGINT});
-    QObject::connect(&terminationSignals, &UnixSignalWatcher::signalReceived, &app, [](int) {
-        QCoreApplication::quit();
-    });
+    QObject::connect(&terminationSignals, &UnixSignalWatcher::signalReceived, &app,
+                     [](int) { QCoreApplication::quit(); });
 
     // Another start: its addresses (the sign-in callback), or a plain reopen.
     QObject::connect(&instance, &SingleInstance::messageReceived, &delegate, [&delegate](const QList<QUrl> &received) {
@@ -170,10 +172,11 @@ int runApplication(int argc, char **argv)
     });
     // The sign-in upkeep checks its token on wake and when the program becomes active.
     QObject::connect(&systemEvents, &SystemEvents::didWake, &authManager, &AuthManager::handleWakeFromSleep);
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &authManager, [&authManager](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            authManager.handleAppActivated();
-    });
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &authManager,
+                     [&authManager](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive)
+                             authManager.handleAppActivated();
+                     });
 
     delegate.applicationDidFinishLaunching();
     if (!urls.isEmpty())

@@ -22,8 +22,7 @@ void NullLaunchSync::syncDataOnLaunch()
 
 NullSessionFetch::NullSessionFetch(std::function<bool()> isAuthenticated)
     : m_isAuthenticated(std::move(isAuthenticated))
-{
-}
+{}
 
 bool NullSessionFetch::isAuthenticated() const
 {

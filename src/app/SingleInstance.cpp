@@ -33,8 +33,7 @@ constexpr int kReadTimeoutMs = 5000;
 SingleInstance::SingleInstance(QString name, QObject *parent)
     : QObject(parent)
     , m_name(std::move(name))
-{
-}
+{}
 
 SingleInstance::~SingleInstance() = default;
 

@@ -1,7 +1,7 @@
 #include "app/StatusBarController.h"
 
-#include "app/ApplicationMenu.h"
 #include "account/AuthManagerInterface.h"
+#include "app/ApplicationMenu.h"
 #include "app/MenuBarIcon.h"
 #include "engine/FocusManager.h"
 #include "platform/Log.h"
@@ -26,11 +26,10 @@ StatusBarController::StatusBarController(AuthManagerInterface *authManager, Sche
     TAMLO_DEBUG(QStringLiteral("🔥 [StatusBarController] Initializing status bar item"));
     configureStatusItemButton();
     // The menu is attached on the next turn, as the design's main-actor task does.
-    m_scheduler.singleShot(Scheduler::Duration(0), this,
-                           [this, authManager = QPointer<AuthManagerInterface>(authManager),
-                            makePopover = std::move(makePopover)]() mutable {
-                               attachMenu(authManager, std::move(makePopover));
-                           });
+    m_scheduler.singleShot(
+        Scheduler::Duration(0), this,
+        [this, authManager = QPointer<AuthManagerInterface>(authManager),
+         makePopover = std::move(makePopover)]() mutable { attachMenu(authManager, std::move(makePopover)); });
     observeFocusLevel();
 }
 

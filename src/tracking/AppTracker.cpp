@@ -366,8 +366,9 @@ void AppTracker::startSessionForCurrentApp(const QDateTime &now)
 void AppTracker::replaceTrackedEntry(const TrackedApp &app, bool appendWhenMissing)
 {
     QList<TrackedApp> apps = m_trackedApps;
-    const auto it = std::find_if(apps.begin(), apps.end(),
-                                 [&](const TrackedApp &entry) { return entry.bundleIdentifier == app.bundleIdentifier; });
+    const auto it = std::find_if(apps.begin(), apps.end(), [&](const TrackedApp &entry) {
+        return entry.bundleIdentifier == app.bundleIdentifier;
+    });
     if (it != apps.end())
         *it = app;
     else if (appendWhenMissing)

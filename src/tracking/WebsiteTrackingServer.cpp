@@ -33,8 +33,7 @@ WebsiteTrackingServer::WebsiteTrackingServer(const Clock &clock, quint16 port, Q
     : WebsiteTrackingInterface(parent)
     , m_clock(clock)
     , m_port(port)
-{
-}
+{}
 
 WebsiteTrackingServer::~WebsiteTrackingServer()
 {
@@ -98,8 +97,7 @@ void WebsiteTrackingServer::start()
     m_listener = std::move(listener);
     connect(m_listener.get(), &QWebSocketServer::originAuthenticationRequired, this,
             [this](QWebSocketCorsAuthenticator *authenticator) {
-                const bool allowed =
-                    isAllowedOrigin(authenticator->origin()) && m_connections.size() < kMaxConnections;
+                const bool allowed = isAllowedOrigin(authenticator->origin()) && m_connections.size() < kMaxConnections;
                 if (!allowed)
                     TAMLO_DEBUG(QStringLiteral("🌐 [WebsiteTracker] Refused a connection"));
                 authenticator->setAllowed(allowed);
@@ -183,8 +181,8 @@ void WebsiteTrackingServer::handleMessage(const QByteArray &payload, const QStri
         if (!host)
             return;
         const QJsonValue incognito = message.value(QStringLiteral("incognito"));
-        m_websitesByBrowser.insert(browser,
-                                   WebsiteInfo{*host, browser, incognito.isBool() && incognito.toBool(), m_clock.now()});
+        m_websitesByBrowser.insert(
+            browser, WebsiteInfo{*host, browser, incognito.isBool() && incognito.toBool(), m_clock.now()});
     } else if (kind == u"browserBlurred") {
         m_websitesByBrowser.remove(browser);
     } else if (kind == u"ping") {

@@ -46,8 +46,7 @@ class RecordingSocial final : public SocialCoordinatorInterface
 public:
     explicit RecordingSocial(bool started)
         : started(started)
-    {
-    }
+    {}
     bool isStarted() const override { return started; }
     void goOffline() override { ++offlineCalls; }
     bool started;
@@ -59,8 +58,7 @@ class RecordingMainWindow final : public MainWindowControllerInterface
 public:
     explicit RecordingMainWindow(QStringList &order)
         : order(order)
-    {
-    }
+    {}
     void show(FocusEngineInterface *engine, AppTrackerInterface *tracker, LocationManager *locationManager,
               LocationCategorizationManager *places, SocialCoordinatorInterface *social) override
     {
@@ -221,12 +219,12 @@ TEST_F(AppDelegateTest, TheLaunchSequenceRunsInItsOrder)
     desktop.log = &order;
     launch();
 
-    EXPECT_EQ(order, (QStringList{"ensureUrlSchemeHandler", "removeDeprecatedCredentials", "createOnboardingManager",
-                                  "registerLoginItem", "resetLocationCache", "configureAnalytics", "createUpdater",
-                                  "makeAppTracker", "makeLocationManager", "makeFocusViewModel",
-                                  "launchLocationCategorization", "websiteTrackingServer", "makeSocialCoordinator",
-                                  "makeStatusBarController", "makeLaunchSync", "makeMainWindowController",
-                                  "showMainWindow"}));
+    EXPECT_EQ(order,
+              (QStringList{"ensureUrlSchemeHandler", "removeDeprecatedCredentials", "createOnboardingManager",
+                           "registerLoginItem", "resetLocationCache", "configureAnalytics", "createUpdater",
+                           "makeAppTracker", "makeLocationManager", "makeFocusViewModel",
+                           "launchLocationCategorization", "websiteTrackingServer", "makeSocialCoordinator",
+                           "makeStatusBarController", "makeLaunchSync", "makeMainWindowController", "showMainWindow"}));
     EXPECT_EQ(AppDelegate::shared(), delegate.get());
     EXPECT_EQ(desktop.handledSchemes, QStringList{"tamlo"});
     EXPECT_EQ(menuGivenToStatusBar, delegate->mainMenu());
@@ -321,8 +319,8 @@ TEST_F(AppDelegateTest, SleepPausesAndAWakeAfterTheWindowEndsTheSession)
     EXPECT_TRUE(engine->isPaused());
     emit events.screensDidSleep(); // the second pause changes nothing
     EXPECT_TRUE(engine->isPaused());
-    EXPECT_TRUE(log.debugLines().contains(
-        "⏸️ [TamloApp] pauseCurrentSession() called - pausing for continuation window"));
+    EXPECT_TRUE(
+        log.debugLines().contains("⏸️ [TamloApp] pauseCurrentSession() called - pausing for continuation window"));
 
     // A wake within the continuation window leaves the session paused.
     clock.advance(600);
@@ -358,8 +356,7 @@ TEST_F(AppDelegateTest, TerminationSavesWithoutReplacingTheFileWithTheHistoryInM
     // A real store with a session from an earlier run, and an engine whose history
     // does not hold it (a launch sync that has not finished).
     MemorySecretStore secrets;
-    realStore = std::make_unique<SessionPersistenceManager>(secrets, clock, env.defaults(),
-                                                            env.root() + "/data/Tamlo");
+    realStore = std::make_unique<SessionPersistenceManager>(secrets, clock, env.defaults(), env.root() + "/data/Tamlo");
     EngineSessionStore adapter(*realStore);
     engineStore = &adapter;
     FocusSession earlier;
@@ -409,7 +406,8 @@ TEST_F(AppDelegateTest, OpenedAddressesGoToTheSignInInOrderAfterTheCallReturns)
 {
     MemorySecretStore secrets;
     FakeUrlOpener opener;
-    authManager = std::make_unique<AuthManager>(AuthManager::Services{secrets, clock, scheduler, env.defaults(), opener});
+    authManager =
+        std::make_unique<AuthManager>(AuthManager::Services{secrets, clock, scheduler, env.defaults(), opener});
     launch();
     scheduler.runDue();
 

@@ -10,8 +10,8 @@
 
 #include "FakeAuthManager.h"
 #include "FakeUrlOpener.h"
-#include "MemorySecretStore.h"
 #include "ManualScheduler.h"
+#include "MemorySecretStore.h"
 #include "TestEnvironment.h"
 #include "ViewTest.h"
 

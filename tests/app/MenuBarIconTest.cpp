@@ -35,8 +35,8 @@ TEST(MenuBarFlame, TheOutlineIsScaledTo16Point2AndCentred)
     // In the 18-point icon: the tip at (12, 2) of the grid, widest from 7 to 17, the
     // bottom at 22; 0.675 per unit plus the 0.9 margin.
     const QPainterPath path = menuBarFlamePath(QRectF(0, 0, 18, 18));
-    expectNear(path.boundingRect(), QRectF(QPointF(0.9 + 7 * 0.675, 0.9 + 2 * 0.675),
-                                           QPointF(0.9 + 17 * 0.675, 0.9 + 22 * 0.675)));
+    expectNear(path.boundingRect(),
+               QRectF(QPointF(0.9 + 7 * 0.675, 0.9 + 2 * 0.675), QPointF(0.9 + 17 * 0.675, 0.9 + 22 * 0.675)));
     EXPECT_EQ(path.elementAt(0).type, QPainterPath::MoveToElement);
     EXPECT_NEAR(path.elementAt(0).x, 0.9 + 12 * 0.675, 1e-9);
     EXPECT_NEAR(path.elementAt(0).y, 0.9 + 2 * 0.675, 1e-9);
@@ -57,8 +57,8 @@ TEST(MenuBarFlame, DrawsInTheForegroundColourAndNothingWithoutAPainter)
     EXPECT_EQ(image.size(), QSize(36, 36));
     EXPECT_EQ(image.deviceIndependentSize(), QSizeF(18, 18));
     EXPECT_EQ(image.pixelColor(18, 22), QColor(Qt::white)); // inside the flame
-    EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);            // outside it
-    EXPECT_EQ(image.pixelColor(18, 1).alpha(), 0);           // above the tip
+    EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);           // outside it
+    EXPECT_EQ(image.pixelColor(18, 1).alpha(), 0);          // above the tip
 
     QPainter inactive;
     EXPECT_FALSE(drawMenuBarFlame(inactive, QRectF(0, 0, 18, 18), Qt::black));
@@ -85,7 +85,8 @@ TEST_F(StatusBarControllerTest, TheFlameIsRedrawnOnEveryLevelAndLooksTheSame)
 {
     QAction *quit = mainMenu.addAction("Quit Tamlo");
     quit->setMenuRole(QAction::QuitRole);
-    StatusBarController controller(&auth, scheduler, &mainMenu, [] { return new QWidget; }, Qt::white);
+    StatusBarController controller(
+        &auth, scheduler, &mainMenu, [] { return new QWidget; }, Qt::white);
     EXPECT_EQ(controller.statusItem()->toolTip(), "Tamlo");
     EXPECT_EQ(controller.statusItem()->contextMenu(), &mainMenu);
     EXPECT_EQ(controller.iconUpdateCount(), 0);

@@ -92,8 +92,9 @@ TEST_F(SingleInstanceTest, AMessageTooLargeIsDroppedAndTheListenerGoesOn)
 
 TEST(SingleInstanceMessages, OnlyAddressesWithASchemeCount)
 {
-    EXPECT_EQ(SingleInstance::urlArguments({"tamlo://auth-callback?code=1", "--verbose", "notes.txt", "x-y:z", "tamlo:"}),
-              (QList<QUrl>{QUrl("tamlo://auth-callback?code=1"), QUrl("x-y:z")}));
+    EXPECT_EQ(
+        SingleInstance::urlArguments({"tamlo://auth-callback?code=1", "--verbose", "notes.txt", "x-y:z", "tamlo:"}),
+        (QList<QUrl>{QUrl("tamlo://auth-callback?code=1"), QUrl("x-y:z")}));
 
     const QList<QUrl> parsed = SingleInstance::parseMessage("tamlo://a\nnot a url\n\n%%%\nhttps://example.com/x\n");
     EXPECT_EQ(parsed, (QList<QUrl>{QUrl("tamlo://a"), QUrl("https://example.com/x")}));

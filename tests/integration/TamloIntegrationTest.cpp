@@ -194,7 +194,8 @@ protected:
 std::unique_ptr<QWebSocket> connectExtension(const QString &origin, QStringList &received)
 {
     auto socket = std::make_unique<QWebSocket>(origin);
-    QObject::connect(socket.get(), &QWebSocket::textMessageReceived, [&received](const QString &text) { received << text; });
+    QObject::connect(socket.get(), &QWebSocket::textMessageReceived,
+                     [&received](const QString &text) { received << text; });
     bool ended = false;
     QObject::connect(socket.get(), &QWebSocket::disconnected, [&ended] { ended = true; });
     socket->open(QUrl("ws://127.0.0.1:21480"));
@@ -213,7 +214,8 @@ TEST_F(TamloIntegrationTest, FollowsTheWindowsServesTheExtensionAndTakesTheSignI
 
     RunningProgram tamlo(environment());
     ASSERT_TRUE(tamlo.started());
-    ASSERT_TRUE(tamlo.waitFor("[FocusViewModel] Loaded 0 sessions kept on this computer")) << tamlo.output().toStdString();
+    ASSERT_TRUE(tamlo.waitFor("[FocusViewModel] Loaded 0 sessions kept on this computer"))
+        << tamlo.output().toStdString();
 
     // The tracker follows the window manager's active window.
     ASSERT_TRUE(activate("alpha"));
@@ -229,7 +231,8 @@ TEST_F(TamloIntegrationTest, FollowsTheWindowsServesTheExtensionAndTakesTheSignI
         QStringList received;
         auto extension = connectExtension("chrome-extension://abcdefghijklmnopabcdefghijklmnop", received);
         ASSERT_EQ(extension->state(), QAbstractSocket::ConnectedState);
-        extension->sendTextMessage(R"({"type":"activeTab","browser":"Chrome","domain":"github.com","incognito":false})");
+        extension->sendTextMessage(
+            R"({"type":"activeTab","browser":"Chrome","domain":"github.com","incognito":false})");
         extension->sendTextMessage(R"({"type":"ping","browser":"Chrome"})");
         ASSERT_TRUE(spinUntil([&] { return !received.isEmpty(); }, 20000));
         const QJsonObject pong = QJsonDocument::fromJson(received[0].toUtf8()).object();
@@ -282,7 +285,8 @@ TEST_F(TamloIntegrationTest, SigtermDuringASessionSealsItAndTheNextStartLoadsIt)
 
         EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
         const QString output = tamlo.output();
-        EXPECT_TRUE(output.contains("✅ [FocusViewModel] Session qualifies for save, finalizing...")) << output.toStdString();
+        EXPECT_TRUE(output.contains("✅ [FocusViewModel] Session qualifies for save, finalizing..."))
+            << output.toStdString();
         EXPECT_TRUE(output.contains("✅ [TamloApp] Sessions saved before system event"));
     }
 
@@ -298,6 +302,7 @@ TEST_F(TamloIntegrationTest, SigtermDuringASessionSealsItAndTheNextStartLoadsIt)
     // The next start reads it back with the key from the keyring.
     RunningProgram next(environment());
     ASSERT_TRUE(next.started());
-    EXPECT_TRUE(next.waitFor("[FocusViewModel] Loaded 1 sessions kept on this computer")) << next.output().toStdString();
+    EXPECT_TRUE(next.waitFor("[FocusViewModel] Loaded 1 sessions kept on this computer"))
+        << next.output().toStdString();
     EXPECT_EQ(next.stop(SIGTERM), 0);
 }

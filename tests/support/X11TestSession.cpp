@@ -44,9 +44,10 @@ std::optional<QString> X11TestSession::start(bool windowManager)
         return QStringLiteral("Xvfb is not installed (scripts/setup installs it)");
     m_server = std::make_unique<QProcess>();
     m_server->setProcessChannelMode(QProcess::SeparateChannels);
-    m_server->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                            QStringLiteral("1280x800x24")});
+    m_server->start(QStringLiteral("Xvfb"),
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                     QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                     QStringLiteral("1280x800x24")});
     if (!m_server->waitForStarted(10000))
         return QStringLiteral("Xvfb did not start");
     QDeadlineTimer deadline(30000);
@@ -80,7 +81,8 @@ std::optional<QString> X11TestSession::start(bool windowManager)
     QDeadlineTimer ready(30000);
     while (!ready.hasExpired()) {
         QString output;
-        if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &output) &&
+        if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                &output) &&
             output.contains(QStringLiteral("window id")))
             return std::nullopt;
         if (m_windowManager->state() != QProcess::Running)
@@ -131,8 +133,9 @@ QString X11TestSession::waitForWindow(const QString &className, int timeoutMs) c
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         QString output;
-        if (run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                            QStringLiteral("--classname"), QStringLiteral("^") + className + u'$'},
+        if (run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
+                 QStringLiteral("^") + className + u'$'},
                 &output)) {
             const QString id = output.split(u'\n', Qt::SkipEmptyParts).value(0).trimmed();
             if (!id.isEmpty())

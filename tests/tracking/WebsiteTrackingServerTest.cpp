@@ -45,33 +45,51 @@ TEST_F(WebsiteTrackingServerTest, MessagesAsTheyArrive)
     {
         const char *label;
         QByteArray payload;
-        QSet<QString> browsers;            // connected afterwards
-        std::optional<QString> domain;     // Chrome's site afterwards
+        QSet<QString> browsers;        // connected afterwards
+        std::optional<QString> domain; // Chrome's site afterwards
         bool incognito = false;
         bool answered = false;
     };
     const QString longHost = QString(250, u'a') + QStringLiteral(".com"); // 254 characters
     const Row rows[] = {
         {"an active tab", R"({"type":"activeTab","browser":"Chrome","domain":"github.com"})", {"Chrome"}, "github.com"},
-        {"incognito", R"({"type":"activeTab","browser":"Chrome","domain":"a.com","incognito":true})", {"Chrome"},
-         "a.com", true},
-        {"incognito not a Boolean", R"({"type":"activeTab","browser":"Chrome","domain":"a.com","incognito":"yes"})",
-         {"Chrome"}, "a.com", false},
+        {"incognito",
+         R"({"type":"activeTab","browser":"Chrome","domain":"a.com","incognito":true})",
+         {"Chrome"},
+         "a.com",
+         true},
+        {"incognito not a Boolean",
+         R"({"type":"activeTab","browser":"Chrome","domain":"a.com","incognito":"yes"})",
+         {"Chrome"},
+         "a.com",
+         false},
         {"an address normalised to its host",
-         R"({"type":"activeTab","browser":"Chrome","domain":"https://WWW.Example.com:8443/path?q=1"})", {"Chrome"},
+         R"({"type":"activeTab","browser":"Chrome","domain":"https://WWW.Example.com:8443/path?q=1"})",
+         {"Chrome"},
          "example.com"},
-        {"an empty domain registers the browser only", R"({"type":"activeTab","browser":"Chrome","domain":""})",
-         {"Chrome"}, std::nullopt},
-        {"a domain that is not text", R"({"type":"activeTab","browser":"Chrome","domain":42})", {"Chrome"},
+        {"an empty domain registers the browser only",
+         R"({"type":"activeTab","browser":"Chrome","domain":""})",
+         {"Chrome"},
          std::nullopt},
-        {"a domain with a space", R"({"type":"activeTab","browser":"Chrome","domain":"exa mple.com"})", {"Chrome"},
+        {"a domain that is not text",
+         R"({"type":"activeTab","browser":"Chrome","domain":42})",
+         {"Chrome"},
          std::nullopt},
-        {"a domain with markup", R"({"type":"activeTab","browser":"Chrome","domain":"<b>x</b>.com"})", {"Chrome"},
+        {"a domain with a space",
+         R"({"type":"activeTab","browser":"Chrome","domain":"exa mple.com"})",
+         {"Chrome"},
+         std::nullopt},
+        {"a domain with markup",
+         R"({"type":"activeTab","browser":"Chrome","domain":"<b>x</b>.com"})",
+         {"Chrome"},
          std::nullopt},
         {"a host longer than 253 characters",
-         QByteArray(R"({"type":"activeTab","browser":"Chrome","domain":")") + longHost.toUtf8() + "\"}", {"Chrome"},
+         QByteArray(R"({"type":"activeTab","browser":"Chrome","domain":")") + longHost.toUtf8() + "\"}",
+         {"Chrome"},
          std::nullopt},
-        {"an international host", R"({"type":"activeTab","browser":"Chrome","domain":"bücher.de"})", {"Chrome"},
+        {"an international host",
+         R"({"type":"activeTab","browser":"Chrome","domain":"bücher.de"})",
+         {"Chrome"},
          "bücher.de"},
         {"a ping without a browser", R"({"type":"ping"})", {"unknown"}, std::nullopt, false, true},
         {"a browser that is not text", R"({"type":"ping","browser":7})", {"unknown"}, std::nullopt, false, true},
@@ -201,11 +219,13 @@ protected:
                          [this](const QString &text) { received << text; });
         bool ended = false;
         QObject::connect(socket.get(), &QWebSocket::disconnected, [&ended] { ended = true; });
-        QObject::connect(socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), [&ended] { ended = true; });
+        QObject::connect(socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
+                         [&ended] { ended = true; });
         socket->open(QUrl(QStringLiteral("ws://%1:%2").arg(host).arg(server.serverPort())));
         spinUntil([&] { return ended || socket->state() == QAbstractSocket::ConnectedState; });
         QObject::disconnect(socket.get(), &QWebSocket::disconnected, nullptr, nullptr);
-        QObject::disconnect(socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), nullptr, nullptr);
+        QObject::disconnect(socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), nullptr,
+                            nullptr);
         return socket;
     }
 
@@ -213,7 +233,8 @@ protected:
     {
         const qsizetype before = received.size();
         socket.sendTextMessage(R"({"type":"ping","browser":"Chrome"})");
-        return spinUntil([&] { return received.size() > before || socket.state() != QAbstractSocket::ConnectedState; }) &&
+        return spinUntil(
+                   [&] { return received.size() > before || socket.state() != QAbstractSocket::ConnectedState; }) &&
                received.size() > before;
     }
 

@@ -30,8 +30,7 @@ QString withoutDesktopSuffix(const QString &name)
 DesktopAppIndex::DesktopAppIndex(QStringList dataFolders, QString locale)
     : m_folders(dataFolders.isEmpty() ? defaultDataFolders() : std::move(dataFolders))
     , m_locale(locale.isEmpty() ? QLocale::system().name() : std::move(locale))
-{
-}
+{}
 
 QStringList DesktopAppIndex::defaultDataFolders()
 {

@@ -25,11 +25,11 @@ struct DesktopApp
 // of the process's executable.
 struct WindowIdentity
 {
-    QString gtkApplicationId;  // _GTK_APPLICATION_ID
-    QString kdeDesktopFile;    // _KDE_NET_WM_DESKTOP_FILE
-    QString wmClassInstance;   // WM_CLASS, first part
-    QString wmClassClass;      // WM_CLASS, second part
-    QString executable;        // file name of /proc/<pid>/exe
+    QString gtkApplicationId; // _GTK_APPLICATION_ID
+    QString kdeDesktopFile;   // _KDE_NET_WM_DESKTOP_FILE
+    QString wmClassInstance;  // WM_CLASS, first part
+    QString wmClassClass;     // WM_CLASS, second part
+    QString executable;       // file name of /proc/<pid>/exe
 
     friend bool operator==(const WindowIdentity &, const WindowIdentity &) = default;
 };
@@ -67,10 +67,10 @@ private:
     QString m_locale;
     bool m_scanned = false;
     QHash<QString, QDateTime> m_folderTimes;
-    QHash<QString, DesktopApp> m_byId;          // lower-case id
-    QHash<QString, QString> m_byWmClass;        // lower-case StartupWMClass -> lower-case id
-    QHash<QString, QString> m_byLastIdPart;     // lower-case last dotted part -> lower-case id
-    QHash<QString, QString> m_byProgram;        // program file name -> lower-case id (empty: several)
+    QHash<QString, DesktopApp> m_byId;      // lower-case id
+    QHash<QString, QString> m_byWmClass;    // lower-case StartupWMClass -> lower-case id
+    QHash<QString, QString> m_byLastIdPart; // lower-case last dotted part -> lower-case id
+    QHash<QString, QString> m_byProgram;    // program file name -> lower-case id (empty: several)
 };
 
 // The identifier the rest of the program knows a well-known Linux application by:

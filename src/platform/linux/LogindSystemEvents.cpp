@@ -27,13 +27,11 @@ LogindSystemEvents::LogindSystemEvents(QDBusConnection systemBus, QDBusConnectio
     : SystemEvents(parent)
     , m_systemBus(std::move(systemBus))
     , m_sessionBus(std::move(sessionBus))
-{
-}
+{}
 
 LogindSystemEvents::LogindSystemEvents(QObject *parent)
     : LogindSystemEvents(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), parent)
-{
-}
+{}
 
 LogindSystemEvents::~LogindSystemEvents() = default;
 
@@ -53,7 +51,8 @@ void LogindSystemEvents::start()
         if (serviceRegistered(m_systemBus, kLoginService))
             takeInhibitor();
         else
-            TAMLO_DEBUG(QStringLiteral("[SystemEvents] No login manager (logind): sleep, wake and power-off are not followed"));
+            TAMLO_DEBUG(
+                QStringLiteral("[SystemEvents] No login manager (logind): sleep, wake and power-off are not followed"));
     }
 
     if (!m_sessionBus.isConnected()) {
@@ -76,7 +75,8 @@ void LogindSystemEvents::start()
     }
     if (!serviceRegistered(m_sessionBus, QStringLiteral("org.freedesktop.ScreenSaver")) &&
         !serviceRegistered(m_sessionBus, QStringLiteral("org.gnome.ScreenSaver")))
-        TAMLO_DEBUG(QStringLiteral("[SystemEvents] No screensaver service yet: the screens' sleep is followed once one starts"));
+        TAMLO_DEBUG(QStringLiteral(
+            "[SystemEvents] No screensaver service yet: the screens' sleep is followed once one starts"));
 }
 
 void LogindSystemEvents::takeInhibitor()
@@ -84,8 +84,8 @@ void LogindSystemEvents::takeInhibitor()
     if (m_inhibitor.isValid() || m_inhibitorRequested)
         return;
     m_inhibitorRequested = true;
-    QDBusMessage call = QDBusMessage::createMethodCall(kLoginService, kLoginPath, kLoginInterface,
-                                                       QStringLiteral("Inhibit"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kLoginService, kLoginPath, kLoginInterface, QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep:shutdown") << QStringLiteral("Tamlo")
          << QStringLiteral("Saving the running focus session") << QStringLiteral("delay");
     auto *watcher = new QDBusPendingCallWatcher(m_systemBus.asyncCall(call), this);

@@ -20,8 +20,7 @@ namespace {
 // Longest property value read, in bytes; identifiers and class names are short.
 constexpr std::uint32_t kMaxPropertyBytes = 1024;
 
-template<typename T>
-struct Freed
+template <typename T> struct Freed
 {
     T *pointer;
     ~Freed() { std::free(pointer); }
@@ -61,8 +60,7 @@ X11FrontmostAppSource::X11FrontmostAppSource(QByteArray displayName, std::unique
     : FrontmostAppSource(parent)
     , m_displayName(std::move(displayName))
     , m_index(index ? std::move(index) : std::make_unique<DesktopAppIndex>())
-{
-}
+{}
 
 X11FrontmostAppSource::~X11FrontmostAppSource()
 {
@@ -73,8 +71,7 @@ bool X11FrontmostAppSource::start()
 {
     if (m_connection)
         return true;
-    xcb_connection_t *connection =
-        xcb_connect(m_displayName.isEmpty() ? nullptr : m_displayName.constData(), nullptr);
+    xcb_connection_t *connection = xcb_connect(m_displayName.isEmpty() ? nullptr : m_displayName.constData(), nullptr);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         fail(QStringLiteral("no X11 display"));

@@ -43,8 +43,7 @@ public:
     std::optional<FrontmostApp> frontmostApplication() override { return m_current; }
 
     // The application a window's identity stands for.
-    static FrontmostApp describe(const std::optional<DesktopApp> &app, const WindowIdentity &window,
-                                 qint64 processId);
+    static FrontmostApp describe(const std::optional<DesktopApp> &app, const WindowIdentity &window, qint64 processId);
 
 private:
     struct Atoms;

@@ -15,8 +15,7 @@ XdgDesktopIntegration::XdgDesktopIntegration(Locations locations, QString applic
     , m_applicationId(std::move(applicationId))
     , m_name(std::move(name))
     , m_programPath(std::move(programPath))
-{
-}
+{}
 
 QString XdgDesktopIntegration::autostartEntryPath() const
 {
@@ -58,8 +57,8 @@ QByteArray XdgDesktopIntegration::applicationEntry(const QStringList &schemes) c
     }
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\n");
     text += QStringLiteral("Name=") + escapeDesktopEntryValue(m_name) + u'\n';
-    text += QStringLiteral("Exec=") + escapeDesktopEntryValue(quoteExecArgument(m_programPath)) +
-            QStringLiteral(" %u\n");
+    text +=
+        QStringLiteral("Exec=") + escapeDesktopEntryValue(quoteExecArgument(m_programPath)) + QStringLiteral(" %u\n");
     text += QStringLiteral("Terminal=false\nNoDisplay=true\n");
     text += QStringLiteral("StartupWMClass=") + escapeDesktopEntryValue(m_name.toLower()) + u'\n';
     if (!mimeTypes.isEmpty())

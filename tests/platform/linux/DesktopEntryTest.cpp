@@ -1,8 +1,8 @@
 // Desktop entries: the Exec quoting and the value escapes (round trip through our own
 // reader), the index of installed applications and how a window finds its entry,
 // the identifiers of well-known applications, and the entries the program installs.
-#include "platform/linux/DesktopAppIndex.h"
 #include "platform/linux/DesktopEntry.h"
+#include "platform/linux/DesktopAppIndex.h"
 #include "platform/linux/X11FrontmostAppSource.h"
 #include "platform/linux/XdgDesktopIntegration.h"
 #include "tracking/AppTracker.h"
@@ -60,12 +60,13 @@ TEST(DesktopEntryExec, ArgumentsAreQuotedOnlyWhereTheRulesRequire)
 TEST(DesktopEntryExec, AnyPathReadsBackAsExactlyOneProgram)
 {
     // Written as the program writes an entry, read as a desktop reads it.
-    const char *paths[] = {"/usr/bin/tamlo", "/opt/My Apps/tamlo", "/home/a/$HOME/`x`/tamlo",
-                           "/tmp/q\"uote/back\\slash/100%/tamlo", "/tmp/tab\there/tamlo", "/tmp/ünïcödé/tamlo"};
+    const char *paths[] = {"/usr/bin/tamlo",          "/opt/My Apps/tamlo",
+                           "/home/a/$HOME/`x`/tamlo", "/tmp/q\"uote/back\\slash/100%/tamlo",
+                           "/tmp/tab\there/tamlo",    "/tmp/ünïcödé/tamlo"};
     for (const char *path : paths) {
         const QString program = QString::fromUtf8(path);
-        const QByteArray entry = "[Desktop Entry]\nExec=" +
-                                 escapeDesktopEntryValue(quoteExecArgument(program)).toUtf8() + " %u\n";
+        const QByteArray entry =
+            "[Desktop Entry]\nExec=" + escapeDesktopEntryValue(quoteExecArgument(program)).toUtf8() + " %u\n";
         const auto group = parseDesktopEntryGroup(entry);
         ASSERT_TRUE(group) << path;
         EXPECT_EQ(splitExecArguments(group->value("Exec")), QStringList{program}) << path;
@@ -103,7 +104,8 @@ protected:
     {
         user = dir.path() + "/user";
         system = dir.path() + "/system";
-        add(system, "firefox-esr", "Name=Firefox ESR\nExec=/usr/lib/firefox-esr/firefox-esr %u\nStartupWMClass=Firefox-esr\n");
+        add(system, "firefox-esr",
+            "Name=Firefox ESR\nExec=/usr/lib/firefox-esr/firefox-esr %u\nStartupWMClass=Firefox-esr\n");
         add(system, "org.gnome.Nautilus", "Name=Files\nExec=nautilus --new-window %U\n");
         add(system, "kde/konsole", "Name=Konsole\nExec=konsole\n");
         add(system, "obsidian", "Name=Obsidian\nExec=/opt/Obsidian/obsidian %U\n");
@@ -111,7 +113,8 @@ protected:
         add(user, "hidden-app", "Name=Hidden\nHidden=true\n");
         add(system, "code", "Name=Visual Studio Code\nExec=/usr/share/code/code %F\nStartupWMClass=Code\n");
         add(user, "code", "Name=Code (mine)\nExec=/usr/share/code/code --mine %F\nStartupWMClass=Code\n");
-        writeFile(system + "/applications/some-link.desktop", "[Desktop Entry]\nType=Link\nName=A link\nURL=https://example.com\n");
+        writeFile(system + "/applications/some-link.desktop",
+                  "[Desktop Entry]\nType=Link\nName=A link\nURL=https://example.com\n");
         add(system, "xterm-a", "Name=Terminal A\nExec=xterm -class A\n");
         add(system, "xterm-b", "Name=Terminal B\nExec=xterm -class B\n");
     }
@@ -147,16 +150,20 @@ TEST_F(DesktopAppIndexTest, AWindowFindsItsApplication)
         WindowIdentity window;
         const char *id; // empty: none
     } rows[] = {
-        {"the toolkit's application id", {.gtkApplicationId = "org.gnome.Nautilus", .wmClassClass = "Other"},
+        {"the toolkit's application id",
+         {.gtkApplicationId = "org.gnome.Nautilus", .wmClassClass = "Other"},
          "org.gnome.Nautilus"},
         {"the desktop file a window names", {.kdeDesktopFile = "kde-konsole"}, "kde-konsole"},
-        {"StartupWMClass against the class", {.wmClassInstance = "Navigator", .wmClassClass = "Firefox-esr"},
+        {"StartupWMClass against the class",
+         {.wmClassInstance = "Navigator", .wmClassClass = "Firefox-esr"},
          "firefox-esr"},
         {"the id against the class", {.wmClassInstance = "obsidian", .wmClassClass = "obsidian"}, "obsidian"},
-        {"the id's last part against the class", {.wmClassInstance = "org.gnome.Nautilus", .wmClassClass = "Nautilus"},
+        {"the id's last part against the class",
+         {.wmClassInstance = "org.gnome.Nautilus", .wmClassClass = "Nautilus"},
          "org.gnome.Nautilus"},
         {"the executable", {.wmClassClass = "Unrelated", .executable = "obsidian"}, "obsidian"},
-        {"a program several entries start", {.wmClassInstance = "xterm", .wmClassClass = "XTerm", .executable = "xterm"},
+        {"a program several entries start",
+         {.wmClassInstance = "xterm", .wmClassClass = "XTerm", .executable = "xterm"},
          ""},
         {"a hidden entry is not found", {.gtkApplicationId = "hidden-app"}, ""},
     };
@@ -203,7 +210,8 @@ TEST(CommonAppIdentifier, WellKnownApplicationsGetTheIdentifiersTheRulesUse)
         {"org.gnome.TextEditor", "org.gnome.TextEditor"}, // not translated
     };
     for (const auto &row : rows)
-        EXPECT_EQ(commonAppIdentifier(QString::fromUtf8(row.desktopId)), QString::fromUtf8(row.common)) << row.desktopId;
+        EXPECT_EQ(commonAppIdentifier(QString::fromUtf8(row.desktopId)), QString::fromUtf8(row.common))
+            << row.desktopId;
 
     // Every translation lands in the browser list or the category table.
     EXPECT_TRUE(knownBrowserBundleIds().contains(commonAppIdentifier("vivaldi")));
@@ -215,7 +223,8 @@ TEST(CommonAppIdentifier, WellKnownApplicationsGetTheIdentifiersTheRulesUse)
 TEST(X11FrontmostAppSourceDescribe, TheEntryNamesTheApplicationElseTheWindowClass)
 {
     const WindowIdentity window{.wmClassInstance = "Navigator", .wmClassClass = "firefox"};
-    const FrontmostApp known = X11FrontmostAppSource::describe(DesktopApp{"firefox", "Firefox", "", "firefox"}, window, 42);
+    const FrontmostApp known =
+        X11FrontmostAppSource::describe(DesktopApp{"firefox", "Firefox", "", "firefox"}, window, 42);
     EXPECT_EQ(known.bundleIdentifier, "org.mozilla.firefox");
     EXPECT_EQ(known.localizedName, "Firefox");
     EXPECT_EQ(known.processId, 42);

@@ -134,8 +134,7 @@ TEST_F(LogindSystemEventsTest, SleepWaitsForTheHandlerThenWakeTakesTheLockAgain)
     makeEvents();
     events->start();
     ASSERT_TRUE(spinUntil([&] { return events->holdsInhibitor(); }));
-    EXPECT_EQ(login.arguments,
-              (QStringList{"sleep:shutdown", "Tamlo", "Saving the running focus session", "delay"}));
+    EXPECT_EQ(login.arguments, (QStringList{"sleep:shutdown", "Tamlo", "Saving the running focus session", "delay"}));
     ASSERT_TRUE(login.lockHeld());
 
     bool heldDuringHandler = false;
@@ -143,7 +142,7 @@ TEST_F(LogindSystemEventsTest, SleepWaitsForTheHandlerThenWakeTakesTheLockAgain)
     QSignalSpy slept(events.get(), &SystemEvents::willSleep);
     prepareForSleep(true);
     ASSERT_TRUE(spinUntil([&] { return slept.count() == 1; }));
-    EXPECT_TRUE(heldDuringHandler);       // the system waited for the handler
+    EXPECT_TRUE(heldDuringHandler);         // the system waited for the handler
     EXPECT_FALSE(events->holdsInhibitor()); // and goes on right after it
     EXPECT_FALSE(login.lockHeld());
 
