@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/AuthManagerInterface.h"
+#include "account/AuthManagerSessionInterface.h"
 #include "account/SignOutReason.h"
 #include "backend/BackendResult.h"
 #include "backend/BackendSession.h"
@@ -51,7 +52,7 @@ class UserDefaults;
 //
 // Main thread only. Logs cut user identifiers to 8 characters, mask e-mail
 // addresses and never carry a token, an authorization code or a callback's query.
-class AuthManager final : public AuthManagerInterface
+class AuthManager final : public AuthManagerInterface, public AuthManagerSessionInterface
 {
     Q_OBJECT
 public:
@@ -69,13 +70,6 @@ public:
     static constexpr double kSessionTimeoutInterval = 21600; // inactivity that makes a session stale
     static constexpr double kSignInTimeout = 600;           // waiting for the browser's callback
     static constexpr int kMaxRetries = 1;                   // retries per request key after a 401
-
-    // The answer of the re-authentication alert.
-    enum class FreshSessionResult {
-        ok,          // no sign-in needed (callers use it when they did not prompt)
-        needsReauth, // the person chose to sign in again
-        cancelled,   // the person dismissed the alert
-    };
 
     // What the manager works with. All must outlive it; the optional ones may be null.
     struct Services
@@ -115,16 +109,15 @@ public:
     // re-authentication alert until the next sign-in or sign-out).
     std::optional<QString> currentUserId() const { return m_currentUserId; }
     // The shared backend client; null when the backend is not configured. Made once.
-    BackendClient *supabaseClient() const { return m_client; }
+    BackendClient *supabaseClient() const override { return m_client; }
 
     // A browser sign-in is waiting for its callback.
     bool isOAuthFlowActive() const { return m_isOAuthFlowActive; }
     // A refresh check is running.
     bool isRefreshing() const { return m_isRefreshing; }
     // No activity for more than kSessionTimeoutInterval; cleared by the alert's
-    // "Sign In" and by clearSessionStale (the insight client, when it records activity).
+    // "Sign In" and by updateActivity.
     bool isSessionStale() const { return m_isSessionStale; }
-    void clearSessionStale() { m_isSessionStale = false; }
     // Whether the refresh timer, the inactivity timer, the wake and activation
     // handling and the network watch run (from a sign-in or restore to the sign-out).
     bool isUpkeepRunning() const { return m_refreshTimer != nullptr; }
@@ -147,14 +140,18 @@ public:
     // has no expiry. One check at a time: a trigger during a check returns at once.
     void refreshTokenIfNeeded();
     // After an HTTP 401: a refresh check, then whether a usable session exists.
-    void handleUnauthorized(QObject *context, std::function<void(bool usable)> completion);
+    void handleUnauthorized(QObject *context, std::function<void(bool usable)> completion) override;
     // Whether one more attempt is allowed for the request key (answers alternate
     // true, false for one key).
-    bool shouldRetry(const QString &key);
+    bool shouldRetry(const QString &key) override;
     // The inactivity check the timer runs.
     void checkSessionActivity();
     // "last_activity_time" when it holds a date; otherwise now.
     QDateTime lastActivityTime() const;
+    // Stores now under "last_activity_time" and clears the stale mark.
+    void updateActivity() override;
+    // ok while the session is not stale; otherwise promptReauthentication's answer.
+    FreshSessionResult requireFreshSession() override;
     // Asks the person, modally, to sign in again. "Sign In" marks the person signed
     // out in the published state only and logs a "session_timeout" event.
     FreshSessionResult promptReauthentication();

@@ -1,7 +1,9 @@
 #include "account/AuthManagerInterface.h"
+#include "account/AuthManagerSessionInterface.h"
 
 namespace tamlo {
 
 AuthManagerInterface::~AuthManagerInterface() = default;
+AuthManagerSessionInterface::~AuthManagerSessionInterface() = default;
 
 } // namespace tamlo

@@ -229,6 +229,19 @@ QDateTime AuthManager::lastActivityTime() const
     return m_services.defaults.date(kLastActivityTimeKey).value_or(m_services.clock.now());
 }
 
+void AuthManager::updateActivity()
+{
+    m_services.defaults.setDate(kLastActivityTimeKey, m_services.clock.now());
+    m_isSessionStale = false;
+}
+
+AuthManager::FreshSessionResult AuthManager::requireFreshSession()
+{
+    if (!m_isSessionStale)
+        return FreshSessionResult::ok;
+    return promptReauthentication();
+}
+
 void AuthManager::checkSessionActivity()
 {
     const double idle = secondsBetween(lastActivityTime(), m_services.clock.now());

@@ -132,6 +132,8 @@ QString BackendError::description() const
         return QStringLiteral("Invalid request: ") + message;
     case Kind::SessionChanged:
         return QStringLiteral("The session changed while it was being refreshed");
+    case Kind::ChannelRefused:
+        return QStringLiteral("Realtime channel refused: ") + message;
     }
     return QStringLiteral("Backend error");
 }

@@ -20,6 +20,7 @@ struct BackendError
         SignInRejected,  // the sign-in callback carries an OAuth "error" item
         InvalidRequest,  // the call was refused before sending (bad name, unsafe shape)
         SessionChanged,  // the session was replaced or dropped while a refresh ran
+        ChannelRefused,  // the realtime service refused to join a channel (its reason in message)
     };
 
     Kind kind = Kind::Network;

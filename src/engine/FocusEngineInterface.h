@@ -80,6 +80,8 @@ public:
     // The running session's place text and category.
     virtual std::optional<QString> sessionLocationDisplayString() const = 0;
     virtual std::optional<LocationCategory> sessionLocationCategory() const = 0;
+    // When the running session started; nothing while none runs. Not published.
+    virtual std::optional<QDateTime> sessionStartTime() const { return std::nullopt; }
 
     // --- Derived values, computed on each read ---------------------------------
 

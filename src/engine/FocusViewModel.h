@@ -139,7 +139,7 @@ public:
 
     // --- Internal state, read by tests and diagnostics ------------------------------
 
-    std::optional<QDateTime> sessionStartTime() const { return m_sessionStartTime; }
+    std::optional<QDateTime> sessionStartTime() const override { return m_sessionStartTime; }
     double activeSeconds() const { return m_activeSeconds; }
     FocusLevel maxLevelReached() const { return m_maxLevelReached; }
     std::optional<QDateTime> deep2Deep3StartTime() const { return m_deep2Deep3StartTime; }

@@ -24,6 +24,7 @@ public:
     bool contains(const QString &key) const override { return m_settings.contains(key); }
     void setValue(const QString &key, const QVariant &value) override { m_settings.setValue(key, value); }
     void remove(const QString &key) override { m_settings.remove(key); }
+    QStringList keys() const override { return m_settings.allKeys(); }
     void sync() override { m_settings.sync(); }
 
 private:
@@ -37,6 +38,7 @@ public:
     bool contains(const QString &key) const override { return m_values.contains(key); }
     void setValue(const QString &key, const QVariant &value) override { m_values.insert(key, value); }
     void remove(const QString &key) override { m_values.remove(key); }
+    QStringList keys() const override { return m_values.keys(); }
 
 private:
     QHash<QString, QVariant> m_values;
@@ -69,6 +71,12 @@ bool UserDefaults::contains(const QString &key) const
 {
     QMutexLocker locker(&m_mutex);
     return m_storage->contains(key);
+}
+
+QStringList UserDefaults::allKeys() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_storage->keys();
 }
 
 QVariant UserDefaults::object(const QString &key) const

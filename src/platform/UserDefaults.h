@@ -21,6 +21,8 @@ public:
     virtual bool contains(const QString &key) const = 0;
     virtual void setValue(const QString &key, const QVariant &value) = 0;
     virtual void remove(const QString &key) = 0;
+    // Every key that holds a value, in no particular order.
+    virtual QStringList keys() const = 0;
     virtual void sync() {}
 };
 
@@ -42,6 +44,8 @@ public:
 
     bool contains(const QString &key) const;
     QVariant object(const QString &key) const;
+    // A snapshot of every key that holds a value, in no particular order.
+    QStringList allKeys() const;
 
     bool boolValue(const QString &key) const;
     qint64 integer(const QString &key) const;

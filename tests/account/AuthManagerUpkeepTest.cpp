@@ -301,6 +301,34 @@ TEST_F(Upkeep, StaleAfterMoreThanSixHoursWithoutActivity)
     }
 }
 
+TEST_F(Upkeep, FreshSessionAndActivityForTheInsightClient)
+{
+    makeManager();
+    signIn(jane);
+    // Fresh: no prompt, nothing recorded by the check itself.
+    env.defaults().removeObject(AuthManager::kLastActivityTimeKey);
+    EXPECT_EQ(auth->requireFreshSession(), AuthManager::FreshSessionResult::ok);
+    EXPECT_EQ(alert.shown, 0);
+    EXPECT_FALSE(env.defaults().contains(AuthManager::kLastActivityTimeKey));
+
+    // Stale: the check prompts, and a dismissal leaves the session stale.
+    env.defaults().setDate(AuthManager::kLastActivityTimeKey, addSeconds(clock.now(), -30000));
+    scheduler.advance(300);
+    ASSERT_TRUE(auth->isSessionStale());
+    alert.answer = ReauthenticationAlertInterface::Choice::cancel;
+    EXPECT_EQ(auth->requireFreshSession(), AuthManager::FreshSessionResult::cancelled);
+    EXPECT_EQ(alert.shown, 1);
+    EXPECT_TRUE(auth->isSessionStale());
+
+    // Recording activity stores now as a date and clears the mark.
+    clock.advance(12.5);
+    auth->updateActivity();
+    EXPECT_EQ(env.defaults().date(AuthManager::kLastActivityTimeKey), clock.now());
+    EXPECT_FALSE(auth->isSessionStale());
+    EXPECT_EQ(auth->requireFreshSession(), AuthManager::FreshSessionResult::ok);
+    EXPECT_EQ(alert.shown, 1);
+}
+
 TEST_F(Upkeep, TheReauthenticationAlert)
 {
     makeManager();

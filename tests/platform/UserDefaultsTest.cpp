@@ -51,6 +51,12 @@ void roundTrip(const std::function<std::unique_ptr<DefaultsStorage>()> &makeStor
 
     defaults.removeObject(QStringLiteral("flag"));
     EXPECT_FALSE(defaults.contains(QStringLiteral("flag")));
+
+    QStringList keys = defaults.allKeys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("blob"), QStringLiteral("count"), QStringLiteral("name"),
+                                 QStringLiteral("none"), QStringLiteral("one"), QStringLiteral("ratio"),
+                                 QStringLiteral("two"), QStringLiteral("when")}));
 }
 
 } // namespace
@@ -73,6 +79,7 @@ TEST(UserDefaults, MemoryKeepsTypes)
         bool contains(const QString &k) const override { return inner->contains(k); }
         void setValue(const QString &k, const QVariant &v) override { inner->setValue(k, v); }
         void remove(const QString &k) override { inner->remove(k); }
+        QStringList keys() const override { return inner->keys(); }
     };
     roundTrip([&] {
         auto f = std::make_unique<Forward>();

@@ -84,6 +84,7 @@ BackendDouble::BackendDouble(const Clock &clock, QObject *parent)
                     QStringLiteral("jane.doe@example.com")};
     m_anonKey = signToken({{QStringLiteral("iss"), QStringLiteral("supabase")},
                            {QStringLiteral("role"), QStringLiteral("anon")}});
+    setUpRealtime();
     m_http->listen();
 }
 

@@ -15,6 +15,9 @@
 #include <memory>
 #include <optional>
 
+class QWebSocket;
+class QWebSocketServer;
+
 namespace tamlo {
 class Clock;
 }
@@ -34,7 +37,12 @@ namespace tamlo::test {
 //    insert/upsert (Prefer return= and resolution=, on_conflict), update (PATCH,
 //    a filter required), single-row Accept; row-level security by owner column or
 //    by policy callbacks; remote procedures (/rest/v1/rpc) registered by tests;
-//  - edge functions (/functions/v1) registered by tests.
+//  - edge functions (/functions/v1) registered by tests;
+//  - realtime (/realtime/v1/websocket, Phoenix frames of vsn 1.0.0): joins with the
+//    caller's access token and a "postgres_changes" configuration, heartbeats,
+//    leaves, new access tokens; every change of a table (REST writes, putRows,
+//    removeRows) goes as a "postgres_changes" event to the subscribers of that table
+//    whose token may read the row under the table's policy.
 //
 // Every request needs the "apikey" header with the public key (the browser's
 // authorize request aside). Tokens are HS256 JWTs signed with a secret of this
@@ -75,12 +83,26 @@ public:
         QList<QStringList> uniqueKeys;
         // Fills columns the backend would default (ids, timestamps) on insert.
         std::function<void(QJsonObject &row)> defaults;
+        // A trigger on every row written (inserted or updated), after its new values.
+        std::function<void(QJsonObject &row)> onWrite;
+    };
+
+    // One frame a realtime client sent.
+    struct RealtimeFrame
+    {
+        QString topic;
+        QString event;
+        QJsonObject payload;
+        QString ref;
+        QString joinRef;
     };
 
     explicit BackendDouble(const Clock &clock, QObject *parent = nullptr);
     ~BackendDouble() override;
 
     QUrl url() const { return m_http->baseUrl(); }
+    // The clock of tokens and of timestamps that procedures write.
+    const Clock &clock() const { return m_clock; }
     QString anonKey() const { return m_anonKey; }
     HttpTestServer &http() { return *m_http; }
     QList<HttpRequest> requests() const { return m_http->requests(); }
@@ -111,14 +133,41 @@ public:
     // Rows are readable and writable only by the user whose id is in ownerColumn.
     void setOwnerScoped(const QString &table, const QString &ownerColumn = QStringLiteral("user_id"));
     void setPolicy(const QString &table, Policy policy);
-    // Direct access, past every policy.
+    bool hasTable(const QString &name) const { return m_tables.contains(name); }
+    // Direct access, past every policy (changes still reach realtime subscribers).
     QJsonArray rows(const QString &table) const;
     void putRows(const QString &table, const QJsonArray &rows);
+    // Replaces every row of table (what a procedure's writes do), past every policy.
+    void setRows(const QString &table, const QJsonArray &rows);
+    // Removes the rows that match; gives how many.
+    int removeRows(const QString &table, const std::function<bool(const QJsonObject &row)> &match);
 
     // --- Procedures and functions
     void addRpc(const QString &name, Handler handler);
     // verifyJwt: the function needs a valid bearer token (as the service's default).
     void addFunction(const QString &name, Handler handler, bool verifyJwt = true);
+
+    // --- Realtime
+    // Every frame the clients sent, in order.
+    QList<RealtimeFrame> realtimeFrames() const { return m_realtimeFrames; }
+    QList<RealtimeFrame> realtimeFrames(const QString &event) const;
+    void clearRealtimeFrames() { m_realtimeFrames.clear(); }
+    int realtimeConnectionCount() const;
+    // The topics joined, one entry per join on each connection.
+    QStringList realtimeJoinedTopics() const;
+    // Whether heartbeats are answered (an unanswered one is a dead connection to the client).
+    void setRealtimeAnswersHeartbeats(bool answer) { m_realtimeAnswersHeartbeats = answer; }
+    // Joins are refused with this reason (empty: accepted), or not answered at all.
+    void setRealtimeJoinError(const QString &reason) { m_realtimeJoinError = reason; }
+    void setRealtimeIgnoresJoins(bool ignore) { m_realtimeIgnoresJoins = ignore; }
+    // Closes every realtime connection from the service's side.
+    void dropRealtimeConnections();
+    // Sends a frame to every realtime connection.
+    void sendRealtimeFrame(const QJsonObject &frame);
+
+signals:
+    // A realtime frame arrived (after it was recorded and answered).
+    void realtimeFrameReceived();
 
 private:
     struct Claims
@@ -154,6 +203,8 @@ private:
         bool verifyJwt = true;
     };
     struct SelectItem;
+    struct RealtimeConnection;
+    enum class Change { Insert, Update, Delete };
 
     HttpResponse handle(const HttpRequest &request);
     HttpResponse authorize(const HttpRequest &request);
@@ -178,6 +229,13 @@ private:
     HttpResponse rowsResponse(const HttpRequest &request, int status, const QJsonArray &rows) const;
     void checkColumn(const QString &table, const QString &column) const;
 
+    // Realtime (BackendDoubleRealtime.cpp).
+    void setUpRealtime();
+    std::optional<HttpResponse> checkRealtimeUpgrade(const HttpRequest &request) const;
+    void onRealtimeConnection();
+    void onRealtimeText(QWebSocket *socket, const QString &text);
+    void publishChange(const QString &table, Change change, const QJsonObject &record, const QJsonObject &oldRecord);
+
     const Clock &m_clock;
     HttpTestServer *m_http;
     QByteArray m_secret;
@@ -192,6 +250,14 @@ private:
     QList<ForeignKey> m_foreignKeys;
     QHash<QString, Handler> m_rpcs;
     QHash<QString, Function> m_functions;
+
+    QWebSocketServer *m_realtimeServer = nullptr;
+    QHash<QWebSocket *, std::shared_ptr<RealtimeConnection>> m_realtime;
+    QList<RealtimeFrame> m_realtimeFrames;
+    bool m_realtimeAnswersHeartbeats = true;
+    QString m_realtimeJoinError;
+    bool m_realtimeIgnoresJoins = false;
+    int m_nextSubscriptionId = 1;
 };
 
 } // namespace tamlo::test

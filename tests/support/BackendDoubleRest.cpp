@@ -336,8 +336,31 @@ QJsonArray BackendDouble::rows(const QString &table) const
 
 void BackendDouble::putRows(const QString &table, const QJsonArray &rows)
 {
-    for (const QJsonValue &row : rows)
+    for (const QJsonValue &row : rows) {
         m_tables[table].rows.append(row.toObject());
+        publishChange(table, Change::Insert, row.toObject(), {});
+    }
+}
+
+int BackendDouble::removeRows(const QString &table, const std::function<bool(const QJsonObject &row)> &match)
+{
+    QList<QJsonObject> removed;
+    QList<QJsonObject> &rows = m_tables[table].rows;
+    for (qsizetype i = 0; i < rows.size();) {
+        if (match(rows[i]))
+            removed.append(rows.takeAt(i));
+        else
+            ++i;
+    }
+    for (const QJsonObject &row : removed)
+        publishChange(table, Change::Delete, {}, row);
+    return int(removed.size());
+}
+
+void BackendDouble::setRows(const QString &table, const QJsonArray &rows)
+{
+    m_tables[table].rows.clear();
+    putRows(table, rows);
 }
 
 void BackendDouble::addRpc(const QString &name, Handler handler)
@@ -698,6 +721,13 @@ HttpResponse BackendDouble::restInsert(const HttpRequest &request, const QString
 
     QList<QJsonObject> copy = t.rows;
     QList<int> affected;
+    struct Written
+    {
+        Change change;
+        int index;
+        QJsonObject old;
+    };
+    QList<Written> written;
     for (const QJsonObject &input : inputs) {
         for (auto it = input.begin(); it != input.end(); ++it) {
             const QStringList &columns = t.spec.columns;
@@ -727,9 +757,12 @@ HttpResponse BackendDouble::restInsert(const HttpRequest &request, const QString
             QJsonObject merged = copy[existing];
             for (auto it = input.begin(); it != input.end(); ++it)
                 merged.insert(it.key(), it.value());
+            if (t.spec.onWrite)
+                t.spec.onWrite(merged);
             if (!allowed(t, Access::Update, merged, claims))
                 fail(rlsStatus, QStringLiteral("42501"),
                      QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(table));
+            written.append({Change::Update, existing, copy[existing]});
             copy[existing] = merged;
             affected.append(existing);
             continue;
@@ -740,11 +773,14 @@ HttpResponse BackendDouble::restInsert(const HttpRequest &request, const QString
                      QStringLiteral("duplicate key value violates unique constraint \"%1_%2\"")
                          .arg(table, key == t.spec.primaryKey ? QStringLiteral("pkey") : key.join(u'_') + QStringLiteral("_key")));
         }
+        if (t.spec.onWrite)
+            t.spec.onWrite(row);
         if (!allowed(t, Access::Insert, row, claims))
             fail(rlsStatus, QStringLiteral("42501"),
                  QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(table));
         copy.append(row);
         affected.append(int(copy.size() - 1));
+        written.append({Change::Insert, int(copy.size() - 1), {}});
     }
 
     QJsonArray returned;
@@ -755,6 +791,8 @@ HttpResponse BackendDouble::restInsert(const HttpRequest &request, const QString
     }
     HttpResponse response = prefer.representation ? rowsResponse(request, 201, returned) : HttpResponse::empty(201);
     t.rows = copy; // all rows or none, as one statement
+    for (const Written &w : written)
+        publishChange(table, w.change, copy[w.index], w.old);
     return response;
 }
 
@@ -785,6 +823,8 @@ HttpResponse BackendDouble::restUpdate(const HttpRequest &request, const QString
     for (int i : indices) {
         for (auto it = values.begin(); it != values.end(); ++it)
             copy[i].insert(it.key(), it.value());
+        if (t.spec.onWrite)
+            t.spec.onWrite(copy[i]);
         if (!allowed(t, Access::Update, copy[i], claims))
             fail(claims.subject.isEmpty() ? 401 : 403, QStringLiteral("42501"),
                  QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(table));
@@ -797,7 +837,9 @@ HttpResponse BackendDouble::restUpdate(const HttpRequest &request, const QString
             returned.append(render(table, copy[i], items, claims));
         response = rowsResponse(request, 200, returned);
     }
-    t.rows = copy;
+    const QList<QJsonObject> before = std::exchange(t.rows, copy);
+    for (int i : indices)
+        publishChange(table, Change::Update, copy[i], before[i]);
     return response;
 }
 

@@ -32,6 +32,7 @@ public:
     bool isInTamlo() const override { return m_isInTamlo; }
     std::optional<QString> sessionLocationDisplayString() const override { return m_sessionLocationDisplayString; }
     std::optional<LocationCategory> sessionLocationCategory() const override { return m_sessionLocationCategory; }
+    std::optional<QDateTime> sessionStartTime() const override { return m_sessionStartTime; }
 
     QList<FocusSession> todaysSessions() const override { return sessionsOnDayOf(m_sessionHistory, clock.now()); }
     QList<FocusSession> sessionsInPeriod(AnalyticsPeriod period) const override
@@ -118,6 +119,9 @@ public:
         emit sessionLocationCategoryChanged();
     }
 
+    // Not published, as in the engine.
+    void setSessionStartTime(std::optional<QDateTime> start) { m_sessionStartTime = std::move(start); }
+
     // Now, for the derived lists.
     FakeClock clock;
     SessionEndHandler onSessionEnd;
@@ -142,6 +146,7 @@ private:
     std::optional<QString> m_sessionLocationDisplayString;
     std::optional<LocationCategory> m_sessionLocationCategory;
     bool m_isSyncDataOnLaunchRunning = false;
+    std::optional<QDateTime> m_sessionStartTime;
 };
 
 } // namespace tamlo::test

@@ -59,6 +59,44 @@ QString formDecode(QByteArray text)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(text));
 }
 
+// Reads the request line and headers (the block before the empty line); a status
+// and reason when they are not acceptable.
+std::optional<std::pair<int, QByteArray>> parseHead(const QByteArray &block, HttpRequest &request)
+{
+    // Every line ends with CRLF; a bare LF is refused.
+    for (qsizetype i = 0; i < block.size(); ++i) {
+        if (block.at(i) == '\n' && (i == 0 || block.at(i - 1) != '\r'))
+            return std::pair{400, QByteArray("bare line feed")};
+    }
+    QList<QByteArray> lines = block.split('\n');
+    for (QByteArray &line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    const QList<QByteArray> first = lines.front().split(' ');
+    if (first.size() != 3 || !isToken(first[0]) || first[2] != "HTTP/1.1" || !first[1].startsWith('/'))
+        return std::pair{400, QByteArray("bad request line")};
+    request.method = first[0];
+    const qsizetype q = first[1].indexOf('?');
+    request.path = q < 0 ? first[1] : first[1].left(q);
+    request.rawQuery = q < 0 ? QByteArray() : first[1].mid(q + 1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray &text = lines[i];
+        const qsizetype colon = text.indexOf(':');
+        if (colon <= 0 || !isToken(text.left(colon)))
+            return std::pair{400, QByteArray("bad header line")};
+        request.headers.append({text.left(colon), text.mid(colon + 1).trimmed()});
+    }
+    int hosts = 0;
+    for (const auto &[name, value] : request.headers)
+        hosts += name.compare("Host", Qt::CaseInsensitive) == 0 ? 1 : 0;
+    if (hosts != 1)
+        return std::pair{400, QByteArray("exactly one Host header is required")};
+    if (request.hasHeader("Transfer-Encoding"))
+        return std::pair{501, QByteArray("chunked bodies are not supported")};
+    return std::nullopt;
+}
+
 } // namespace
 
 // Bytes received on one connection and whether an answer is still owed.
@@ -66,6 +104,7 @@ struct HttpTestServer::Connection
 {
     QByteArray buffer;
     bool busy = false;
+    bool upgradeChecked = false; // the first request was looked at for an upgrade
 };
 
 QByteArray HttpRequest::header(const QByteArray &name) const
@@ -262,6 +301,8 @@ void HttpTestServer::process(QTcpSocket *socket)
         socket->abort();
         return;
     }
+    if (m_upgradeCheck && !c->upgradeChecked && offerUpgrade(socket, c))
+        return;
     c->buffer += socket->readAll();
     while (!c->busy) {
         const qsizetype end = c->buffer.indexOf("\r\n\r\n");
@@ -274,39 +315,9 @@ void HttpTestServer::process(QTcpSocket *socket)
             c->buffer.clear();
             write(socket, HttpResponse::text(status, why), true);
         };
-        // Every line ends with CRLF; a bare LF is refused.
-        const QByteArray block = c->buffer.left(end);
-        for (qsizetype i = 0; i < block.size(); ++i) {
-            if (block.at(i) == '\n' && (i == 0 || block.at(i - 1) != '\r'))
-                return fail(400, "bare line feed");
-        }
-        QList<QByteArray> lines = block.split('\n');
-        for (QByteArray &line : lines) {
-            if (line.endsWith('\r'))
-                line.chop(1);
-        }
         HttpRequest request;
-        const QList<QByteArray> first = lines.front().split(' ');
-        if (first.size() != 3 || !isToken(first[0]) || first[2] != "HTTP/1.1" || !first[1].startsWith('/'))
-            return fail(400, "bad request line");
-        request.method = first[0];
-        const qsizetype q = first[1].indexOf('?');
-        request.path = q < 0 ? first[1] : first[1].left(q);
-        request.rawQuery = q < 0 ? QByteArray() : first[1].mid(q + 1);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray &text = lines[i];
-            const qsizetype colon = text.indexOf(':');
-            if (colon <= 0 || !isToken(text.left(colon)))
-                return fail(400, "bad header line");
-            request.headers.append({text.left(colon), text.mid(colon + 1).trimmed()});
-        }
-        int hosts = 0;
-        for (const auto &[name, value] : request.headers)
-            hosts += name.compare("Host", Qt::CaseInsensitive) == 0 ? 1 : 0;
-        if (hosts != 1)
-            return fail(400, "exactly one Host header is required");
-        if (request.hasHeader("Transfer-Encoding"))
-            return fail(501, "chunked bodies are not supported");
+        if (const auto refusal = parseHead(c->buffer.left(end), request))
+            return fail(refusal->first, refusal->second);
         qsizetype length = 0;
         if (request.hasHeader("Content-Length")) {
             bool ok = false;
@@ -326,6 +337,31 @@ void HttpTestServer::process(QTcpSocket *socket)
         c->busy = true;
         answer(socket, respond(request), close);
     }
+}
+
+// Whether the socket was taken over or is still waiting for a whole request head.
+bool HttpTestServer::offerUpgrade(QTcpSocket *socket, Connection *c)
+{
+    // Peeked, not read: whoever takes the socket reads the handshake itself.
+    const QByteArray head = socket->peek(qMin(socket->bytesAvailable(), kMaxHeaderBytes + 4));
+    const qsizetype end = head.indexOf("\r\n\r\n");
+    if (end < 0 && head.size() <= kMaxHeaderBytes)
+        return true;
+    c->upgradeChecked = true;
+    HttpRequest request;
+    if (end < 0 || parseHead(head.left(end), request) || !request.hasHeader("Upgrade"))
+        return false;
+    m_requests.append(request);
+    if (const auto refusal = m_upgradeCheck(request)) {
+        socket->readAll();
+        write(socket, *refusal, true);
+        return true;
+    }
+    socket->disconnect(this);
+    delete m_connections.take(socket);
+    socket->setParent(nullptr);
+    m_upgradeTake(socket);
+    return true;
 }
 
 HttpResponse HttpTestServer::respond(const HttpRequest &request)

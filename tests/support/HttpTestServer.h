@@ -64,6 +64,13 @@ class HttpTestServer : public QObject
 
 public:
     using Handler = std::function<HttpResponse(const HttpRequest &)>;
+    // The first request of a connection that asks for an upgrade ("Upgrade" header),
+    // seen while its bytes are still unread on the socket: the check refuses it with a
+    // response (written, then the connection closes) or accepts it with nothing; an
+    // accepted socket goes to take and belongs to it from then on (for
+    // QWebSocketServer::handleConnection).
+    using UpgradeCheck = std::function<std::optional<HttpResponse>(const HttpRequest &)>;
+    using UpgradeTake = std::function<void(QTcpSocket *socket)>;
 
     explicit HttpTestServer(Handler handler, QObject *parent = nullptr);
     ~HttpTestServer() override;
@@ -91,6 +98,12 @@ public:
     void failNext(const QByteArray &method, const QByteArray &pathPrefix, HttpResponse response, int times = 1);
     void clearFailures() { m_failures.clear(); }
 
+    void setUpgradeHandler(UpgradeCheck check, UpgradeTake take)
+    {
+        m_upgradeCheck = std::move(check);
+        m_upgradeTake = std::move(take);
+    }
+
     QList<HttpRequest> requests() const { return m_requests; }
     QList<HttpRequest> requestsTo(const QByteArray &method, const QByteArray &path) const;
     void clearRequests() { m_requests.clear(); }
@@ -113,11 +126,14 @@ private:
 
     void onNewConnection();
     void process(QTcpSocket *socket);
+    bool offerUpgrade(QTcpSocket *socket, Connection *connection);
     void answer(QTcpSocket *socket, const HttpResponse &response, bool close);
     void write(QTcpSocket *socket, const HttpResponse &response, bool close);
     HttpResponse respond(const HttpRequest &request);
 
     Handler m_handler;
+    UpgradeCheck m_upgradeCheck;
+    UpgradeTake m_upgradeTake;
     QTcpServer *m_server;
     quint16 m_port = 0;
     bool m_drop = false;

@@ -47,5 +47,6 @@ private:
 
 void addKitScreens(ScreenList &screens);
 void addPopoverScreens(ScreenList &screens);
+void addBannerScreens(ScreenList &screens);
 
 } // namespace tamlo::screenshots

@@ -1,0 +1,560 @@
+#include "social/RealtimeActivityService.h"
+
+#include "backend/BackendClient.h"
+#include "backend/RealtimeClient.h"
+#include "engine/FocusEngineInterface.h"
+#include "engine/FocusSession.h"
+#include "location/LocationCategorizationManagerInterface.h"
+#include "platform/Clock.h"
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Numeric.h"
+#include "platform/Scheduler.h"
+#include "platform/Uuid.h"
+#include "social/FriendServiceInterface.h"
+#include "social/Reaction.h"
+#include "social/SocialAccountInterface.h"
+#include "social/UserActivityDTO.h"
+#include "store/SessionPersistenceManager.h"
+#include "tracking/AppTrackerInterface.h"
+
+#include <QJsonArray>
+
+namespace tamlo {
+
+const QString RealtimeActivityService::kUnknownFriendName = QStringLiteral("User");
+const QString RealtimeActivityService::kChannelName = QStringLiteral("user-activity-changes");
+const QString RealtimeActivityService::kDeepFocusAchieved = QStringLiteral("deep_focus_achieved");
+const QString RealtimeActivityService::kSessionCompleted = QStringLiteral("session_completed");
+
+namespace {
+
+const QString kActivityTable = QStringLiteral("user_activity");
+const QString kFeedTable = QStringLiteral("activity_feed");
+const QString kReactionsTable = QStringLiteral("reactions");
+const QString kFeedSelect = QStringLiteral("*, profiles!activity_feed_actor_user_id_fkey(display_name)");
+constexpr int kFeedLimit = 20;
+
+// Decodes every row of a reply, or fails as a whole.
+template <typename Row>
+std::optional<QList<Row>> decodeRows(const BackendResult<QJsonValue> &result, const char *what)
+{
+    if (const auto *error = std::get_if<BackendError>(&result)) {
+        TAMLO_DEBUG(QStringLiteral("[Activity] %1 failed: %2").arg(QLatin1String(what), error->description()));
+        return std::nullopt;
+    }
+    QList<Row> rows;
+    try {
+        for (const QJsonValue &value : std::get<QJsonValue>(result).toArray()) {
+            if (!value.isObject())
+                throw json::DecodeError(QStringLiteral("a row is not an object"));
+            rows.append(Row::fromJson(value.toObject()));
+        }
+    } catch (const json::DecodeError &error) {
+        TAMLO_DEBUG(QStringLiteral("[Activity] %1: unreadable reply: %2").arg(QLatin1String(what), error.message()));
+        return std::nullopt;
+    }
+    return rows;
+}
+
+void logFailure(const BackendResult<QJsonValue> &result, const char *what)
+{
+    if (const auto *error = std::get_if<BackendError>(&result))
+        TAMLO_DEBUG(QStringLiteral("[Activity] %1 failed: %2").arg(QLatin1String(what), error->description()));
+}
+
+} // namespace
+
+RealtimeActivityService::RealtimeActivityService(Services services, QObject *parent)
+    : QObject(parent)
+    , m_account(services.account)
+    , m_clock(services.clock)
+    , m_scheduler(services.scheduler)
+    , m_notifications(services.notifications)
+{
+}
+
+RealtimeActivityService::~RealtimeActivityService()
+{
+    if (m_sessionSavedObserver)
+        notificationCenter().removeObserver(*m_sessionSavedObserver);
+    if (m_realtimeChannel)
+        m_realtimeChannel->unsubscribe(nullptr);
+}
+
+NotificationCenter &RealtimeActivityService::notificationCenter() const
+{
+    return m_notifications ? *m_notifications : NotificationCenter::defaultCenter();
+}
+
+void RealtimeActivityService::setFriendActivities(QHash<QUuid, FriendLiveActivity> activities)
+{
+    m_friendActivities = std::move(activities);
+    emit friendActivitiesChanged();
+}
+
+void RealtimeActivityService::setRecentFeedItems(QList<ActivityFeedItem> items)
+{
+    m_recentFeedItems = std::move(items);
+    emit recentFeedItemsChanged();
+}
+
+void RealtimeActivityService::launch(std::function<void()> task)
+{
+    const quint64 epoch = m_epoch;
+    QMetaObject::invokeMethod(
+        this,
+        [this, epoch, task = std::move(task)] {
+            if (isCurrent(epoch))
+                task();
+        },
+        Qt::QueuedConnection);
+}
+
+void RealtimeActivityService::finishLater(Done done)
+{
+    if (done)
+        QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
+}
+
+// --- Lifecycle
+
+void RealtimeActivityService::start()
+{
+    // A start without a stop in between must not leave the first one's observers,
+    // timers or channel running beside the new ones.
+    if (m_started)
+        stop();
+    m_started = true;
+    setUpObservers();
+    m_pollTimer = m_scheduler.schedule(seconds(kPollInterval), true, this, [this] { fetchFriendActivities(); });
+    if (BackendClient *client = m_account.supabaseClient())
+        subscribeToActivityChanges(*client);
+    launch([this] { fetchFriendActivities(); });
+    launch([this] { fetchFeed(); });
+}
+
+void RealtimeActivityService::stop()
+{
+    m_started = false;
+    ++m_epoch;
+    m_broadcastTimer.reset();
+    m_pollTimer.reset();
+    for (const QMetaObject::Connection &connection : std::as_const(m_cancellables))
+        disconnect(connection);
+    m_cancellables.clear();
+    if (m_sessionSavedObserver) {
+        notificationCenter().removeObserver(*m_sessionSavedObserver);
+        m_sessionSavedObserver.reset();
+    }
+    // The channel this start opened, captured now: a later start's channel is never
+    // the one that ends here.
+    if (RealtimeChannel *channel = std::exchange(m_realtimeChannel, nullptr)) {
+        channel->disconnect(this);
+        channel->unsubscribe(nullptr);
+    }
+}
+
+void RealtimeActivityService::setUpObservers()
+{
+    FocusEngineInterface *engine = m_focusViewModel;
+    if (!engine)
+        return;
+    m_lastSessionActive.reset();
+    m_lastFocusLevel.reset();
+    m_lastShareLocation.reset();
+
+    // Each observer gets the current value at once, then every change; repeats are dropped.
+    m_cancellables.append(connect(engine, &FocusEngineInterface::isSessionActiveChanged, this,
+                                  [this, engine] { observeSessionActive(engine->isSessionActive()); }));
+    observeSessionActive(engine->isSessionActive());
+    m_cancellables.append(connect(engine, &FocusEngineInterface::focusLevelChanged, this, [this] { observeFocusLevel(); }));
+    observeFocusLevel();
+
+    m_sessionSavedObserver = notificationCenter().addObserver(
+        SessionPersistenceManager::kSessionSaved, this, [this](const Notification &notification) {
+            if (!notification.object.canConvert<FocusSession>())
+                return;
+            const FocusSession session = notification.object.value<FocusSession>();
+            launch([this, session] { postSessionCompleted(session); });
+        });
+
+    if (FriendServiceInterface *friends = m_friendService) {
+        m_cancellables.append(connect(friends, &FriendServiceInterface::shareLocationChanged, this,
+                                      [this] { observeShareLocation(); }));
+        observeShareLocation();
+    }
+}
+
+void RealtimeActivityService::observeSessionActive(bool active)
+{
+    if (m_lastSessionActive == active)
+        return;
+    m_lastSessionActive = active;
+    if (active) {
+        m_hasEmittedDeepFocusThisSession = false;
+        startBroadcastTimer();
+        launch([this] { broadcastStatus(ActivityStatus::focusing); });
+    } else {
+        m_broadcastTimer.reset();
+    }
+}
+
+void RealtimeActivityService::observeFocusLevel()
+{
+    FocusEngineInterface *engine = m_focusViewModel;
+    if (!engine)
+        return;
+    const FocusLevel level = engine->focusLevel();
+    if (m_lastFocusLevel == rawValue(level))
+        return;
+    m_lastFocusLevel = rawValue(level);
+    if (!engine->isSessionActive())
+        return;
+    launch([this] { broadcastStatus(ActivityStatus::focusing); });
+    if (level == FocusLevel::deep3 && !m_hasEmittedDeepFocusThisSession) {
+        m_hasEmittedDeepFocusThisSession = true;
+        launch([this, engine = QPointer<FocusEngineInterface>(engine)] {
+            if (engine)
+                postDeepFocusAchieved(engine);
+        });
+    }
+}
+
+void RealtimeActivityService::observeShareLocation()
+{
+    FriendServiceInterface *friends = m_friendService;
+    if (!friends)
+        return;
+    const bool share = friends->shareLocation();
+    const bool turnedOff = m_lastShareLocation.value_or(false) && !share;
+    m_lastShareLocation = share;
+    if (!turnedOff)
+        return;
+    // Friends must stop seeing the place now, not at the next write a minute later.
+    launch([this] {
+        const bool focusing = m_focusViewModel && m_focusViewModel->isSessionActive();
+        broadcastStatus(focusing ? ActivityStatus::focusing : ActivityStatus::idle);
+    });
+}
+
+void RealtimeActivityService::startBroadcastTimer()
+{
+    m_broadcastTimer = m_scheduler.schedule(seconds(kBroadcastInterval), true, this, [this] {
+        if (m_focusViewModel && m_focusViewModel->isSessionActive())
+            broadcastStatus(ActivityStatus::focusing);
+        else if (m_broadcastTimer)
+            m_broadcastTimer->cancel();
+    });
+}
+
+void RealtimeActivityService::subscribeToActivityChanges(BackendClient &client)
+{
+    RealtimeChannel *channel = RealtimeClient::of(client, m_scheduler).channel(kChannelName);
+    channel->onPostgresChanges(RealtimeChannel::ChangeEvent::All, QStringLiteral("public"), kActivityTable);
+    const quint64 epoch = m_epoch;
+    connect(channel, &RealtimeChannel::postgresChange, this, [this, epoch] {
+        if (isCurrent(epoch))
+            fetchFriendActivities();
+    });
+    // Kept at once, so that a stop before the join's answer still ends it; a channel
+    // it replaces is left first.
+    if (RealtimeChannel *previous = std::exchange(m_realtimeChannel, channel)) {
+        previous->disconnect(this);
+        previous->unsubscribe(nullptr);
+    }
+    channel->subscribe(this, [](BackendResult<BackendDone> result) {
+        // The 30-second poll keeps the friends current when the channel fails.
+        if (const auto *error = std::get_if<BackendError>(&result))
+            TAMLO_DEBUG(QStringLiteral("[Activity] subscription: %1").arg(error->description()));
+    });
+}
+
+// --- Live activity
+
+std::optional<QString> RealtimeActivityService::sharedLocationName(FriendServiceInterface *friends,
+                                                                   ActivityStatus status) const
+{
+    if (!friends || !friends->shareLocation() || status != ActivityStatus::focusing || !m_placeManager)
+        return std::nullopt;
+    return m_placeManager->currentPlaceName();
+}
+
+void RealtimeActivityService::broadcastStatus(ActivityStatus status, Done done)
+{
+    BackendClient *client = m_account.supabaseClient();
+    const std::optional<QString> userText = m_account.currentUserId();
+    FriendServiceInterface *friends = m_friendService;
+    if (!client || !userText || !friends) {
+        finishLater(std::move(done));
+        return;
+    }
+    const std::optional<QString> location = sharedLocationName(friends, status);
+    const std::optional<QUuid> user = parseUuid(*userText);
+    if (!user) {
+        finishLater(std::move(done));
+        return;
+    }
+
+    UserActivityDTO row;
+    row.userId = *user;
+    row.status = rawValue(status);
+    if (status == ActivityStatus::focusing) {
+        if (m_appTracker) {
+            if (const auto app = m_appTracker->currentApp()) {
+                row.currentApp = app->name;
+                row.currentCategory = rawValue(app->category);
+            }
+        }
+        if (FocusEngineInterface *engine = m_focusViewModel) {
+            row.sessionStartTime = engine->sessionStartTime();
+            row.elapsedSeconds = truncToInt64(engine->elapsedSeconds());
+            row.focusLevel = rawValue(engine->focusLevel());
+        }
+        row.location = location;
+    }
+    client->execute(RestQuery(kActivityTable).upsert(row.toJson()), this,
+                    [done = std::move(done)](BackendResult<QJsonValue> result) {
+                        logFailure(result, "status write");
+                        if (done)
+                            done();
+                    });
+}
+
+void RealtimeActivityService::broadcastOffline(Done done)
+{
+    BackendClient *client = m_account.supabaseClient();
+    const std::optional<QString> userText = m_account.currentUserId();
+    const std::optional<QUuid> user = userText ? parseUuid(*userText) : std::nullopt;
+    if (!client || !user) {
+        finishLater(std::move(done));
+        return;
+    }
+    UserActivityDTO row;
+    row.userId = *user;
+    row.status = rawValue(ActivityStatus::offline);
+    client->execute(RestQuery(kActivityTable).upsert(row.toJson()), this,
+                    [done = std::move(done)](BackendResult<QJsonValue> result) {
+                        logFailure(result, "offline write");
+                        if (done)
+                            done();
+                    });
+}
+
+void RealtimeActivityService::fetchFriendActivities(Done done)
+{
+    BackendClient *client = m_account.supabaseClient();
+    FriendServiceInterface *friends = m_friendService;
+    if (!client || !friends) {
+        finishLater(std::move(done));
+        return;
+    }
+    QList<RestValue> ids;
+    for (const FriendProfile &profile : friends->friends())
+        ids.append(RestValue(profile.id));
+    if (ids.isEmpty()) {
+        setFriendActivities({});
+        finishLater(std::move(done));
+        return;
+    }
+    const quint64 epoch = m_epoch;
+    client->execute(RestQuery(kActivityTable).select(QStringLiteral("*")).in(QStringLiteral("user_id"), ids), this,
+                    [this, epoch, done = std::move(done)](BackendResult<QJsonValue> result) {
+                        const auto rows = decodeRows<UserActivityRow>(result, "friends' activity read");
+                        if (rows && isCurrent(epoch)) {
+                            QHash<QUuid, QString> names;
+                            if (FriendServiceInterface *friends = m_friendService) {
+                                for (const FriendProfile &profile : friends->friends())
+                                    names.insert(profile.id, profile.displayName);
+                            }
+                            const QDateTime now = m_clock.now();
+                            for (const UserActivityRow &row : *rows) {
+                                FriendLiveActivity activity;
+                                activity.userId = row.userId;
+                                activity.displayName = names.value(row.userId, kUnknownFriendName);
+                                activity.updatedAt = row.updatedAt;
+                                if (secondsBetween(row.updatedAt, now) <= kOfflineAfter) {
+                                    activity.status = activityStatusFromRawValue(row.status).value_or(ActivityStatus::offline);
+                                    activity.currentApp = row.currentApp;
+                                    activity.currentCategory = row.currentCategory;
+                                    activity.sessionStartTime = row.sessionStartTime;
+                                    activity.elapsedSeconds = row.elapsedSeconds;
+                                    activity.location = row.location;
+                                    activity.groupSessionId = row.groupSessionId;
+                                    activity.focusLevel = focusLevelFromRawValue(row.focusLevel).value_or(FocusLevel::idle);
+                                }
+                                m_friendActivities.insert(row.userId, activity);
+                                emit friendActivitiesChanged();
+                            }
+                        }
+                        if (done)
+                            done();
+                    });
+}
+
+// --- Feed
+
+void RealtimeActivityService::fetchFeed(Done done)
+{
+    BackendClient *client = m_account.supabaseClient();
+    if (!client) {
+        finishLater(std::move(done));
+        return;
+    }
+    const quint64 epoch = m_epoch;
+    const RestQuery query = RestQuery(kFeedTable)
+                                .select(kFeedSelect)
+                                .order(QStringLiteral("created_at"), RestQuery::Order::Descending)
+                                .limit(kFeedLimit);
+    client->execute(query, this, [this, epoch, done = std::move(done)](BackendResult<QJsonValue> result) mutable {
+        const auto rows = decodeRows<FeedItemWithProfile>(result, "feed read");
+        if (!rows || !isCurrent(epoch)) {
+            if (done)
+                done();
+            return;
+        }
+        QList<ActivityFeedItem> items;
+        QList<QUuid> ids;
+        for (const FeedItemWithProfile &row : *rows) {
+            items.append(row.toFeedItem());
+            ids.append(row.id);
+        }
+        if (items.isEmpty()) {
+            setRecentFeedItems({});
+            if (done)
+                done();
+            return;
+        }
+        fetchReactions(ids, [this, epoch, items, done = std::move(done)](ReactionMap reactions) mutable {
+            if (isCurrent(epoch)) {
+                for (ActivityFeedItem &item : items) {
+                    const auto it = reactions.constFind(item.id);
+                    if (it != reactions.constEnd()) {
+                        item.reactionCounts = it->counts;
+                        item.myReactions = it->mine;
+                    }
+                }
+                setRecentFeedItems(std::move(items));
+            }
+            if (done)
+                done();
+        });
+    });
+}
+
+void RealtimeActivityService::fetchReactions(const QList<QUuid> &feedItemIds,
+                                             std::function<void(ReactionMap)> completion)
+{
+    BackendClient *client = m_account.supabaseClient();
+    const std::optional<QString> userText = m_account.currentUserId();
+    if (!client || !userText) {
+        QMetaObject::invokeMethod(this, [completion = std::move(completion)] { completion({}); }, Qt::QueuedConnection);
+        return;
+    }
+    QList<RestValue> ids;
+    for (const QUuid &id : feedItemIds)
+        ids.append(RestValue(id));
+    const QString me = *userText;
+    client->execute(RestQuery(kReactionsTable).select(QStringLiteral("*")).in(QStringLiteral("feed_item_id"), ids), this,
+                    [me, completion = std::move(completion)](BackendResult<QJsonValue> result) {
+                        ReactionMap map;
+                        const auto reactions = decodeRows<Reaction>(result, "reactions read");
+                        for (const Reaction &reaction : reactions.value_or(QList<Reaction>())) {
+                            const auto type = reactionTypeFromRawValue(reaction.reactionType);
+                            if (!type)
+                                continue;
+                            ReactionTally &tally = map[reaction.feedItemId];
+                            tally.counts[*type] += 1;
+                            if (uuidString(reaction.userId) == me)
+                                tally.mine.insert(*type);
+                        }
+                        completion(std::move(map));
+                    });
+}
+
+void RealtimeActivityService::toggleReaction(const QUuid &feedItemId, ReactionType type, Done done)
+{
+    BackendClient *client = m_account.supabaseClient();
+    if (!client) {
+        finishLater(std::move(done));
+        return;
+    }
+    const QJsonObject params{{QStringLiteral("p_feed_item_id"), uuidString(feedItemId)},
+                             {QStringLiteral("p_reaction_type"), rawValue(type)}};
+    client->rpc(QStringLiteral("toggle_reaction"), params, this,
+                [done = std::move(done)](BackendResult<QJsonValue> result) {
+                    if (const auto *value = std::get_if<QJsonValue>(&result)) {
+                        try {
+                            if (!value->isObject())
+                                throw json::DecodeError(QStringLiteral("the reply is not an object"));
+                            ToggleReactionResponse::fromJson(value->toObject());
+                        } catch (const json::DecodeError &error) {
+                            TAMLO_DEBUG(QStringLiteral("[Activity] toggle reaction: unreadable reply: %1").arg(error.message()));
+                        }
+                    } else {
+                        logFailure(result, "toggle reaction");
+                    }
+                    if (done)
+                        done();
+                });
+}
+
+void RealtimeActivityService::writeFeedEvent(const QString &eventType, const FeedPayload &payload, Done done)
+{
+    BackendClient *client = m_account.supabaseClient();
+    const std::optional<QString> userText = m_account.currentUserId();
+    if (!client || !userText || !m_friendService) {
+        finishLater(std::move(done));
+        return;
+    }
+    const FeedEventInsert event{*userText, eventType, payload};
+    client->execute(RestQuery(kFeedTable).insert(event.toJson()), this,
+                    [done = std::move(done)](BackendResult<QJsonValue> result) {
+                        logFailure(result, "feed event write");
+                        if (done)
+                            done();
+                    });
+}
+
+FeedPayload RealtimeActivityService::deepFocusPayload(double elapsedSeconds)
+{
+    return {{QStringLiteral("focus_level"), AnyCodableValue(QStringLiteral("deep3"))},
+            {QStringLiteral("elapsed_seconds"), AnyCodableValue(truncToInt64(elapsedSeconds))}};
+}
+
+FeedPayload RealtimeActivityService::sessionCompletedPayload(const FocusSession &session)
+{
+    qint64 deepSeconds = 0;
+    if (session.timeToDeep1)
+        deepSeconds = std::max<qint64>(0, truncToInt64(session.activeDuration - *session.timeToDeep1));
+    const QString location = session.finalPlaceName.value_or(session.location.value_or(QString()));
+    return {{QStringLiteral("active_duration"), AnyCodableValue(session.activeDuration)},
+            {QStringLiteral("deep_seconds"), AnyCodableValue(deepSeconds)},
+            {QStringLiteral("primary_category"),
+             AnyCodableValue(session.primaryCategory ? rawValue(*session.primaryCategory) : QStringLiteral("unknown"))},
+            {QStringLiteral("primary_app"), AnyCodableValue(session.primaryApp.value_or(QStringLiteral("unknown")))},
+            {QStringLiteral("location"), AnyCodableValue(location)},
+            {QStringLiteral("focus_level"), AnyCodableValue(rawValue(session.maxLevel))}};
+}
+
+void RealtimeActivityService::postDeepFocusAchieved(FocusEngineInterface *engine, Done done)
+{
+    writeFeedEvent(kDeepFocusAchieved, deepFocusPayload(engine ? engine->elapsedSeconds() : 0), std::move(done));
+}
+
+void RealtimeActivityService::postSessionCompleted(const FocusSession &session, Done done)
+{
+    const quint64 epoch = m_epoch;
+    broadcastStatus(ActivityStatus::idle, [this, epoch, session, done = std::move(done)]() mutable {
+        // After a stop the session belongs to a person who may no longer be signed in.
+        if (!isCurrent(epoch)) {
+            if (done)
+                done();
+            return;
+        }
+        writeFeedEvent(kSessionCompleted, sessionCompletedPayload(session), std::move(done));
+    });
+}
+
+} // namespace tamlo

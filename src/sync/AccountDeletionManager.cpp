@@ -1,0 +1,184 @@
+#include "sync/AccountDeletionManager.h"
+
+#include "account/AuthManager.h"
+#include "backend/BackendClient.h"
+#include "platform/Clock.h"
+#include "platform/Locations.h"
+#include "platform/Log.h"
+#include "store/SecureCredentialManager.h"
+#include "sync/RowCoding.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QUrl>
+
+namespace tamlo {
+
+namespace {
+
+// The configured backend address with a host; without one nothing is sent.
+bool isConfigured()
+{
+    const std::optional<QString> address = SecureCredentialManager::supabaseURL();
+    if (!address)
+        return false;
+    const QUrl url(*address, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty();
+}
+
+// A non-200 reply (or a 200 deletion reply without a date): the backend's "error" text.
+AccountDeletionError errorOf(const QByteArray &body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const QJsonValue error = document.object().value(QStringLiteral("error"));
+    if (document.isObject() && error.isString())
+        return AccountDeletionError::serverError(error.toString());
+    return {AccountDeletionError::Kind::unknown, {}};
+}
+
+// Runs the edge-function call of both operations: checks, client, request, reply.
+void callFunction(const QString &name, const QByteArray &method, const QString &failureLine, QObject *context,
+                  std::function<void(AccountDeletionFailure)> fail,
+                  std::function<void(const FunctionResponse &)> answered)
+{
+    const QPointer<QObject> guard(context);
+    // Like every completion here, after the call returned and on the main thread.
+    QMetaObject::invokeMethod(
+        context,
+        [guard, name, method, failureLine, fail = std::move(fail), answered = std::move(answered)] {
+            AuthManager *auth = AuthManager::shared();
+            BackendClient *client = auth ? auth->supabaseClient() : nullptr;
+            if (!client) {
+                fail(AccountDeletionError{AccountDeletionError::Kind::notAuthenticated, {}});
+                return;
+            }
+            FunctionRequest request;
+            request.method = method;
+            request.timeoutMs = AccountDeletionManager::kTimeoutMs;
+            if (method == "POST")
+                request.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
+            client->invokeFunction(name, request, guard.data(),
+                                   [failureLine, fail, answered](BackendResult<FunctionResponse> result) {
+                                       if (const auto *error = std::get_if<BackendError>(&result)) {
+                                           TAMLO_DEBUG(failureLine + error->description());
+                                           fail(*error);
+                                           return;
+                                       }
+                                       const FunctionResponse &response = std::get<FunctionResponse>(result);
+                                       if (response.status <= 0) {
+                                           fail(AccountDeletionError{AccountDeletionError::Kind::invalidResponse, {}});
+                                           return;
+                                       }
+                                       answered(response);
+                                   });
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+QString AccountDeletionError::description() const
+{
+    switch (kind) {
+    case Kind::serverError:
+        return serverMessage;
+    case Kind::invalidConfiguration:
+        return QStringLiteral("Invalid app configuration");
+    case Kind::notAuthenticated:
+        return QStringLiteral("Not authenticated");
+    case Kind::invalidResponse:
+        return QStringLiteral("Invalid server response");
+    case Kind::unknown:
+        break;
+    }
+    return QStringLiteral("An unknown error occurred");
+}
+
+QString ExportFileError::description() const
+{
+    return QStringLiteral("Could not write ") + path + QStringLiteral(": ") + message;
+}
+
+QString description(const AccountDeletionFailure &failure)
+{
+    return std::visit([](const auto &error) { return error.description(); }, failure);
+}
+
+const QString AccountDeletionManager::kDeleteFunction = QStringLiteral("delete-account");
+const QString AccountDeletionManager::kExportFunction = QStringLiteral("export-user-data");
+
+std::optional<QDateTime> AccountDeletionManager::parseDeletionDate(const QString &text)
+{
+    // yyyy-MM-ddTHH:mm:ss followed by "Z" or ±hh:mm, nothing else.
+    const bool zulu = text.size() == 20 && text.at(19) == u'Z';
+    const bool offset = text.size() == 25 && (text.at(19) == u'+' || text.at(19) == u'-') && text.at(22) == u':';
+    if (!zulu && !offset)
+        return std::nullopt;
+    return parseBackendDate(text);
+}
+
+void AccountDeletionManager::requestDeletion(QObject *context, DeletionCompletion completion)
+{
+    if (!isConfigured()) {
+        completion(AccountDeletionError{AccountDeletionError::Kind::invalidConfiguration, {}});
+        return;
+    }
+    auto fail = [completion](AccountDeletionFailure failure) { completion(std::move(failure)); };
+    callFunction(kDeleteFunction, "POST", QStringLiteral("❌ [AccountDeletion] Error requesting deletion: "), context,
+                 fail, [completion](const FunctionResponse &response) {
+                     if (response.status == 200) {
+                         const QJsonValue date = QJsonDocument::fromJson(response.body)
+                                                     .object()
+                                                     .value(QStringLiteral("deletion_scheduled_for"));
+                         if (const auto scheduled = date.isString() ? parseDeletionDate(date.toString()) : std::nullopt) {
+                             TAMLO_DEBUG(QStringLiteral("✅ [AccountDeletion] Deletion scheduled for ") +
+                                         log::describe(*scheduled));
+                             completion(*scheduled);
+                             return;
+                         }
+                     }
+                     completion(AccountDeletionFailure(errorOf(response.body)));
+                 });
+}
+
+void AccountDeletionManager::exportUserData(QObject *context, ExportCompletion completion, const Clock &clock)
+{
+    if (!isConfigured()) {
+        completion(AccountDeletionError{AccountDeletionError::Kind::invalidConfiguration, {}});
+        return;
+    }
+    auto fail = [completion](AccountDeletionFailure failure) { completion(std::move(failure)); };
+    const QString failureLine = QStringLiteral("❌ [AccountDeletion] Error exporting data: ");
+    callFunction(kExportFunction, "GET", failureLine, context, fail,
+                 [completion, failureLine, &clock](const FunctionResponse &response) {
+                     if (response.status != 200) {
+                         completion(AccountDeletionFailure(errorOf(response.body)));
+                         return;
+                     }
+                     const QString folder = Locations::current().downloadsFolder();
+                     if (folder.isEmpty()) {
+                         completion(AccountDeletionError{AccountDeletionError::Kind::invalidConfiguration, {}});
+                         return;
+                     }
+                     const qint64 seconds = clock.now().toMSecsSinceEpoch() / 1000;
+                     const QString path = QDir(folder).filePath(QStringLiteral("tamlo-data-export-") +
+                                                                QString::number(seconds) + QStringLiteral(".json"));
+                     QDir().mkpath(folder);
+                     QFile file(path);
+                     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                         file.write(response.body) != response.body.size() || !file.flush()) {
+                         const ExportFileError error{path, file.errorString()};
+                         TAMLO_DEBUG(failureLine + error.description());
+                         completion(AccountDeletionFailure(error));
+                         return;
+                     }
+                     file.close();
+                     TAMLO_DEBUG(QStringLiteral("✅ [AccountDeletion] Data exported to ") + path);
+                     completion(path);
+                 });
+}
+
+} // namespace tamlo

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "backend/BackendError.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <variant>
+
+namespace tamlo {
+
+class Clock;
+
+// The failures of account deletion and data export.
+struct AccountDeletionError
+{
+    enum class Kind {
+        serverError,          // the backend's own text
+        invalidConfiguration, // no usable backend address, or no Downloads folder
+        notAuthenticated,     // no backend client
+        invalidResponse,      // a reply that is not an HTTP answer
+        unknown,
+    };
+
+    Kind kind = Kind::unknown;
+    QString serverMessage; // serverError only
+
+    static AccountDeletionError serverError(const QString &message) { return {Kind::serverError, message}; }
+
+    // "Invalid app configuration", "Not authenticated", "Invalid server response",
+    // "An unknown error occurred", or the server's text.
+    QString description() const;
+
+    friend bool operator==(const AccountDeletionError &, const AccountDeletionError &) = default;
+};
+
+// Writing the export file failed.
+struct ExportFileError
+{
+    QString path;
+    QString message;
+
+    QString description() const;
+};
+
+// Every failure a completion can get: one of ours, the backend client's (session
+// lookup, transfer) unchanged, or the file write's.
+using AccountDeletionFailure = std::variant<AccountDeletionError, BackendError, ExportFileError>;
+QString description(const AccountDeletionFailure &failure);
+
+template <typename T>
+using AccountDeletionResult = std::variant<T, AccountDeletionFailure>;
+
+// Schedules the deletion of the signed-in person's account and exports their data,
+// through the backend's edge functions "delete-account" and "export-user-data",
+// with the person's access token. Holds no state: both operations belong to the
+// type. Each completion runs exactly once, on the main thread, after the call
+// returned, except the configuration failure, which it gets at once; never after
+// context (not null) is destroyed. Nothing is retried or cancelled; nothing local
+// changes.
+class AccountDeletionManager
+{
+public:
+    static const QString kDeleteFunction; // "delete-account"
+    static const QString kExportFunction; // "export-user-data"
+    static constexpr int kTimeoutMs = 60000;
+
+    using DeletionCompletion = std::function<void(AccountDeletionResult<QDateTime>)>;
+    using ExportCompletion = std::function<void(AccountDeletionResult<QString>)>;
+
+    AccountDeletionManager() = delete;
+
+    // Success: when the backend will delete the account.
+    static void requestDeletion(QObject *context, DeletionCompletion completion);
+
+    // Success: the path of the saved file, "tamlo-data-export-<seconds since
+    // 1970>.json" in the Downloads folder, holding the reply body as sent. A file of
+    // the same name is replaced. clock must outlive the call.
+    static void exportUserData(QObject *context, ExportCompletion completion, const Clock &clock);
+
+    // "deletion_scheduled_for": ISO 8601 date and time to the second with "Z" or
+    // ±hh:mm, without fractional seconds; nothing otherwise.
+    static std::optional<QDateTime> parseDeletionDate(const QString &text);
+};
+
+} // namespace tamlo

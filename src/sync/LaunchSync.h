@@ -1,0 +1,91 @@
+#pragma once
+
+#include "engine/FocusSession.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tamlo {
+
+class AuthManagerInterface;
+class Clock;
+class FocusEngineInterface;
+class Scheduler;
+class SessionPersistenceManager;
+class SupabaseSyncManager;
+class UserDefaults;
+
+// Reconciles the signed-in person's session history with the backend. The shell
+// owns one and calls syncDataOnLaunch() at the end of launching and on every
+// "AuthManagerDidSignIn".
+//
+// A run waits up to 3 s for a restored sign-in, uploads the local sessions that
+// were never synced, fetches the person's sessions of the last 65 days, merges
+// them into the local file (the cloud copy wins only when its sync date, else its
+// start time, is strictly later), and hands the result to the focus engine as its
+// history. Runs never overlap: one requested while another runs starts after it.
+// The engine's isSyncDataOnLaunchRunning is true from the first run's start to the
+// last run's end.
+//
+// Main thread only; every line is printed.
+class LaunchSync : public QObject
+{
+    Q_OBJECT
+public:
+    static const QString kInitialMigrationKey;   // "supabase_initial_migration_v2"
+    static constexpr int kAuthAttempts = 6;
+    static constexpr double kAuthCheckInterval = 0.5; // seconds
+    static constexpr double kUploadPause = 0.1;       // seconds after each upload
+    static constexpr int kFetchLimit = 1000;
+
+    // All must outlive the object; engine may be null (the history is then only saved).
+    LaunchSync(AuthManagerInterface &auth, SessionPersistenceManager &store, SupabaseSyncManager &sync,
+               FocusEngineInterface *engine, UserDefaults &defaults, const Clock &clock, Scheduler &scheduler,
+               QObject *parent = nullptr);
+    ~LaunchSync() override;
+
+    // Starts a run and returns at once; while one runs, the request is remembered
+    // and one more run follows it.
+    void syncDataOnLaunch();
+
+    // A run is in progress.
+    bool isRunning() const { return m_running; }
+
+    // Uploads the local sessions without a sync date (each followed by a 100 ms
+    // pause), marks the uploaded ones synced and, the first time it gets that far,
+    // sets kInitialMigrationKey. done runs on the main thread when it is over,
+    // before this returns when there is nothing to upload.
+    void runInitialSupabaseMigration(std::function<void()> done);
+
+signals:
+    // A run ended (signed in or not); the next queued run, if any, starts after this.
+    void runFinished();
+
+private:
+    struct Migration;
+
+    void startRun();
+    void checkAuth(int attempt);
+    void afterAuthWait();
+    void fetchAndMerge();
+    void uploadNext(const std::shared_ptr<Migration> &migration);
+    void finishMigration(const std::shared_ptr<Migration> &migration);
+    void finishRun();
+
+    AuthManagerInterface &m_auth;
+    SessionPersistenceManager &m_store;
+    SupabaseSyncManager &m_sync;
+    QPointer<FocusEngineInterface> m_engine;
+    UserDefaults &m_defaults;
+    const Clock &m_clock;
+    Scheduler &m_scheduler;
+
+    bool m_running = false;
+    bool m_rerunRequested = false;
+};
+
+} // namespace tamlo

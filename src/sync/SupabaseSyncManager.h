@@ -1,0 +1,178 @@
+#pragma once
+
+#include "account/AccountSyncInterface.h"
+#include "engine/SessionFetchInterface.h"
+#include "store/SessionSyncInterface.h"
+#include "sync/SyncOperation.h"
+#include "sync/SyncStorage.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tamlo {
+
+class AuthManager;
+class BackendClient;
+struct BackendError;
+class Clock;
+class NetworkMonitor;
+class ScheduledTask;
+class Scheduler;
+class SessionPersistenceManager;
+class UserDefaults;
+
+// Moves focus sessions between this computer and the backend table
+// "focus_sessions". A saved session is upserted directly while the network is up;
+// offline, after a failed upload, or while no access token can be had, it waits in
+// the upload queue (".sync_queue"). The queue drains every 300 s and when the
+// network comes back, one upload at a time. The manager also fetches the signed-in
+// person's sessions (launch sync, change of person) and empties the queue when the
+// person changes.
+//
+// The backend client and the signed-in person are the auth manager's. The session
+// store's epoch guards the queue: a drain that straddles a change of person keeps
+// none of its results. A queued session upload that succeeds gives the local copy
+// its sync date.
+//
+// Main thread only. Printed lines cut user identifiers to 8 characters and mask
+// e-mail addresses.
+class SupabaseSyncManager final : public QObject,
+                                  public SessionSyncInterface,
+                                  public SessionFetchInterface,
+                                  public AccountSyncInterface
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
+    Q_PROPERTY(bool isOnline READ isOnline NOTIFY isOnlineChanged)
+
+public:
+    static constexpr double kSyncInterval = 300; // seconds between timer drains
+
+    // What the manager works with. All must outlive it; the optional ones may be null.
+    struct Services
+    {
+        const Clock &clock;
+        Scheduler &scheduler;                              // the drain timer
+        UserDefaults &defaults;                            // the legacy queue and device identifier
+        AuthManager *auth = nullptr;                       // the backend client and the signed-in person
+        SessionPersistenceManager *store = nullptr;        // the epoch and the local sync dates
+        NetworkMonitor *networkMonitor = nullptr;          // reachability; online when absent
+        QString storageFolder;                             // empty: the product folder
+    };
+
+    // Loads the device identifier and the queue, starts watching the network and
+    // starts the drain timer (first drain kSyncInterval after creation).
+    explicit SupabaseSyncManager(Services services, QObject *parent = nullptr);
+    ~SupabaseSyncManager() override;
+
+    // The program's manager, installed by the application (tests install their own).
+    static SupabaseSyncManager *shared();
+    static void setShared(SupabaseSyncManager *manager);
+
+    // --- Published state (each setter emits its change signal on every assignment)
+    // A drain pass runs.
+    bool isSyncing() const { return m_isSyncing; }
+    // The last network report was usable; true until the first report.
+    bool isOnline() const { return m_isOnline; }
+    // When the last complete drain pass ended.
+    std::optional<QDateTime> lastSyncTime() const { return m_lastSyncTime; }
+
+    QString deviceId() const { return m_deviceId; }
+    // The pending uploads, oldest first.
+    QList<SyncOperation> syncQueue() const;
+    const SyncStorage &storage() const { return m_storage; }
+
+    // --- The session store's seam
+
+    // Someone is signed in: the published sign-in, or a person the auth manager
+    // still holds after the re-authentication prompt (whose sessions are queued).
+    bool isAuthenticated() const override;
+
+    // Uploads one session as a row. completion(true) only when the row reached the
+    // backend in this call; false when nobody is signed in, when it was queued
+    // (offline, no access token to be had, failed upload), or when it cannot be sent.
+    void syncFocusSession(const FocusSession &session, std::function<void(bool uploaded)> completion) override;
+
+    // --- The engine's seam and the launch sync
+
+    // The signed-in person's sessions that started at or after since (an invalid
+    // since: no such filter), newest first, at most limit; empty on any failure.
+    void fetchFocusSessions(const QDateTime &since, int limit, QObject *context, FetchCompletion completion) override;
+
+    // --- The account's seam
+
+    // Empties the queue (the file then holds "[]"), clears isSyncing and
+    // lastSyncTime. A running pass notices the change through the store's epoch.
+    void cancelAllSyncTasks() override;
+
+    // --- Draining
+
+    // One drain pass, unless offline or the queue is empty. A pass requested while
+    // one runs starts after it.
+    void processQueue();
+    // A network report: usable or not. The change to usable starts a drain.
+    void handlePathUpdate(bool satisfied);
+
+signals:
+    void isSyncingChanged();
+    void isOnlineChanged();
+    void lastSyncTimeChanged();
+
+private:
+    // A queue entry: the operation and a number that names this entry in memory, so
+    // that the end of a pass removes exactly the entries it carried out.
+    struct Entry
+    {
+        quint64 serial = 0;
+        SyncOperation operation;
+    };
+    struct Pass;
+    using UserIdCompletion = std::function<void(std::optional<QUuid>)>;
+    using UploadCompletion = std::function<void(bool)>;
+
+    void setSyncing(bool value);
+    void setOnline(bool value);
+    void setLastSyncTime(const std::optional<QDateTime> &value);
+
+    BackendClient *client() const;
+    qint64 currentEpoch() const;
+    void getCurrentUserId(UserIdCompletion completion);
+    // The person to queue for when no access token can be had.
+    std::optional<QUuid> signedInPerson() const;
+    void uploadSession(const FocusSessionDTO &row, bool requeueOnFailure, qint64 epoch, UploadCompletion completion);
+    void upsert(const SyncOperation &operation, std::function<void(std::optional<BackendError>)> completion);
+    void queueOperation(const SyncOperation &operation);
+    void saveQueue();
+    void processOperation(const SyncOperation &operation, UploadCompletion completion);
+    void runPass(const std::shared_ptr<Pass> &pass);
+    void endPass(const std::shared_ptr<Pass> &pass, bool epochHeld);
+    void markSessionsSynced(const QList<FocusSessionDTO> &rows);
+    void startSyncTimer();
+
+    Services m_services;
+    QPointer<AuthManager> m_auth;
+    QPointer<SessionPersistenceManager> m_store;
+    SyncStorage m_storage;
+
+    bool m_isSyncing = false;
+    bool m_isOnline = true;
+    std::optional<QDateTime> m_lastSyncTime;
+
+    QString m_deviceId;
+    QList<Entry> m_queue;
+    quint64 m_nextSerial = 1;
+    bool m_passRunning = false;
+    bool m_passRequested = false;
+    std::unique_ptr<ScheduledTask> m_syncTimer;
+};
+
+} // namespace tamlo

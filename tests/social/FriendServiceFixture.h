@@ -1,0 +1,165 @@
+#pragma once
+
+#include "AsyncWait.h"
+#include "BackendDouble.h"
+#include "FakeClock.h"
+#include "FakeSocialAccount.h"
+#include "ManualScheduler.h"
+#include "SocialBackend.h"
+
+#include "backend/BackendClient.h"
+#include "backend/BackendSession.h"
+#include "platform/Uuid.h"
+#include "social/FriendService.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace tamlo::test {
+
+// Counts the change signals of the friend service's published properties while it lives.
+struct PublishedCounts
+{
+    explicit PublishedCounts(FriendService &service)
+    {
+        const auto count = [this, &service](int &counter, auto signal) {
+            QObject::connect(&service, signal, &context, [&counter] { ++counter; });
+        };
+        count(friends, &FriendService::friendsChanged);
+        count(pendingRequests, &FriendService::pendingRequestsChanged);
+        count(myFriendCode, &FriendService::myFriendCodeChanged);
+        count(myBuildingStatus, &FriendService::myBuildingStatusChanged);
+        count(shareLocation, &FriendService::shareLocationChanged);
+        count(isLoading, &FriendService::isLoadingChanged);
+        count(errorMessage, &FriendService::errorMessageChanged);
+    }
+
+    QObject context;
+
+    int total() const
+    {
+        return friends + pendingRequests + myFriendCode + myBuildingStatus + shareLocation + isLoading + errorMessage;
+    }
+
+    int friends = 0;
+    int pendingRequests = 0;
+    int myFriendCode = 0;
+    int myBuildingStatus = 0;
+    int shareLocation = 0;
+    int isLoading = 0;
+    int errorMessage = 0;
+};
+
+// The friend service against the social backend double, Jane signed in. Jane is
+// friends with Omar and has a pending request from Lena; Theo is a stranger.
+class FriendServiceTest : public ::testing::Test
+{
+public: // case tables outside the fixture prepare the backend through it
+    const BackendDouble::User jane{QUuid::fromString(QStringLiteral("6f1c2a8e-4b7d-4e3a-9c51-2d8f0b7a6e14")),
+                                   QStringLiteral("jane@example.com")};
+    const BackendDouble::User omar{QUuid::fromString(QStringLiteral("0b9d3e5a-1c2f-4a6b-8d7e-9f0a1b2c3d4e")),
+                                   QStringLiteral("omar@example.com")};
+    const BackendDouble::User lena{QUuid::fromString(QStringLiteral("c3a1e0f2-7b64-4d2a-8e19-5f0b3c2d1a98")),
+                                   QStringLiteral("lena@example.com")};
+    const BackendDouble::User theo{QUuid::fromString(QStringLiteral("9e8d7c6b-5a49-4382-a716-0f1e2d3c4b5a")),
+                                   QStringLiteral("theo@example.com")};
+
+    FakeClock clock;
+    ManualScheduler scheduler{clock};
+    BackendDouble backend{clock};
+    SocialBackend social = installSocialBackend(backend);
+    BackendClient client{backend.url(), backend.anonKey(), clock};
+    FakeSocialAccount account;
+    FriendService service{account, scheduler};
+    QUuid lenasRequest;
+
+protected:
+    void TearDown() override
+    {
+        // The service never names anyone but the signed-in person.
+        EXPECT_TRUE(social.refusals().isEmpty()) << social.refusals().join(u'\n').toStdString();
+    }
+
+public:
+    FriendServiceTest()
+    {
+        social.addProfile(jane.id, QStringLiteral("Jane"), QStringLiteral("jane2345"), QStringLiteral("a sailing app"),
+                          true);
+        social.addProfile(omar.id, QStringLiteral("Omar"), QStringLiteral("omar2345"), QStringLiteral("a compiler"));
+        social.addProfile(lena.id, QStringLiteral("Lena"), QStringLiteral("lena2345"));
+        social.addProfile(theo.id, QStringLiteral("Theo"), QStringLiteral("theo2345"));
+        social.makeFriends(jane.id, omar.id);
+        lenasRequest =
+            social.addFriendRequest(lena.id, jane.id, at(8, 0), QStringLiteral("pending"), QStringLiteral("hi!"));
+        signIn(jane);
+    }
+
+    static QDateTime at(int hour, int minute)
+    {
+        return QDateTime(QDate(2026, 3, 10), QTime(hour, minute), QTimeZone::utc());
+    }
+
+    // A restored sign-in: the client holds the person's session, the account names them.
+    void signIn(const BackendDouble::User &user)
+    {
+        client.setSession(BackendSession::fromReply(backend.issueSession(user), clock.now()));
+        account.client = &client;
+        account.userId = uuidString(user.id);
+    }
+
+    // Starts an operation and waits until its completion has run.
+    void run(const std::function<void(FriendService::Done)> &start)
+    {
+        bool finished = false;
+        start([&finished] { finished = true; });
+        ASSERT_TRUE(spinUntil([&finished] { return finished; })) << "the operation never finished";
+    }
+
+    std::optional<SendFriendRequestResponse> send(const QString &code)
+    {
+        std::optional<std::optional<SendFriendRequestResponse>> reply;
+        service.sendRequest(code, [&reply](std::optional<SendFriendRequestResponse> r) { reply = std::move(r); });
+        EXPECT_TRUE(spinUntil([&reply] { return reply.has_value(); })) << "sendRequest never finished";
+        return reply.value_or(std::nullopt);
+    }
+
+    void loadAll()
+    {
+        run([this](FriendService::Done done) { service.loadAll(std::move(done)); });
+    }
+
+    // What the service asked of the backend: "GET friendships", "POST rpc/send_friend_request", ...
+    QStringList calls() const
+    {
+        QStringList out;
+        for (const HttpRequest &r : backend.requests()) {
+            if (r.path.startsWith("/rest/v1/"))
+                out.append(QString::fromLatin1(r.method + ' ' + r.path.mid(9)));
+        }
+        return out;
+    }
+
+    QStringList friendNames() const
+    {
+        QStringList names;
+        for (const FriendProfile &p : service.friends())
+            names.append(p.displayName);
+        return names;
+    }
+
+    QList<QUuid> requestSenders() const
+    {
+        QList<QUuid> ids;
+        for (const FriendRequest &r : service.pendingRequests())
+            ids.append(r.senderId);
+        return ids;
+    }
+};
+
+} // namespace tamlo::test

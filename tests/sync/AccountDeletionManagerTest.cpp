@@ -1,0 +1,173 @@
+#include "account/AccountFixture.h"
+
+#include "sync/AccountDeletionManager.h"
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+class AccountDeletion : public AccountFixture
+{
+protected:
+    void SetUp() override
+    {
+        backend.addFunction(AccountDeletionManager::kDeleteFunction, [this](const BackendDouble::Call &) { return reply; });
+        backend.addFunction(AccountDeletionManager::kExportFunction, [this](const BackendDouble::Call &) { return reply; });
+        storeSession(jane);
+        makeManager();
+        AuthManager::setShared(auth.get());
+    }
+
+    AccountDeletionResult<QDateTime> requestDeletion()
+    {
+        const auto result = awaitResult<AccountDeletionResult<QDateTime>>(
+            [](QObject *context, auto done) { AccountDeletionManager::requestDeletion(context, done); });
+        EXPECT_TRUE(result.has_value()) << "the completion never ran";
+        return result.value_or(AccountDeletionFailure(AccountDeletionError{}));
+    }
+
+    AccountDeletionResult<QString> exportUserData()
+    {
+        const auto result = awaitResult<AccountDeletionResult<QString>>(
+            [this](QObject *context, auto done) { AccountDeletionManager::exportUserData(context, done, clock); });
+        EXPECT_TRUE(result.has_value()) << "the completion never ran";
+        return result.value_or(AccountDeletionFailure(AccountDeletionError{}));
+    }
+
+    template <typename T>
+    static QString failureText(const AccountDeletionResult<T> &result)
+    {
+        const auto *failure = std::get_if<AccountDeletionFailure>(&result);
+        return failure ? description(*failure) : QStringLiteral("<success>");
+    }
+
+    QList<HttpRequest> calls(const QString &name) const
+    {
+        QList<HttpRequest> out;
+        for (const HttpRequest &request : backend.requests()) {
+            if (request.path == "/functions/v1/" + name.toLatin1())
+                out << request;
+        }
+        return out;
+    }
+
+    HttpResponse reply = HttpResponse::json(200, QJsonObject{});
+};
+
+} // namespace
+
+TEST_F(AccountDeletion, DeletionRepliesAndWhatTheyGive)
+{
+    const QDateTime scheduled(QDate(2026, 4, 9), QTime(9, 0), QTimeZone::utc());
+    const auto object = [](std::initializer_list<std::pair<const char *, const char *>> members) {
+        QJsonObject o;
+        for (const auto &[key, value] : members)
+            o.insert(QString::fromLatin1(key), QString::fromLatin1(value));
+        return o;
+    };
+    struct Case
+    {
+        HttpResponse reply;
+        std::optional<QDateTime> date;
+        QString failure;
+    };
+    const Case cases[] = {
+        {HttpResponse::json(200, object({{"deletion_scheduled_for", "2026-04-09T09:00:00Z"}})), scheduled, {}},
+        {HttpResponse::json(200, object({{"deletion_scheduled_for", "2026-04-09T11:00:00+02:00"}})), scheduled, {}},
+        {HttpResponse::json(200, object({{"deletion_scheduled_for", "2026-04-09T09:00:00.000Z"}})), {},
+         QStringLiteral("An unknown error occurred")},
+        {HttpResponse::json(200, object({{"deletion_scheduled_for", "2026-04-09T09:00:00.000Z"}, {"error", "Try later"}})),
+         {}, QStringLiteral("Try later")},
+        {HttpResponse::json(200, QJsonObject{}), {}, QStringLiteral("An unknown error occurred")},
+        {HttpResponse::json(404, object({{"error", "User not found"}})), {}, QStringLiteral("User not found")},
+        {HttpResponse::text(500, "oops"), {}, QStringLiteral("An unknown error occurred")},
+        {HttpResponse::json(500, QJsonObject{{QStringLiteral("error"), 7}}), {}, QStringLiteral("An unknown error occurred")},
+    };
+    for (const Case &c : cases) {
+        reply = c.reply;
+        const auto result = requestDeletion();
+        if (c.date) {
+            ASSERT_TRUE(std::holds_alternative<QDateTime>(result)) << failureText(result).toStdString();
+            EXPECT_EQ(std::get<QDateTime>(result), *c.date);
+        } else {
+            EXPECT_EQ(failureText(result), c.failure) << c.reply.body.toStdString();
+        }
+    }
+    const HttpRequest sent = calls(AccountDeletionManager::kDeleteFunction).last();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.header("Content-Type"), "application/json");
+    EXPECT_EQ(sent.header("Authorization"), "Bearer " + auth->supabaseClient()->session()->accessToken.toLatin1());
+    EXPECT_TRUE(sent.body.isEmpty());
+}
+
+TEST_F(AccountDeletion, ExportSavesTheReplyBodyAsSentInDownloads)
+{
+    clock.set(QDateTime::fromMSecsSinceEpoch(1773133200999, QTimeZone::utc()));
+    reply = HttpResponse::json(200, QJsonObject{{QStringLiteral("error"), QStringLiteral("kept as data")}});
+    const auto first = exportUserData();
+    ASSERT_TRUE(std::holds_alternative<QString>(first)) << failureText(first).toStdString();
+    const QString path = std::get<QString>(first);
+    EXPECT_EQ(path, Locations::current().downloadsFolder() + QStringLiteral("/tamlo-data-export-1773133200.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), reply.body);
+    file.close();
+
+    // Within the same second the same name: the second export replaces the first.
+    reply = HttpResponse::text(200, "second");
+    const auto second = exportUserData();
+    ASSERT_TRUE(std::holds_alternative<QString>(second)) << failureText(second).toStdString();
+    EXPECT_EQ(std::get<QString>(second), path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("second"));
+
+    const HttpRequest sent = calls(AccountDeletionManager::kExportFunction).last();
+    EXPECT_EQ(sent.method, "GET");
+    EXPECT_FALSE(sent.hasHeader("Content-Type"));
+}
+
+TEST_F(AccountDeletion, ExportFailures)
+{
+    reply = HttpResponse::json(403, QJsonObject{{QStringLiteral("error"), QStringLiteral("Forbidden")}});
+    EXPECT_EQ(failureText(exportUserData()), QStringLiteral("Forbidden"));
+    reply = HttpResponse::text(500, "<html>");
+    EXPECT_EQ(failureText(exportUserData()), QStringLiteral("An unknown error occurred"));
+
+    // A Downloads path that is a file: the write's own error.
+    reply = HttpResponse::text(200, "data");
+    QFile blocker(Locations::current().downloadsFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto result = exportUserData();
+    ASSERT_TRUE(std::holds_alternative<AccountDeletionFailure>(result));
+    EXPECT_TRUE(std::holds_alternative<ExportFileError>(std::get<AccountDeletionFailure>(result)));
+}
+
+TEST_F(AccountDeletion, WithoutConfigurationClientOrSession)
+{
+    // No backend address: at once, on the caller's thread, without a request.
+    writeBundle({{QStringLiteral("SUPABASE_URL"), 5}}); // not a text
+    std::optional<QString> immediate;
+    QObject context;
+    AccountDeletionManager::requestDeletion(&context, [&](AccountDeletionResult<QDateTime> result) {
+        immediate = failureText(result);
+    });
+    EXPECT_EQ(immediate, QStringLiteral("Invalid app configuration"));
+    EXPECT_EQ(failureText(exportUserData()), QStringLiteral("Invalid app configuration"));
+    EXPECT_TRUE(calls(AccountDeletionManager::kDeleteFunction).isEmpty());
+    writeBundle({});
+
+    // A client without a session: the client's own error, not "Not authenticated".
+    auth->supabaseClient()->setSession(std::nullopt);
+    const auto signedOut = requestDeletion();
+    ASSERT_TRUE(std::holds_alternative<AccountDeletionFailure>(signedOut));
+    const auto *backendError = std::get_if<BackendError>(&std::get<AccountDeletionFailure>(signedOut));
+    ASSERT_NE(backendError, nullptr);
+    EXPECT_EQ(backendError->kind, BackendError::Kind::NotSignedIn);
+
+    // No client at all.
+    AuthManager::setShared(nullptr);
+    EXPECT_EQ(failureText(requestDeletion()), QStringLiteral("Not authenticated"));
+    EXPECT_EQ(failureText(exportUserData()), QStringLiteral("Not authenticated"));
+}

@@ -1,0 +1,328 @@
+#include "SyncFixture.h"
+
+#include "FakeAuthManager.h"
+#include "FakeFocusEngine.h"
+
+#include "sync/LaunchSync.h"
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+class LaunchSyncTest : public SyncFixture
+{
+protected:
+    ~LaunchSyncTest() override { launch.reset(); }
+
+    void makeLaunchSync(AuthManagerInterface &authInterface, FocusEngineInterface *focusEngine)
+    {
+        launch = std::make_unique<LaunchSync>(authInterface, *store, *manager, focusEngine, env.defaults(), clock,
+                                              scheduler);
+    }
+
+    void makeSignedIn(FocusEngineInterface *focusEngine)
+    {
+        launchSignedIn();
+        makeLaunchSync(*auth, focusEngine);
+    }
+
+    // Runs the launch sync to its end; the 100 ms pauses pass as they come due.
+    void runToEnd()
+    {
+        const int timers = scheduler.pendingCount();
+        launch->syncDataOnLaunch();
+        ASSERT_TRUE(spinUntil([&] {
+            if (scheduler.pendingCount() > timers)
+                scheduler.advance(0.1);
+            return !launch->isRunning();
+        })) << "the launch sync never ended";
+        settle();
+    }
+
+    // Refuses writes of the session rows with these identifiers (owner rule kept).
+    void refuseUploadsOf(const QSet<QUuid> &ids)
+    {
+        backend.setPolicy(FocusSessionDTO::kTable,
+                          [ids](BackendDouble::Access access, const QJsonObject &row, const QString &subject) {
+                              const auto owner = parseUuid(row.value(QStringLiteral("user_id")).toString());
+                              const auto caller = parseUuid(subject);
+                              if (!owner || !caller || *owner != *caller)
+                                  return false;
+                              const auto id = parseUuid(row.value(QStringLiteral("id")).toString());
+                              return access == BackendDouble::Access::Read || !id || !ids.contains(*id);
+                          });
+    }
+
+    FocusSession local(const QDateTime &start, std::optional<QDateTime> syncedAt)
+    {
+        FocusSession session = makeSession(start);
+        session.lastSyncedAt = syncedAt;
+        session.location = QStringLiteral("local");
+        store->appendSession(session);
+        return session;
+    }
+
+    // The cloud copy of a session, updated at updatedAt.
+    void cloud(const QUuid &id, const QDateTime &start, const QDateTime &updatedAt)
+    {
+        QJsonObject row = sessionRowJson(id, jane.id, start);
+        row.insert(QStringLiteral("updated_at"), backendDateText(updatedAt));
+        row.insert(QStringLiteral("location"), QStringLiteral("cloud"));
+        backend.putRows(FocusSessionDTO::kTable, {row});
+    }
+
+    static QStringList placesOf(const QList<FocusSession> &sessions)
+    {
+        QStringList places;
+        for (const FocusSession &session : sessions)
+            places << session.location.value_or(QStringLiteral("-"));
+        return places;
+    }
+
+    FakeFocusEngine engine;
+    std::unique_ptr<LaunchSync> launch;
+};
+
+} // namespace
+
+// --- Waiting for the sign-in
+
+TEST_F(LaunchSyncTest, SignedInFromTheStartConfirmsOnTheFirstAttempt)
+{
+    makeSignedIn(&engine);
+    LogCapture logs;
+    runToEnd();
+    EXPECT_EQ(logs.printed().value(0), QStringLiteral("🔄 [Sync] syncDataOnLaunch called"));
+    EXPECT_EQ(logs.printed().value(1), QStringLiteral("✅ [Sync] Auth confirmed on attempt 1"));
+    EXPECT_EQ(logs.printed().value(2), QStringLiteral("🔄 [Sync] Starting launch sync for user: j***@example.com"));
+}
+
+TEST_F(LaunchSyncTest, ASignInRestoredAfterOnePointTwoSecondsIsConfirmedOnTheFourthAttempt)
+{
+    makeManager();
+    makeSync();
+    FakeAuthManager fake;
+    makeLaunchSync(fake, &engine);
+    LogCapture logs;
+    launch->syncDataOnLaunch();
+    EXPECT_TRUE(engine.isSyncDataOnLaunchRunning());
+    scheduler.advance(1.2);
+    fake.setAuthenticated(true);
+    scheduler.advance(0.3);
+    EXPECT_EQ(logs.printed().mid(0, 5),
+              QStringList({QStringLiteral("🔄 [Sync] syncDataOnLaunch called"),
+                           QStringLiteral("⏳ [Sync] Waiting for auth restoration (attempt 1/6)..."),
+                           QStringLiteral("⏳ [Sync] Waiting for auth restoration (attempt 2/6)..."),
+                           QStringLiteral("⏳ [Sync] Waiting for auth restoration (attempt 3/6)..."),
+                           QStringLiteral("✅ [Sync] Auth confirmed on attempt 4")}));
+    ASSERT_TRUE(spinUntil([&] { return !launch->isRunning(); }));
+}
+
+TEST_F(LaunchSyncTest, NeverSignedInWaitsThreeSecondsAndSkipsEverything)
+{
+    makeManager();
+    makeSync();
+    FakeAuthManager fake;
+    makeLaunchSync(fake, &engine);
+    engine.setSessionHistory({makeSession(clock.now().addDays(-1))});
+    LogCapture logs;
+    launch->syncDataOnLaunch();
+    scheduler.advance(2.9);
+    EXPECT_TRUE(launch->isRunning());
+    scheduler.advance(0.1);
+    EXPECT_FALSE(launch->isRunning());
+
+    QStringList expected{QStringLiteral("🔄 [Sync] syncDataOnLaunch called")};
+    for (int attempt = 1; attempt <= 6; ++attempt)
+        expected << QStringLiteral("⏳ [Sync] Waiting for auth restoration (attempt %1/6)...").arg(attempt);
+    expected << QStringLiteral("⚠️ [Sync] User not authenticated after waiting, skipping cloud sync")
+             << QStringLiteral("⚠️ [Sync] isAuthenticated = false") << QStringLiteral("⚠️ [Sync] currentUserEmail = nil");
+    EXPECT_EQ(logs.printed(), expected);
+    EXPECT_FALSE(engine.isSyncDataOnLaunchRunning());
+    EXPECT_EQ(engine.sessionHistory().size(), 1) << "the history is left as it was";
+    EXPECT_FALSE(env.defaults().contains(LaunchSync::kInitialMigrationKey));
+    EXPECT_TRUE(backend.requests().isEmpty());
+}
+
+// --- The upload of unsynced sessions
+
+TEST_F(LaunchSyncTest, WithNothingUnsyncedTheFlagIsSetWithoutUploads)
+{
+    makeSignedIn(&engine);
+    local(clock.now().addDays(-2), clock.now().addDays(-2));
+    LogCapture logs;
+    runToEnd();
+    const QStringList printed = logs.printed();
+    EXPECT_TRUE(printed.contains(QStringLiteral("🔄 [Migration] Starting initial Supabase migration (v2)...")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("📂 [Migration] Found 1 local sessions")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("📤 [Migration] 0 sessions need syncing")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("✅ [Migration] Complete (v2)")));
+    EXPECT_FALSE(printed.join(u'\n').contains(QStringLiteral("Upload results")));
+    EXPECT_TRUE(env.defaults().boolValue(LaunchSync::kInitialMigrationKey));
+    EXPECT_TRUE(backend.http().requestsTo("POST", "/rest/v1/focus_sessions").isEmpty());
+}
+
+TEST_F(LaunchSyncTest, ThreeUnsyncedSessionsOfWhichTheSecondFails)
+{
+    makeSignedIn(&engine);
+    const FocusSession first = local(clock.now().addDays(-3), std::nullopt);
+    const FocusSession second = local(clock.now().addDays(-2), std::nullopt);
+    const FocusSession third = local(clock.now().addDays(-1), std::nullopt);
+    refuseUploadsOf({second.id});
+    LogCapture logs;
+    runToEnd();
+
+    const QStringList printed = logs.printed();
+    EXPECT_TRUE(printed.contains(QStringLiteral("📤 [Migration] 3 sessions need syncing")));
+    EXPECT_EQ(printed.filter(QStringLiteral("❌ [Migration] Failed to upload session")),
+              QStringList{QStringLiteral("❌ [Migration] Failed to upload session ") + uuidString(second.id)});
+    EXPECT_TRUE(printed.contains(QStringLiteral("📊 [Migration] Upload results: 2 success, 1 failed")));
+    EXPECT_TRUE(env.defaults().boolValue(LaunchSync::kInitialMigrationKey));
+    EXPECT_TRUE(localSession(first.id)->lastSyncedAt.has_value());
+    EXPECT_EQ(localSession(second.id)->lastSyncedAt, std::nullopt);
+    EXPECT_TRUE(localSession(third.id)->lastSyncedAt.has_value());
+    EXPECT_EQ(sessionRows().size(), 2);
+}
+
+// The first full upload is not the only catch-up: sessions that never reached the
+// backend go out at every launch.
+TEST_F(LaunchSyncTest, AfterTheFirstUploadUnsyncedSessionsAreStillCaughtUp)
+{
+    makeSignedIn(&engine);
+    env.defaults().setBool(LaunchSync::kInitialMigrationKey, true);
+    const FocusSession missed = local(clock.now().addDays(-1), std::nullopt);
+    LogCapture logs;
+    runToEnd();
+    EXPECT_TRUE(logs.printed().contains(QStringLiteral("✅ [Migration] Already completed (v2)")));
+    EXPECT_TRUE(logs.printed().contains(QStringLiteral("📊 [Migration] Upload results: 1 success, 0 failed")));
+    EXPECT_EQ(sessionRows().size(), 1);
+    EXPECT_TRUE(localSession(missed.id)->lastSyncedAt.has_value());
+    EXPECT_TRUE(env.defaults().boolValue(LaunchSync::kInitialMigrationKey));
+}
+
+// --- Fetch, merge and hand-over
+
+TEST_F(LaunchSyncTest, TheMergeSettlesEachSessionAndBecomesTheHistory)
+{
+    makeSignedIn(&engine);
+    env.defaults().setBool(LaunchSync::kInitialMigrationKey, true);
+    const QDateTime ten = clock.now().addSecs(-3600);
+    const QDateTime tenFive = ten.addSecs(300);
+    const QDateTime cutoff = calendarDaysBefore(clock.now(), 65);
+
+    const FocusSession cloudLater = local(clock.now().addDays(-1), ten);
+    cloud(cloudLater.id, cloudLater.startTime, tenFive);
+    const FocusSession equal = local(clock.now().addDays(-2), ten);
+    cloud(equal.id, equal.startTime, ten);
+    const FocusSession localLater = local(clock.now().addDays(-3), tenFive);
+    cloud(localLater.id, localLater.startTime, ten);
+    const QUuid cloudOnly = newUuid(), atCutoff = newUuid();
+    cloud(cloudOnly, clock.now().addDays(-5), tenFive);
+    cloud(atCutoff, cutoff, tenFive);
+
+    LogCapture logs;
+    runToEnd();
+
+    const QList<FocusSession> history = engine.sessionHistory();
+    EXPECT_EQ(placesOf(history), QStringList({QStringLiteral("cloud"), QStringLiteral("local"), QStringLiteral("local"),
+                                              QStringLiteral("cloud"), QStringLiteral("cloud")}));
+    QList<QUuid> ids;
+    for (const FocusSession &session : history)
+        ids << session.id;
+    EXPECT_EQ(ids, QList<QUuid>({cloudLater.id, equal.id, localLater.id, cloudOnly, atCutoff}));
+    const std::vector<FocusSession> saved = store->loadSessions();
+    EXPECT_EQ(QList<FocusSession>(saved.begin(), saved.end()), history);
+    EXPECT_FALSE(engine.isSyncDataOnLaunchRunning());
+
+    const QStringList printed = logs.printed();
+    const qsizetype fetching = printed.indexOf(
+        QStringLiteral("🔄 [Sync] Fetching cloud sessions since ") + log::describe(cutoff) + QStringLiteral("..."));
+    ASSERT_GE(fetching, 0);
+    EXPECT_TRUE(printed.contains(QStringLiteral("📂 [Sync] Loaded 3 local sessions")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("☁️ [Sync] Fetched 5 cloud sessions"))) << printed.join(u'\n').toStdString();
+    EXPECT_EQ(printed.mid(printed.size() - 3),
+              QStringList({QStringLiteral("🔀 [Sync] Merged to 5 total sessions"),
+                           QStringLiteral("📊 [Sync] Updated FocusViewModel with 5 sessions"),
+                           QStringLiteral("✅ [Sync] Launch sync complete: 5 sessions")}));
+}
+
+// A session that never reached the backend compares by its start time.
+TEST_F(LaunchSyncTest, AnUnsyncedLocalSessionComparesByItsStartTime)
+{
+    makeSignedIn(&engine);
+    const FocusSession beaten = local(clock.now().addDays(-1), std::nullopt);
+    cloud(beaten.id, beaten.startTime, beaten.startTime.addSecs(1));
+    const FocusSession kept = local(clock.now().addDays(-2), std::nullopt);
+    cloud(kept.id, kept.startTime, kept.startTime);
+    refuseUploadsOf({beaten.id, kept.id});
+    runToEnd();
+    EXPECT_EQ(placesOf(engine.sessionHistory()), QStringList({QStringLiteral("cloud"), QStringLiteral("local")}));
+}
+
+TEST_F(LaunchSyncTest, WithoutAnEngineTheMergedListIsStillSaved)
+{
+    makeSignedIn(nullptr);
+    const QUuid id = newUuid();
+    cloud(id, clock.now().addDays(-1), clock.now().addSecs(-60));
+    LogCapture logs;
+    runToEnd();
+    EXPECT_TRUE(logs.printed().contains(QStringLiteral("⚠️ [Sync] FocusViewModel is nil, cannot update session history")));
+    ASSERT_TRUE(localSession(id).has_value());
+}
+
+TEST_F(LaunchSyncTest, EmptyOnBothSidesGivesAnEmptyHistory)
+{
+    makeSignedIn(&engine);
+    engine.setSessionHistory({makeSession(clock.now().addDays(-1))});
+    LogCapture logs;
+    runToEnd();
+    EXPECT_TRUE(engine.sessionHistory().isEmpty());
+    EXPECT_TRUE(logs.printed().contains(QStringLiteral("🔀 [Sync] Merged to 0 total sessions")));
+}
+
+// A sign-in during a run does not start a second run beside it: the second one
+// follows, and the engine's flag stays up until the last one ends.
+TEST_F(LaunchSyncTest, RunsFollowEachOtherInsteadOfOverlapping)
+{
+    makeSignedIn(&engine);
+    LogCapture logs;
+    backend.http().hold();
+    launch->syncDataOnLaunch();
+    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; })); // the fetch
+    launch->syncDataOnLaunch();
+    launch->syncDataOnLaunch();
+    EXPECT_EQ(logs.printed().filter(QStringLiteral("syncDataOnLaunch called")).size(), 1);
+
+    QList<bool> flagAtEachEnd;
+    QObject::connect(launch.get(), &LaunchSync::runFinished, launch.get(),
+            [&] { flagAtEachEnd << engine.isSyncDataOnLaunchRunning(); });
+    backend.http().release();
+    ASSERT_TRUE(spinUntil([&] {
+        backend.http().release();
+        return !launch->isRunning();
+    }));
+    EXPECT_EQ(flagAtEachEnd, QList<bool>({true, true}));
+    EXPECT_FALSE(engine.isSyncDataOnLaunchRunning());
+    const QStringList printed = logs.printed();
+    EXPECT_EQ(printed.filter(QStringLiteral("syncDataOnLaunch called")).size(), 2);
+    EXPECT_LT(printed.indexOf(QStringLiteral("✅ [Sync] Launch sync complete: 0 sessions")),
+              printed.lastIndexOf(QStringLiteral("🔄 [Sync] syncDataOnLaunch called")));
+}
+
+TEST_F(LaunchSyncTest, ARunForAPersonWhoLeftDuringTheFetchLeavesTheHistoryAlone)
+{
+    makeSignedIn(&engine);
+    const QUuid id = newUuid();
+    cloud(id, clock.now().addDays(-1), clock.now().addSecs(-60));
+    engine.setSessionHistory({});
+    backend.http().hold();
+    launch->syncDataOnLaunch();
+    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
+    store->setActiveUser(omarId);
+    backend.http().release();
+    ASSERT_TRUE(spinUntil([&] { return !launch->isRunning(); }));
+    EXPECT_TRUE(engine.sessionHistory().isEmpty());
+    store->setActiveUser(janeId);
+    EXPECT_FALSE(localSession(id).has_value()) << "nothing was merged into Jane's file";
+}
