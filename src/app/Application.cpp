@@ -9,6 +9,7 @@
 #include "app/SingleInstance.h"
 #include "app/StatusBarController.h"
 #include "engine/FocusViewModel.h"
+#include "insights/NotificationManager.h"
 #include "location/GooglePlacesClient.h"
 #include "location/GooglePlacesConfig.h"
 #include "location/LocationCacheStore.h"
@@ -37,6 +38,8 @@
 #include "store/EngineSessionStore.h"
 #include "store/SecureCredentialManager.h"
 #include "store/SessionPersistenceManager.h"
+#include "sync/LaunchSync.h"
+#include "sync/SupabaseSyncManager.h"
 #include "tracking/AppTracker.h"
 #include "tracking/WebsiteTrackingServer.h"
 #include "ui/components/ViewKit.h"
@@ -44,6 +47,7 @@
 #include <QApplication>
 #include <QNetworkAccessManager>
 #include <QPalette>
+#include <QScopeGuard>
 
 #include <csignal>
 
@@ -90,8 +94,23 @@ int runApplication(int argc, char **argv)
         AuthManager::Services{secrets, clock, scheduler, defaults, urlOpener, &networkMonitor, &sessionStore});
     AuthManager::setShared(&authManager);
     authManager.setReauthenticationAlert(&reauthenticationAlert);
-    // No sync manager yet: the engine's cloud finds nothing.
-    NullSessionFetch cloud([&authManager] { return authManager.isAuthenticated(); });
+    // The cloud sync: the store's uploads, the account's cancel before a change of
+    // person and the engine's fetches. Without a backend it reports nobody signed in
+    // and finds nothing.
+    SupabaseSyncManager syncManager(SupabaseSyncManager::Services{clock, scheduler, defaults, &authManager,
+                                                                  &sessionStore, &networkMonitor, QString()});
+    SupabaseSyncManager::setShared(&syncManager);
+    authManager.setSyncService(&syncManager);
+    sessionStore.setSyncService(&syncManager);
+    // The store and the auth manager outlive the sync manager; they forget it first.
+    const auto forgetSyncManager = qScopeGuard([&] {
+        authManager.setSyncService(nullptr);
+        sessionStore.setSyncService(nullptr);
+    });
+
+    // The in-app banners the popover shows.
+    NotificationManager banners(clock, scheduler);
+    NotificationManager::setShared(&banners);
 
     installViewKit();
 
@@ -117,7 +136,7 @@ int runApplication(int argc, char **argv)
     };
     factories.makeFocusViewModel = [&] {
         return std::make_unique<FocusViewModel>(
-            FocusViewModel::Services{clock, scheduler, engineStore, cloud, &notificationCenter},
+            FocusViewModel::Services{clock, scheduler, engineStore, syncManager, &notificationCenter},
             std::make_unique<LinuxInputActivityMonitor>(clock));
     };
     factories.launchLocationCategorization =
@@ -147,7 +166,10 @@ int runApplication(int argc, char **argv)
             &authManager, scheduler, mainMenu, [&authManager] { return makeMainPopoverView(&authManager); },
             panelForeground);
     };
-    factories.makeLaunchSync = [](AppDelegate &) { return std::make_unique<NullLaunchSync>(); };
+    factories.makeLaunchSync = [&](AppDelegate &delegate) {
+        return std::make_unique<LaunchSyncAdapter>(std::make_unique<LaunchSync>(
+            authManager, sessionStore, syncManager, delegate.focusViewModel(), defaults, clock, scheduler));
+    };
     factories.makeMainWindowController = [] { return std::make_unique<NullMainWindowController>(); };
 
     AppDelegate delegate(AppDelegate::Services{scheduler, defaults, notificationCenter, bundle, desktop, &systemEvents,

@@ -1,9 +1,7 @@
 #include "app/LaunchServices.h"
 
 #include "platform/Log.h"
-
-#include <QPointer>
-#include <QTimer>
+#include "sync/LaunchSync.h"
 
 #include <utility>
 
@@ -15,24 +13,15 @@ void NullMainWindowController::show(FocusEngineInterface *, AppTrackerInterface 
     TAMLO_DEBUG(QStringLiteral("[TamloApp] The main window is not part of this build"));
 }
 
-void NullLaunchSync::syncDataOnLaunch()
-{
-    TAMLO_DEBUG(QStringLiteral("[Sync] No sync manager in this build; the history stays local"));
-}
-
-NullSessionFetch::NullSessionFetch(std::function<bool()> isAuthenticated)
-    : m_isAuthenticated(std::move(isAuthenticated))
+LaunchSyncAdapter::LaunchSyncAdapter(std::unique_ptr<LaunchSync> sync)
+    : m_sync(std::move(sync))
 {}
 
-bool NullSessionFetch::isAuthenticated() const
-{
-    return m_isAuthenticated && m_isAuthenticated();
-}
+LaunchSyncAdapter::~LaunchSyncAdapter() = default;
 
-void NullSessionFetch::fetchFocusSessions(const QDateTime &, int, QObject *context, FetchCompletion completion)
+void LaunchSyncAdapter::syncDataOnLaunch()
 {
-    // Later, on the main thread, as a real fetch answers.
-    QTimer::singleShot(0, context, [completion = std::move(completion)] { completion({}); });
+    m_sync->syncDataOnLaunch();
 }
 
 } // namespace tamlo

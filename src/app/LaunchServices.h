@@ -1,16 +1,13 @@
 #pragma once
 
-#include "engine/SessionFetchInterface.h"
-
-#include <QObject>
-
-#include <functional>
+#include <memory>
 
 namespace tamlo {
 
 class AppTrackerInterface;
 class AuthManagerInterface;
 class FocusEngineInterface;
+class LaunchSync;
 class LocationCategorizationManager;
 class LocationManager;
 
@@ -72,24 +69,19 @@ public:
     bool hasVisibleWindow() const override { return false; }
 };
 
-// Without a sync manager there is nothing to reconcile.
-class NullLaunchSync final : public LaunchSyncInterface
-{
-public:
-    void syncDataOnLaunch() override;
-};
+// --- Adapters of the real components ---------------------------------------------
 
-// The engine's view of the cloud without a sync manager: the sign-in state of the
-// auth manager, and fetches that find nothing.
-class NullSessionFetch final : public SessionFetchInterface
+// The sync library's launch sync behind the shell's seam; owns it.
+class LaunchSyncAdapter final : public LaunchSyncInterface
 {
 public:
-    explicit NullSessionFetch(std::function<bool()> isAuthenticated);
-    bool isAuthenticated() const override;
-    void fetchFocusSessions(const QDateTime &since, int limit, QObject *context, FetchCompletion completion) override;
+    explicit LaunchSyncAdapter(std::unique_ptr<LaunchSync> sync);
+    ~LaunchSyncAdapter() override;
+    void syncDataOnLaunch() override;
+    LaunchSync &launchSync() const { return *m_sync; }
 
 private:
-    std::function<bool()> m_isAuthenticated;
+    std::unique_ptr<LaunchSync> m_sync;
 };
 
 } // namespace tamlo

@@ -225,6 +225,11 @@ TEST_F(TamloIntegrationTest, FollowsTheWindowsServesTheExtensionAndTakesTheSignI
     EXPECT_TRUE(tamlo.waitFor("[AppTracker] Frontmost application: Beta Mail (beta, Communication)"))
         << tamlo.output().toStdString();
 
+    // Without a backend nobody can be signed in: the launch sync waits its 3 seconds
+    // for a restored sign-in and leaves the history local.
+    EXPECT_TRUE(tamlo.waitFor("⚠️ [Sync] User not authenticated after waiting, skipping cloud sync"))
+        << tamlo.output().toStdString();
+
     // The browser extension: its origin is let in, its tab taken and its ping answered.
     if (serverPortFree) {
         ASSERT_TRUE(tamlo.waitFor("Server listening on ws://127.0.0.1:21480"));
