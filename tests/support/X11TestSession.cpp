@@ -77,13 +77,13 @@ std::optional<QString> X11TestSession::start(bool windowManager)
     m_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     if (!m_windowManager->waitForStarted(10000))
         return QStringLiteral("openbox did not start");
-    // The window manager is ready once it announces itself on the root window.
+    // The window manager is ready once it has published its work area: openbox
+    // announces itself earlier, and a window mapped between the two is not managed.
     QDeadlineTimer ready(30000);
     while (!ready.hasExpired()) {
         QString output;
-        if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
-                &output) &&
-            output.contains(QStringLiteral("window id")))
+        if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")}, &output) &&
+            output.contains(u'='))
             return std::nullopt;
         if (m_windowManager->state() != QProcess::Running)
             return QStringLiteral("openbox ended at start");
