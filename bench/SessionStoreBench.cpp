@@ -2,6 +2,7 @@
 // Goal: each under 20 ms.
 #include "store/SessionPersistenceManager.h"
 
+#include "BenchSessions.h"
 #include "FakeClock.h"
 #include "MemorySecretStore.h"
 #include "TestEnvironment.h"
@@ -20,36 +21,12 @@
 #include <sys/stat.h>
 
 using namespace tamlo;
+using tamlo::bench::heavySession;
 
 namespace {
 
 constexpr int kSessions = 2000;
 const QString kUser = QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
-
-FocusSession heavySession(const QDateTime &start, int index)
-{
-    FocusSession s;
-    s.id = newUuid();
-    s.startTime = start;
-    s.endTime = start.addSecs(2400);
-    s.activeDuration = 2100.5;
-    s.timeToDeep1 = 610.25;
-    s.maxLevel = FocusLevel(index % 5);
-    s.primaryCategory = AppCategory::coding;
-    s.primaryApp = QStringLiteral("Code Editor");
-    QMap<QString, double> usage;
-    for (const char *app : {"Code Editor", "Terminal", "Browser", "github.com", "docs.example.org", "Chat",
-                            "Mail", "Notes"})
-        usage.insert(QString::fromLatin1(app), 100.0 + index % 300);
-    s.appUsageBreakdown = usage;
-    s.location = QStringLiteral("Home");
-    s.breakTime = 120;
-    s.breakCount = index % 3;
-    s.finalPlaceName = QStringLiteral("Home");
-    s.finalCategory = QStringLiteral("home");
-    s.lastSyncedAt = s.endTime;
-    return s;
-}
 
 // Gives the file a new modification time, as another writer would.
 void touch(const QString &path)

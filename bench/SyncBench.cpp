@@ -4,6 +4,7 @@
 #include "store/SessionMerge.h"
 #include "sync/FocusSessionDTO.h"
 
+#include "BenchSessions.h"
 #include "FakeClock.h"
 
 #include "platform/Uuid.h"
@@ -16,35 +17,12 @@
 #include <vector>
 
 using namespace tamlo;
+using tamlo::bench::heavySession;
 
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 10), QTime(9, 0), QTimeZone::utc());
 const QUuid kUser = QUuid::fromString(QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
-
-FocusSession heavySession(const QDateTime &start, int index)
-{
-    FocusSession s;
-    s.id = newUuid();
-    s.startTime = start;
-    s.endTime = start.addSecs(2400);
-    s.activeDuration = 2100.5;
-    s.timeToDeep1 = 610.25;
-    s.maxLevel = FocusLevel(index % 5);
-    s.primaryCategory = AppCategory::coding;
-    s.primaryApp = QStringLiteral("Code Editor");
-    QMap<QString, double> usage;
-    for (const char *app : {"Code Editor", "Terminal", "Browser", "github.com", "docs.example.org", "Chat", "Mail",
-                            "Notes"})
-        usage.insert(QString::fromLatin1(app), 100.0 + index % 300);
-    s.appUsageBreakdown = usage;
-    s.location = QStringLiteral("Home");
-    s.breakTime = 120;
-    s.breakCount = index % 3;
-    s.finalPlaceName = QStringLiteral("Home");
-    s.lastSyncedAt = s.endTime;
-    return s;
-}
 
 // 2,000 local sessions over 65 days; 1,000 cloud sessions, half of them copies of
 // local ones (every other one newer), half only in the cloud.

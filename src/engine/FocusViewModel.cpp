@@ -43,20 +43,6 @@ bool isDeepLevel(FocusLevel level)
     return level == FocusLevel::deep1 || isDeep2OrDeep3(level);
 }
 
-bool isDeepWorkCategory(AppCategory category)
-{
-    switch (category) {
-    case AppCategory::writing:
-    case AppCategory::coding:
-    case AppCategory::contentCreation:
-    case AppCategory::research:
-    case AppCategory::ai:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isHalfWeightCategory(AppCategory category)
 {
     switch (category) {

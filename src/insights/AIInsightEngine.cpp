@@ -30,20 +30,6 @@ const QStringList &fixedInsightTypes()
     return types;
 }
 
-bool isProductive(AppCategory category)
-{
-    switch (category) {
-    case AppCategory::coding:
-    case AppCategory::writing:
-    case AppCategory::contentCreation:
-    case AppCategory::research:
-    case AppCategory::ai:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Runs on the main thread's next turn; the caller's completion never runs inside
 // the call that closed the run.
 void post(std::function<void()> task)
@@ -253,7 +239,7 @@ AppPreferences AIInsightEngine::buildAppPreferences(const QList<FocusSession> &s
         if (!session.primaryCategory)
             continue;
         const AppCategory category = *session.primaryCategory;
-        const bool productive = isProductive(category);
+        const bool productive = isDeepWorkCategory(category);
         if (!productive && category != AppCategory::leisure)
             continue;
         const qint64 value = productive ? 1 : -1;

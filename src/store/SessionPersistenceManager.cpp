@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Numeric.h"
+#include "platform/PrivateFile.h"
 #include "platform/UserDefaults.h"
 #include "platform/Uuid.h"
 #include "store/SerialQueue.h"
@@ -17,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -100,23 +100,6 @@ bool readWholeFile(const QString &path, QByteArray *bytes, QString *error)
     *bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         *error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
-// Whole file or nothing: a reader sees the old file or the new one.
-bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        file.cancelWriting();
         return false;
     }
     return true;
@@ -369,7 +352,7 @@ bool SessionPersistenceManager::writeSessionFile(const QString &owner, std::vect
         return false;
     }
     QString error = QStringLiteral("cannot create the user folder");
-    if (!ensureOwnerFolder(owner) || !writeAtomically(path, blob, &error)) {
+    if (!ensureOwnerFolder(owner) || !writePrivateFile(path, blob, &error)) {
         TAMLO_DEBUG(QStringLiteral("[Persistence] Failed to save sessions: ") + error);
         return false;
     }
@@ -559,7 +542,7 @@ void SessionPersistenceManager::writeCheckpointFile(const QString &owner, const 
         const QByteArray blob =
             m_crypto.encrypt(QJsonDocument(checkpoint.toJson()).toJson(QJsonDocument::Compact));
         error = QStringLiteral("cannot create the user folder");
-        if (ensureOwnerFolder(owner) && writeAtomically(checkpointFilePath(owner), blob, &error)) {
+        if (ensureOwnerFolder(owner) && writePrivateFile(checkpointFilePath(owner), blob, &error)) {
             TAMLO_DEBUG(QStringLiteral("[Persistence] Checkpoint saved: ") +
                         QString::number(truncToInt64(checkpoint.activeSeconds)) + u's');
             return;

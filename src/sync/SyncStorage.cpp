@@ -3,33 +3,16 @@
 #include "platform/Json.h"
 #include "platform/Locations.h"
 #include "platform/Log.h"
+#include "platform/PrivateFile.h"
 #include "platform/UserDefaults.h"
 #include "platform/Uuid.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace tamlo {
 
 namespace {
-
-// The whole file or nothing, owner-only from the start.
-bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
-}
 
 std::optional<QByteArray> readFile(const QString &path)
 {

@@ -48,6 +48,20 @@ std::optional<AppCategory> appCategoryFromRawValue(const QString &text)
     return std::nullopt;
 }
 
+bool isDeepWorkCategory(AppCategory category)
+{
+    switch (category) {
+    case AppCategory::writing:
+    case AppCategory::coding:
+    case AppCategory::contentCreation:
+    case AppCategory::research:
+    case AppCategory::ai:
+        return true;
+    default:
+        return false;
+    }
+}
+
 Color color(AppCategory category)
 {
     switch (category) {

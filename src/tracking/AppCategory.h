@@ -40,6 +40,10 @@ std::optional<AppCategory> appCategoryFromRawValue(const QString &text);
 // The category's view colour.
 Color color(AppCategory category);
 
+// Writing, coding, content creation, research and AI: the work that deep focus is
+// made of (the productive side of a person's applications).
+bool isDeepWorkCategory(AppCategory category);
+
 // JSON form: the raw value string. Decoding a value that is not one of the ten
 // strings gives nothing.
 QJsonValue toJson(AppCategory category);

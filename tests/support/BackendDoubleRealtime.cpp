@@ -62,7 +62,12 @@ void BackendDouble::setUpRealtime()
     m_realtimeServer = new QWebSocketServer(QStringLiteral("backend double"), QWebSocketServer::NonSecureMode, this);
     connect(m_realtimeServer, &QWebSocketServer::newConnection, this, &BackendDouble::onRealtimeConnection);
     m_http->setUpgradeHandler([this](const HttpRequest &request) { return checkRealtimeUpgrade(request); },
-                              [this](QTcpSocket *socket) { m_realtimeServer->handleConnection(socket); });
+                              [this](QTcpSocket *socket) {
+                                  // Owned by the server until the handshake makes a QWebSocket of it,
+                                  // so a connection that never finishes it goes with the double.
+                                  socket->setParent(m_realtimeServer);
+                                  m_realtimeServer->handleConnection(socket);
+                              });
 }
 
 std::optional<HttpResponse> BackendDouble::checkRealtimeUpgrade(const HttpRequest &request) const
