@@ -39,9 +39,12 @@ WebsiteTrackingServer::~WebsiteTrackingServer()
 {
     if (sharedSlot() == this)
         sharedSlot() = nullptr;
-    // The sockets are children of the listener; no disconnect bookkeeping on the way out.
-    for (QWebSocket *socket : std::as_const(m_connections))
+    // Every connection is a child, also one whose deferred deletion has not run yet;
+    // they go now, without disconnect bookkeeping.
+    for (QWebSocket *socket : findChildren<QWebSocket *>(Qt::FindDirectChildrenOnly)) {
         socket->disconnect(this);
+        delete socket;
+    }
 }
 
 WebsiteTrackingServer *WebsiteTrackingServer::shared()
@@ -123,6 +126,8 @@ void WebsiteTrackingServer::handleNewConnections()
         QWebSocket *socket = m_listener->nextPendingConnection();
         if (!socket)
             break;
+        // The listener does not own what it hands out.
+        socket->setParent(this);
         if (m_connections.size() >= kMaxConnections) {
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Too many connections"));
             socket->deleteLater();
