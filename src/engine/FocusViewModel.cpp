@@ -108,22 +108,22 @@ void FocusViewModel::configure(AppTrackerInterface *appTracker, LocationCategori
             kEffectiveUserDidChange, this, [this](const Notification &notification) { handleUserChange(notification); });
     }
 
-    if (m_store.activeUserId()) {
-        setSessionHistory(m_store.loadSessions());
-        if (const std::optional<FocusSession> recovered = m_store.recoverSessionFromCheckpoint()) {
-            TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Recovered session from checkpoint: ") + uuidString(recovered->id));
-            const bool known = std::any_of(m_sessionHistory.cbegin(), m_sessionHistory.cend(),
-                                           [&](const FocusSession &s) { return s.id == recovered->id; });
-            if (!known) {
-                QList<FocusSession> history = m_sessionHistory;
-                history.append(*recovered);
-                sortNewestFirst(history);
-                setSessionHistory(std::move(history));
-            }
+    // The store's current owner: the signed-in person, or the local owner while nobody
+    // is signed in, whose sessions are the history then.
+    setSessionHistory(m_store.loadSessions());
+    TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Loaded ") + QString::number(m_sessionHistory.size()) +
+                (m_store.activeUserId() ? QStringLiteral(" sessions of the signed-in user")
+                                        : QStringLiteral(" sessions kept on this computer")));
+    if (const std::optional<FocusSession> recovered = m_store.recoverSessionFromCheckpoint()) {
+        TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Recovered session from checkpoint: ") + uuidString(recovered->id));
+        const bool known = std::any_of(m_sessionHistory.cbegin(), m_sessionHistory.cend(),
+                                       [&](const FocusSession &s) { return s.id == recovered->id; });
+        if (!known) {
+            QList<FocusSession> history = m_sessionHistory;
+            history.append(*recovered);
+            sortNewestFirst(history);
+            setSessionHistory(std::move(history));
         }
-    } else {
-        TAMLO_DEBUG(QStringLiteral("[FocusViewModel] No authenticated user, starting with empty session history"));
-        setSessionHistory({});
     }
 
     FocusManager::shared().setFocusLevel(m_focusLevel);
@@ -236,11 +236,15 @@ void FocusViewModel::handleUserChange(const Notification &notification)
         }
         TAMLO_DEBUG(QStringLiteral("[FocusViewModel] User changed, clearing session history"));
         setSessionHistory({});
+        // The new person's sessions; after a sign-out, those kept on this computer.
+        setSessionHistory(m_store.loadSessions());
         if (newUserId) {
-            setSessionHistory(m_store.loadSessions());
             TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Loaded ") + QString::number(m_sessionHistory.size()) +
                         QStringLiteral(" sessions for new user"));
             m_scheduler.singleShot(Scheduler::Duration(0), this, [this] { syncSessionsForNewUser(); });
+        } else {
+            TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Loaded ") + QString::number(m_sessionHistory.size()) +
+                        QStringLiteral(" sessions kept on this computer"));
         }
     });
 }

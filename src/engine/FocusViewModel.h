@@ -96,10 +96,11 @@ public:
     // --- Wiring ------------------------------------------------------------------
 
     // Stores the three sources on every call (each may be absent). The first call
-    // also observes changes of the signed-in person, loads the history (and a
-    // session rebuilt from a checkpoint) when the store has an active person,
-    // starts input monitoring, the one-second timer and the activation observer,
-    // and, on the next turn of the event loop, subscribes to the place pipeline.
+    // also observes changes of the signed-in person, loads the history of the store's
+    // current owner (the local owner while nobody is signed in) and a session rebuilt
+    // from its checkpoint, starts input monitoring, the one-second timer and the
+    // activation observer, and, on the next turn of the event loop, subscribes to the
+    // place pipeline.
     void configure(AppTrackerInterface *appTracker, LocationCategorizationManagerInterface *locationManager,
                    WebsiteTrackingInterface *websiteTracker);
     bool isConfigured() const { return m_isConfigured; }

@@ -1,7 +1,13 @@
 #include "tracking/AppTracker.h"
 
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/Scheduler.h"
+#include "platform/Uuid.h"
+
 #include <QLatin1StringView>
 
+#include <algorithm>
 #include <initializer_list>
 #include <iterator>
 #include <utility>
@@ -210,6 +216,178 @@ bool AppTracker::isContentConsumptionApp(const QString &bundleId, const QString 
            containsAny(app, {"vlc", "quicktime", "iina"}) || containsAny(id, {"vlc", "iina"}) ||
            containsAny(app, {"podcast", "overcast", "pocket casts"}) || containsAny(id, {"overcast", "pocketcasts"}) ||
            containsAny(app, {"keynote", "powerpoint", "presentation"}) || containsAny(id, {"keynote", "powerpoint"});
+}
+
+// ---------------------------------------------------------------------------------
+// The instance
+
+namespace {
+
+const QString kUnknownBundleId = QStringLiteral("unknown");
+const QString kUnknownName = QStringLiteral("Unknown App");
+
+} // namespace
+
+AppTracker::AppTracker(FrontmostAppSource &source, const Clock &clock, Scheduler &scheduler, QObject *parent)
+    : AppTrackerInterface(parent)
+    , m_source(&source)
+    , m_clock(clock)
+    , m_scheduler(scheduler)
+{
+    // Every activation the desktop reports is passed on (the focus engine counts
+    // them); while tracking, it also updates the application in front first.
+    connect(&source, &FrontmostAppSource::applicationActivated, this, [this] {
+        if (m_observing)
+            update();
+        emit applicationActivated();
+    });
+    startTracking();
+}
+
+AppTracker::~AppTracker()
+{
+    stopTracking();
+}
+
+void AppTracker::startTracking()
+{
+    update();
+    m_timer.reset();
+    m_timer = m_scheduler.schedule(seconds(1.0), true, this, [this] { tick(); });
+    m_observing = true;
+}
+
+void AppTracker::stopTracking()
+{
+    m_timer.reset();
+    if (m_currentSession) {
+        AppSession ended = *m_currentSession;
+        ended.endTime = m_clock.now();
+        m_appSessions.append(ended);
+        m_currentSession.reset();
+    }
+    m_observing = false;
+}
+
+void AppTracker::update()
+{
+    const QDateTime now = m_clock.now();
+    const std::optional<FrontmostApp> front = m_source ? m_source->frontmostApplication() : std::nullopt;
+    if (!front) {
+        endSession(now, /*record*/ false);
+        setCurrentApp(std::nullopt);
+        m_lastKnownBundleId.reset();
+        return;
+    }
+    const QString bundleId = front->bundleIdentifier.value_or(kUnknownBundleId);
+    const QString name = front->localizedName.value_or(kUnknownName);
+    m_lastKnownBundleId = bundleId;
+
+    if (m_currentApp && m_currentApp->bundleIdentifier == bundleId) {
+        if (!m_currentSession)
+            startSessionForCurrentApp(now);
+        return;
+    }
+
+    endSession(now, /*record*/ true);
+    TrackedApp app;
+    app.id = bundleId;
+    app.name = name;
+    app.bundleIdentifier = bundleId;
+    app.category = categorize(name, bundleId);
+    app.startTime = now;
+    app.totalTime = m_appTimeTotals.value(bundleId, 0);
+    TAMLO_DEBUG(QStringLiteral("[AppTracker] Frontmost application: ") + name + QStringLiteral(" (") + bundleId +
+                QStringLiteral(", ") + rawValue(app.category) + u')');
+    setCurrentApp(app);
+    m_currentSession = AppSession{newUuid(), app, now, std::nullopt};
+    replaceTrackedEntry(app, /*appendWhenMissing*/ true);
+}
+
+void AppTracker::tick()
+{
+    if (m_currentApp) {
+        TrackedApp refreshed = *m_currentApp;
+        refreshed.totalTime = m_appTimeTotals.value(refreshed.bundleIdentifier, 0);
+        setCurrentApp(refreshed);
+        replaceTrackedEntry(refreshed, /*appendWhenMissing*/ false);
+    }
+    checkForAppChange();
+}
+
+void AppTracker::checkForAppChange()
+{
+    const std::optional<FrontmostApp> front = m_source ? m_source->frontmostApplication() : std::nullopt;
+    if (!front)
+        return;
+    const QString bundleId = front->bundleIdentifier.value_or(kUnknownBundleId);
+    if (m_lastKnownBundleId == bundleId)
+        return;
+    m_lastKnownBundleId = bundleId;
+    update();
+}
+
+void AppTracker::endSession(const QDateTime &now, bool record)
+{
+    if (!m_currentSession)
+        return;
+    const QString bundleId = m_currentSession->app.bundleIdentifier;
+    m_appTimeTotals[bundleId] += secondsBetween(m_currentSession->startTime, now);
+    if (record) {
+        AppSession ended = *m_currentSession;
+        ended.endTime = now;
+        m_appSessions.append(ended);
+    }
+    refreshTrackedEntry(bundleId);
+    m_currentSession.reset();
+}
+
+void AppTracker::refreshTrackedEntry(const QString &bundleId)
+{
+    for (const TrackedApp &entry : std::as_const(m_trackedApps)) {
+        if (entry.bundleIdentifier == bundleId) {
+            TrackedApp refreshed = entry;
+            refreshed.totalTime = m_appTimeTotals.value(bundleId, 0);
+            replaceTrackedEntry(refreshed, false);
+            return;
+        }
+    }
+}
+
+void AppTracker::startSessionForCurrentApp(const QDateTime &now)
+{
+    TrackedApp restarted = *m_currentApp;
+    restarted.startTime = now;
+    setCurrentApp(restarted);
+    m_currentSession = AppSession{newUuid(), restarted, now, std::nullopt};
+    replaceTrackedEntry(restarted, false);
+}
+
+void AppTracker::replaceTrackedEntry(const TrackedApp &app, bool appendWhenMissing)
+{
+    QList<TrackedApp> apps = m_trackedApps;
+    const auto it = std::find_if(apps.begin(), apps.end(), [&](const TrackedApp &entry) {
+        return entry.bundleIdentifier == app.bundleIdentifier;
+    });
+    if (it != apps.end())
+        *it = app;
+    else if (appendWhenMissing)
+        apps.append(app);
+    else
+        return;
+    setTrackedApps(std::move(apps));
+}
+
+void AppTracker::setCurrentApp(std::optional<TrackedApp> app)
+{
+    m_currentApp = std::move(app);
+    emit currentAppChanged();
+}
+
+void AppTracker::setTrackedApps(QList<TrackedApp> apps)
+{
+    m_trackedApps = std::move(apps);
+    emit trackedAppsChanged();
 }
 
 } // namespace tamlo

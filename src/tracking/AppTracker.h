@@ -1,19 +1,62 @@
 #pragma once
 
+#include "platform/FrontmostAppSource.h"
 #include "tracking/AppCategory.h"
+#include "tracking/AppTrackerInterface.h"
+#include "tracking/TrackedApp.h"
 
 #include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace tamlo {
 
-// Follows the application in front. For now this holds the pure sorting rules that
-// every component uses; they are static and callable from any thread.
-class AppTracker
+class Clock;
+class ScheduledTask;
+class Scheduler;
+
+// Follows the application in front: polls the desktop once a second and on every
+// activation, keeps one open app session for the application in front, totals the
+// seconds of each application (by bundle identifier) since it was made, and
+// publishes the current application and the applications seen. The sorting rules
+// are static and callable from any thread; the instance lives on the main thread.
+class AppTracker final : public AppTrackerInterface
 {
+    Q_OBJECT
 public:
+    // Starts tracking at once.
+    AppTracker(FrontmostAppSource &source, const Clock &clock, Scheduler &scheduler, QObject *parent = nullptr);
+    // Stops tracking first.
+    ~AppTracker() override;
+
+    // --- AppTrackerInterface
+    std::optional<TrackedApp> currentApp() const override { return m_currentApp; }
+    QList<TrackedApp> trackedApps() const override { return m_trackedApps; }
+
+    // --- Bookkeeping, read by tests and the daily summary's callers
+    const std::optional<AppSession> &currentSession() const { return m_currentSession; }
+    const QList<AppSession> &appSessions() const { return m_appSessions; }
+    const QHash<QString, double> &appTimeTotals() const { return m_appTimeTotals; }
+    const std::optional<QString> &lastKnownBundleId() const { return m_lastKnownBundleId; }
+    bool isTracking() const { return m_timer != nullptr; }
+
+    // Runs update at once, then a one-second timer and the activation observer. A
+    // second start replaces the timer and the observer of the first.
+    void startTracking();
+    // Stops the timer and the observer; an open app session is recorded with its end
+    // (its seconds are not added to the totals).
+    void stopTracking();
+
+    // Reads the application in front and opens, keeps or closes app sessions.
+    void update();
+    // The timer's work: re-publishes the current application with its total, then
+    // runs update when the application in front changed since the last look.
+    void tick();
+
     // The category of an application: the built-in bundle table when the exact
     // bundle identifier is listed, else the ordered keyword rules on the name.
     static AppCategory categorize(const QString &name, const std::optional<QString> &bundleId = std::nullopt);
@@ -25,6 +68,28 @@ public:
 
     // The built-in table from exact (case-sensitive) bundle identifier to category.
     static const QHash<QString, AppCategory> &bundleCategories();
+
+private:
+    void checkForAppChange();
+    void endSession(const QDateTime &now, bool record);
+    void refreshTrackedEntry(const QString &bundleId);
+    void startSessionForCurrentApp(const QDateTime &now);
+    void replaceTrackedEntry(const TrackedApp &app, bool appendWhenMissing);
+    void setCurrentApp(std::optional<TrackedApp> app);
+    void setTrackedApps(QList<TrackedApp> apps);
+
+    QPointer<FrontmostAppSource> m_source;
+    const Clock &m_clock;
+    Scheduler &m_scheduler;
+
+    std::optional<TrackedApp> m_currentApp;
+    QList<TrackedApp> m_trackedApps;
+    std::optional<AppSession> m_currentSession;
+    QList<AppSession> m_appSessions;
+    QHash<QString, double> m_appTimeTotals;
+    std::unique_ptr<ScheduledTask> m_timer;
+    bool m_observing = false;
+    std::optional<QString> m_lastKnownBundleId;
 };
 
 } // namespace tamlo

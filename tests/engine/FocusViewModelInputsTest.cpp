@@ -53,17 +53,27 @@ TEST_F(FocusEngineInputs, ARecoveredSessionAlreadyInTheHistoryIsNotAddedTwice)
     EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{session.id}));
 }
 
-TEST_F(FocusEngineInputs, WithoutAnActivePersonTheHistoryStartsEmpty)
+TEST_F(FocusEngineInputs, WhileNobodyIsSignedInTheLocalOwnersHistoryIsLoadedAndRecovered)
 {
-    store.sessions = {savedSession(localTime(2026, 3, 9, 9, 0))};
-    store.recoverable = savedSession(localTime(2026, 3, 9, 10, 0));
+    // Sessions kept on this computer are the history of a program nobody signed in to.
+    const FocusSession kept = savedSession(localTime(2026, 3, 9, 9, 0));
+    const FocusSession crashed = savedSession(localTime(2026, 3, 9, 10, 0));
+    store.localSessions = {kept};
+    store.sessions = {savedSession(localTime(2026, 3, 8, 9, 0))}; // someone else's file
+    store.recoverable = crashed;
 
     configure();
 
-    EXPECT_TRUE(engine->sessionHistory().isEmpty());
-    EXPECT_TRUE(store.calls.isEmpty()); // no load and no recovery
-    EXPECT_TRUE(log.debugLines().contains(
-        "[FocusViewModel] No authenticated user, starting with empty session history"));
+    EXPECT_EQ(store.calls.mid(0, 2), (QStringList{"loadSessions", "recoverSessionFromCheckpoint"}));
+    EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{crashed.id, kept.id}));
+    EXPECT_TRUE(log.debugLines().contains("[FocusViewModel] Loaded 1 sessions kept on this computer"));
+
+    // A session that ends while nobody is signed in joins that history.
+    work(100);
+    engine->endCurrentSessionIfActive();
+    EXPECT_EQ(engine->sessionHistory().size(), 3);
+    ASSERT_EQ(store.appended.size(), 1);
+    EXPECT_EQ(store.localSessions.size(), 2);
 }
 
 TEST_F(FocusEngineInputs, ConfigureTwiceOnlyReplacesTheSources)
@@ -130,6 +140,7 @@ TEST_F(FocusEngineInputs, AChangeOfPersonSwitchesTheHistory)
         {"an identifier of another type", {{"newUserId", 42}}, false, false, true},
         {"during the launch sync", {{"newUserId", user}}, true, false, false},
     };
+    const FocusSession keptLocally = savedSession(localTime(2026, 3, 9, 8, 0));
     for (const Row &row : rows) {
         SCOPED_TRACE(row.label);
         restartEngine();
@@ -139,9 +150,12 @@ TEST_F(FocusEngineInputs, AChangeOfPersonSwitchesTheHistory)
         configure();
         const FocusSession existing = savedSession(localTime(2026, 3, 9, 9, 0));
         engine->setSessionHistory({existing});
-        store.userId = user;
         const FocusSession stored = savedSession(localTime(2026, 3, 9, 11, 0));
         store.sessions = {stored};
+        store.localSessions = {keptLocally};
+        // The store has switched its owner before the change is announced.
+        if (row.loads || row.syncRunning)
+            store.userId = user;
         engine->setSyncDataOnLaunchRunning(row.syncRunning);
 
         NotificationCenter::defaultCenter().post(kUserChange, {}, row.userInfo);
@@ -155,7 +169,8 @@ TEST_F(FocusEngineInputs, AChangeOfPersonSwitchesTheHistory)
             EXPECT_EQ(sync.fetches[0].limit, 1000);
             EXPECT_EQ(sync.fetches[0].since, localTime(2026, 1, 4, 9, 0)); // 65 calendar days back
         } else if (row.cleared) {
-            EXPECT_TRUE(engine->sessionHistory().isEmpty());
+            // Nobody is signed in now: the sessions kept on this computer are shown.
+            EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{keptLocally.id}));
             EXPECT_TRUE(sync.fetches.isEmpty());
         } else {
             EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{existing.id}));
@@ -163,7 +178,8 @@ TEST_F(FocusEngineInputs, AChangeOfPersonSwitchesTheHistory)
             EXPECT_TRUE(log.debugLines().contains(
                 "[FocusViewModel] handleUserChange skipped — syncDataOnLaunch is active"));
         }
-        EXPECT_EQ(store.calls.count("loadSessions"), row.loads ? 1 : 0);
+        // One load at the wiring, one for the change unless the launch sync holds it back.
+        EXPECT_EQ(store.calls.count("loadSessions"), row.syncRunning ? 1 : 2);
     }
 }
 

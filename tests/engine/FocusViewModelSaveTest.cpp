@@ -360,7 +360,7 @@ TEST_F(FocusEngineSave, NoSessionNoSave)
     engine->saveCurrentSession(clock.now());
     EXPECT_EQ(lines.printed(), (QStringList{"💾 [FocusViewModel] saveCurrentSession() called",
                                             "⚠️ [FocusViewModel] No sessionStartTime, aborting save"}));
-    EXPECT_TRUE(store.calls.isEmpty());
+    EXPECT_FALSE(store.calls.contains("saveAndSyncSession"));
     engine->saveCheckpoint();
     EXPECT_TRUE(store.checkpoints.isEmpty());
 }

@@ -22,7 +22,7 @@ public:
     QList<FocusSession> loadSessions() override
     {
         calls << QStringLiteral("loadSessions");
-        return userId ? sessions : QList<FocusSession>{};
+        return userId ? sessions : localSessions;
     }
     qint64 authEpoch() const override { return epoch; }
     void mergeCloudSessions(const QList<FocusSession> &cloud, qint64 requestEpoch) override
@@ -40,8 +40,7 @@ public:
     {
         calls << QStringLiteral("saveAndSyncSession");
         appended.append({session, isRecovered});
-        if (userId)
-            sessions.append(session);
+        (userId ? sessions : localSessions).append(session);
     }
     void saveCheckpoint(const SessionSnapshot &value) override
     {
@@ -64,6 +63,8 @@ public:
     std::optional<QString> userId;
     qint64 epoch = 0;
     QList<FocusSession> sessions;
+    // The local owner's file: the sessions kept while nobody is signed in.
+    QList<FocusSession> localSessions;
     // What the next recovery returns (once).
     std::optional<FocusSession> recoverable;
 

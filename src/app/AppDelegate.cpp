@@ -1,0 +1,327 @@
+#include "app/AppDelegate.h"
+
+#include "account/AuthManager.h"
+#include "app/StatusBarController.h"
+#include "engine/FocusViewModel.h"
+#include "location/LocationCategorizationManager.h"
+#include "location/LocationManager.h"
+#include "platform/BundleInfo.h"
+#include "platform/DesktopIntegration.h"
+#include "platform/Log.h"
+#include "platform/Scheduler.h"
+#include "platform/SystemEvents.h"
+#include "platform/UserDefaults.h"
+#include "store/SessionPersistenceManager.h"
+#include "tracking/AppTracker.h"
+#include "tracking/WebsiteTrackingServer.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMenu>
+
+#include <utility>
+
+namespace tamlo {
+
+const QString AppDelegate::kHasSetLaunchAtLoginKey = QStringLiteral("hasSetLaunchAtLogin");
+const QString AppDelegate::kLaunchAtLoginKey = QStringLiteral("launchAtLogin");
+const QString AppDelegate::kOpenMainWindow = QStringLiteral("OpenMainWindow");
+
+namespace {
+
+AppDelegate *&sharedSlot()
+{
+    static AppDelegate *delegate = nullptr;
+    return delegate;
+}
+
+// The design's quit item: the quit role and Ctrl+Q.
+bool isQuitItem(const QAction *action)
+{
+    return action->menuRole() == QAction::QuitRole &&
+           action->shortcut().toString().toLower() == QLatin1StringView("ctrl+q");
+}
+
+// What may be logged of an opened address: never its query or fragment, which carry
+// the sign-in's authorization code.
+QString addressForLog(const QUrl &url)
+{
+    return url.scheme() + QStringLiteral("://") + url.host() + url.path();
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(Services services, Factories factories, QObject *parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_factories(std::move(factories))
+{}
+
+AppDelegate::~AppDelegate()
+{
+    removeWorkspaceObservers();
+    m_services.notificationCenter.removeObserver(m_signInObserver);
+    m_services.notificationCenter.removeObserver(m_openMainWindowObserver);
+    if (sharedSlot() == this)
+        sharedSlot() = nullptr;
+}
+
+AppDelegate *AppDelegate::shared()
+{
+    return sharedSlot();
+}
+
+// ---------------------------------------------------------------------------------
+// Start-up
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    // 1
+    sharedSlot() = this;
+    // 2
+    setupMainMenu();
+    // 3: the URL types, and the desktop entry that makes the desktop hand us the scheme.
+    const QJsonValue urlTypes = m_services.bundle.value(QStringLiteral("CFBundleURLTypes"));
+    if (urlTypes.isArray()) {
+        TAMLO_DEBUG(QStringLiteral("🔍 URL Types configured: ") +
+                    QString::fromUtf8(QJsonDocument(urlTypes.toArray()).toJson(QJsonDocument::Compact)));
+        const QStringList schemes = m_services.bundle.urlSchemes();
+        if (!schemes.isEmpty())
+            m_services.desktop.ensureUrlSchemeHandler(schemes);
+    } else {
+        TAMLO_DEBUG(QStringLiteral("⚠️ No URL Types found in Info.plist!"));
+    }
+    // 4: a tray program on Linux has no activation policy.
+    // 5
+    if (m_factories.removeDeprecatedCredentials)
+        m_factories.removeDeprecatedCredentials();
+    // 6
+    if (m_factories.createOnboardingManager)
+        m_factories.createOnboardingManager();
+    // 7: the login item, once per installation; a failure is not retried.
+    if (!m_services.defaults.boolValue(kHasSetLaunchAtLoginKey)) {
+        m_services.desktop.registerLoginItem();
+        m_services.defaults.setBool(kHasSetLaunchAtLoginKey, true);
+        m_services.defaults.setBool(kLaunchAtLoginKey, true);
+    }
+    // 8
+    runLocationCategorizationV2Migration();
+    // 9
+    if (m_factories.configureAnalytics)
+        m_factories.configureAnalytics();
+    // 10
+    if (m_factories.createUpdater)
+        m_factories.createUpdater();
+    // 11: desktop notifications need no permission here.
+    // 12
+    setupTrackingComponents();
+    // 13
+    if (m_factories.makeStatusBarController)
+        m_statusBarController = m_factories.makeStatusBarController(m_mainMenu.get());
+    // 14
+    if (m_factories.makeLaunchSync)
+        m_launchSync = m_factories.makeLaunchSync(*this);
+    m_services.scheduler.singleShot(Scheduler::Duration(0), this, [this] { syncDataOnLaunch(); });
+    // 15
+    registerWorkspaceObservers();
+    // 16
+    m_services.notificationCenter.removeObserver(m_signInObserver);
+    m_signInObserver =
+        m_services.notificationCenter.addObserver(AuthManager::kDidSignIn, this, [this](const Notification &) {
+            m_services.scheduler.singleShot(Scheduler::Duration(0), this, [this] {
+                log::print(QStringLiteral("🔄 [Sync] Sign-in detected, triggering data sync..."));
+                syncDataOnLaunch();
+            });
+        });
+    // 17
+    m_services.notificationCenter.removeObserver(m_openMainWindowObserver);
+    m_openMainWindowObserver = m_services.notificationCenter.addObserver(
+        kOpenMainWindow, this, [this](const Notification &) { openMainWindow(); });
+    // 18
+    openMainWindow();
+}
+
+void AppDelegate::syncDataOnLaunch()
+{
+    if (m_launchSync)
+        m_launchSync->syncDataOnLaunch();
+}
+
+void AppDelegate::setupMainMenu()
+{
+    if (!m_mainMenu)
+        m_mainMenu = std::make_unique<QMenu>();
+    for (const QAction *action : m_mainMenu->actions()) {
+        if (isQuitItem(action))
+            return;
+    }
+    m_mainMenu->addSeparator();
+    QAction *quit = m_mainMenu->addAction(QStringLiteral("Quit Tamlo"));
+    quit->setMenuRole(QAction::QuitRole);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void AppDelegate::runLocationCategorizationV2Migration()
+{
+    if (m_factories.resetLocationCache)
+        m_factories.resetLocationCache();
+}
+
+void AppDelegate::setupTrackingComponents()
+{
+    if (m_factories.makeAppTracker)
+        m_appTracker = m_factories.makeAppTracker();
+    if (m_factories.makeLocationManager)
+        m_locationManager = m_factories.makeLocationManager();
+    if (m_factories.makeFocusViewModel)
+        m_focusViewModel = m_factories.makeFocusViewModel();
+
+    setupLocationCategorization();
+
+    if (m_factories.websiteTrackingServer)
+        m_websiteTrackingServer = m_factories.websiteTrackingServer();
+    if (m_websiteTrackingServer)
+        m_websiteTrackingServer->start();
+
+    if (m_appTracker)
+        m_appTracker->startTracking();
+
+    // The place pipeline is made after the launch sequence; the engine is wired
+    // without it and is not handed it later.
+    if (m_focusViewModel)
+        m_focusViewModel->configure(m_appTracker.get(), m_locationCategorizationManager.get(),
+                                    m_websiteTrackingServer.data());
+
+    if (m_factories.makeSocialCoordinator)
+        m_socialCoordinator = m_factories.makeSocialCoordinator(m_focusViewModel.get(), m_appTracker.get());
+}
+
+void AppDelegate::setupLocationCategorization()
+{
+    TAMLO_DEBUG(QStringLiteral("🔧 [TamloApp] Setting up location categorization..."));
+    if (!m_factories.launchLocationCategorization)
+        return;
+    const QPointer<AppDelegate> self(this);
+    m_factories.launchLocationCategorization(this, [self](std::unique_ptr<LocationCategorizationManager> manager) {
+        if (self)
+            self->m_locationCategorizationManager = std::move(manager);
+    });
+}
+
+void AppDelegate::openMainWindow()
+{
+    if (!m_mainWindowController && m_factories.makeMainWindowController)
+        m_mainWindowController = m_factories.makeMainWindowController();
+    if (!m_focusViewModel || !m_appTracker || !m_locationManager) {
+        TAMLO_DEBUG(QStringLiteral("⚠️ [TamloApp] Cannot open main window - tracking components not ready"));
+        return;
+    }
+    if (m_mainWindowController)
+        m_mainWindowController->show(m_focusViewModel.get(), m_appTracker.get(), m_locationManager.get(),
+                                     m_locationCategorizationManager.get(), m_socialCoordinator.get());
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    if (!hasVisibleWindows)
+        m_services.scheduler.singleShot(Scheduler::Duration(0), this, [this] { openMainWindow(); });
+    return true;
+}
+
+// ---------------------------------------------------------------------------------
+// Sleep, wake and termination
+
+void AppDelegate::registerWorkspaceObservers()
+{
+    removeWorkspaceObservers();
+    SystemEvents *events = m_services.systemEvents;
+    if (!events)
+        return;
+    m_sleepObserver = connect(events, &SystemEvents::willSleep, this, &AppDelegate::pauseCurrentSession);
+    m_screenSleepObserver = connect(events, &SystemEvents::screensDidSleep, this, &AppDelegate::pauseCurrentSession);
+    m_wakeObserver = connect(events, &SystemEvents::didWake, this, &AppDelegate::handleWakeEvent);
+    m_screenWakeObserver = connect(events, &SystemEvents::screensDidWake, this, &AppDelegate::handleWakeEvent);
+    m_powerOffObserver = connect(events, &SystemEvents::willPowerOff, this, &AppDelegate::saveCurrentSession);
+    events->start();
+}
+
+void AppDelegate::removeWorkspaceObservers()
+{
+    for (QMetaObject::Connection *observer :
+         {&m_sleepObserver, &m_screenSleepObserver, &m_wakeObserver, &m_screenWakeObserver, &m_powerOffObserver}) {
+        if (*observer) {
+            disconnect(*observer);
+            *observer = {};
+        }
+    }
+}
+
+bool AppDelegate::hasWorkspaceObservers() const
+{
+    return m_sleepObserver || m_screenSleepObserver || m_wakeObserver || m_screenWakeObserver || m_powerOffObserver;
+}
+
+void AppDelegate::pauseCurrentSession()
+{
+    TAMLO_DEBUG(QStringLiteral("⏸️ [TamloApp] pauseCurrentSession() called - pausing for continuation window"));
+    if (m_focusViewModel)
+        m_focusViewModel->pauseSession();
+}
+
+void AppDelegate::handleWakeEvent()
+{
+    TAMLO_DEBUG(QStringLiteral("👋 [TamloApp] handleWakeEvent() called"));
+    if (m_focusViewModel)
+        m_focusViewModel->checkContinuationWindow();
+}
+
+void AppDelegate::saveCurrentSession()
+{
+    log::print(QStringLiteral("🛑 [TamloApp] saveCurrentSession() called - saving before sleep/quit"));
+    if (!m_focusViewModel) {
+        log::print(QStringLiteral("⚠️ [TamloApp] No focusViewModel or sessions to save"));
+        return;
+    }
+    // The running session goes to the store as one more session; the store then
+    // writes what is queued. The file is never replaced by the history in memory,
+    // which may not hold every session yet (a launch sync still running).
+    m_focusViewModel->endCurrentSessionIfActive();
+    log::print(QStringLiteral("💾 [TamloApp] Saving ") + QString::number(m_focusViewModel->sessionHistory().size()) +
+               QStringLiteral(" sessions synchronously..."));
+    if (m_services.sessionStore)
+        m_services.sessionStore->flush();
+    log::print(QStringLiteral("✅ [TamloApp] Sessions saved before system event"));
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_factories.analyticsIsConfigured && m_factories.analyticsIsConfigured() && m_factories.flushAnalytics)
+        m_factories.flushAnalytics();
+    saveCurrentSession();
+    // Not waited for: the process may end before the broadcast completes.
+    if (m_socialCoordinator && m_socialCoordinator->isStarted())
+        m_socialCoordinator->goOffline();
+    removeWorkspaceObservers();
+}
+
+void AppDelegate::openUrls(const QList<QUrl> &urls)
+{
+    TAMLO_DEBUG(QStringLiteral("📱 ===== application(_:open:urls:) CALLED ====="));
+    TAMLO_DEBUG(QStringLiteral("📱 Received ") + QString::number(urls.size()) + QStringLiteral(" URL(s)"));
+    for (qsizetype i = 0; i < urls.size(); ++i)
+        TAMLO_DEBUG(QStringLiteral("📱 URL %1: ").arg(i + 1) + addressForLog(urls[i]));
+    const QPointer<AuthManager> authManager = m_services.authManager;
+    m_services.scheduler.singleShot(Scheduler::Duration(0), this, [urls, authManager] {
+        for (const QUrl &url : urls) {
+            TAMLO_DEBUG(QStringLiteral("📱 Handling URL in application(_:open:urls:): ") + addressForLog(url));
+            if (authManager)
+                authManager->handleOpenURL(url);
+        }
+    });
+}
+
+} // namespace tamlo

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "app/LaunchServices.h"
+#include "platform/NotificationCenter.h"
+#include "tracking/WebsiteTrackingServer.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QMenu;
+
+namespace tamlo {
+
+class AppTracker;
+class AuthManager;
+class BundleInfo;
+class DesktopIntegration;
+class FocusViewModel;
+class LocationCategorizationManager;
+class LocationManager;
+class Scheduler;
+class SessionPersistenceManager;
+class StatusBarController;
+class SystemEvents;
+class UserDefaults;
+
+// The application delegate: runs the start-up sequence in its fixed order, owns the
+// long-lived components for the life of the process, and reacts to sleep, wake,
+// power-off, termination, opened URLs and reopening. Every component comes from a
+// factory, so a test can run the sequence with fakes and see its order.
+// Main thread only.
+class AppDelegate final : public QObject
+{
+    Q_OBJECT
+public:
+    static const QString kHasSetLaunchAtLoginKey; // "hasSetLaunchAtLogin"
+    static const QString kLaunchAtLoginKey;       // "launchAtLogin"
+    static const QString kOpenMainWindow;         // "OpenMainWindow"
+
+    struct Services
+    {
+        Scheduler &scheduler;
+        UserDefaults &defaults;
+        NotificationCenter &notificationCenter;
+        const BundleInfo &bundle;
+        DesktopIntegration &desktop;
+        SystemEvents *systemEvents = nullptr;              // sleep, wake, power-off
+        SessionPersistenceManager *sessionStore = nullptr; // flushed at termination and power-off
+        AuthManager *authManager = nullptr;                // receives opened URLs
+    };
+
+    // Each step's component or action. Any may be empty: its step is skipped and the
+    // component stays absent, which every reader tolerates.
+    struct Factories
+    {
+        std::function<void()> removeDeprecatedCredentials;
+        std::function<void()> createOnboardingManager;
+        std::function<void()> resetLocationCache; // once per installation
+        std::function<void()> configureAnalytics;
+        std::function<bool()> analyticsIsConfigured;
+        std::function<void()> flushAnalytics;
+        std::function<void()> createUpdater;
+        std::function<std::unique_ptr<AppTracker>()> makeAppTracker;
+        std::function<std::unique_ptr<LocationManager>()> makeLocationManager;
+        std::function<std::unique_ptr<FocusViewModel>()> makeFocusViewModel;
+        // Makes the place pipeline in a main-thread task after the launch sequence and
+        // hands the manager to keep.
+        std::function<void(QObject *context, std::function<void(std::unique_ptr<LocationCategorizationManager>)> keep)>
+            launchLocationCategorization;
+        std::function<WebsiteTrackingServer *()> websiteTrackingServer;
+        std::function<std::unique_ptr<SocialCoordinatorInterface>(FocusEngineInterface *, AppTrackerInterface *)>
+            makeSocialCoordinator;
+        std::function<std::unique_ptr<StatusBarController>(QMenu *mainMenu)> makeStatusBarController;
+        std::function<std::unique_ptr<LaunchSyncInterface>(AppDelegate &)> makeLaunchSync;
+        std::function<std::unique_ptr<MainWindowControllerInterface>()> makeMainWindowController;
+    };
+
+    AppDelegate(Services services, Factories factories, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The delegate, set as the first step of launching; absent before.
+    static AppDelegate *shared();
+
+    // --- Start-up
+    void applicationDidFinishLaunching();
+    // Another start of the program without URLs: opens the main window when none is
+    // visible. Always true.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    void openMainWindow();
+    void setupMainMenu();
+    void setupTrackingComponents();
+    void setupLocationCategorization();
+    void runLocationCategorizationV2Migration();
+
+    // --- Sleep, wake, termination, opened URLs
+    void registerWorkspaceObservers();
+    void removeWorkspaceObservers();
+    bool hasWorkspaceObservers() const;
+    void pauseCurrentSession();
+    void handleWakeEvent();
+    // Ends the running session and waits until the store has written every session.
+    void saveCurrentSession();
+    void applicationWillTerminate();
+    void openUrls(const QList<QUrl> &urls);
+
+    // --- The components (each may be absent)
+    QMenu *mainMenu() const { return m_mainMenu.get(); }
+    StatusBarController *statusBarController() const { return m_statusBarController.get(); }
+    FocusViewModel *focusViewModel() const { return m_focusViewModel.get(); }
+    AppTracker *appTracker() const { return m_appTracker.get(); }
+    LocationManager *locationManager() const { return m_locationManager.get(); }
+    LocationCategorizationManager *locationCategorizationManager() const
+    {
+        return m_locationCategorizationManager.get();
+    }
+    WebsiteTrackingServer *websiteTrackingServer() const { return m_websiteTrackingServer; }
+    MainWindowControllerInterface *mainWindowController() const { return m_mainWindowController.get(); }
+    SocialCoordinatorInterface *socialCoordinator() const { return m_socialCoordinator.get(); }
+    LaunchSyncInterface *launchSync() const { return m_launchSync.get(); }
+
+private:
+    void syncDataOnLaunch();
+
+    Services m_services;
+    Factories m_factories;
+
+    // Destroyed in reverse: the components that use the core ones go first.
+    std::unique_ptr<QMenu> m_mainMenu;
+    std::unique_ptr<AppTracker> m_appTracker;
+    std::unique_ptr<LocationManager> m_locationManager;
+    std::unique_ptr<FocusViewModel> m_focusViewModel;
+    std::unique_ptr<LocationCategorizationManager> m_locationCategorizationManager;
+    std::unique_ptr<SocialCoordinatorInterface> m_socialCoordinator;
+    std::unique_ptr<LaunchSyncInterface> m_launchSync;
+    std::unique_ptr<MainWindowControllerInterface> m_mainWindowController;
+    std::unique_ptr<StatusBarController> m_statusBarController;
+    QPointer<WebsiteTrackingServer> m_websiteTrackingServer;
+
+    QMetaObject::Connection m_sleepObserver;
+    QMetaObject::Connection m_screenSleepObserver;
+    QMetaObject::Connection m_wakeObserver;
+    QMetaObject::Connection m_screenWakeObserver;
+    QMetaObject::Connection m_powerOffObserver;
+    NotificationCenter::Token m_signInObserver = 0;
+    NotificationCenter::Token m_openMainWindowObserver = 0;
+};
+
+} // namespace tamlo

@@ -1,0 +1,209 @@
+#include "app/Application.h"
+
+#include "account/AuthManager.h"
+#include "app/AppDelegate.h"
+#include "app/DesktopUrlOpener.h"
+#include "app/LaunchServices.h"
+#include "app/MainPopoverPlaceholder.h"
+#include "app/ReauthenticationAlert.h"
+#include "app/SingleInstance.h"
+#include "app/StatusBarController.h"
+#include "engine/FocusViewModel.h"
+#include "insights/NotificationManager.h"
+#include "location/GooglePlacesClient.h"
+#include "location/GooglePlacesConfig.h"
+#include "location/LocationCacheStore.h"
+#include "location/LocationCaptureService.h"
+#include "location/LocationCategorizationManager.h"
+#include "location/LocationManager.h"
+#include "location/NearbyPlaceNameSearch.h"
+#include "location/NominatimLocalPlaceSearch.h"
+#include "location/NominatimReverseGeocoder.h"
+#include "location/OpenStreetMapClient.h"
+#include "platform/BundleInfo.h"
+#include "platform/Clock.h"
+#include "platform/Locations.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "platform/linux/LinuxInputActivityMonitor.h"
+#include "platform/linux/LogindSystemEvents.h"
+#include "platform/linux/QtKeychainSecretStore.h"
+#include "platform/linux/QtLocationProvider.h"
+#include "platform/linux/QtNetworkMonitor.h"
+#include "platform/linux/UnixSignalWatcher.h"
+#include "platform/linux/X11FrontmostAppSource.h"
+#include "platform/linux/XdgDesktopIntegration.h"
+#include "store/EngineSessionStore.h"
+#include "store/SecureCredentialManager.h"
+#include "store/SessionPersistenceManager.h"
+#include "sync/LaunchSync.h"
+#include "sync/SupabaseSyncManager.h"
+#include "tracking/AppTracker.h"
+#include "tracking/WebsiteTrackingServer.h"
+#include "ui/components/ViewKit.h"
+
+#include <QApplication>
+#include <QNetworkAccessManager>
+#include <QPalette>
+#include <QScopeGuard>
+
+#include <csignal>
+
+namespace tamlo {
+
+int runApplication(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tamlo"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    const BundleInfo &bundle = BundleInfo::main();
+    QApplication::setApplicationVersion(
+        bundle.string(QStringLiteral("CFBundleShortVersionString")).value_or(QStringLiteral("1.0.0")));
+    QString applicationId = bundle.bundleIdentifier();
+    if (applicationId.isEmpty())
+        applicationId = QStringLiteral("com.quellhaven.tamlo");
+    QGuiApplication::setDesktopFileName(applicationId);
+
+    // A second start hands its addresses to the running program and ends.
+    const QList<QUrl> urls = SingleInstance::urlArguments(QCoreApplication::arguments().mid(1));
+    SingleInstance instance(SingleInstance::socketName(applicationId));
+    if (!instance.claim(urls))
+        return 0;
+
+    // The desktop's own text colour, before the view kit installs the program's palette.
+    const QColor panelForeground = QGuiApplication::palette().color(QPalette::WindowText);
+
+    const Clock &clock = Clock::system();
+    Scheduler &scheduler = Scheduler::main();
+    UserDefaults &defaults = UserDefaults::standard();
+    NotificationCenter &notificationCenter = NotificationCenter::defaultCenter();
+    const Locations &locations = Locations::current();
+
+    QtKeychainSecretStore secrets;
+    SessionPersistenceManager sessionStore(secrets, clock, defaults, locations.productFolderPath());
+    SessionPersistenceManager::setShared(&sessionStore);
+    EngineSessionStore engineStore(sessionStore);
+
+    QNetworkAccessManager network;
+    QtNetworkMonitor networkMonitor;
+    DesktopUrlOpener urlOpener;
+    ReauthenticationAlert reauthenticationAlert;
+    AuthManager authManager(
+        AuthManager::Services{secrets, clock, scheduler, defaults, urlOpener, &networkMonitor, &sessionStore});
+    AuthManager::setShared(&authManager);
+    authManager.setReauthenticationAlert(&reauthenticationAlert);
+    // The cloud sync: the store's uploads, the account's cancel before a change of
+    // person and the engine's fetches. Without a backend it reports nobody signed in
+    // and finds nothing.
+    SupabaseSyncManager syncManager(SupabaseSyncManager::Services{clock, scheduler, defaults, &authManager,
+                                                                  &sessionStore, &networkMonitor, QString()});
+    SupabaseSyncManager::setShared(&syncManager);
+    authManager.setSyncService(&syncManager);
+    sessionStore.setSyncService(&syncManager);
+    // The store and the auth manager outlive the sync manager; they forget it first.
+    const auto forgetSyncManager = qScopeGuard([&] {
+        authManager.setSyncService(nullptr);
+        sessionStore.setSyncService(nullptr);
+    });
+
+    // The in-app banners the popover shows.
+    NotificationManager banners(clock, scheduler);
+    NotificationManager::setShared(&banners);
+
+    installViewKit();
+
+    X11FrontmostAppSource frontmost;
+    frontmost.start();
+    WebsiteTrackingServer websiteServer(clock);
+    WebsiteTrackingServer::setShared(&websiteServer);
+    LogindSystemEvents systemEvents;
+    XdgDesktopIntegration desktop(locations, applicationId, QStringLiteral("Tamlo"),
+                                  QCoreApplication::applicationFilePath());
+    OpenStreetMapClient openStreetMap(network, clock, scheduler, OpenStreetMapClient::configuredBaseUrl(defaults));
+
+    AppDelegate::Factories factories;
+    factories.removeDeprecatedCredentials = [&] { SecureCredentialManager::removeDeprecatedCredentials(secrets); };
+    factories.resetLocationCache = [&] { LocationCacheStore::resetOnce(defaults, clock); };
+    factories.makeAppTracker = [&] { return std::make_unique<AppTracker>(frontmost, clock, scheduler); };
+    factories.makeLocationManager = [&] {
+        return std::make_unique<LocationManager>(
+            QtLocationProvider::createDefault(clock, scheduler),
+            std::make_unique<NominatimReverseGeocoder>(openStreetMap),
+            std::make_unique<NearbyPlaceNameSearch>(openStreetMap,
+                                                    std::make_unique<NominatimLocalPlaceSearch>(openStreetMap)));
+    };
+    factories.makeFocusViewModel = [&] {
+        return std::make_unique<FocusViewModel>(
+            FocusViewModel::Services{clock, scheduler, engineStore, syncManager, &notificationCenter},
+            std::make_unique<LinuxInputActivityMonitor>(clock));
+    };
+    factories.launchLocationCategorization =
+        [&](QObject *context, std::function<void(std::unique_ptr<LocationCategorizationManager>)> keep) {
+            auto capture =
+                std::make_unique<LocationCaptureService>(QtLocationProvider::createDefault(clock, scheduler));
+            std::unique_ptr<GooglePlacesClientInterface> places =
+                GooglePlacesClient::makeIfConfigured(GooglePlacesConfig::apiKey(), network, clock, scheduler);
+            if (places) {
+                TAMLO_DEBUG(QStringLiteral("✅ [TamloApp] Google Places API key found"));
+            } else {
+                TAMLO_DEBUG(QStringLiteral(
+                    "⚠️ [TamloApp] Google Places API key not configured - using geocoder fallback only"));
+                TAMLO_DEBUG(QStringLiteral(
+                    "⚠️ [TamloApp] Check Info.plist and Secrets.xcconfig for GOOGLE_PLACES_API_KEY"));
+            }
+            LocationCategorizationManager::launch(context, std::move(capture), std::move(places),
+                                                  std::make_unique<NominatimReverseGeocoder>(openStreetMap), clock,
+                                                  std::move(keep));
+        };
+    factories.websiteTrackingServer = [&] { return &websiteServer; };
+    factories.makeSocialCoordinator = [](FocusEngineInterface *, AppTrackerInterface *) {
+        return std::make_unique<NullSocialCoordinator>();
+    };
+    factories.makeStatusBarController = [&](QMenu *mainMenu) {
+        return std::make_unique<StatusBarController>(
+            &authManager, scheduler, mainMenu, [&authManager] { return makeMainPopoverView(&authManager); },
+            panelForeground);
+    };
+    factories.makeLaunchSync = [&](AppDelegate &delegate) {
+        return std::make_unique<LaunchSyncAdapter>(std::make_unique<LaunchSync>(
+            authManager, sessionStore, syncManager, delegate.focusViewModel(), defaults, clock, scheduler));
+    };
+    factories.makeMainWindowController = [] { return std::make_unique<NullMainWindowController>(); };
+
+    AppDelegate delegate(AppDelegate::Services{scheduler, defaults, notificationCenter, bundle, desktop, &systemEvents,
+                                               &sessionStore, &authManager},
+                         std::move(factories));
+
+    // Termination: quitting from the menu, SIGTERM and SIGINT all end the event loop,
+    // and the session is saved on the way out.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    UnixSignalWatcher terminationSignals({SIGTERM, SIGINT});
+    QObject::connect(&terminationSignals, &UnixSignalWatcher::signalReceived, &app,
+                     [](int) { QCoreApplication::quit(); });
+
+    // Another start: its addresses (the sign-in callback), or a plain reopen.
+    QObject::connect(&instance, &SingleInstance::messageReceived, &delegate, [&delegate](const QList<QUrl> &received) {
+        if (received.isEmpty()) {
+            const MainWindowControllerInterface *window = delegate.mainWindowController();
+            delegate.applicationShouldHandleReopen(window && window->hasVisibleWindow());
+        } else {
+            delegate.openUrls(received);
+        }
+    });
+    // The sign-in upkeep checks its token on wake and when the program becomes active.
+    QObject::connect(&systemEvents, &SystemEvents::didWake, &authManager, &AuthManager::handleWakeFromSleep);
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &authManager,
+                     [&authManager](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive)
+                             authManager.handleAppActivated();
+                     });
+
+    delegate.applicationDidFinishLaunching();
+    if (!urls.isEmpty())
+        delegate.openUrls(urls);
+    return app.exec();
+}
+
+} // namespace tamlo

@@ -1,0 +1,137 @@
+#include "app/ApplicationMenu.h"
+
+#include "account/AuthManagerInterface.h"
+#include "platform/Log.h"
+#include "platform/Scheduler.h"
+#include "ui/popover/LoginView.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tamlo {
+
+ApplicationMenu::ApplicationMenu(AuthManagerInterface *authManager, Scheduler &scheduler, PopoverFactory makePopover,
+                                 QObject *parent)
+    : QObject(parent)
+    , m_authManager(authManager)
+    , m_scheduler(scheduler)
+    , m_makePopover(std::move(makePopover))
+{}
+
+ApplicationMenu::~ApplicationMenu()
+{
+    if (m_menu)
+        m_menu->removeEventFilter(this);
+}
+
+QWidget *ApplicationMenu::buildMenu()
+{
+    if (m_menu)
+        return m_menu.get();
+    m_menu = std::make_unique<QWidget>(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    m_menu->setObjectName(QStringLiteral("ApplicationMenu"));
+    m_menu->setFixedSize(kWidth, kHeight);
+    m_menu->setAutoFillBackground(true);
+    m_menu->installEventFilter(this);
+    auto *layout = new QVBoxLayout(m_menu.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setRootView(makeRootView());
+
+    // Every sign-in value, the current one first, refreshes the content a little later.
+    const auto scheduleRefresh = [this] {
+        m_scheduler.singleShot(seconds(kRefreshDelay), this, [this] { refresh(); });
+    };
+    if (m_authManager)
+        connect(m_authManager, &AuthManagerInterface::isAuthenticatedChanged, this, scheduleRefresh);
+    scheduleRefresh();
+    return m_menu.get();
+}
+
+QWidget *ApplicationMenu::makeRootView()
+{
+    if (!m_authManager || !m_authManager->isAuthenticated()) {
+        TAMLO_DEBUG(QStringLiteral("🔄 ApplicationMenu: Not authenticated, showing LoginView"));
+        return new LoginView(m_authManager);
+    }
+    QWidget *popover = m_makePopover ? m_makePopover() : nullptr;
+    return popover ? popover : new QWidget;
+}
+
+void ApplicationMenu::setRootView(QWidget *view)
+{
+    delete m_rootView.data();
+    m_rootView = view;
+    view->setParent(m_menu.get());
+    m_menu->layout()->addWidget(view);
+    view->show();
+}
+
+void ApplicationMenu::refresh()
+{
+    if (!m_menu || !m_rootView)
+        return;
+    const QString state =
+        m_authManager && m_authManager->isAuthenticated() ? QStringLiteral("true") : QStringLiteral("false");
+    if (state == m_lastViewState) {
+        TAMLO_DEBUG(QStringLiteral("🔄 ApplicationMenu: State unchanged, skipping view update"));
+        return;
+    }
+    TAMLO_DEBUG(QStringLiteral("🔄 ApplicationMenu: State changed from '") + m_lastViewState + QStringLiteral("' to '") +
+                state + QStringLiteral("', updating view"));
+    m_lastViewState = state;
+    ++m_rebuildCount;
+    setRootView(makeRootView());
+}
+
+void ApplicationMenu::addAction(QAction *action)
+{
+    buildMenu()->addAction(action);
+}
+
+void ApplicationMenu::toggle(const QRect &anchor)
+{
+    QWidget *popup = buildMenu();
+    if (popup->isVisible()) {
+        popup->hide();
+        return;
+    }
+    // The press on the icon closed the popup a moment ago; this is the same click.
+    constexpr qint64 kSameClickMs = 300;
+    if (m_sinceHidden.isValid() && m_sinceHidden.elapsed() < kSameClickMs)
+        return;
+    const QRect target = anchor.isValid() ? anchor : QRect(QCursor::pos(), QSize(1, 1));
+    const QScreen *screen = QGuiApplication::screenAt(target.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), popup->size());
+    popup->move(popupPosition(target, popup->size(), available));
+    popup->show();
+    popup->activateWindow();
+}
+
+bool ApplicationMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_menu.get() && event->type() == QEvent::Hide)
+        m_sinceHidden.start();
+    return QObject::eventFilter(watched, event);
+}
+
+QPoint ApplicationMenu::popupPosition(const QRect &anchor, const QSize &size, const QRect &available)
+{
+    int x = anchor.x() + anchor.width() / 2 - size.width() / 2;
+    const bool topHalf = anchor.y() + anchor.height() / 2 < available.y() + available.height() / 2;
+    int y = topHalf ? anchor.bottom() + 1 : anchor.top() - size.height();
+    // Inside the available area, the left and top edges winning when it is too small.
+    x = std::max(available.left(), std::min(x, available.right() + 1 - size.width()));
+    y = std::max(available.top(), std::min(y, available.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
+} // namespace tamlo

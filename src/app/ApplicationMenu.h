@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+
+namespace tamlo {
+
+class AuthManagerInterface;
+class Scheduler;
+
+// The tray's menu router: a 360 x 420 popup under (or above) the tray icon whose
+// content is the sign-in view while nobody is signed in and the popover once someone
+// is. Each published sign-in value schedules a refresh 0.1 s later; a refresh
+// rebuilds the content only when the sign-in state differs from the one shown
+// (lastViewState, "true" or "false", empty until the first refresh).
+class ApplicationMenu final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 360;
+    static constexpr int kHeight = 420;
+    static constexpr double kRefreshDelay = 0.1; // seconds
+
+    // The popover shown while someone is signed in (a new view on each call).
+    using PopoverFactory = std::function<QWidget *()>;
+
+    ApplicationMenu(AuthManagerInterface *authManager, Scheduler &scheduler, PopoverFactory makePopover,
+                    QObject *parent = nullptr);
+    ~ApplicationMenu() override;
+
+    // Makes the popup with its first content and subscribes to the sign-in state.
+    // Once; later calls return the same popup.
+    QWidget *buildMenu();
+
+    QWidget *menu() const { return m_menu.get(); }
+    QWidget *rootView() const { return m_rootView; }
+    QString lastViewState() const { return m_lastViewState; }
+    int rebuildCount() const { return m_rebuildCount; }
+
+    // The content for the current sign-in state.
+    QWidget *makeRootView();
+    // The deferred refresh after a sign-in value.
+    void refresh();
+
+    // Shows the popup at the tray icon (anchor: the icon's screen rectangle, empty
+    // when the desktop does not tell), or hides it when it is showing. A click on the
+    // icon while the popup is open first closes it (a click outside a popup does);
+    // the click's own activation then leaves it closed.
+    void toggle(const QRect &anchor);
+    // Adds an action (with its shortcut) to the popup.
+    void addAction(QAction *action);
+
+    // Where the popup goes: centred under an anchor in the upper half of the screen
+    // (a top panel), above one in the lower half, kept inside the available area.
+    static QPoint popupPosition(const QRect &anchor, const QSize &size, const QRect &available);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setRootView(QWidget *view);
+
+    QPointer<AuthManagerInterface> m_authManager;
+    Scheduler &m_scheduler;
+    PopoverFactory m_makePopover;
+    std::unique_ptr<QWidget> m_menu;
+    QPointer<QWidget> m_rootView;
+    QString m_lastViewState;
+    int m_rebuildCount = 0;
+    QElapsedTimer m_sinceHidden; // how long ago the popup closed
+};
+
+} // namespace tamlo

@@ -1,0 +1,87 @@
+#include "app/StatusBarController.h"
+
+#include "account/AuthManagerInterface.h"
+#include "app/ApplicationMenu.h"
+#include "app/MenuBarIcon.h"
+#include "engine/FocusManager.h"
+#include "platform/Log.h"
+#include "platform/Scheduler.h"
+#include "ui/components/Symbols.h"
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include <utility>
+
+namespace tamlo {
+
+StatusBarController::StatusBarController(AuthManagerInterface *authManager, Scheduler &scheduler, QMenu *mainMenu,
+                                         std::function<QWidget *()> makePopover, QColor foreground, QObject *parent)
+    : QObject(parent)
+    , m_scheduler(scheduler)
+    , m_statusItem(std::make_unique<QSystemTrayIcon>())
+    , m_mainMenu(mainMenu)
+    , m_foreground(std::move(foreground))
+{
+    TAMLO_DEBUG(QStringLiteral("🔥 [StatusBarController] Initializing status bar item"));
+    configureStatusItemButton();
+    // The menu is attached on the next turn, as the design's main-actor task does.
+    m_scheduler.singleShot(
+        Scheduler::Duration(0), this,
+        [this, authManager = QPointer<AuthManagerInterface>(authManager),
+         makePopover = std::move(makePopover)]() mutable { attachMenu(authManager, std::move(makePopover)); });
+    observeFocusLevel();
+}
+
+StatusBarController::~StatusBarController()
+{
+    QObject::disconnect(m_focusLevelObserver);
+}
+
+void StatusBarController::configureStatusItemButton()
+{
+    TAMLO_DEBUG(QStringLiteral("🔥 [StatusBarController] configureStatusItemButton() called"));
+    m_statusItem->setIcon(QIcon(symbolPixmap(QStringLiteral("flame.fill"), kMenuBarIconSide, m_foreground, 2.0)));
+    m_statusItem->setToolTip(QStringLiteral("Tamlo"));
+    if (m_mainMenu)
+        m_statusItem->setContextMenu(m_mainMenu);
+    m_statusItem->show();
+    TAMLO_DEBUG(QStringLiteral("🔥 [StatusBarController] Button configured - isHidden: ") +
+                (m_statusItem->isVisible() ? QStringLiteral("false") : QStringLiteral("true")));
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        TAMLO_DEBUG(QStringLiteral("⚠️ [StatusBarController] The desktop shows no tray right now"));
+}
+
+void StatusBarController::attachMenu(AuthManagerInterface *authManager, std::function<QWidget *()> makePopover)
+{
+    m_applicationMenu = new ApplicationMenu(authManager, m_scheduler, std::move(makePopover), this);
+    m_applicationMenu->buildMenu();
+    // Ctrl+Q works while the popup has the keyboard.
+    if (m_mainMenu) {
+        for (QAction *action : m_mainMenu->actions()) {
+            if (action->menuRole() == QAction::QuitRole)
+                m_applicationMenu->addAction(action);
+        }
+    }
+    connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && m_applicationMenu)
+            m_applicationMenu->toggle(m_statusItem->geometry());
+    });
+}
+
+void StatusBarController::observeFocusLevel()
+{
+    QObject::disconnect(m_focusLevelObserver);
+    m_focusLevelObserver =
+        connect(&FocusManager::shared(), &FocusManager::focusLevelChanged, this, [this] { updateStatusIcon(); });
+    // The current value, delivered just after subscribing.
+    m_scheduler.singleShot(Scheduler::Duration(0), this, [this] { updateStatusIcon(); });
+}
+
+void StatusBarController::updateStatusIcon()
+{
+    m_statusItem->setIcon(menuBarIcon(m_foreground));
+    ++m_iconUpdates;
+}
+
+} // namespace tamlo

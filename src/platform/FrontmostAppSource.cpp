@@ -1,0 +1,7 @@
+#include "platform/FrontmostAppSource.h"
+
+namespace tamlo {
+
+FrontmostAppSource::~FrontmostAppSource() = default;
+
+} // namespace tamlo

@@ -1,0 +1,7 @@
+#include "platform/SystemEvents.h"
+
+namespace tamlo {
+
+SystemEvents::~SystemEvents() = default;
+
+} // namespace tamlo

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/FrontmostAppSource.h"
+#include "platform/linux/DesktopAppIndex.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+struct xcb_connection_t;
+class QSocketNotifier;
+
+namespace tamlo {
+
+// The frontmost application of an X11 desktop, from the window manager's
+// _NET_ACTIVE_WINDOW on the root window (EWMH). Changes arrive as property
+// notifications, so nothing is polled: each change is resolved once and the answer
+// kept until the next.
+//
+// A window's application: its process from _NET_WM_PID, or from the X-Resource
+// extension for windows that do not name it; its installed application from the
+// desktop entries (DesktopAppIndex: the toolkit's application id, the window class,
+// the executable); the identifier is the desktop-entry id, translated for well-known
+// applications (commonAppIdentifier), the name the entry's Name, else the window
+// class. Window titles are never read.
+class X11FrontmostAppSource final : public FrontmostAppSource
+{
+    Q_OBJECT
+public:
+    // displayName empty: the DISPLAY of the environment. index null: the installed
+    // applications of the XDG data folders.
+    explicit X11FrontmostAppSource(QByteArray displayName = {}, std::unique_ptr<DesktopAppIndex> index = nullptr,
+                                   QObject *parent = nullptr);
+    ~X11FrontmostAppSource() override;
+
+    // Connects and reads the active window. False without a reachable display (logged
+    // once); the source then reports no application.
+    bool start();
+    void stop();
+
+    std::optional<FrontmostApp> frontmostApplication() override { return m_current; }
+
+    // The application a window's identity stands for.
+    static FrontmostApp describe(const std::optional<DesktopApp> &app, const WindowIdentity &window, qint64 processId);
+
+private:
+    struct Atoms;
+
+    void onReadable();
+    void drainEvents(bool &activeWindowChanged);
+    void refresh();
+    std::optional<FrontmostApp> applicationOfWindow(std::uint32_t window);
+    qint64 processOfWindow(std::uint32_t window);
+    QByteArray readProperty(std::uint32_t window, std::uint32_t property, std::uint32_t type);
+    void fail(const QString &reason);
+
+    QByteArray m_displayName;
+    std::unique_ptr<DesktopAppIndex> m_index;
+    xcb_connection_t *m_connection = nullptr;
+    std::unique_ptr<Atoms> m_atoms;
+    std::uint32_t m_root = 0;
+    bool m_hasResourceExtension = false;
+    QSocketNotifier *m_notifier = nullptr;
+    std::optional<FrontmostApp> m_current;
+    bool m_loggedFailure = false;
+};
+
+} // namespace tamlo

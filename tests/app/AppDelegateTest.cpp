@@ -1,0 +1,454 @@
+// The start-up sequence with fakes and its order, the main menu's quit item, the
+// one-time steps, sleep, wake, power-off, termination, opened URLs and reopening.
+#include "app/AppDelegate.h"
+#include "app/StatusBarController.h"
+
+#include "account/AuthManager.h"
+#include "engine/FocusManager.h"
+#include "engine/FocusViewModel.h"
+#include "location/LocationManager.h"
+#include "location/NearbyPlaceNameSearch.h"
+#include "location/OpenStreetMapClient.h"
+#include "platform/BundleInfo.h"
+#include "store/EngineSessionStore.h"
+#include "store/SessionPersistenceManager.h"
+#include "tracking/AppTracker.h"
+#include "tracking/WebsiteTrackingServer.h"
+
+#include "FakeDesktopIntegration.h"
+#include "FakeFrontmostAppSource.h"
+#include "FakeLocalPlaceSearch.h"
+#include "FakeLocationProvider.h"
+#include "FakeReverseGeocoder.h"
+#include "FakeSessionFetch.h"
+#include "FakeSessionStore.h"
+#include "FakeSystemEvents.h"
+#include "FakeUrlOpener.h"
+#include "ManualScheduler.h"
+#include "MemorySecretStore.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QNetworkAccessManager>
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+class RecordingSocial final : public SocialCoordinatorInterface
+{
+public:
+    explicit RecordingSocial(bool started)
+        : started(started)
+    {}
+    bool isStarted() const override { return started; }
+    void goOffline() override { ++offlineCalls; }
+    bool started;
+    int offlineCalls = 0;
+};
+
+class RecordingMainWindow final : public MainWindowControllerInterface
+{
+public:
+    explicit RecordingMainWindow(QStringList &order)
+        : order(order)
+    {}
+    void show(FocusEngineInterface *engine, AppTrackerInterface *tracker, LocationManager *locationManager,
+              LocationCategorizationManager *places, SocialCoordinatorInterface *social) override
+    {
+        order << QStringLiteral("showMainWindow");
+        shown = engine && tracker && locationManager;
+        withPlaces = places != nullptr;
+        withSocial = social != nullptr;
+        ++showCount;
+    }
+    bool hasVisibleWindow() const override { return showCount > 0; }
+    QStringList &order;
+    int showCount = 0;
+    bool shown = false;
+    bool withPlaces = false;
+    bool withSocial = false;
+};
+
+class RecordingLaunchSync final : public LaunchSyncInterface
+{
+public:
+    void syncDataOnLaunch() override { ++runs; }
+    int runs = 0;
+};
+
+class AppDelegateTest : public ::testing::Test
+{
+protected:
+    AppDelegateTest()
+    {
+        FocusManager::setShared(&focusManager);
+        writeBundle(true);
+        source.set(frontmostApp("com.apple.TextEdit", "TextEdit"));
+    }
+    ~AppDelegateTest() override
+    {
+        delegate.reset();
+        FocusManager::setShared(nullptr);
+        BundleInfo::setMain(BundleInfo(QString()));
+    }
+
+    void writeBundle(bool withUrlTypes)
+    {
+        QDir().mkpath(bundleDir.path());
+        QFile info(bundleDir.path() + "/Info.json");
+        ASSERT_TRUE(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        info.write(withUrlTypes ? R"({"CFBundleIdentifier":"com.quellhaven.tamlo",
+            "CFBundleURLTypes":[{"CFBundleURLSchemes":["tamlo"]}]})"
+                                : R"({"CFBundleIdentifier":"com.quellhaven.tamlo"})");
+        info.close();
+        bundle = BundleInfo(bundleDir.path());
+        BundleInfo::setMain(bundle);
+    }
+
+    AppDelegate::Factories factories()
+    {
+        AppDelegate::Factories f;
+        const auto step = [this](const char *name) { return [this, name] { order << QString::fromLatin1(name); }; };
+        f.removeDeprecatedCredentials = step("removeDeprecatedCredentials");
+        f.createOnboardingManager = step("createOnboardingManager");
+        f.resetLocationCache = step("resetLocationCache");
+        f.configureAnalytics = step("configureAnalytics");
+        f.createUpdater = step("createUpdater");
+        f.analyticsIsConfigured = [this] { return analyticsConfigured; };
+        f.flushAnalytics = [this] { order << "flushAnalytics"; };
+        f.makeAppTracker = [this] {
+            order << "makeAppTracker";
+            return std::make_unique<AppTracker>(source, clock, scheduler);
+        };
+        f.makeLocationManager = [this] {
+            order << "makeLocationManager";
+            return std::make_unique<LocationManager>(
+                std::make_unique<FakeLocationProvider>(), std::make_unique<FakeReverseGeocoder>(),
+                std::make_unique<NearbyPlaceNameSearch>(openStreetMap, std::make_unique<FakeLocalPlaceSearch>()));
+        };
+        f.makeFocusViewModel = [this] {
+            order << "makeFocusViewModel";
+            return std::make_unique<FocusViewModel>(
+                FocusViewModel::Services{clock, scheduler, *engineStore, cloud, &NotificationCenter::defaultCenter()});
+        };
+        f.launchLocationCategorization = [this](QObject *, auto) { order << "launchLocationCategorization"; };
+        f.websiteTrackingServer = [this] {
+            order << "websiteTrackingServer";
+            return &server;
+        };
+        f.makeSocialCoordinator = [this](FocusEngineInterface *engine, AppTrackerInterface *tracker) {
+            order << "makeSocialCoordinator";
+            EXPECT_TRUE(engine && tracker);
+            auto made = std::make_unique<RecordingSocial>(socialStarted);
+            social = made.get();
+            return made;
+        };
+        f.makeStatusBarController = [this](QMenu *menu) {
+            order << "makeStatusBarController";
+            menuGivenToStatusBar = menu;
+            return std::unique_ptr<StatusBarController>();
+        };
+        f.makeLaunchSync = [this](AppDelegate &) {
+            order << "makeLaunchSync";
+            auto made = std::make_unique<RecordingLaunchSync>();
+            launchSync = made.get();
+            return made;
+        };
+        f.makeMainWindowController = [this] {
+            order << "makeMainWindowController";
+            auto made = std::make_unique<RecordingMainWindow>(order);
+            mainWindow = made.get();
+            return made;
+        };
+        return f;
+    }
+
+    void launch()
+    {
+        delegate = std::make_unique<AppDelegate>(
+            AppDelegate::Services{scheduler, env.defaults(), NotificationCenter::defaultCenter(), bundle, desktop,
+                                  &events, realStore.get(), authManager.get()},
+            factories());
+        delegate->applicationDidFinishLaunching();
+    }
+
+    // A session of active work: the application in front for this long.
+    void work(double seconds) { scheduler.advance(seconds); }
+
+    TestEnvironment env;
+    LogCapture log;
+    FakeClock clock;
+    ManualScheduler scheduler{clock};
+    FocusManager focusManager;
+    QTemporaryDir bundleDir;
+    BundleInfo bundle{QString()};
+    FakeDesktopIntegration desktop;
+    FakeSystemEvents events;
+    FakeFrontmostAppSource source;
+    FakeSessionStore fakeStore;
+    SessionPersistenceManagerInterface *engineStore = &fakeStore;
+    std::unique_ptr<SessionPersistenceManager> realStore;
+    std::unique_ptr<AuthManager> authManager;
+    FakeSessionFetch cloud;
+    QNetworkAccessManager network;
+    OpenStreetMapClient openStreetMap{network, clock, scheduler};
+    WebsiteTrackingServer server{clock, 0};
+    bool analyticsConfigured = false;
+    bool socialStarted = false;
+
+    QStringList order;
+    QMenu *menuGivenToStatusBar = nullptr;
+    RecordingSocial *social = nullptr;
+    RecordingLaunchSync *launchSync = nullptr;
+    RecordingMainWindow *mainWindow = nullptr;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+} // namespace
+
+TEST_F(AppDelegateTest, TheLaunchSequenceRunsInItsOrder)
+{
+    EXPECT_FALSE(AppDelegate::shared());
+    desktop.log = &order;
+    launch();
+
+    EXPECT_EQ(order,
+              (QStringList{"ensureUrlSchemeHandler", "removeDeprecatedCredentials", "createOnboardingManager",
+                           "registerLoginItem", "resetLocationCache", "configureAnalytics", "createUpdater",
+                           "makeAppTracker", "makeLocationManager", "makeFocusViewModel",
+                           "launchLocationCategorization", "websiteTrackingServer", "makeSocialCoordinator",
+                           "makeStatusBarController", "makeLaunchSync", "makeMainWindowController", "showMainWindow"}));
+    EXPECT_EQ(AppDelegate::shared(), delegate.get());
+    EXPECT_EQ(desktop.handledSchemes, QStringList{"tamlo"});
+    EXPECT_EQ(menuGivenToStatusBar, delegate->mainMenu());
+
+    // The tracking components: the server runs, the engine is wired without a place
+    // pipeline (made later), the main window got every component but the pipeline.
+    EXPECT_TRUE(server.isRunning());
+    ASSERT_TRUE(delegate->focusViewModel());
+    EXPECT_TRUE(delegate->focusViewModel()->isConfigured());
+    EXPECT_TRUE(delegate->appTracker()->isTracking());
+    EXPECT_FALSE(delegate->locationCategorizationManager());
+    EXPECT_TRUE(mainWindow->shown);
+    EXPECT_FALSE(mainWindow->withPlaces);
+    EXPECT_TRUE(mainWindow->withSocial);
+    EXPECT_EQ(events.startCount, 1);
+    EXPECT_EQ(events.observerCount(), 5);
+
+    // The launch sync starts after the sequence has returned.
+    EXPECT_EQ(launchSync->runs, 0);
+    scheduler.runDue();
+    EXPECT_EQ(launchSync->runs, 1);
+
+    // The first launch registered the login item and set both flags.
+    EXPECT_TRUE(env.defaults().boolValue("hasSetLaunchAtLogin"));
+    EXPECT_TRUE(env.defaults().boolValue("launchAtLogin"));
+}
+
+TEST_F(AppDelegateTest, TheLoginItemIsRegisteredOncePerInstallationEvenWhenItFails)
+{
+    desktop.loginItemResult = false;
+    launch();
+    EXPECT_EQ(desktop.calls.count("registerLoginItem"), 1);
+    EXPECT_TRUE(env.defaults().boolValue("hasSetLaunchAtLogin"));
+    EXPECT_TRUE(env.defaults().boolValue("launchAtLogin"));
+
+    // The next launch leaves it alone, also when the person switched it off since.
+    env.defaults().setBool("launchAtLogin", false);
+    delegate.reset();
+    launch();
+    EXPECT_EQ(desktop.calls.count("registerLoginItem"), 1);
+    EXPECT_FALSE(env.defaults().boolValue("launchAtLogin"));
+}
+
+TEST_F(AppDelegateTest, WithoutUrlTypesNoHandlerIsInstalled)
+{
+    writeBundle(false);
+    launch();
+    EXPECT_FALSE(desktop.calls.contains("ensureUrlSchemeHandler"));
+    EXPECT_TRUE(log.debugLines().contains("⚠️ No URL Types found in Info.plist!"));
+}
+
+TEST_F(AppDelegateTest, TheMainMenuGetsOneQuitItem)
+{
+    launch();
+    QMenu *menu = delegate->mainMenu();
+    ASSERT_TRUE(menu);
+    const auto quitItems = [menu] {
+        int count = 0;
+        for (const QAction *action : menu->actions())
+            count += action->text() == "Quit Tamlo";
+        return count;
+    };
+    ASSERT_EQ(menu->actions().size(), 2); // a separator and the quit item
+    EXPECT_TRUE(menu->actions()[0]->isSeparator());
+    QAction *quit = menu->actions()[1];
+    EXPECT_EQ(quit->text(), "Quit Tamlo");
+    EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(quit->menuRole(), QAction::QuitRole);
+
+    // Present already: nothing is added.
+    delegate->setupMainMenu();
+    EXPECT_EQ(quitItems(), 1);
+
+    // A quit item with another key, or a Ctrl+Q item that does not quit: one is added.
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    delegate->setupMainMenu();
+    EXPECT_EQ(quitItems(), 2);
+    for (QAction *action : menu->actions())
+        action->setMenuRole(QAction::NoRole);
+    delegate->setupMainMenu();
+    EXPECT_EQ(quitItems(), 3);
+}
+
+TEST_F(AppDelegateTest, SleepPausesAndAWakeAfterTheWindowEndsTheSession)
+{
+    launch();
+    work(300);
+    FocusViewModel *engine = delegate->focusViewModel();
+    ASSERT_TRUE(engine->isSessionActive());
+
+    emit events.willSleep();
+    EXPECT_TRUE(engine->isPaused());
+    emit events.screensDidSleep(); // the second pause changes nothing
+    EXPECT_TRUE(engine->isPaused());
+    EXPECT_TRUE(
+        log.debugLines().contains("⏸️ [TamloApp] pauseCurrentSession() called - pausing for continuation window"));
+
+    // A wake within the continuation window leaves the session paused.
+    clock.advance(600);
+    emit events.didWake();
+    EXPECT_TRUE(engine->isPaused());
+    EXPECT_TRUE(fakeStore.appended.isEmpty());
+
+    // After it, the session is over and saved.
+    clock.advance(400);
+    emit events.screensDidWake();
+    EXPECT_FALSE(engine->isPaused());
+    EXPECT_EQ(fakeStore.appended.size(), 1);
+}
+
+TEST_F(AppDelegateTest, PowerOffEndsTheSessionAndWaitsForTheStore)
+{
+    launch();
+    work(120);
+    emit events.willPowerOff();
+
+    EXPECT_EQ(fakeStore.appended.size(), 1);
+    const QStringList printed = log.printed();
+    const qsizetype called = printed.indexOf("🛑 [TamloApp] saveCurrentSession() called - saving before sleep/quit");
+    ASSERT_GE(called, 0);
+    EXPECT_GT(printed.indexOf("💾 [TamloApp] Saving 1 sessions synchronously..."), called);
+    EXPECT_TRUE(printed.contains("✅ [TamloApp] Sessions saved before system event"));
+    // Power-off is not termination: the observers stay.
+    EXPECT_EQ(events.observerCount(), 5);
+}
+
+TEST_F(AppDelegateTest, TerminationSavesWithoutReplacingTheFileWithTheHistoryInMemory)
+{
+    // A real store with a session from an earlier run, and an engine whose history
+    // does not hold it (a launch sync that has not finished).
+    MemorySecretStore secrets;
+    realStore = std::make_unique<SessionPersistenceManager>(secrets, clock, env.defaults(), env.root() + "/data/Tamlo");
+    EngineSessionStore adapter(*realStore);
+    engineStore = &adapter;
+    FocusSession earlier;
+    earlier.id = QUuid::createUuid();
+    earlier.startTime = clock.now().addSecs(-7200);
+    earlier.endTime = clock.now().addSecs(-3600);
+    earlier.activeDuration = 3000;
+    realStore->appendSession(earlier);
+    realStore->flush();
+
+    analyticsConfigured = true;
+    socialStarted = true;
+    launch();
+    delegate->focusViewModel()->setSessionHistory({});
+    work(120);
+
+    delegate->applicationWillTerminate();
+
+    EXPECT_EQ(order.mid(order.indexOf("showMainWindow") + 1), QStringList{"flushAnalytics"});
+    const std::vector<FocusSession> onDisk = realStore->loadSessions();
+    ASSERT_EQ(onDisk.size(), 2u);
+    EXPECT_TRUE(std::any_of(onDisk.cbegin(), onDisk.cend(), [&](const FocusSession &s) { return s.id == earlier.id; }));
+    EXPECT_EQ(social->offlineCalls, 1);
+    EXPECT_EQ(events.observerCount(), 0);
+    EXPECT_FALSE(delegate->hasWorkspaceObservers());
+    delegate.reset();
+    engineStore = &fakeStore;
+    realStore.reset();
+}
+
+TEST_F(AppDelegateTest, TerminationWithoutAnEngineOrSocialServices)
+{
+    AppDelegate bare(AppDelegate::Services{scheduler, env.defaults(), NotificationCenter::defaultCenter(), bundle,
+                                           desktop, &events, nullptr, nullptr},
+                     {});
+    bare.applicationWillTerminate();
+    EXPECT_TRUE(log.printed().contains("⚠️ [TamloApp] No focusViewModel or sessions to save"));
+
+    // Signed out: the social services are not started, so nobody is told.
+    launch();
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(social->offlineCalls, 0);
+    EXPECT_FALSE(order.contains("flushAnalytics"));
+}
+
+TEST_F(AppDelegateTest, OpenedAddressesGoToTheSignInInOrderAfterTheCallReturns)
+{
+    MemorySecretStore secrets;
+    FakeUrlOpener opener;
+    authManager =
+        std::make_unique<AuthManager>(AuthManager::Services{secrets, clock, scheduler, env.defaults(), opener});
+    launch();
+    scheduler.runDue();
+
+    delegate->openUrls({QUrl("tamlo://auth-callback?code=SECRET1"), QUrl("tamlo://other?code=SECRET2")});
+    EXPECT_FALSE(log.contains("AuthManager.handleOpenURL"));
+    scheduler.runDue();
+
+    const QStringList handled = log.debugLines().filter("AuthManager.handleOpenURL called");
+    ASSERT_EQ(handled.size(), 2);
+    EXPECT_TRUE(handled[0].endsWith("tamlo://auth-callback"));
+    EXPECT_TRUE(handled[1].endsWith("tamlo://other"));
+    // The authorization code is never written to the log.
+    EXPECT_FALSE(log.contains("SECRET"));
+    delegate.reset();
+    authManager.reset();
+}
+
+TEST_F(AppDelegateTest, SignInRunsTheSyncAgainAndOpenMainWindowOpensIt)
+{
+    launch();
+    scheduler.runDue();
+    ASSERT_EQ(launchSync->runs, 1);
+
+    NotificationCenter::defaultCenter().post(AuthManager::kDidSignIn);
+    scheduler.runDue();
+    EXPECT_EQ(launchSync->runs, 2);
+    EXPECT_TRUE(log.printed().contains("🔄 [Sync] Sign-in detected, triggering data sync..."));
+
+    NotificationCenter::defaultCenter().post(AppDelegate::kOpenMainWindow);
+    EXPECT_EQ(mainWindow->showCount, 2);
+}
+
+TEST_F(AppDelegateTest, AReopenOpensTheMainWindowOnlyWhenNoneIsVisible)
+{
+    launch();
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen(true));
+    scheduler.runDue();
+    EXPECT_EQ(mainWindow->showCount, 1);
+
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen(false));
+    EXPECT_EQ(mainWindow->showCount, 1); // on the next turn
+    scheduler.runDue();
+    EXPECT_EQ(mainWindow->showCount, 2);
+}

@@ -1,0 +1,151 @@
+// The menu router: its content for each sign-in state, the deferred refresh and its
+// de-duplication, and where the popup goes.
+#include "app/ApplicationMenu.h"
+
+#include "account/AuthManager.h"
+#include "platform/BundleInfo.h"
+#include "ui/components/GoogleSignInButton.h"
+#include "ui/components/TextLabel.h"
+#include "ui/popover/LoginView.h"
+
+#include "FakeAuthManager.h"
+#include "FakeUrlOpener.h"
+#include "ManualScheduler.h"
+#include "MemorySecretStore.h"
+#include "TestEnvironment.h"
+#include "ViewTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+class ApplicationMenuTest : public ViewTest
+{
+protected:
+    ApplicationMenu makeMenu()
+    {
+        return ApplicationMenu(&auth, scheduler, [this] {
+            ++popoversMade;
+            auto *popover = new QWidget;
+            popover->setObjectName("popover");
+            return popover;
+        });
+    }
+
+    bool showsLogin(const ApplicationMenu &menu) const { return qobject_cast<LoginView *>(menu.rootView()) != nullptr; }
+    bool showsPopover(const ApplicationMenu &menu) const
+    {
+        return menu.rootView() && menu.rootView()->objectName() == "popover";
+    }
+
+    LogCapture log;
+    FakeClock clock;
+    ManualScheduler scheduler{clock};
+    FakeAuthManager auth;
+    int popoversMade = 0;
+};
+
+} // namespace
+
+TEST_F(ApplicationMenuTest, TheFirstRefreshRebuildsOnceAndLaterOnesOnlyOnAChange)
+{
+    ApplicationMenu menu(&auth, scheduler, [] { return new QWidget; });
+    QWidget *popup = menu.buildMenu();
+    EXPECT_EQ(popup->size(), QSize(360, 420));
+    EXPECT_TRUE(showsLogin(menu));
+    EXPECT_EQ(menu.lastViewState(), "");
+
+    // 0.1 s after building, the current state is applied once.
+    scheduler.advance(0.05);
+    EXPECT_EQ(menu.rebuildCount(), 0);
+    scheduler.advance(0.05);
+    EXPECT_EQ(menu.rebuildCount(), 1);
+    EXPECT_EQ(menu.lastViewState(), "false");
+    EXPECT_TRUE(showsLogin(menu));
+    EXPECT_EQ(menu.buildMenu(), popup); // built once
+}
+
+TEST_F(ApplicationMenuTest, SigningInAndOutSwitchesTheContentAndRepeatsChangeNothing)
+{
+    ApplicationMenu menu = makeMenu();
+    menu.buildMenu();
+    scheduler.advance(0.1);
+    const int afterFirst = menu.rebuildCount();
+
+    // Two values in quick succession: two refreshes, one rebuild.
+    auth.setAuthenticated(true);
+    auth.setAuthenticated(true);
+    EXPECT_TRUE(showsLogin(menu)); // nothing before the delay
+    scheduler.advance(0.1);
+    EXPECT_TRUE(showsPopover(menu));
+    EXPECT_EQ(menu.rebuildCount(), afterFirst + 1);
+    EXPECT_EQ(popoversMade, 1);
+    EXPECT_EQ(menu.lastViewState(), "true");
+    EXPECT_TRUE(log.debugLines().contains("🔄 ApplicationMenu: State unchanged, skipping view update"));
+    EXPECT_TRUE(log.debugLines().contains("🔄 ApplicationMenu: State changed from 'false' to 'true', updating view"));
+
+    auth.setAuthenticated(false);
+    scheduler.advance(0.1);
+    EXPECT_TRUE(showsLogin(menu));
+    EXPECT_EQ(menu.rebuildCount(), afterFirst + 2);
+}
+
+TEST_F(ApplicationMenuTest, SignedInAtBuildShowsThePopoverFirst)
+{
+    auth.setAuthenticated(true);
+    ApplicationMenu menu = makeMenu();
+    menu.buildMenu();
+    EXPECT_TRUE(showsPopover(menu));
+    scheduler.advance(0.1);
+    EXPECT_EQ(popoversMade, 2); // the first refresh always rebuilds
+}
+
+TEST_F(ApplicationMenuTest, WithoutABackendSigningInSaysSo)
+{
+    // A build without a backend address: the program runs, and signing in tells why not.
+    TestEnvironment env;
+    QTemporaryDir bundleDir;
+    BundleInfo::setMain(BundleInfo(bundleDir.path()));
+    MemorySecretStore secrets;
+    FakeUrlOpener opener;
+    AuthManager signIn(AuthManager::Services{secrets, clock, scheduler, env.defaults(), opener});
+    ApplicationMenu menu(&signIn, scheduler, [] { return new QWidget; });
+    menu.buildMenu();
+    auto *login = qobject_cast<LoginView *>(menu.rootView());
+    ASSERT_TRUE(login);
+
+    QTest::mouseClick(login->signInButton(), Qt::LeftButton, {}, login->signInButton()->rect().center());
+
+    EXPECT_EQ(login->errorLabel()->text(), AuthManager::kNotConfiguredMessage);
+    EXPECT_TRUE(opener.opened.isEmpty());
+    BundleInfo::setMain(BundleInfo(QString()));
+}
+
+TEST(ApplicationMenuPosition, ThePopupHangsFromTheIconInsideTheScreen)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(360, 420);
+    const struct
+    {
+        const char *label;
+        QRect anchor;
+        QPoint expected;
+    } rows[] = {
+        {"a top panel", QRect(1500, 0, 24, 28), QPoint(1332, 28)},
+        {"a bottom panel", QRect(1500, 1052, 24, 28), QPoint(1332, 632)},
+        {"the right edge", QRect(1896, 0, 24, 28), QPoint(1560, 28)},
+        {"the left edge", QRect(0, 1052, 24, 28), QPoint(0, 632)},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(ApplicationMenu::popupPosition(row.anchor, size, screen), row.expected) << row.label;
+
+    // A second screen to the right.
+    EXPECT_EQ(ApplicationMenu::popupPosition(QRect(2000, 0, 24, 28), size, QRect(1920, 0, 1280, 1024)),
+              QPoint(1920, 28));
+}

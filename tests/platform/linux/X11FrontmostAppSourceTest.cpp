@@ -1,0 +1,130 @@
+// The frontmost application of a real X11 desktop: a private Xvfb display with
+// openbox, X clients started by the test, windows brought to the front by xdotool.
+#include "platform/linux/X11FrontmostAppSource.h"
+
+#include "AsyncWait.h"
+#include "X11TestSession.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+class X11FrontmostAppSourceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *tool : {"xdotool", "xmessage", "xprop"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+        }
+        if (const std::optional<QString> problem = session.start())
+            GTEST_SKIP() << problem->toStdString();
+        // The installed applications of this desktop: two of the three test windows.
+        addEntry("alpha", "Name=Alpha Notes\nExec=xmessage -name alpha\nStartupWMClass=alpha\n");
+        addEntry("beta", "Name=Beta\nExec=xmessage -name beta\nStartupWMClass=beta\n");
+    }
+
+    void addEntry(const QString &id, const QByteArray &body)
+    {
+        QDir().mkpath(data.path() + "/applications");
+        QFile file(data.path() + "/applications/" + id + ".desktop");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\n" + body);
+    }
+
+    // A window of its own class (WM_CLASS instance), and its process.
+    qint64 openWindow(const QString &name)
+    {
+        QProcess *client = session.startClient("xmessage", {"-name", name, "a window"});
+        if (!client || session.waitForWindow(name).isEmpty())
+            return 0;
+        return client->processId();
+    }
+
+    bool activate(const QString &name)
+    {
+        const QString window = session.waitForWindow(name);
+        return !window.isEmpty() && session.run("xdotool", {"windowactivate", "--sync", window});
+    }
+
+    std::unique_ptr<X11FrontmostAppSource> makeSource()
+    {
+        return std::make_unique<X11FrontmostAppSource>(session.display().toUtf8(),
+                                                       std::make_unique<DesktopAppIndex>(QStringList{data.path()}));
+    }
+
+    X11TestSession session;
+    QTemporaryDir data;
+};
+
+bool frontIs(X11FrontmostAppSource &source, const QString &name)
+{
+    return spinUntil([&] {
+        const std::optional<FrontmostApp> app = source.frontmostApplication();
+        return app && app->localizedName == name;
+    });
+}
+
+} // namespace
+
+TEST_F(X11FrontmostAppSourceTest, FollowsTheActiveWindowFromApplicationToApplication)
+{
+    const qint64 alphaPid = openWindow("alpha");
+    const qint64 betaPid = openWindow("beta");
+    ASSERT_NE(alphaPid, 0);
+    ASSERT_NE(betaPid, 0);
+
+    auto source = makeSource();
+    ASSERT_TRUE(source->start());
+    QSignalSpy activations(source.get(), &FrontmostAppSource::applicationActivated);
+
+    ASSERT_TRUE(activate("alpha"));
+    ASSERT_TRUE(frontIs(*source, "Alpha Notes"));
+    EXPECT_EQ(source->frontmostApplication()->bundleIdentifier, "alpha");
+    EXPECT_EQ(source->frontmostApplication()->processId, alphaPid);
+
+    ASSERT_TRUE(activate("beta"));
+    ASSERT_TRUE(frontIs(*source, "Beta"));
+    EXPECT_EQ(source->frontmostApplication()->bundleIdentifier, "beta");
+    EXPECT_EQ(source->frontmostApplication()->processId, betaPid);
+    EXPECT_GE(activations.count(), 2);
+
+    // A window of an application without a desktop entry: its class, no identifier.
+    ASSERT_NE(openWindow("gamma"), 0);
+    ASSERT_TRUE(activate("gamma"));
+    ASSERT_TRUE(frontIs(*source, "Xmessage"));
+    EXPECT_FALSE(source->frontmostApplication()->bundleIdentifier);
+}
+
+TEST_F(X11FrontmostAppSourceTest, TheSameApplicationAgainIsNoActivation)
+{
+    ASSERT_NE(openWindow("alpha"), 0);
+    ASSERT_NE(openWindow("beta"), 0);
+    auto source = makeSource();
+    ASSERT_TRUE(source->start());
+    ASSERT_TRUE(activate("alpha"));
+    ASSERT_TRUE(frontIs(*source, "Alpha Notes"));
+
+    QSignalSpy activations(source.get(), &FrontmostAppSource::applicationActivated);
+    ASSERT_TRUE(activate("alpha"));
+    ASSERT_TRUE(activate("beta"));
+    ASSERT_TRUE(frontIs(*source, "Beta"));
+    EXPECT_EQ(activations.count(), 1);
+}
+
+TEST(X11FrontmostAppSource, WithoutADisplayItReportsNothing)
+{
+    X11FrontmostAppSource source(":4093", std::make_unique<DesktopAppIndex>(QStringList{"/nonexistent"}));
+    EXPECT_FALSE(source.start());
+    EXPECT_FALSE(source.frontmostApplication());
+}

@@ -1,0 +1,149 @@
+#include "X11TestSession.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace tamlo::test {
+
+namespace {
+
+void endProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+} // namespace
+
+X11TestSession::X11TestSession() = default;
+
+X11TestSession::~X11TestSession()
+{
+    for (auto it = m_clients.rbegin(); it != m_clients.rend(); ++it)
+        endProcess(**it);
+    if (m_windowManager)
+        endProcess(*m_windowManager);
+    if (m_server)
+        endProcess(*m_server);
+    if (!m_home.isEmpty())
+        QDir(m_home).removeRecursively();
+}
+
+std::optional<QString> X11TestSession::start(bool windowManager)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        return QStringLiteral("Xvfb is not installed (scripts/setup installs it)");
+    m_server = std::make_unique<QProcess>();
+    m_server->setProcessChannelMode(QProcess::SeparateChannels);
+    m_server->start(QStringLiteral("Xvfb"),
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                     QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                     QStringLiteral("1280x800x24")});
+    if (!m_server->waitForStarted(10000))
+        return QStringLiteral("Xvfb did not start");
+    QDeadlineTimer deadline(30000);
+    while (!m_server->canReadLine() && !deadline.hasExpired() && m_server->state() == QProcess::Running)
+        m_server->waitForReadyRead(200);
+    const QString number = QString::fromUtf8(m_server->readLine()).trimmed();
+    if (number.isEmpty())
+        return QStringLiteral("Xvfb did not announce its display: ") +
+               QString::fromLocal8Bit(m_server->readAllStandardError()).trimmed();
+    m_display = QStringLiteral(":") + number;
+    if (!windowManager)
+        return std::nullopt;
+
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        return QStringLiteral("openbox is not installed (scripts/setup installs it)");
+    m_home = QDir::tempPath() + QStringLiteral("/tamlo-x11-") + QString::number(QCoreApplication::applicationPid()) +
+             u'-' + number;
+    QDir().mkpath(m_home);
+    QProcessEnvironment environment = this->environment();
+    environment.insert(QStringLiteral("HOME"), m_home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/config"));
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    m_windowManager = std::make_unique<QProcess>();
+    m_windowManager->setProcessEnvironment(environment);
+    m_windowManager->setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager->setStandardErrorFile(QProcess::nullDevice());
+    m_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!m_windowManager->waitForStarted(10000))
+        return QStringLiteral("openbox did not start");
+    // The window manager is ready once it has published its work area: openbox
+    // announces itself earlier, and a window mapped between the two is not managed.
+    QDeadlineTimer ready(30000);
+    while (!ready.hasExpired()) {
+        QString output;
+        if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")}, &output) &&
+            output.contains(u'='))
+            return std::nullopt;
+        if (m_windowManager->state() != QProcess::Running)
+            return QStringLiteral("openbox ended at start");
+        QThread::msleep(100);
+    }
+    return QStringLiteral("openbox did not become ready");
+}
+
+QProcessEnvironment X11TestSession::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return environment;
+}
+
+QProcess *X11TestSession::startClient(const QString &program, const QStringList &arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(program, arguments);
+    if (!process->waitForStarted(10000))
+        return nullptr;
+    m_clients.push_back(std::move(process));
+    return m_clients.back().get();
+}
+
+bool X11TestSession::run(const QString &program, const QStringList &arguments, QString *output, int timeoutMs) const
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(3000);
+        return false;
+    }
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString X11TestSession::waitForWindow(const QString &className, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QString output;
+        if (run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
+                 QStringLiteral("^") + className + u'$'},
+                &output)) {
+            const QString id = output.split(u'\n', Qt::SkipEmptyParts).value(0).trimmed();
+            if (!id.isEmpty())
+                return id;
+        }
+        QThread::msleep(100);
+    }
+    return {};
+}
+
+} // namespace tamlo::test

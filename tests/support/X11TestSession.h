@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tamlo::test {
+
+// A private X11 desktop for a test: an Xvfb display and, when asked, the openbox
+// window manager on it, plus the X clients the test starts. Everything ends with
+// the session. Nothing is shared with the person's own display.
+class X11TestSession
+{
+public:
+    X11TestSession();
+    ~X11TestSession();
+
+    // Starts the display (and the window manager). Nothing on success; otherwise why
+    // it could not, for GTEST_SKIP.
+    std::optional<QString> start(bool windowManager = true);
+
+    QString display() const { return m_display; }
+    // The system environment with DISPLAY pointing at this session.
+    QProcessEnvironment environment() const;
+
+    // Starts an X client that lives until the session ends; null when it did not start.
+    QProcess *startClient(const QString &program, const QStringList &arguments);
+
+    // Runs a tool on the display (xdotool, xprop) and waits for it. False when it did
+    // not run or did not succeed; its standard output goes to output.
+    bool run(const QString &program, const QStringList &arguments, QString *output = nullptr,
+             int timeoutMs = 15000) const;
+
+    // Waits until a window whose WM_CLASS instance is name is mapped, and returns its
+    // id in decimal; empty when none appeared.
+    QString waitForWindow(const QString &className, int timeoutMs = 15000) const;
+
+private:
+    std::unique_ptr<QProcess> m_server;
+    std::unique_ptr<QProcess> m_windowManager;
+    std::vector<std::unique_ptr<QProcess>> m_clients;
+    QString m_display;
+    QString m_home;
+};
+
+} // namespace tamlo::test

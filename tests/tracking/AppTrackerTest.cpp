@@ -1,0 +1,224 @@
+// The tracker's bookkeeping over a scripted desktop: app sessions, totals, the
+// published current application and list, the poll and the activations.
+#include "tracking/AppTracker.h"
+
+#include "FakeClock.h"
+#include "FakeFrontmostAppSource.h"
+#include "ManualScheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <memory>
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+class AppTrackerTest : public ::testing::Test
+{
+protected:
+    void make(std::optional<FrontmostApp> front)
+    {
+        source.set(std::move(front));
+        tracker = std::make_unique<AppTracker>(source, clock, scheduler);
+    }
+
+    // The desktop brings an application to the front after some seconds.
+    void switchTo(std::optional<FrontmostApp> app, double after)
+    {
+        scheduler.advance(after);
+        source.bringToFront(std::move(app));
+    }
+
+    double total(const QString &bundleId) const { return tracker->appTimeTotals().value(bundleId, 0); }
+
+    std::optional<TrackedApp> entry(const QString &bundleId) const
+    {
+        for (const TrackedApp &app : tracker->trackedApps()) {
+            if (app.bundleIdentifier == bundleId)
+                return app;
+        }
+        return std::nullopt;
+    }
+
+    FakeClock clock;
+    ManualScheduler scheduler{clock};
+    FakeFrontmostAppSource source;
+    std::unique_ptr<AppTracker> tracker;
+};
+
+const FrontmostApp kEditor = frontmostApp("com.microsoft.VSCode", "Code", 11);
+const FrontmostApp kChat = frontmostApp("com.tinyspeck.slackmacgap", "Slack", 12);
+const FrontmostApp kBrowser = frontmostApp("org.mozilla.firefox", "Firefox", 13);
+
+} // namespace
+
+TEST_F(AppTrackerTest, MakingItStartsTrackingWithTheApplicationInFront)
+{
+    make(kEditor);
+
+    ASSERT_TRUE(tracker->currentApp());
+    const TrackedApp app = *tracker->currentApp();
+    EXPECT_EQ(app.id, "com.microsoft.VSCode");
+    EXPECT_EQ(app.name, "Code");
+    EXPECT_EQ(app.category, AppCategory::coding);
+    EXPECT_EQ(app.startTime, clock.now());
+    EXPECT_EQ(app.totalTime, 0);
+    EXPECT_EQ(tracker->trackedApps().size(), 1);
+    ASSERT_TRUE(tracker->currentSession());
+    EXPECT_EQ(tracker->currentSession()->app, app);
+    EXPECT_FALSE(tracker->currentSession()->endTime);
+    EXPECT_EQ(tracker->lastKnownBundleId(), "com.microsoft.VSCode");
+    EXPECT_TRUE(tracker->isTracking());
+}
+
+TEST_F(AppTrackerTest, ASwitchClosesTheSessionAndTotalsItsSeconds)
+{
+    make(kEditor);
+    const QDateTime start = clock.now();
+    switchTo(kChat, 30);
+
+    // The editor's session is recorded and totalled; its list entry carries the total.
+    ASSERT_EQ(tracker->appSessions().size(), 1);
+    EXPECT_EQ(tracker->appSessions()[0].app.bundleIdentifier, "com.microsoft.VSCode");
+    EXPECT_EQ(tracker->appSessions()[0].startTime, start);
+    EXPECT_EQ(tracker->appSessions()[0].endTime, clock.now());
+    EXPECT_EQ(total("com.microsoft.VSCode"), 30);
+    EXPECT_EQ(entry("com.microsoft.VSCode")->totalTime, 30);
+    EXPECT_EQ(entry("com.microsoft.VSCode")->startTime, start); // only the total changes
+
+    // The chat comes in new, with its first visit's total of nothing.
+    EXPECT_EQ(tracker->currentApp()->bundleIdentifier, "com.tinyspeck.slackmacgap");
+    EXPECT_EQ(tracker->currentApp()->category, AppCategory::communication);
+    EXPECT_EQ(tracker->currentApp()->totalTime, 0);
+    EXPECT_EQ(tracker->currentApp()->startTime, clock.now());
+
+    // Back to the editor: its earlier total, a new start, and the list keeps its order.
+    switchTo(kEditor, 12);
+    EXPECT_EQ(tracker->currentApp()->totalTime, 30);
+    EXPECT_EQ(tracker->currentApp()->startTime, clock.now());
+    EXPECT_EQ(total("com.tinyspeck.slackmacgap"), 12);
+    ASSERT_EQ(tracker->trackedApps().size(), 2);
+    EXPECT_EQ(tracker->trackedApps()[0].bundleIdentifier, "com.microsoft.VSCode");
+    EXPECT_EQ(tracker->trackedApps()[1].bundleIdentifier, "com.tinyspeck.slackmacgap");
+    EXPECT_EQ(tracker->appSessions().size(), 2);
+}
+
+TEST_F(AppTrackerTest, EveryTickRepublishesTheCurrentApplicationWithItsClosedTotal)
+{
+    make(kEditor);
+    switchTo(kChat, 20);
+    switchTo(kEditor, 5);
+    QSignalSpy published(tracker.get(), &AppTrackerInterface::currentAppChanged);
+
+    scheduler.advance(3);
+
+    EXPECT_EQ(published.count(), 3);
+    // The running session does not count: the total grows only when it closes.
+    EXPECT_EQ(tracker->currentApp()->totalTime, 20);
+    EXPECT_EQ(tracker->appSessions().size(), 2);
+}
+
+TEST_F(AppTrackerTest, ThePollFindsAChangeTheDesktopDidNotAnnounce)
+{
+    make(kEditor);
+    source.set(kBrowser);
+    EXPECT_EQ(tracker->currentApp()->bundleIdentifier, "com.microsoft.VSCode");
+
+    scheduler.advance(1);
+
+    EXPECT_EQ(tracker->currentApp()->bundleIdentifier, "org.mozilla.firefox");
+    EXPECT_EQ(tracker->currentApp()->category, AppCategory::other);
+    EXPECT_EQ(total("com.microsoft.VSCode"), 1);
+}
+
+TEST_F(AppTrackerTest, NothingInFrontDropsTheSessionWithoutRecordingIt)
+{
+    make(kEditor);
+    switchTo(std::nullopt, 40);
+
+    EXPECT_FALSE(tracker->currentApp());
+    EXPECT_FALSE(tracker->currentSession());
+    EXPECT_FALSE(tracker->lastKnownBundleId());
+    EXPECT_TRUE(tracker->appSessions().isEmpty()); // dropped, not recorded
+    EXPECT_EQ(total("com.microsoft.VSCode"), 40);  // but its seconds count
+
+    // The poll does nothing while nothing is in front.
+    scheduler.advance(5);
+    EXPECT_FALSE(tracker->currentApp());
+
+    // The first update finding nothing is the same (nothing in front at launch).
+    tracker.reset();
+    make(std::nullopt);
+    EXPECT_FALSE(tracker->currentApp());
+    EXPECT_TRUE(tracker->trackedApps().isEmpty());
+}
+
+TEST_F(AppTrackerTest, ApplicationsWithoutAnIdentifierShareTheUnknownEntry)
+{
+    make(FrontmostApp{std::nullopt, QStringLiteral("xterm"), 20});
+    EXPECT_EQ(tracker->currentApp()->bundleIdentifier, "unknown");
+    EXPECT_EQ(tracker->currentApp()->name, "xterm");
+
+    // Another one without an identifier is not noticed: the name stays.
+    switchTo(FrontmostApp{std::nullopt, QStringLiteral("Terminal"), 21}, 10);
+    scheduler.advance(1);
+    EXPECT_EQ(tracker->currentApp()->name, "xterm");
+    EXPECT_EQ(tracker->trackedApps().size(), 1);
+
+    // An application without a name is "Unknown App".
+    switchTo(FrontmostApp{QStringLiteral("org.example.Nameless"), std::nullopt, 22}, 1);
+    EXPECT_EQ(tracker->currentApp()->name, "Unknown App");
+}
+
+TEST_F(AppTrackerTest, ActivationsArePassedOnEvenForTheApplicationInFront)
+{
+    make(kEditor);
+    QSignalSpy activations(tracker.get(), &AppTrackerInterface::applicationActivated);
+
+    switchTo(kChat, 1);
+    source.bringToFront(kChat);
+
+    EXPECT_EQ(activations.count(), 2);
+    EXPECT_EQ(tracker->appSessions().size(), 1); // the second changed nothing
+}
+
+TEST_F(AppTrackerTest, StoppingRecordsTheOpenSessionAndAStartOpensAnotherForTheSameApplication)
+{
+    make(kEditor);
+    scheduler.advance(10);
+    tracker->stopTracking();
+
+    EXPECT_FALSE(tracker->isTracking());
+    ASSERT_EQ(tracker->appSessions().size(), 1);
+    EXPECT_EQ(tracker->appSessions()[0].endTime, clock.now());
+    EXPECT_EQ(total("com.microsoft.VSCode"), 0); // stopping does not total
+    EXPECT_TRUE(tracker->currentApp());          // the published values stay
+
+    // Stopped: no poll, and activations do not update.
+    source.bringToFront(kChat);
+    scheduler.advance(5);
+    EXPECT_EQ(tracker->currentApp()->bundleIdentifier, "com.microsoft.VSCode");
+
+    // Started again with the same application in front: a new session for it.
+    source.set(kEditor);
+    tracker->startTracking();
+    ASSERT_TRUE(tracker->currentSession());
+    EXPECT_EQ(tracker->currentSession()->startTime, clock.now());
+    EXPECT_EQ(tracker->currentApp()->startTime, clock.now());
+}
+
+TEST_F(AppTrackerTest, ASecondStartKeepsOneTimer)
+{
+    make(kEditor);
+    const int pending = scheduler.pendingCount();
+    tracker->startTracking();
+    EXPECT_EQ(scheduler.pendingCount(), pending);
+
+    const int queries = source.queries;
+    scheduler.advance(1);
+    EXPECT_EQ(source.queries, queries + 1); // one look per second
+}
