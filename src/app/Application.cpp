@@ -35,6 +35,9 @@
 #include "platform/linux/UnixSignalWatcher.h"
 #include "platform/linux/X11FrontmostAppSource.h"
 #include "platform/linux/XdgDesktopIntegration.h"
+#include "social/RealtimeActivityService.h"
+#include "social/SocialAccountInterface.h"
+#include "social/SocialCoordinator.h"
 #include "store/EngineSessionStore.h"
 #include "store/SecureCredentialManager.h"
 #include "store/SessionPersistenceManager.h"
@@ -139,6 +142,15 @@ int runApplication(int argc, char **argv)
             FocusViewModel::Services{clock, scheduler, engineStore, syncManager, &notificationCenter},
             std::make_unique<LinuxInputActivityMonitor>(clock));
     };
+    // The social services' coordinator and the place pipeline, whichever comes
+    // first: the live-activity service reads places through the pipeline.
+    SharedAuthManagerAccount socialAccount;
+    SocialCoordinator *socialCoordinator = nullptr;
+    LocationCategorizationManager *placeManager = nullptr;
+    const auto givePlacesToSocial = [&] {
+        if (socialCoordinator && placeManager)
+            socialCoordinator->activityService()->setLocationCategorizationManager(placeManager);
+    };
     factories.launchLocationCategorization =
         [&](QObject *context, std::function<void(std::unique_ptr<LocationCategorizationManager>)> keep) {
             auto capture =
@@ -151,15 +163,27 @@ int runApplication(int argc, char **argv)
                 TAMLO_DEBUG(QStringLiteral(
                     "⚠️ [TamloApp] Google Places API key not configured - using geocoder fallback only"));
                 TAMLO_DEBUG(QStringLiteral(
-                    "⚠️ [TamloApp] Check Info.plist and Secrets.xcconfig for GOOGLE_PLACES_API_KEY"));
+                    "⚠️ [TamloApp] Check TAMLO_GOOGLE_PLACES_API_KEY in Info.json or GOOGLE_PLACES_API_KEY"));
             }
-            LocationCategorizationManager::launch(context, std::move(capture), std::move(places),
-                                                  std::make_unique<NominatimReverseGeocoder>(openStreetMap), clock,
-                                                  std::move(keep));
+            LocationCategorizationManager::launch(
+                context, std::move(capture), std::move(places),
+                std::make_unique<NominatimReverseGeocoder>(openStreetMap), clock,
+                [&, keep = std::move(keep)](std::unique_ptr<LocationCategorizationManager> manager) {
+                    placeManager = manager.get();
+                    givePlacesToSocial();
+                    keep(std::move(manager));
+                });
         };
     factories.websiteTrackingServer = [&] { return &websiteServer; };
-    factories.makeSocialCoordinator = [](FocusEngineInterface *, AppTrackerInterface *) {
-        return std::make_unique<NullSocialCoordinator>();
+    // Friends, live activity and co-working groups, started and stopped by the
+    // account's notifications.
+    factories.makeSocialCoordinator = [&](FocusEngineInterface *engine, AppTrackerInterface *tracker) {
+        auto coordinator = std::make_unique<SocialCoordinator>(
+            SocialCoordinator::Services{authManager, socialAccount, clock, scheduler, &notificationCenter}, engine,
+            tracker);
+        socialCoordinator = coordinator.get();
+        givePlacesToSocial();
+        return std::make_unique<SocialCoordinatorAdapter>(std::move(coordinator));
     };
     factories.makeStatusBarController = [&](QMenu *mainMenu) {
         return std::make_unique<StatusBarController>(

@@ -1,6 +1,7 @@
 #include "app/LaunchServices.h"
 
 #include "platform/Log.h"
+#include "social/SocialCoordinator.h"
 #include "sync/LaunchSync.h"
 
 #include <utility>
@@ -22,6 +23,22 @@ LaunchSyncAdapter::~LaunchSyncAdapter() = default;
 void LaunchSyncAdapter::syncDataOnLaunch()
 {
     m_sync->syncDataOnLaunch();
+}
+
+SocialCoordinatorAdapter::SocialCoordinatorAdapter(std::unique_ptr<SocialCoordinator> coordinator)
+    : m_coordinator(std::move(coordinator))
+{}
+
+SocialCoordinatorAdapter::~SocialCoordinatorAdapter() = default;
+
+bool SocialCoordinatorAdapter::isStarted() const
+{
+    return m_coordinator->isStarted();
+}
+
+void SocialCoordinatorAdapter::goOffline()
+{
+    m_coordinator->goOffline();
 }
 
 } // namespace tamlo

@@ -10,6 +10,7 @@ class FocusEngineInterface;
 class LaunchSync;
 class LocationCategorizationManager;
 class LocationManager;
+class SocialCoordinator;
 
 // The neighbouring components the start-up sequence creates or calls, each with the
 // least the shell needs of it. The application installs adapters of the real
@@ -82,6 +83,22 @@ public:
 
 private:
     std::unique_ptr<LaunchSync> m_sync;
+};
+
+// The social services' coordinator behind the shell's seam; owns it. The main
+// window reaches the three services through coordinator().
+class SocialCoordinatorAdapter final : public SocialCoordinatorInterface
+{
+public:
+    explicit SocialCoordinatorAdapter(std::unique_ptr<SocialCoordinator> coordinator);
+    ~SocialCoordinatorAdapter() override;
+
+    bool isStarted() const override;
+    void goOffline() override;
+    SocialCoordinator &coordinator() const { return *m_coordinator; }
+
+private:
+    std::unique_ptr<SocialCoordinator> m_coordinator;
 };
 
 } // namespace tamlo
