@@ -2,6 +2,7 @@
 
 #include "ActivityBackend.h"
 #include "AsyncWait.h"
+#include "NetworkSettle.h"
 #include "BackendDouble.h"
 #include "FakeAppTracker.h"
 #include "FakeClock.h"
@@ -75,19 +76,7 @@ protected:
     }
 
     // Runs the event loop until nothing is queued and no request is on its way.
-    void drain()
-    {
-        auto *network = client.findChild<QNetworkAccessManager *>();
-        int quiet = 0;
-        spinUntil([&] {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            bool busy = false;
-            for (QNetworkReply *reply : network->findChildren<QNetworkReply *>())
-                busy = busy || !reply->isFinished();
-            quiet = busy ? 0 : quiet + 1;
-            return quiet >= 5;
-        });
-    }
+    void drain() { settleNetwork(client); }
 
     // Starts an operation taking a completion and waits for it.
     template <typename Start>

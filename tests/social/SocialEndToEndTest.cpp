@@ -3,6 +3,7 @@
 // backend see it.
 #include "ActivityBackend.h"
 #include "AsyncWait.h"
+#include "NetworkSettle.h"
 #include "BackendDouble.h"
 #include "FakeAppTracker.h"
 #include "FakeAuthManager.h"
@@ -71,18 +72,7 @@ protected:
     }
 
     // Runs the event loop until nothing is queued and no request is on its way.
-    void drain()
-    {
-        int quiet = 0;
-        spinUntil([&] {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            bool busy = false;
-            for (QNetworkReply *reply : client.findChild<QNetworkAccessManager *>()->findChildren<QNetworkReply *>())
-                busy = busy || !reply->isFinished();
-            quiet = busy ? 0 : quiet + 1;
-            return quiet >= 5;
-        });
-    }
+    void drain() { settleNetwork(client); }
 
     // Jane's row of "user_activity" as her friend Omar reads it.
     std::optional<QJsonObject> janesActivityAsOmarSeesIt()
