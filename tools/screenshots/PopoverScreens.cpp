@@ -1,7 +1,7 @@
 // The menu-bar popover's views.
 #include "ScreenRegistry.h"
+#include "StillAuthManager.h"
 
-#include "account/AuthManagerInterface.h"
 #include "engine/FocusScore.h"
 #include "ui/components/TamloCard.h"
 #include "ui/popover/CompactFocusScore.h"
@@ -12,27 +12,6 @@
 namespace tamlo::screenshots {
 
 namespace {
-
-// An auth manager frozen in one sign-in state.
-class StillAuthManager final : public AuthManagerInterface
-{
-public:
-    StillAuthManager(bool isLoading, std::optional<QString> errorMessage, QObject *parent)
-        : AuthManagerInterface(parent)
-        , m_isLoading(isLoading)
-        , m_errorMessage(std::move(errorMessage))
-    {
-    }
-    bool isAuthenticated() const override { return false; }
-    std::optional<QString> currentUserEmail() const override { return std::nullopt; }
-    bool isLoading() const override { return m_isLoading; }
-    std::optional<QString> errorMessage() const override { return m_errorMessage; }
-    void signInWithGoogle() override {}
-
-private:
-    bool m_isLoading;
-    std::optional<QString> m_errorMessage;
-};
 
 FocusScoreData score(int overall, double hours)
 {

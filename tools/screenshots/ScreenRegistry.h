@@ -48,5 +48,6 @@ private:
 void addKitScreens(ScreenList &screens);
 void addPopoverScreens(ScreenList &screens);
 void addBannerScreens(ScreenList &screens);
+void addShellScreens(ScreenList &screens);
 
 } // namespace tamlo::screenshots

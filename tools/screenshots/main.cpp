@@ -133,6 +133,7 @@ int main(int argc, char **argv)
     addKitScreens(screens);
     addPopoverScreens(screens);
     addBannerScreens(screens);
+    addShellScreens(screens);
 
     const QDir out(outDir);
     const FixedClock clock;

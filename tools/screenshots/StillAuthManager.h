@@ -1,0 +1,33 @@
+#pragma once
+
+#include "account/AuthManagerInterface.h"
+
+#include <optional>
+
+namespace tamlo::screenshots {
+
+// An auth manager frozen in one sign-in state; signed in when it has an address.
+class StillAuthManager final : public AuthManagerInterface
+{
+public:
+    StillAuthManager(bool isLoading, std::optional<QString> errorMessage, QObject *parent,
+                     std::optional<QString> email = std::nullopt)
+        : AuthManagerInterface(parent)
+        , m_isLoading(isLoading)
+        , m_errorMessage(std::move(errorMessage))
+        , m_email(std::move(email))
+    {
+    }
+    bool isAuthenticated() const override { return m_email.has_value(); }
+    std::optional<QString> currentUserEmail() const override { return m_email; }
+    bool isLoading() const override { return m_isLoading; }
+    std::optional<QString> errorMessage() const override { return m_errorMessage; }
+    void signInWithGoogle() override {}
+
+private:
+    bool m_isLoading;
+    std::optional<QString> m_errorMessage;
+    std::optional<QString> m_email;
+};
+
+} // namespace tamlo::screenshots
