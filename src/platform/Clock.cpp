@@ -19,7 +19,9 @@ QDateTime SystemClock::now() const
 
 QDateTime fromSecondsSince1970(double seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(roundToInt64(seconds * 1000.0), QTimeZone::utc());
+    // Qt::UTC, as the clock gives it: kept inline, where a time zone would be a
+    // shared object per value.
+    return QDateTime::fromMSecsSinceEpoch(roundToInt64(seconds * 1000.0), Qt::UTC);
 }
 
 QDateTime calendarDaysBefore(const QDateTime &moment, int days)
