@@ -114,6 +114,31 @@ void FriendService::finishLater(Done done)
 
 // --- Loads
 
+std::optional<std::pair<BackendClient *, QUuid>> FriendService::signedInClient(Done &done)
+{
+    BackendClient *client = m_account.supabaseClient();
+    const auto user = currentUser();
+    if (!client || !user) {
+        finishLater(std::move(done));
+        return std::nullopt;
+    }
+    return std::pair{client, *user};
+}
+
+template <typename Decode, typename Apply>
+BackendCompletion<QJsonValue> FriendService::applyReply(const char *operation, Decode decode, Apply apply, Done done)
+{
+    return [this, operation, epoch = m_epoch, decode = std::move(decode), apply = std::move(apply),
+            done = std::move(done)](BackendResult<QJsonValue> result) {
+        if (epoch == m_epoch) {
+            if (auto value = readReply(operation, result, decode))
+                apply(std::move(*value));
+        }
+        if (done)
+            done();
+    };
+}
+
 void FriendService::loadAll(Done done)
 {
     // The five run together; done follows the last of them.
@@ -131,112 +156,81 @@ void FriendService::loadAll(Done done)
 
 void FriendService::fetchPendingRequests(Done done)
 {
-    BackendClient *client = m_account.supabaseClient();
-    const auto user = currentUser();
-    if (!client || !user) {
-        finishLater(std::move(done));
+    const auto target = signedInClient(done);
+    if (!target)
         return;
-    }
+    const auto [client, user] = *target;
     const RestQuery query =
         RestQuery(kFriendRequests)
             .select(kRequestSelect)
-            .eq(QStringLiteral("receiver_id"), *user)
+            .eq(QStringLiteral("receiver_id"), user)
             .eq(QStringLiteral("status"), QStringLiteral("pending"))
             .order(QStringLiteral("created_at"), RestQuery::Order::Descending, RestQuery::Nulls::Last);
-    client->execute(query, this, [this, epoch = m_epoch, done = std::move(done)](BackendResult<QJsonValue> result) {
-        if (epoch == m_epoch) {
-            if (auto requests = readReply("fetchPendingRequests", result, decodeFriendRequests))
-                setPendingRequests(std::move(*requests));
-        }
-        if (done)
-            done();
-    });
+    client->execute(query, this,
+                    applyReply(
+                        "fetchPendingRequests", decodeFriendRequests,
+                        [this](QList<FriendRequest> requests) { setPendingRequests(std::move(requests)); },
+                        std::move(done)));
 }
 
 void FriendService::fetchFriends(Done done)
 {
-    BackendClient *client = m_account.supabaseClient();
-    const auto user = currentUser();
-    if (!client || !user) {
-        finishLater(std::move(done));
+    const auto target = signedInClient(done);
+    if (!target)
         return;
-    }
-    const RestQuery query = RestQuery(kFriendships).select(kFriendSelect).eq(QStringLiteral("user_id"), *user);
-    client->execute(query, this, [this, epoch = m_epoch, done = std::move(done)](BackendResult<QJsonValue> result) {
-        if (epoch == m_epoch) {
-            if (auto profiles = readReply("fetchFriends", result, decodeFriendProfiles))
-                setFriends(std::move(*profiles));
-        }
-        if (done)
-            done();
-    });
+    const auto [client, user] = *target;
+    const RestQuery query = RestQuery(kFriendships).select(kFriendSelect).eq(QStringLiteral("user_id"), user);
+    client->execute(query, this,
+                    applyReply(
+                        "fetchFriends", decodeFriendProfiles,
+                        [this](QList<FriendProfile> profiles) { setFriends(std::move(profiles)); }, std::move(done)));
 }
 
 void FriendService::loadFriendCode(Done done)
 {
-    BackendClient *client = m_account.supabaseClient();
-    const auto user = currentUser();
-    if (!client || !user) {
-        finishLater(std::move(done));
+    const auto target = signedInClient(done);
+    if (!target)
         return;
-    }
-    client->rpc(QStringLiteral("generate_friend_code"), {{QStringLiteral("target_user_id"), uuidString(*user)}}, this,
-                [this, epoch = m_epoch, done = std::move(done)](BackendResult<QJsonValue> result) {
-                    if (epoch == m_epoch) {
-                        if (auto code = readReply("loadFriendCode", result, asText))
-                            setMyFriendCode(*code);
-                    }
-                    if (done)
-                        done();
-                });
+    const auto [client, user] = *target;
+    client->rpc(QStringLiteral("generate_friend_code"), {{QStringLiteral("target_user_id"), uuidString(user)}}, this,
+                applyReply(
+                    "loadFriendCode", asText, [this](const QString &code) { setMyFriendCode(code); }, std::move(done)));
 }
 
 void FriendService::fetchPrivacySettings(Done done)
 {
-    BackendClient *client = m_account.supabaseClient();
-    const auto user = currentUser();
-    if (!client || !user) {
-        finishLater(std::move(done));
+    const auto target = signedInClient(done);
+    if (!target)
         return;
-    }
+    const auto [client, user] = *target;
     const RestQuery query =
-        RestQuery(kProfiles).select(QStringLiteral("share_location")).eq(QStringLiteral("id"), *user).single();
-    client->execute(query, this, [this, epoch = m_epoch, done = std::move(done)](BackendResult<QJsonValue> result) {
-        if (epoch == m_epoch) {
-            const auto row = readReply("fetchPrivacySettings", result,
-                                       [](const QJsonValue &v) { return PrivacyRow::fromJson(asObject(v)); });
-            if (row) {
-                m_savedShareLocation = row->shareLocation;
-                setShareLocation(row->shareLocation);
-            }
-        }
-        if (done)
-            done();
-    });
+        RestQuery(kProfiles).select(QStringLiteral("share_location")).eq(QStringLiteral("id"), user).single();
+    client->execute(query, this,
+                    applyReply(
+                        "fetchPrivacySettings", [](const QJsonValue &v) { return PrivacyRow::fromJson(asObject(v)); },
+                        [this](const PrivacyRow &row) {
+                            m_savedShareLocation = row.shareLocation;
+                            setShareLocation(row.shareLocation);
+                        },
+                        std::move(done)));
 }
 
 void FriendService::fetchBuildingStatus(Done done)
 {
-    BackendClient *client = m_account.supabaseClient();
-    const auto user = currentUser();
-    if (!client || !user) {
-        finishLater(std::move(done));
+    const auto target = signedInClient(done);
+    if (!target)
         return;
-    }
+    const auto [client, user] = *target;
     const RestQuery query =
-        RestQuery(kProfiles).select(QStringLiteral("building_status")).eq(QStringLiteral("id"), *user).single();
-    client->execute(query, this, [this, epoch = m_epoch, done = std::move(done)](BackendResult<QJsonValue> result) {
-        if (epoch == m_epoch) {
-            const auto row = readReply("fetchBuildingStatus", result,
-                                       [](const QJsonValue &v) { return StatusRow::fromJson(asObject(v)); });
-            if (row) {
-                m_savedBuildingStatus = row->buildingStatus;
-                setMyBuildingStatus(row->buildingStatus);
-            }
-        }
-        if (done)
-            done();
-    });
+        RestQuery(kProfiles).select(QStringLiteral("building_status")).eq(QStringLiteral("id"), user).single();
+    client->execute(query, this,
+                    applyReply(
+                        "fetchBuildingStatus", [](const QJsonValue &v) { return StatusRow::fromJson(asObject(v)); },
+                        [this](const StatusRow &row) {
+                            m_savedBuildingStatus = row.buildingStatus;
+                            setMyBuildingStatus(row.buildingStatus);
+                        },
+                        std::move(done)));
 }
 
 // --- Polling
@@ -406,15 +400,13 @@ void FriendService::blockUser(const QUuid &userId, Done done)
 
 void FriendService::updatePrivacy(bool share, Done done)
 {
-    BackendClient *client = m_account.supabaseClient();
-    const auto user = currentUser();
-    if (!client || !user) {
-        finishLater(std::move(done));
+    const auto target = signedInClient(done);
+    if (!target)
         return;
-    }
+    const auto [client, user] = *target;
     setShareLocation(share);
     const RestQuery query =
-        RestQuery(kProfiles).update({{QStringLiteral("share_location"), share}}).eq(QStringLiteral("id"), *user);
+        RestQuery(kProfiles).update({{QStringLiteral("share_location"), share}}).eq(QStringLiteral("id"), user);
     client->execute(query, this,
                     [this, share, epoch = m_epoch, done = std::move(done)](BackendResult<QJsonValue> result) {
                         if (epoch == m_epoch) {

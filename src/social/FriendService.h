@@ -15,8 +15,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tamlo {
+
+class BackendClient;
 
 class ScheduledTask;
 class Scheduler;
@@ -138,6 +141,13 @@ private:
     std::optional<QUuid> currentUser() const;
     // Runs done after the current call has returned (for calls that end at once).
     void finishLater(Done done);
+    // The client and the signed-in person a call needs; without them done runs
+    // later and there is nothing.
+    std::optional<std::pair<BackendClient *, QUuid>> signedInClient(Done &done);
+    // A load's completion: the reply read with decode goes to apply unless a reset
+    // came in between; done runs either way.
+    template <typename Decode, typename Apply>
+    BackendCompletion<QJsonValue> applyReply(const char *operation, Decode decode, Apply apply, Done done);
 
     void setFriends(QList<FriendProfile> value);
     void setPendingRequests(QList<FriendRequest> value);

@@ -1,5 +1,6 @@
 #include "store/SessionPersistenceManager.h"
 
+#include "engine/FocusLevel.h"
 #include "platform/Clock.h"
 #include "platform/Json.h"
 #include "platform/Locations.h"
@@ -40,29 +41,6 @@ SessionPersistenceManager *&sharedSlot()
 {
     static SessionPersistenceManager *manager = nullptr;
     return manager;
-}
-
-QString idText(const QUuid &id)
-{
-    return uuidString(id);
-}
-
-// The level's case name, as the recovery prints it.
-QString levelCaseName(FocusLevel level)
-{
-    switch (level) {
-    case FocusLevel::idle:
-        return QStringLiteral("idle");
-    case FocusLevel::warmUp:
-        return QStringLiteral("warmUp");
-    case FocusLevel::deep1:
-        return QStringLiteral("deep1");
-    case FocusLevel::deep2:
-        return QStringLiteral("deep2");
-    case FocusLevel::deep3:
-        return QStringLiteral("deep3");
-    }
-    return QStringLiteral("idle");
 }
 
 QString ownerForLog(const QString &owner)
@@ -420,7 +398,7 @@ std::vector<FocusSession> SessionPersistenceManager::loadSessions()
 
 void SessionPersistenceManager::saveAndSyncSession(const FocusSession &session, bool isRecovered)
 {
-    log::print(QStringLiteral("💾 [Persistence] saveAndSyncSession called for session ") + idText(session.id));
+    log::print(QStringLiteral("💾 [Persistence] saveAndSyncSession called for session ") + uuidString(session.id));
     const qint64 epoch = authEpoch();
     m_queue->async([this, session, isRecovered, epoch] {
         if (isStale(epoch))
@@ -514,7 +492,7 @@ void SessionPersistenceManager::startUpload(const FocusSession &session, bool is
         if (!isRecovered)
             NotificationCenter::defaultCenter().post(kSessionSaved, QVariant::fromValue(session));
         if (!uploaded) {
-            log::print(QStringLiteral("❌ [Persistence] Cloud sync failed for session ") + idText(session.id));
+            log::print(QStringLiteral("❌ [Persistence] Cloud sync failed for session ") + uuidString(session.id));
             return;
         }
         log::print(QStringLiteral("✅ [Persistence] Cloud sync successful, marking session as synced"));
@@ -648,16 +626,16 @@ std::optional<FocusSession> SessionPersistenceManager::recoverStep(const QString
     log::print(QStringLiteral("🔄 [Persistence] Recovering session from checkpoint..."));
     log::print(QStringLiteral("🔄 [Persistence] Duration: ") +
                QString::number(truncToInt64(checkpoint->activeSeconds)) + QStringLiteral("s, Level: ") +
-               levelCaseName(checkpoint->maxLevelReached));
+               caseName(checkpoint->maxLevelReached));
     if (checkpoint->isPaused.value_or(false) && checkpoint->pauseStartedAt)
         log::print(QStringLiteral("🔄 [Persistence] Session was paused - using pause time as end time"));
 
     const FocusSession session = CheckpointRecovery::session(*checkpoint, newUuid());
-    log::print(QStringLiteral("💾 [Persistence] saveAndSyncSession called for session ") + idText(session.id));
+    log::print(QStringLiteral("💾 [Persistence] saveAndSyncSession called for session ") + uuidString(session.id));
     // The checkpoint goes only once the session is safely in the file.
     if (appendStep(owner, session))
         clearCheckpointStep(owner);
-    log::print(QStringLiteral("✅ [Persistence] Recovered session ") + idText(session.id) +
+    log::print(QStringLiteral("✅ [Persistence] Recovered session ") + uuidString(session.id) +
                QStringLiteral(" from checkpoint"));
     return session;
 }
