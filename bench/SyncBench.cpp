@@ -85,15 +85,21 @@ void BM_SessionsToRowConversion(benchmark::State &state)
 }
 BENCHMARK(BM_SessionsToRowConversion)->Unit(benchmark::kMillisecond);
 
-// A fetch's whole reply: 1,000 rows, from the JSON body to session records.
-void BM_FetchedRowsToSessions(benchmark::State &state)
+// The body of a fetch's reply: 1,000 rows in the backend's JSON form.
+QByteArray replyBody()
 {
     test::FakeClock clock(kNow);
     QJsonArray rows;
     for (const FocusSessionDTO &row : makeRows(clock))
         rows.append(row.toJson(DateCoding::backend));
+    return QJsonDocument(rows).toJson(QJsonDocument::Compact);
+}
+
+// A fetch's whole reply: 1,000 rows, from the JSON body to session records.
+void BM_FetchedRowsToSessions(benchmark::State &state)
+{
+    const QByteArray body = replyBody();
     // As the reply arrives: one document parsed, then every row read and converted.
-    const QByteArray body = QJsonDocument(rows).toJson(QJsonDocument::Compact);
     for (auto _ : state) {
         const QJsonArray reply = QJsonDocument::fromJson(body).array();
         QList<FocusSession> sessions;
@@ -108,11 +114,7 @@ BENCHMARK(BM_FetchedRowsToSessions)->Unit(benchmark::kMillisecond);
 // Of that, the JSON parse of the reply alone.
 void BM_ParseReply(benchmark::State &state)
 {
-    test::FakeClock clock(kNow);
-    QJsonArray rows;
-    for (const FocusSessionDTO &row : makeRows(clock))
-        rows.append(row.toJson(DateCoding::backend));
-    const QByteArray body = QJsonDocument(rows).toJson(QJsonDocument::Compact);
+    const QByteArray body = replyBody();
     for (auto _ : state) {
         const QJsonArray reply = QJsonDocument::fromJson(body).array();
         benchmark::DoNotOptimize(reply);
