@@ -23,8 +23,8 @@ inline FocusSession heavySession(const QDateTime &start, int index)
     s.primaryCategory = AppCategory::coding;
     s.primaryApp = QStringLiteral("Code Editor");
     QMap<QString, double> usage;
-    for (const char *app : {"Code Editor", "Terminal", "Browser", "github.com", "docs.example.org", "Chat", "Mail",
-                            "Notes"})
+    for (const char *app :
+         {"Code Editor", "Terminal", "Browser", "github.com", "docs.example.org", "Chat", "Mail", "Notes"})
         usage.insert(QString::fromLatin1(app), 100.0 + index % 300);
     s.appUsageBreakdown = usage;
     s.location = QStringLiteral("Home");

@@ -101,8 +101,8 @@ struct Second
 
 TrackedApp app(const char *bundleId, const char *name, AppCategory category)
 {
-    return TrackedApp{QString::fromLatin1(bundleId), QString::fromLatin1(name), QString::fromLatin1(bundleId),
-                      category, {}, 0};
+    return TrackedApp{
+        QString::fromLatin1(bundleId), QString::fromLatin1(name), QString::fromLatin1(bundleId), category, {}, 0};
 }
 
 const std::vector<TrackedApp> &apps()
@@ -172,8 +172,8 @@ struct Day
         FocusManager::setShared(&focusManager);
         auto monitor = std::make_unique<test::FakeInputActivityMonitor>();
         input = monitor.get();
-        engine = std::make_unique<FocusViewModel>(
-            FocusViewModel::Services{clock, scheduler, store, cloud, &center}, std::move(monitor));
+        engine = std::make_unique<FocusViewModel>(FocusViewModel::Services{clock, scheduler, store, cloud, &center},
+                                                  std::move(monitor));
         tracker.setCurrentApp(apps()[0]);
         engine->configure(&tracker, nullptr, &websites);
         scheduler.runDue();
@@ -225,9 +225,9 @@ void BM_EightHourDay(benchmark::State &state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kDayTicks);
-    state.counters["ns_per_tick"] = benchmark::Counter(double(state.iterations()) * kDayTicks,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                       benchmark::Counter::kIs1000);
+    state.counters["ns_per_tick"] =
+        benchmark::Counter(double(state.iterations()) * kDayTicks,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_EightHourDay)->Unit(benchmark::kMillisecond);
 

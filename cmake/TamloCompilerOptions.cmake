@@ -1,3 +1,9 @@
+# Rebuilds of unchanged sources come from ccache when it is installed.
+find_program(TAMLO_CCACHE ccache)
+if(TAMLO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${TAMLO_CCACHE})
+endif()
+
 # Warning and hardening flags for our own targets. Third-party headers come in as
 # system includes, so the warnings stay about our code.
 add_library(tamlo_compiler_options INTERFACE)

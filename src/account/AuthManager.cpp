@@ -230,7 +230,8 @@ void AuthManager::performGoogleSignIn()
     }
     TAMLO_DEBUG(QStringLiteral("✅ Browser opened; waiting for the sign-in callback"));
     // A browser cannot tell us that the person gave up.
-    m_signInTimeout = m_services.scheduler.schedule(seconds(kSignInTimeout), false, this, [this] { onSignInTimeout(); });
+    m_signInTimeout =
+        m_services.scheduler.schedule(seconds(kSignInTimeout), false, this, [this] { onSignInTimeout(); });
 }
 
 void AuthManager::endBrowserWait()
@@ -315,8 +316,8 @@ void AuthManager::finishSignIn(const BackendSession &session)
 
     // The previous person's uploads stop before anything changes hands.
     if (previousUserId && *previousUserId != newUserId) {
-        TAMLO_DEBUG(QStringLiteral("🔄 Account switch detected: ") + log::shortUserId(*previousUserId)
-                    + QStringLiteral("... -> ") + log::shortUserId(newUserId) + QStringLiteral("..."));
+        TAMLO_DEBUG(QStringLiteral("🔄 Account switch detected: ") + log::shortUserId(*previousUserId) +
+                    QStringLiteral("... -> ") + log::shortUserId(newUserId) + QStringLiteral("..."));
         if (m_sync)
             m_sync->cancelAllSyncTasks();
     }
@@ -339,8 +340,8 @@ void AuthManager::finishSignIn(const BackendSession &session)
     }
     logSessionEvent(QStringLiteral("sign_in"));
 
-    TAMLO_DEBUG(QStringLiteral("✅ ===== Authentication complete! ===== user ") + log::shortUserId(newUserId)
-                + QStringLiteral("..., ") + (email ? log::maskEmail(*email) : QStringLiteral("no e-mail")));
+    TAMLO_DEBUG(QStringLiteral("✅ ===== Authentication complete! ===== user ") + log::shortUserId(newUserId) +
+                QStringLiteral("..., ") + (email ? log::maskEmail(*email) : QStringLiteral("no e-mail")));
     postEffectiveUserChange(previousUserId, newUserId);
     NotificationCenter::defaultCenter().post(kDidSignIn);
 }

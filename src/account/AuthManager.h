@@ -63,24 +63,24 @@ public:
     static const QString kSessionEventFunction;   // "log-session-event"
     static const QString kNotConfiguredMessage;   // "Supabase not configured"
 
-    static constexpr double kTokenRefreshInterval = 3300;   // seconds, first delay and period
-    static constexpr double kRefreshThreshold = 600;        // renew when less remains
-    static constexpr double kRestoreMinimumLifetime = 30;   // a stored session with less counts as gone
-    static constexpr double kActivityCheckInterval = 300;   // inactivity check period
+    static constexpr double kTokenRefreshInterval = 3300;    // seconds, first delay and period
+    static constexpr double kRefreshThreshold = 600;         // renew when less remains
+    static constexpr double kRestoreMinimumLifetime = 30;    // a stored session with less counts as gone
+    static constexpr double kActivityCheckInterval = 300;    // inactivity check period
     static constexpr double kSessionTimeoutInterval = 21600; // inactivity that makes a session stale
-    static constexpr double kSignInTimeout = 600;           // waiting for the browser's callback
-    static constexpr int kMaxRetries = 1;                   // retries per request key after a 401
+    static constexpr double kSignInTimeout = 600;            // waiting for the browser's callback
+    static constexpr int kMaxRetries = 1;                    // retries per request key after a 401
 
     // What the manager works with. All must outlive it; the optional ones may be null.
     struct Services
     {
-        SecretStore &secrets;                               // the stored sign-in session
+        SecretStore &secrets; // the stored sign-in session
         const Clock &clock;
-        Scheduler &scheduler;                               // refresh, inactivity and sign-in timers
-        UserDefaults &defaults;                             // "last_activity_time"
-        UrlOpener &urlOpener;                               // the browser
-        NetworkMonitor *networkMonitor = nullptr;           // refresh when the network returns
-        SessionPersistenceManager *sessionStore = nullptr;  // follows the signed-in person
+        Scheduler &scheduler;                              // refresh, inactivity and sign-in timers
+        UserDefaults &defaults;                            // "last_activity_time"
+        UrlOpener &urlOpener;                              // the browser
+        NetworkMonitor *networkMonitor = nullptr;          // refresh when the network returns
+        SessionPersistenceManager *sessionStore = nullptr; // follows the signed-in person
     };
 
     // Reads "SUPABASE_URL" and "SUPABASE_ANON_KEY" of the main bundle. With both,
@@ -163,8 +163,7 @@ public:
     // announced. Returns at once; the outcome shows in the published state.
     void signOut(SignOutReason reason);
     // Posts kEffectiveUserDidChange; absent identifiers are null values.
-    void postEffectiveUserChange(const std::optional<QString> &previousUserId,
-                                 const std::optional<QString> &newUserId,
+    void postEffectiveUserChange(const std::optional<QString> &previousUserId, const std::optional<QString> &newUserId,
                                  std::optional<SignOutReason> reason = std::nullopt);
     // Sends the event to the "log-session-event" edge function with the session's
     // token, fire and forget: nothing is waited for, retried or reported.

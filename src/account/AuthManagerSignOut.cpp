@@ -16,8 +16,7 @@
 namespace tamlo {
 
 void AuthManager::postEffectiveUserChange(const std::optional<QString> &previousUserId,
-                                          const std::optional<QString> &newUserId,
-                                          std::optional<SignOutReason> reason)
+                                          const std::optional<QString> &newUserId, std::optional<SignOutReason> reason)
 {
     QVariantMap userInfo{
         {QStringLiteral("previousUserId"), previousUserId ? QVariant(*previousUserId) : nullValue()},
@@ -30,9 +29,9 @@ void AuthManager::postEffectiveUserChange(const std::optional<QString> &previous
     const auto forLog = [](const std::optional<QString> &id) {
         return id ? log::shortUserId(*id) : QStringLiteral("nil");
     };
-    TAMLO_DEBUG(QStringLiteral("[Auth] User change: ") + forLog(previousUserId) + QStringLiteral("... -> ")
-                + forLog(newUserId) + QStringLiteral("..., reason: ")
-                + (reason ? rawValue(*reason) : QStringLiteral("sign-in")));
+    TAMLO_DEBUG(QStringLiteral("[Auth] User change: ") + forLog(previousUserId) + QStringLiteral("... -> ") +
+                forLog(newUserId) + QStringLiteral("..., reason: ") +
+                (reason ? rawValue(*reason) : QStringLiteral("sign-in")));
     NotificationCenter::defaultCenter().post(kEffectiveUserDidChange, {}, userInfo);
 }
 
@@ -71,8 +70,8 @@ void AuthManager::signOut(SignOutReason reason)
         // store's active user are already gone: the person is signed out here even
         // when the service could not be told.
         if (const auto *error = std::get_if<BackendError>(&result))
-            TAMLO_DEBUG(QStringLiteral("⚠️ [AuthManager] Backend sign-out failed, signed out locally: ")
-                        + error->description());
+            TAMLO_DEBUG(QStringLiteral("⚠️ [AuthManager] Backend sign-out failed, signed out locally: ") +
+                        error->description());
         clearPerson();
         setLoading(false);
         setErrorMessage(std::nullopt);
@@ -87,9 +86,8 @@ void AuthManager::logSessionEvent(const QString &eventType)
     const QJsonObject deviceInfo{
         {QStringLiteral("platform"), QStringLiteral("Linux")},
         {QStringLiteral("osVersion"), QSysInfo::prettyProductName()},
-        {QStringLiteral("appVersion"), BundleInfo::main()
-                                           .string(QStringLiteral("CFBundleShortVersionString"))
-                                           .value_or(QStringLiteral("unknown"))},
+        {QStringLiteral("appVersion"),
+         BundleInfo::main().string(QStringLiteral("CFBundleShortVersionString")).value_or(QStringLiteral("unknown"))},
     };
     FunctionRequest request;
     request.json = QJsonObject{{QStringLiteral("eventType"), eventType}, {QStringLiteral("deviceInfo"), deviceInfo}};

@@ -63,8 +63,8 @@ void AuthManager::restoreSession()
         if (m_analytics)
             m_analytics->identify(newUserId, session.user.email);
 
-        TAMLO_DEBUG(QStringLiteral("[Auth] Session restored for user ") + log::shortUserId(newUserId)
-                    + QStringLiteral("..."));
+        TAMLO_DEBUG(QStringLiteral("[Auth] Session restored for user ") + log::shortUserId(newUserId) +
+                    QStringLiteral("..."));
         postEffectiveUserChange(previousUserId, newUserId);
         NotificationCenter::defaultCenter().post(kDidSignIn);
         emit sessionRestoreFinished();
@@ -76,8 +76,8 @@ void AuthManager::restoreSession()
 void AuthManager::startTokenRefreshTimer()
 {
     const quint64 generation = ++m_upkeepGeneration;
-    m_refreshTimer = m_services.scheduler.schedule(seconds(kTokenRefreshInterval), true, this,
-                                                   [this] { refreshTokenIfNeeded(); });
+    m_refreshTimer =
+        m_services.scheduler.schedule(seconds(kTokenRefreshInterval), true, this, [this] { refreshTokenIfNeeded(); });
     // Wake and activation are handled while the timer exists (isUpkeepRunning).
     // The network watch: one connection, and a first report of the current state,
     // as a path monitor reports the path it starts on.
@@ -122,8 +122,8 @@ void AuthManager::handleAppActivated()
 
 void AuthManager::startActivityMonitor()
 {
-    m_activityTimer = m_services.scheduler.schedule(seconds(kActivityCheckInterval), true, this,
-                                                    [this] { checkSessionActivity(); });
+    m_activityTimer =
+        m_services.scheduler.schedule(seconds(kActivityCheckInterval), true, this, [this] { checkSessionActivity(); });
 }
 
 void AuthManager::stopUpkeep()
@@ -203,7 +203,8 @@ void AuthManager::handleUnauthorized(QObject *context, std::function<void(bool u
                 completion(usable);
         };
         if (!m_client) {
-            QMetaObject::invokeMethod(this, [deliver] { deliver(false); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [deliver] { deliver(false); }, Qt::QueuedConnection);
             return;
         }
         m_client->currentSession(this, [deliver](BackendResult<BackendSession> result) { deliver(!isError(result)); });
@@ -214,7 +215,8 @@ bool AuthManager::shouldRetry(const QString &key)
 {
     const int count = m_retryCount.value(key, 0);
     if (count >= kMaxRetries) {
-        TAMLO_DEBUG(QStringLiteral("⚠️ [AuthManager] Max retries reached for ") + key + QStringLiteral(", not retrying"));
+        TAMLO_DEBUG(QStringLiteral("⚠️ [AuthManager] Max retries reached for ") + key +
+                    QStringLiteral(", not retrying"));
         m_retryCount.remove(key);
         return false;
     }
@@ -246,7 +248,8 @@ void AuthManager::checkSessionActivity()
 {
     const double idle = secondsBetween(lastActivityTime(), m_services.clock.now());
     if (idle > kSessionTimeoutInterval && !m_isSessionStale) {
-        TAMLO_DEBUG(QStringLiteral("⏰ [AuthManager] Session stale after %1h inactivity").arg(truncToInt64(idle / 3600)));
+        TAMLO_DEBUG(
+            QStringLiteral("⏰ [AuthManager] Session stale after %1h inactivity").arg(truncToInt64(idle / 3600)));
         m_isSessionStale = true;
     }
 }
@@ -262,7 +265,8 @@ AuthManager::FreshSessionResult AuthManager::promptReauthentication()
     m_isSessionStale = false;
     setAuthenticated(false);
     // Sent with the token still held: the person signs in again from the menu.
-    QMetaObject::invokeMethod(this, [this] { logSessionEvent(QStringLiteral("session_timeout")); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { logSessionEvent(QStringLiteral("session_timeout")); }, Qt::QueuedConnection);
     return FreshSessionResult::needsReauth;
 }
 

@@ -35,8 +35,7 @@ BackendSessionStore::BackendSessionStore(SecretStore &secrets, const QUrl &backe
     : m_secrets(secrets)
     , m_account(accountFor(backend))
     , m_queue(std::make_unique<SerialQueue>())
-{
-}
+{}
 
 BackendSessionStore::~BackendSessionStore() = default;
 
@@ -58,7 +57,8 @@ void BackendSessionStore::load(QObject *context, std::function<void(std::optiona
         } else if (read.status != SecretStore::Status::NotFound) {
             TAMLO_DEBUG(QStringLiteral("[Auth] The stored sign-in session cannot be read: ") + statusText(read.status));
         }
-        QMetaObject::invokeMethod(context, [completion, session]() { completion(session); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [completion, session]() { completion(session); }, Qt::QueuedConnection);
     });
 }
 

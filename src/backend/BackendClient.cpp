@@ -40,8 +40,8 @@ bool isFunctionName(const QString &name)
         return false;
     for (const QChar c : name) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'
-                        || u == u'-';
+        const bool ok =
+            (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
         if (!ok)
             return false;
     }
@@ -127,8 +127,8 @@ QNetworkRequest BackendClient::makeRequest(const QUrl &url, const QString &beare
 void BackendClient::send(const QNetworkRequest &request, const QByteArray &method, const QByteArray &body,
                          std::function<void(const Answer &)> onAnswer)
 {
-    QNetworkReply *reply = method == "GET" ? m_network->get(request)
-                                           : m_network->sendCustomRequest(request, method, body);
+    QNetworkReply *reply =
+        method == "GET" ? m_network->get(request) : m_network->sendCustomRequest(request, method, body);
     const QString path = request.url().path();
     connect(reply, &QNetworkReply::finished, this, [reply, method, path, onAnswer = std::move(onAnswer)]() {
         reply->deleteLater();
@@ -175,10 +175,9 @@ void BackendClient::postAuth(const QString &path, const QByteArray &query, const
 QUrl BackendClient::authorizeUrl(const QString &provider, const QUrl &redirectTo)
 {
     m_codeVerifier = pkce::makeVerifier();
-    const QByteArray query = "provider=" + encodeQueryValue(provider)
-                             + "&redirect_to=" + encodeQueryValue(redirectTo.toString(QUrl::FullyEncoded))
-                             + "&code_challenge=" + pkce::challengeFor(m_codeVerifier)
-                             + "&code_challenge_method=s256";
+    const QByteArray query = "provider=" + encodeQueryValue(provider) +
+                             "&redirect_to=" + encodeQueryValue(redirectTo.toString(QUrl::FullyEncoded)) +
+                             "&code_challenge=" + pkce::challengeFor(m_codeVerifier) + "&code_challenge_method=s256";
     return endpoint(QStringLiteral("/auth/v1/authorize"), query);
 }
 
@@ -314,9 +313,8 @@ void BackendClient::signOut(QObject *context, BackendCompletion<BackendDone> com
                  [context, completion = std::move(completion)](const Answer &answer) {
                      if (!context)
                          return;
-                     const bool ended = answer.answered
-                                        && (isSuccess(answer.status) || answer.status == 401 || answer.status == 403
-                                            || answer.status == 404);
+                     const bool ended = answer.answered && (isSuccess(answer.status) || answer.status == 401 ||
+                                                            answer.status == 403 || answer.status == 404);
                      if (ended)
                          completion(BackendDone{});
                      else
@@ -448,7 +446,8 @@ void BackendClient::invokeFunction(const QString &name, const FunctionRequest &c
         QNetworkRequest network =
             makeRequest(endpoint(QStringLiteral("/functions/v1/") + name), std::get<QString>(token), call.timeoutMs);
         for (const auto &[header, value] : call.headers) {
-            if (header.compare("apikey", Qt::CaseInsensitive) != 0 && header.compare("Authorization", Qt::CaseInsensitive) != 0)
+            if (header.compare("apikey", Qt::CaseInsensitive) != 0 &&
+                header.compare("Authorization", Qt::CaseInsensitive) != 0)
                 network.setRawHeader(header, value);
         }
         QByteArray body;

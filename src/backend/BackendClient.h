@@ -149,8 +149,7 @@ private:
     void replaceSession(const std::optional<BackendSession> &session);
     void finishRefresh(quint64 generation, const Answer &answer);
 
-    template <typename T>
-    static void later(QObject *context, BackendCompletion<T> completion, BackendResult<T> result);
+    template <typename T> static void later(QObject *context, BackendCompletion<T> completion, BackendResult<T> result);
 
     QNetworkAccessManager *m_network;
     const Clock &m_clock;

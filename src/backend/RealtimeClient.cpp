@@ -30,8 +30,7 @@ QString eventText(RealtimeChannel::ChangeEvent event)
 }
 
 // Runs f on the main thread after the current call returned, unless context is gone.
-template <typename F>
-void later(QObject *context, F f)
+template <typename F> void later(QObject *context, F f)
 {
     if (context)
         QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
@@ -55,8 +54,7 @@ RealtimeChannel::RealtimeChannel(RealtimeClient &client, const QString &name)
     : QObject(&client)
     , m_client(client)
     , m_name(name)
-{
-}
+{}
 
 RealtimeChannel::~RealtimeChannel() = default;
 
@@ -202,8 +200,8 @@ RealtimeChannel *RealtimeClient::openChannel(const QString &topic) const
         if (channel->topic() != topic || channel->m_joinRef.isEmpty())
             continue;
         const auto state = channel->m_state;
-        if (state == RealtimeChannel::State::Joining || state == RealtimeChannel::State::Joined
-            || state == RealtimeChannel::State::Leaving)
+        if (state == RealtimeChannel::State::Joining || state == RealtimeChannel::State::Joined ||
+            state == RealtimeChannel::State::Leaving)
             return channel;
     }
     return nullptr;
@@ -225,8 +223,8 @@ void RealtimeClient::requestJoin(RealtimeChannel *channel)
     // The service keeps one channel per topic and connection: an open one of the same
     // topic is left first, and this one joins when that leave is over.
     for (RealtimeChannel *other : QList<RealtimeChannel *>(m_channels)) {
-        if (other != channel && other->topic() == channel->topic() && !other->m_ended
-            && other->m_state != RealtimeChannel::State::Leaving && other->m_state != RealtimeChannel::State::Closed) {
+        if (other != channel && other->topic() == channel->topic() && !other->m_ended &&
+            other->m_state != RealtimeChannel::State::Leaving && other->m_state != RealtimeChannel::State::Closed) {
             TAMLO_DEBUG(QStringLiteral("[Realtime] leaving a duplicate of %1").arg(channel->topic()));
             other->unsubscribe(this);
         }
@@ -244,37 +242,38 @@ void RealtimeClient::sendJoin(RealtimeChannel *channel)
     const quint64 attempt = ++channel->m_joinAttempt;
     channel->m_joinRef = nextRef();
     // A fresh token: the service checks it at the join and closes channels whose token expired.
-    m_client.currentSession(this, [this, guard = QPointer<RealtimeChannel>(channel),
-                                   attempt](BackendResult<BackendSession> result) {
-        RealtimeChannel *channel = guard.data();
-        if (!channel || channel->m_joinAttempt != attempt || channel->m_state != RealtimeChannel::State::Joining
-            || m_status != Status::Connected)
-            return;
-        QString token = m_client.anonKey();
-        std::optional<QString> user;
-        if (const auto *session = std::get_if<BackendSession>(&result)) {
-            token = session->accessToken;
-            user = session->user.idString();
-        } else if (const auto &held = m_client.session()) {
-            token = held->accessToken;
-            user = held->user.idString();
-        }
-        if (user)
-            m_joinedAs = user;
-        const QJsonObject config{
-            {QStringLiteral("broadcast"), QJsonObject{{QStringLiteral("ack"), false}, {QStringLiteral("self"), false}}},
-            {QStringLiteral("presence"), QJsonObject{{QStringLiteral("key"), QString()}}},
-            {QStringLiteral("postgres_changes"), channel->m_postgresChanges},
-            {QStringLiteral("private"), false}};
-        TAMLO_DEBUG(QStringLiteral("[Realtime] joining %1").arg(channel->topic()));
-        push(channel->topic(), QStringLiteral("phx_join"),
-             {{QStringLiteral("config"), config}, {QStringLiteral("access_token"), token}}, channel->m_joinRef,
-             [this, guard, attempt](const QString &status, const QJsonObject &response) {
-                 if (RealtimeChannel *channel = guard.data())
-                     joinAnswered(channel, attempt, status, response);
-             },
-             channel->m_joinRef);
-    });
+    m_client.currentSession(
+        this, [this, guard = QPointer<RealtimeChannel>(channel), attempt](BackendResult<BackendSession> result) {
+            RealtimeChannel *channel = guard.data();
+            if (!channel || channel->m_joinAttempt != attempt || channel->m_state != RealtimeChannel::State::Joining ||
+                m_status != Status::Connected)
+                return;
+            QString token = m_client.anonKey();
+            std::optional<QString> user;
+            if (const auto *session = std::get_if<BackendSession>(&result)) {
+                token = session->accessToken;
+                user = session->user.idString();
+            } else if (const auto &held = m_client.session()) {
+                token = held->accessToken;
+                user = held->user.idString();
+            }
+            if (user)
+                m_joinedAs = user;
+            const QJsonObject config{{QStringLiteral("broadcast"),
+                                      QJsonObject{{QStringLiteral("ack"), false}, {QStringLiteral("self"), false}}},
+                                     {QStringLiteral("presence"), QJsonObject{{QStringLiteral("key"), QString()}}},
+                                     {QStringLiteral("postgres_changes"), channel->m_postgresChanges},
+                                     {QStringLiteral("private"), false}};
+            TAMLO_DEBUG(QStringLiteral("[Realtime] joining %1").arg(channel->topic()));
+            push(
+                channel->topic(), QStringLiteral("phx_join"),
+                {{QStringLiteral("config"), config}, {QStringLiteral("access_token"), token}}, channel->m_joinRef,
+                [this, guard, attempt](const QString &status, const QJsonObject &response) {
+                    if (RealtimeChannel *channel = guard.data())
+                        joinAnswered(channel, attempt, status, response);
+                },
+                channel->m_joinRef);
+        });
 }
 
 void RealtimeClient::joinAnswered(RealtimeChannel *channel, quint64 attempt, const QString &status,
@@ -330,9 +329,8 @@ void RealtimeClient::scheduleRejoin(RealtimeChannel *channel)
 
 void RealtimeClient::requestLeave(RealtimeChannel *channel)
 {
-    const bool knownToService = !channel->m_joinRef.isEmpty()
-                                && (channel->m_state == RealtimeChannel::State::Joined
-                                    || channel->m_state == RealtimeChannel::State::Joining);
+    const bool knownToService = !channel->m_joinRef.isEmpty() && (channel->m_state == RealtimeChannel::State::Joined ||
+                                                                  channel->m_state == RealtimeChannel::State::Joining);
     ++channel->m_joinAttempt; // a join answer still on its way no longer counts
     if (!knownToService || m_status != Status::Connected) {
         channel->finishLeaving();
@@ -353,8 +351,8 @@ void RealtimeClient::channelFinished(RealtimeChannel *channel)
     channel->deleteLater();
     // A channel of the same topic may have waited for this leave.
     for (RealtimeChannel *other : QList<RealtimeChannel *>(m_channels)) {
-        if (other->topic() == channel->topic() && other->m_wantsJoin
-            && other->m_state == RealtimeChannel::State::Joining && other->m_joinRef.isEmpty()) {
+        if (other->topic() == channel->topic() && other->m_wantsJoin &&
+            other->m_state == RealtimeChannel::State::Joining && other->m_joinRef.isEmpty()) {
             if (m_status == Status::Connected)
                 sendJoin(other);
             else if (m_status == Status::Disconnected && !m_closing && !isReconnectPending())
@@ -392,10 +390,13 @@ void RealtimeClient::connectSocket()
     });
     connect(socket, &QWebSocket::stateChanged, this, [this, socket](QAbstractSocket::SocketState state) {
         if (socket == m_socket && state == QAbstractSocket::UnconnectedState)
-            QMetaObject::invokeMethod(this, [this, socket] {
-                if (socket == m_socket)
-                    onClosed();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, socket] {
+                    if (socket == m_socket)
+                        onClosed();
+                },
+                Qt::QueuedConnection);
     });
     connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) {
         if (socket == m_socket)
@@ -422,9 +423,10 @@ void RealtimeClient::onOpened()
     setStatus(Status::Connected);
     m_heartbeatTimer = m_scheduler.schedule(m_options.heartbeatInterval, true, this, [this] { heartbeat(); });
     for (RealtimeChannel *channel : QList<RealtimeChannel *>(m_channels)) {
-        const bool waiting = channel->m_state == RealtimeChannel::State::Joining
-                             || channel->m_state == RealtimeChannel::State::Errored;
-        if (!channel->m_wantsJoin || !waiting || !channel->m_joinRef.isEmpty() || isTopicBusy(channel->topic(), channel))
+        const bool waiting =
+            channel->m_state == RealtimeChannel::State::Joining || channel->m_state == RealtimeChannel::State::Errored;
+        if (!channel->m_wantsJoin || !waiting || !channel->m_joinRef.isEmpty() ||
+            isTopicBusy(channel->topic(), channel))
             continue;
         channel->m_rejoinTimer.reset();
         channel->setState(RealtimeChannel::State::Joining);
@@ -517,7 +519,8 @@ void RealtimeClient::heartbeat()
     if (m_pendingHeartbeat) {
         // The last heartbeat went unanswered for a whole interval: the connection is dead.
         TAMLO_DEBUG(QStringLiteral("[Realtime] heartbeat unanswered"));
-        QMetaObject::invokeMethod(this, [this] { onClosed(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { onClosed(); }, Qt::QueuedConnection);
         return;
     }
     m_pendingHeartbeat = push(kPhoenixTopic, QStringLiteral("heartbeat"), {}, {});
@@ -592,7 +595,8 @@ void RealtimeClient::onText(const QString &text)
         // The service names the join it closes; an earlier join of the topic is over already.
         const QString joinRef = refText(frame.value(QStringLiteral("join_ref")));
         const QString closedJoin = joinRef.isEmpty() ? ref : joinRef;
-        if (channel->m_state == RealtimeChannel::State::Leaving || (!closedJoin.isEmpty() && closedJoin != channel->m_joinRef))
+        if (channel->m_state == RealtimeChannel::State::Leaving ||
+            (!closedJoin.isEmpty() && closedJoin != channel->m_joinRef))
             return; // the leave's own answer ends it
         TAMLO_DEBUG(QStringLiteral("[Realtime] %1 on %2").arg(event, topic));
         channel->m_joinRef.clear();
@@ -601,8 +605,8 @@ void RealtimeClient::onText(const QString &text)
         channel->deliverOutcome(BackendError::of(BackendError::Kind::ChannelRefused, event));
         scheduleRejoin(channel);
     } else if (event == u"system" && payload.value(QStringLiteral("status")).toString() == u"error") {
-        TAMLO_DEBUG(QStringLiteral("[Realtime] %1: %2")
-                        .arg(topic, payload.value(QStringLiteral("message")).toString()));
+        TAMLO_DEBUG(
+            QStringLiteral("[Realtime] %1: %2").arg(topic, payload.value(QStringLiteral("message")).toString()));
     }
 }
 

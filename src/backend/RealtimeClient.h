@@ -105,7 +105,7 @@ private:
     QJsonArray m_postgresChanges;
     bool m_wantsJoin = false; // subscribed and not left: join (again) when possible
     bool m_ended = false;
-    QString m_joinRef;       // the ref of the join that is on its way or succeeded
+    QString m_joinRef; // the ref of the join that is on its way or succeeded
     quint64 m_joinAttempt = 0;
     int m_retries = 0;
     std::unique_ptr<ScheduledTask> m_rejoinTimer;

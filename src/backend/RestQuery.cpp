@@ -76,13 +76,11 @@ QByteArray json(const QJsonValue &value)
 
 RestValue::RestValue(const QUuid &id)
     : m_text(uuidString(id))
-{
-}
+{}
 
 RestValue::RestValue(const QDateTime &moment)
     : m_text(isoMillisecondsUtc(moment))
-{
-}
+{}
 
 QString isoMillisecondsUtc(const QDateTime &moment)
 {
@@ -266,7 +264,8 @@ std::variant<RestRequest, BackendError> RestQuery::build() const
         params.append("on_conflict=" + m_onConflict.join(u',').toLatin1());
     request.query = params.join('&');
 
-    request.headers.append({QByteArrayLiteral("Accept"), m_single ? QByteArray(kObjectAccept) : QByteArrayLiteral("application/json")});
+    request.headers.append(
+        {QByteArrayLiteral("Accept"), m_single ? QByteArray(kObjectAccept) : QByteArrayLiteral("application/json")});
     if (!writes) {
         request.method = "GET";
         return request;

@@ -23,12 +23,22 @@ namespace tamlo {
 class RestValue
 {
 public:
-    RestValue(const QString &text) : m_text(text) {}
-    RestValue(const char *text) : m_text(QString::fromUtf8(text)) {}
+    RestValue(const QString &text)
+        : m_text(text)
+    {}
+    RestValue(const char *text)
+        : m_text(QString::fromUtf8(text))
+    {}
     RestValue(const QUuid &id);
-    RestValue(int number) : m_text(QString::number(number)) {}
-    RestValue(qint64 number) : m_text(QString::number(number)) {}
-    RestValue(bool flag) : m_text(flag ? QStringLiteral("true") : QStringLiteral("false")) {}
+    RestValue(int number)
+        : m_text(QString::number(number))
+    {}
+    RestValue(qint64 number)
+        : m_text(QString::number(number))
+    {}
+    RestValue(bool flag)
+        : m_text(flag ? QStringLiteral("true") : QStringLiteral("false"))
+    {}
     RestValue(const QDateTime &moment);
 
     const QString &text() const { return m_text; }

@@ -34,16 +34,17 @@ class FocusEngineInterface : public QObject
     Q_PROPERTY(double currentDeepWorkTotal READ currentDeepWorkTotal NOTIFY currentDeepWorkTotalChanged)
     Q_PROPERTY(QMap<tamlo::AppCategory, double> currentSessionActivityBreakdown READ currentSessionActivityBreakdown
                    NOTIFY currentSessionActivityBreakdownChanged)
-    Q_PROPERTY(QMap<QString, double> currentSessionAppUsage READ currentSessionAppUsage NOTIFY currentSessionAppUsageChanged)
+    Q_PROPERTY(
+        QMap<QString, double> currentSessionAppUsage READ currentSessionAppUsage NOTIFY currentSessionAppUsageChanged)
     Q_PROPERTY(std::optional<double> timeToNextLevel READ timeToNextLevel NOTIFY timeToNextLevelChanged)
     Q_PROPERTY(std::optional<QString> effectiveDisplayName READ effectiveDisplayName NOTIFY effectiveDisplayNameChanged)
-    Q_PROPERTY(std::optional<tamlo::AppCategory> effectiveDisplayCategory READ effectiveDisplayCategory
-                   NOTIFY effectiveDisplayCategoryChanged)
+    Q_PROPERTY(std::optional<tamlo::AppCategory> effectiveDisplayCategory READ effectiveDisplayCategory NOTIFY
+                   effectiveDisplayCategoryChanged)
     Q_PROPERTY(bool isInTamlo READ isInTamlo NOTIFY isInTamloChanged)
-    Q_PROPERTY(std::optional<QString> sessionLocationDisplayString READ sessionLocationDisplayString
-                   NOTIFY sessionLocationDisplayStringChanged)
-    Q_PROPERTY(std::optional<tamlo::LocationCategory> sessionLocationCategory READ sessionLocationCategory
-                   NOTIFY sessionLocationCategoryChanged)
+    Q_PROPERTY(std::optional<QString> sessionLocationDisplayString READ sessionLocationDisplayString NOTIFY
+                   sessionLocationDisplayStringChanged)
+    Q_PROPERTY(std::optional<tamlo::LocationCategory> sessionLocationCategory READ sessionLocationCategory NOTIFY
+                   sessionLocationCategoryChanged)
 public:
     using SessionEndHandler = std::function<void(const FocusSession &session)>;
 

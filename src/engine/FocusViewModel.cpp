@@ -104,8 +104,10 @@ void FocusViewModel::configure(AppTrackerInterface *appTracker, LocationCategori
     m_isConfigured = true;
 
     if (m_notificationCenter) {
-        m_userChangeToken = m_notificationCenter->addObserver(
-            kEffectiveUserDidChange, this, [this](const Notification &notification) { handleUserChange(notification); });
+        m_userChangeToken =
+            m_notificationCenter->addObserver(kEffectiveUserDidChange, this, [this](const Notification &notification) {
+                handleUserChange(notification);
+            });
     }
 
     // The store's current owner: the signed-in person, or the local owner while nobody
@@ -194,7 +196,8 @@ void FocusViewModel::handleLocationCategoryChange(const std::optional<LocationCa
 {
     if (!m_isSessionActive || category == m_sessionLocationCategory)
         return;
-    TAMLO_DEBUG(QStringLiteral("📍 [FocusViewModel] Location category changed during session, updating cached location"));
+    TAMLO_DEBUG(
+        QStringLiteral("📍 [FocusViewModel] Location category changed during session, updating cached location"));
     m_scheduler.singleShot(Scheduler::Duration(0), this, [this] { captureSessionLocation(); });
 }
 
@@ -373,9 +376,8 @@ void FocusViewModel::tick()
     // Reading, video and creative applications allow a longer stillness; the limit
     // follows the application in front, never the site.
     double idleLimit = pauseAfterIdleThreshold;
-    if (app &&
-        (app->category == AppCategory::contentCreation || app->category == AppCategory::research ||
-         app->category == AppCategory::ai || isContentConsumption(app->bundleIdentifier, app->name)))
+    if (app && (app->category == AppCategory::contentCreation || app->category == AppCategory::research ||
+                app->category == AppCategory::ai || isContentConsumption(app->bundleIdentifier, app->name)))
         idleLimit = maxConsumptionIdleThreshold;
 
     if (idle > idleLimit && m_sessionStartTime) {
@@ -541,8 +543,7 @@ void FocusViewModel::recordAppSwitch()
 {
     const QDateTime now = m_clock.now();
     m_appSwitchTimes.append(now);
-    m_appSwitchTimes.removeIf(
-        [&](const QDateTime &at) { return secondsBetween(at, now) > distractedSwitchWindow; });
+    m_appSwitchTimes.removeIf([&](const QDateTime &at) { return secondsBetween(at, now) > distractedSwitchWindow; });
 }
 
 bool FocusViewModel::shouldDowngrade() const
@@ -870,8 +871,7 @@ bool FocusViewModel::isSystemProcessName(const QString &name)
 bool FocusViewModel::isContentConsumption(const QString &bundleId, const QString &name)
 {
     if (!m_consumptionMemo.valid || m_consumptionMemo.bundleId != bundleId || m_consumptionMemo.name != name) {
-        m_consumptionMemo =
-            ConsumptionMemo{bundleId, name, AppTracker::isContentConsumptionApp(bundleId, name), true};
+        m_consumptionMemo = ConsumptionMemo{bundleId, name, AppTracker::isContentConsumptionApp(bundleId, name), true};
     }
     return m_consumptionMemo.result;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/FocusEngineInterface.h"
-#include "location/LocationCategorizationManagerInterface.h"
-#include "engine/SessionSnapshot.h"
-#include "engine/SessionPersistenceManagerInterface.h"
 #include "engine/SessionFetchInterface.h"
+#include "engine/SessionPersistenceManagerInterface.h"
+#include "engine/SessionSnapshot.h"
+#include "location/LocationCategorizationManagerInterface.h"
 #include "platform/Clock.h"
 #include "platform/InputActivityMonitor.h"
 #include "platform/NotificationCenter.h"

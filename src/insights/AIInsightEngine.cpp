@@ -66,8 +66,7 @@ AIInsightEngine::AIInsightEngine(std::unique_ptr<SupabaseAIService> supabaseAI, 
     : QObject(parent)
     , m_supabaseAI(std::move(supabaseAI))
     , m_services(services)
-{
-}
+{}
 
 AIInsightEngine::~AIInsightEngine()
 {
@@ -151,7 +150,8 @@ void AIInsightEngine::generateWeeklyHeadlines(const QList<FocusSession> &session
             if (!run || run->reported)
                 return;
             run->timedOut = true;
-            TAMLO_DEBUG(QStringLiteral("⏰ [AIInsightEngine] Deadline passed with %1 insights").arg(run->accepted.size()));
+            TAMLO_DEBUG(
+                QStringLiteral("⏰ [AIInsightEngine] Deadline passed with %1 insights").arg(run->accepted.size()));
             report(run);
         });
 }
@@ -195,9 +195,8 @@ ComprehensiveInsightData AIInsightEngine::buildInsightData(const QList<FocusSess
 }
 
 void AIInsightEngine::requestInsight(const QList<FocusSession> &sessions,
-                                     const QList<GeneratedInsight> &previousInsights,
-                                     const AppPreferences &preferences, const std::optional<QString> &insightType,
-                                     std::function<void(Outcome)> completion)
+                                     const QList<GeneratedInsight> &previousInsights, const AppPreferences &preferences,
+                                     const std::optional<QString> &insightType, std::function<void(Outcome)> completion)
 {
     if (!m_supabaseAI) {
         TAMLO_DEBUG(QStringLiteral("⚠️ [AIInsightEngine] No AI client, no insight"));
@@ -217,7 +216,8 @@ void AIInsightEngine::requestInsight(const QList<FocusSession> &sessions,
     const Clock &clock = m_services.clock;
     m_supabaseAI->generateSonnetInsight(
         data, previousTexts, {}, insightType,
-        [self = QPointer<AIInsightEngine>(this), &clock, completion = std::move(completion)](SupabaseAIService::Result result) {
+        [self = QPointer<AIInsightEngine>(this), &clock,
+         completion = std::move(completion)](SupabaseAIService::Result result) {
             Outcome outcome;
             outcome.replied = std::holds_alternative<SupabaseAIService::SonnetInsightResponse>(result);
             if (!self) {
@@ -250,11 +250,11 @@ AppPreferences AIInsightEngine::buildAppPreferences(const QList<FocusSession> &s
         if (session.primaryApp)
             preferences.insert(session.primaryApp->toLower(), value);
     }
-    static const char *const productiveNames[] = {"xcode", "cursor", "visual studio code", "vscode",
-                                                  "terminal", "iterm", "notion", "obsidian",
-                                                  "figma", "sketch", "adobe illustrator", "adobe photoshop"};
+    static const char *const productiveNames[] = {
+        "xcode", "cursor", "visual studio code", "vscode",         "terminal", "iterm", "notion", "obsidian",
+        "figma", "sketch", "adobe illustrator",  "adobe photoshop"};
     static const char *const distractingNames[] = {"twitter", "facebook", "instagram", "tiktok",
-                                                   "youtube", "netflix", "reddit", "discord"};
+                                                   "youtube", "netflix",  "reddit",    "discord"};
     for (const char *name : productiveNames)
         preferences.insert(QString::fromLatin1(name), preferences.value(QString::fromLatin1(name), 1));
     for (const char *name : distractingNames)

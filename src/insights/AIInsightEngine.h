@@ -36,15 +36,15 @@ public:
     using InsightCompletion = std::function<void(std::optional<StructuredInsight>)>;
     using WeeklyCompletion = std::function<void(WeeklyHeadlines)>;
 
-    static constexpr double kWeekSeconds = 604800;       // the sessions a request describes
+    static constexpr double kWeekSeconds = 604800;             // the sessions a request describes
     static constexpr double kPreviousInsightSeconds = 2592000; // earlier texts sent back
-    static constexpr double kWeeklyDeadline = 30;        // seconds a weekly run waits
+    static constexpr double kWeeklyDeadline = 30;              // seconds a weekly run waits
 
     struct Services
     {
         const Clock &clock;
-        Scheduler &scheduler;    // the weekly deadline
-        InsightCache &cache;     // earlier insights of a weekly run
+        Scheduler &scheduler; // the weekly deadline
+        InsightCache &cache;  // earlier insights of a weekly run
         double weeklyDeadline = kWeeklyDeadline;
     };
 

@@ -12,8 +12,7 @@ constexpr qint64 kWorstHourWithoutSessions = 15;
 
 // The keys of the highest and the lowest value in enumeration order; among equal
 // values the first one met stays.
-template <typename Key, typename Value>
-std::pair<Key, Key> highestAndLowest(const QMap<Key, Value> &values)
+template <typename Key, typename Value> std::pair<Key, Key> highestAndLowest(const QMap<Key, Value> &values)
 {
     auto highest = values.cbegin();
     auto lowest = values.cbegin();
@@ -30,8 +29,13 @@ std::pair<Key, Key> highestAndLowest(const QMap<Key, Value> &values)
 
 BehavioralPatterns BehavioralPatterns::compute(const QList<FocusSession> &sessions)
 {
-    BehavioralPatterns result{0, 0, 0, QStringLiteral("Unknown"), QStringLiteral("Unknown"),
-                              kPeakHourWithoutSessions, kWorstHourWithoutSessions};
+    BehavioralPatterns result{0,
+                              0,
+                              0,
+                              QStringLiteral("Unknown"),
+                              QStringLiteral("Unknown"),
+                              kPeakHourWithoutSessions,
+                              kWorstHourWithoutSessions};
 
     double switches = 0;
     double hours = 0;

@@ -45,8 +45,7 @@ void putOptionalList(QJsonObject &object, const QString &key, const std::optiona
 
 InsightEncodingError::InsightEncodingError(const QString &message)
     : std::runtime_error(message.toStdString())
-{
-}
+{}
 
 QJsonObject TimePatterns::toJson() const
 {

@@ -47,7 +47,7 @@ struct AppSessionData
     QString appName;
     QString bundleId; // the name lower-cased, blanks replaced by "."
     QDateTime startTime;
-    double duration = 0; // seconds
+    double duration = 0;             // seconds
     std::optional<QString> category; // the session's primary category, stored text
 };
 
@@ -58,8 +58,8 @@ QList<AppSessionData> appSessionStretches(const QList<FocusSession> &sessions);
 // The per-hour figures of one calendar day. Hour keys are "0" to "23".
 struct HourlyFocusData
 {
-    QDateTime date;                   // the day as passed in
-    DecimalDictionary hourlyScores;   // productive share 0 to 100, only hours with activity
+    QDateTime date;                            // the day as passed in
+    DecimalDictionary hourlyScores;            // productive share 0 to 100, only hours with activity
     IntegerDictionary hourlyActiveMinutes;     // all 24 hours
     IntegerDictionary hourlyProductiveMinutes; // all 24 hours
 
@@ -161,7 +161,7 @@ struct LocationPatterns
     QMap<QString, LocationCategoryStats> byCategory; // raw value of InsightLocationCategory
     qint64 categoriesCount = 0;
     qint64 sessionsWithLocationCount = 0;
-    std::optional<QString> bestCategory;  // among categories with 2 or more sessions
+    std::optional<QString> bestCategory; // among categories with 2 or more sessions
     std::optional<QString> worstCategory;
 
     // Nothing when no session has a recognised place.

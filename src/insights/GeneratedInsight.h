@@ -19,11 +19,9 @@ struct GeneratedInsight
         QString model; // the language model that wrote the text
     };
     struct TemplateSource
-    {
-    };
+    {};
     struct HybridSource
-    {
-    };
+    {};
     using InsightSource = std::variant<AiSource, TemplateSource, HybridSource>;
 
     QString text;

@@ -68,9 +68,8 @@ std::optional<Category> fromPlaceCategoryWord(const QString &text)
 
 const std::array<InsightLocationCategory, 6> &allInsightLocationCategories()
 {
-    static const std::array<InsightLocationCategory, 6> all{Category::home,    Category::coffeeShop,
-                                                            Category::office,  Category::library,
-                                                            Category::coworking, Category::other};
+    static const std::array<InsightLocationCategory, 6> all{Category::home,    Category::coffeeShop, Category::office,
+                                                            Category::library, Category::coworking,  Category::other};
     return all;
 }
 
@@ -119,8 +118,8 @@ std::optional<InsightLocationCategory> insightLocationCategoryFromPlaceCategory(
     if (containsAny(normalized, {u"coffee", u"cafe", u"café", u"starbucks", u"peet"}))
         return Category::coffeeShop;
     const bool isCoworkBrand = containsAny(normalized, {u"cowork", u"wework"});
-    if (normalized.contains(QLatin1String("office")) || (normalized.contains(QLatin1String("work")) && !isCoworkBrand)
-        || normalized.contains(QLatin1String("hq")))
+    if (normalized.contains(QLatin1String("office")) ||
+        (normalized.contains(QLatin1String("work")) && !isCoworkBrand) || normalized.contains(QLatin1String("hq")))
         return Category::office;
     if (normalized.contains(QLatin1String("library")))
         return Category::library;

@@ -91,10 +91,10 @@ QString humanizeMinutesInText(const QString &text)
 {
     QString result = text;
     try {
-        result = rewriteMatches(result,
-                                makeRegularExpression(QStringLiteral("(\\d+)\\s*minutes?"),
-                                                      QRegularExpression::CaseInsensitiveOption),
-                                formatMinutesAsWords);
+        result = rewriteMatches(
+            result,
+            makeRegularExpression(QStringLiteral("(\\d+)\\s*minutes?"), QRegularExpression::CaseInsensitiveOption),
+            formatMinutesAsWords);
     } catch (const RegularExpressionError &) {
         // the pass is skipped
     }

@@ -17,9 +17,9 @@ namespace {
 const QStringList &outcomeWords()
 {
     static const QStringList words{
-        QStringLiteral("gain"),      QStringLiteral("save"), QStringLiteral("reclaim"), QStringLiteral("cut"),
-        QStringLiteral("reduce"),    QStringLiteral("improve"), QStringLiteral("expected:"),
-        QStringLiteral("expected"),  QStringLiteral("will"), QStringLiteral("you'll"), QStringLiteral("+"),
+        QStringLiteral("gain"),   QStringLiteral("save"),    QStringLiteral("reclaim"),   QStringLiteral("cut"),
+        QStringLiteral("reduce"), QStringLiteral("improve"), QStringLiteral("expected:"), QStringLiteral("expected"),
+        QStringLiteral("will"),   QStringLiteral("you'll"),  QStringLiteral("+"),
     };
     return words;
 }
@@ -189,29 +189,32 @@ QString fingerprintKey(const StructuredInsight &insight)
 {
     const QString unknown = QStringLiteral("unknown");
     const auto &f = insight.fingerprint;
-    return (f ? f->patternType : unknown) + u'_' + (f ? f->primaryMetric : unknown) + u'_'
-           + (f ? f->timeScope : unknown) + u'_' + insight.primaryEntity.value_or(unknown);
+    return (f ? f->patternType : unknown) + u'_' + (f ? f->primaryMetric : unknown) + u'_' +
+           (f ? f->timeScope : unknown) + u'_' + insight.primaryEntity.value_or(unknown);
 }
 
 QString sameDataKey(const StructuredInsight &insight)
 {
     const QString text = (insight.what + u' ' + insight.how).toLower();
 
-    const auto morning = firstCount(text, {
-        uR"((\d+)\s*(?:deep\s+)?(?:sessions?|blocks?|times?)\s*(?:in\s+the\s+)?(?:morning|before\s+noon|am\b))",
-        uR"(morning\s*(?:sessions?|blocks?)?[:\s]+(\d+))",
-        uR"((\d+)\s*(?:deep\s+)?(?:sessions?|blocks?)\s*before\s*(?:12|noon))",
-    });
-    const auto afternoon = firstCount(text, {
-        uR"((\d+)\s*(?:deep\s+)?(?:sessions?|blocks?|times?)\s*(?:in\s+the\s+)?(?:afternoon|evening|pm\b))",
-        uR"((?:only\s+)?(\d+)\s*(?:deep\s+)?(?:sessions?|blocks?)\s*(?:after\s+(?:lunch|noon|12)))",
-        uR"(afternoon\s*(?:sessions?|blocks?)?[:\s]+(\d+))",
-    });
+    const auto morning = firstCount(
+        text,
+        {
+            uR"((\d+)\s*(?:deep\s+)?(?:sessions?|blocks?|times?)\s*(?:in\s+the\s+)?(?:morning|before\s+noon|am\b))",
+            uR"(morning\s*(?:sessions?|blocks?)?[:\s]+(\d+))",
+            uR"((\d+)\s*(?:deep\s+)?(?:sessions?|blocks?)\s*before\s*(?:12|noon))",
+        });
+    const auto afternoon = firstCount(
+        text, {
+                  uR"((\d+)\s*(?:deep\s+)?(?:sessions?|blocks?|times?)\s*(?:in\s+the\s+)?(?:afternoon|evening|pm\b))",
+                  uR"((?:only\s+)?(\d+)\s*(?:deep\s+)?(?:sessions?|blocks?)\s*(?:after\s+(?:lunch|noon|12)))",
+                  uR"(afternoon\s*(?:sessions?|blocks?)?[:\s]+(\d+))",
+              });
     if (morning && afternoon)
         return QStringLiteral("morning_afternoon_%1_%2").arg(*morning).arg(*afternoon);
 
-    if (const auto days = comparisonPairs(
-            text, uR"((monday|tuesday|wednesday|thursday|friday|saturday|sunday)[:\s]+(\d+))", false))
+    if (const auto days =
+            comparisonPairs(text, uR"((monday|tuesday|wednesday|thursday|friday|saturday|sunday)[:\s]+(\d+))", false))
         return QStringLiteral("day_comparison_") + *days;
     if (const auto places =
             comparisonPairs(text, uR"((home|office|coffee\s*shop|café|library|coworking)[:\s]+(\d+))", true))
@@ -224,7 +227,8 @@ void collectTypeResult(const QString &insightType, const std::optional<Structure
 {
     --run.outstanding;
     if (run.timedOut) {
-        TAMLO_DEBUG(QStringLiteral("⏰ [AIInsightEngine] ") + insightType + QStringLiteral(" answered after the deadline, dropped"));
+        TAMLO_DEBUG(QStringLiteral("⏰ [AIInsightEngine] ") + insightType +
+                    QStringLiteral(" answered after the deadline, dropped"));
         return;
     }
     if (!insight) {
@@ -234,18 +238,21 @@ void collectTypeResult(const QString &insightType, const std::optional<Structure
     const QString key = fingerprintKey(*insight);
     const QString dataKey = sameDataKey(*insight);
     if (run.seenFingerprintKeys.contains(key)) {
-        TAMLO_DEBUG(QStringLiteral("🔁 [AIInsightEngine] Duplicate fingerprint for ") + insightType + QStringLiteral(": ") + key);
+        TAMLO_DEBUG(QStringLiteral("🔁 [AIInsightEngine] Duplicate fingerprint for ") + insightType +
+                    QStringLiteral(": ") + key);
         return;
     }
     if (!dataKey.isEmpty() && run.seenSameDataKeys.contains(dataKey)) {
-        TAMLO_DEBUG(QStringLiteral("🔁 [AIInsightEngine] Same data for ") + insightType + QStringLiteral(": ") + dataKey);
+        TAMLO_DEBUG(QStringLiteral("🔁 [AIInsightEngine] Same data for ") + insightType + QStringLiteral(": ") +
+                    dataKey);
         return;
     }
     run.accepted.append(*insight);
     run.seenFingerprintKeys.insert(key);
     if (!dataKey.isEmpty())
         run.seenSameDataKeys.insert(dataKey);
-    TAMLO_DEBUG(QStringLiteral("✅ [AIInsightEngine] Accepted ") + insightType + QStringLiteral(": ") + insight->headline);
+    TAMLO_DEBUG(QStringLiteral("✅ [AIInsightEngine] Accepted ") + insightType + QStringLiteral(": ") +
+                insight->headline);
 }
 
 } // namespace tamlo

@@ -12,8 +12,8 @@ constexpr qint64 kSessionsToRank = 2;
 // that is present; an empty text counts as present.
 std::optional<QString> placeText(const FocusSession &session)
 {
-    for (const auto *text : {&session.finalCategory, &session.userCategoryOverride, &session.detectedCategory,
-                             &session.location}) {
+    for (const auto *text :
+         {&session.finalCategory, &session.userCategoryOverride, &session.detectedCategory, &session.location}) {
         if (*text)
             return *text;
     }

@@ -42,8 +42,7 @@ SessionQuality SessionQuality::compute(const QList<FocusSession> &sessions)
     }
     result.totalSessions = sessions.size();
     result.abandonmentRate = sessions.isEmpty() ? 0 : double(result.abandonedSessions) / double(sessions.size());
-    result.avgAbandonmentTime =
-        result.abandonedSessions == 0 ? 0 : abandonedMinutes / double(result.abandonedSessions);
+    result.avgAbandonmentTime = result.abandonedSessions == 0 ? 0 : abandonedMinutes / double(result.abandonedSessions);
     return result;
 }
 

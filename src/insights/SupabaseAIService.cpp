@@ -148,8 +148,7 @@ SupabaseAIService::SupabaseAIService(Services services, QString functionName, do
     , m_services(std::move(services))
     , m_functionName(std::move(functionName))
     , m_minRequestInterval(minRequestInterval)
-{
-}
+{}
 
 SupabaseAIService::~SupabaseAIService()
 {
@@ -162,7 +161,8 @@ SupabaseAIService::~SupabaseAIService()
         call->finished = true;
         TAMLO_DEBUG(QStringLiteral("⚠️ [SupabaseAI] Client released with a request under way, cancelling it"));
         auto deliver = [call] {
-            call->completion(SupabaseAIError::networkError(networkReason(BackendError::network(QNetworkReply::OperationCanceledError))));
+            call->completion(SupabaseAIError::networkError(
+                networkReason(BackendError::network(QNetworkReply::OperationCanceledError))));
         };
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, deliver, Qt::QueuedConnection);
@@ -223,7 +223,8 @@ void SupabaseAIService::passThrottle(const CallPtr &call)
         return;
     }
     call->data = {}; // the body holds it now
-    QMetaObject::invokeMethod(this, [this, call] { startAttempt(call); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, call] { startAttempt(call); }, Qt::QueuedConnection);
 }
 
 AuthManagerSessionInterface *SupabaseAIService::account() const
@@ -290,8 +291,8 @@ void SupabaseAIService::send(const CallPtr &call)
     request.method = "POST";
     request.json = call->body;
     request.timeoutMs = kRequestTimeoutMs;
-    TAMLO_DEBUG(QStringLiteral("🚀 [SupabaseAI] Sending request to ") + m_functionName
-                + (call->insightType ? QStringLiteral(" (") + *call->insightType + QStringLiteral(")") : QString()));
+    TAMLO_DEBUG(QStringLiteral("🚀 [SupabaseAI] Sending request to ") + m_functionName +
+                (call->insightType ? QStringLiteral(" (") + *call->insightType + QStringLiteral(")") : QString()));
     client->invokeFunction(m_functionName, request, this, [this, call](BackendResult<FunctionResponse> result) {
         if (const auto *error = std::get_if<BackendError>(&result)) {
             TAMLO_DEBUG(QStringLiteral("❌ [SupabaseAI] Request failed: ") + error->description());
@@ -330,11 +331,11 @@ void SupabaseAIService::handleResponse(const CallPtr &call, const FunctionRespon
             }
             const QJsonValue error = envelope.value(QStringLiteral("error"));
             const QJsonObject detail = error.toObject();
-            if (error.isObject() && detail.value(QStringLiteral("message")).isString()
-                && detail.value(QStringLiteral("stage")).isString()) {
-                TAMLO_DEBUG(QStringLiteral("❌ [SupabaseAI] Function failed at stage ")
-                            + detail.value(QStringLiteral("stage")).toString() + QStringLiteral(": ")
-                            + detail.value(QStringLiteral("message")).toString());
+            if (error.isObject() && detail.value(QStringLiteral("message")).isString() &&
+                detail.value(QStringLiteral("stage")).isString()) {
+                TAMLO_DEBUG(QStringLiteral("❌ [SupabaseAI] Function failed at stage ") +
+                            detail.value(QStringLiteral("stage")).toString() + QStringLiteral(": ") +
+                            detail.value(QStringLiteral("message")).toString());
                 finish(call, SupabaseAIError::serverError(500));
                 return;
             }

@@ -95,7 +95,7 @@ public:
     // The account as the client sees it at each use; null counts as signed out.
     using AccountProvider = std::function<AuthManagerSessionInterface *()>;
 
-    static const QString kDefaultFunctionName;              // "ai-insights"
+    static const QString kDefaultFunctionName;                // "ai-insights"
     static constexpr double kDefaultMinRequestInterval = 1.0; // seconds
     static constexpr int kRequestTimeoutMs = 60000;
 

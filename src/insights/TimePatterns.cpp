@@ -28,8 +28,7 @@ AppSessionData stretch(const FocusSession &session, const QString &appName, cons
 QDateTime nextHourBoundary(const QDateTime &cursor)
 {
     const QDateTime local = cursor.toLocalTime();
-    const QDateTime lastSecond(local.date(), QTime(local.time().hour(), 59, 59),
-                               QTimeZone(local.offsetFromUtc()));
+    const QDateTime lastSecond(local.date(), QTime(local.time().hour(), 59, 59), QTimeZone(local.offsetFromUtc()));
     return lastSecond.addSecs(1);
 }
 

@@ -9,16 +9,14 @@ namespace tamlo {
 
 DwellDetector::DwellDetector(const Clock &clock)
     : m_clock(clock)
-{
-}
+{}
 
 void DwellDetector::addSample(const LocationSample &sample)
 {
     const QDateTime now = m_clock.now();
     // A sample exactly at the window's edge stays, and so does one dated in the future.
-    std::erase_if(m_samples, [&](const LocationSample &s) {
-        return secondsBetween(s.timestamp, now) > kWindowSeconds;
-    });
+    std::erase_if(m_samples,
+                  [&](const LocationSample &s) { return secondsBetween(s.timestamp, now) > kWindowSeconds; });
     m_samples.push_back(sample);
     std::stable_sort(m_samples.begin(), m_samples.end(),
                      [](const LocationSample &a, const LocationSample &b) { return a.timestamp < b.timestamp; });
@@ -95,8 +93,8 @@ std::optional<DwellEvent> DwellDetector::detectDwell()
         .dwellConfidence = confidence,
     };
 
-    if (m_lastDwellEvent && secondsBetween(m_lastDwellEvent->endTimestamp, now) < kDuplicateSeconds
-        && distanceMeters(m_lastDwellEvent->center(), center) < kDuplicateMeters) {
+    if (m_lastDwellEvent && secondsBetween(m_lastDwellEvent->endTimestamp, now) < kDuplicateSeconds &&
+        distanceMeters(m_lastDwellEvent->center(), center) < kDuplicateMeters) {
         return std::nullopt;
     }
 

@@ -5,8 +5,7 @@ namespace tamlo {
 LocationCaptureError::LocationCaptureError(Code code)
     : std::runtime_error(description(code).toStdString())
     , m_code(code)
-{
-}
+{}
 
 QString LocationCaptureError::description() const
 {

@@ -17,8 +17,7 @@ LocationCaptureService::LocationCaptureService(std::unique_ptr<LocationProvider>
     : LocationCaptureServiceInterface(parent)
     , m_provider(std::move(provider))
 {
-    connect(m_provider.get(), &LocationProvider::didUpdateLocations, this,
-            &LocationCaptureService::onLocationsUpdated);
+    connect(m_provider.get(), &LocationProvider::didUpdateLocations, this, &LocationCaptureService::onLocationsUpdated);
     connect(m_provider.get(), &LocationProvider::didFailWithError, this, &LocationCaptureService::onFailure);
     connect(m_provider.get(), &LocationProvider::didChangeAuthorization, this,
             &LocationCaptureService::onAuthorizationChanged);

@@ -23,10 +23,9 @@ struct Tables
 Tables buildTables()
 {
     Tables t;
-    for (const char *type :
-         {"street_address", "premise", "geocode", "route", "locality", "sublocality", "political", "postal_code",
-          "country", "administrative_area_level_1", "administrative_area_level_2", "administrative_area_level_3",
-          "neighborhood", "intersection", "street_number"}) {
+    for (const char *type : {"street_address", "premise", "geocode", "route", "locality", "sublocality", "political",
+                             "postal_code", "country", "administrative_area_level_1", "administrative_area_level_2",
+                             "administrative_area_level_3", "neighborhood", "intersection", "street_number"}) {
         t.addressLikeTypes.insert(QLatin1String(type));
     }
 
@@ -36,13 +35,12 @@ Tables buildTables()
     };
     add(LocationCategory::cafe,
         {"cafe", "coffee_shop", "bakery", "tea_house", "dessert_shop", "ice_cream_shop", "juice_bar"});
-    add(LocationCategory::hotel, {"lodging", "hotel", "motel", "resort", "inn", "extended_stay_hotel", "hostel",
-                                  "campground", "rv_park"});
+    add(LocationCategory::hotel,
+        {"lodging", "hotel", "motel", "resort", "inn", "extended_stay_hotel", "hostel", "campground", "rv_park"});
     add(LocationCategory::cowork, {"coworking_space", "shared_office_space", "business_center"});
-    add(LocationCategory::office,
-        {"office", "corporate_office", "lawyer", "law_firm", "attorney", "accounting", "accountant",
-         "real_estate_agency", "insurance_agency", "finance", "financial_institution", "consultant",
-         "marketing_agency", "advertising_agency"});
+    add(LocationCategory::office, {"office", "corporate_office", "lawyer", "law_firm", "attorney", "accounting",
+                                   "accountant", "real_estate_agency", "insurance_agency", "finance",
+                                   "financial_institution", "consultant", "marketing_agency", "advertising_agency"});
     add(LocationCategory::library, {"library", "public_library", "university_library"});
     add(LocationCategory::school, {"school", "university", "college", "educational_institution", "primary_school",
                                    "secondary_school", "high_school", "middle_school", "preschool", "daycare"});
@@ -134,16 +132,16 @@ int PlaceCategorizer::placeTypeCount()
 
 LocationCategory PlaceCategorizer::inferCategoryFromName(const QString &name) const
 {
-    const auto hit = firstKeywordHit(name.toLower(),
-                                     {
-                                         {{"motel", "hotel", "inn", "resort", "lodging"}, LocationCategory::hotel},
-                                         {{"cafe", "coffee", "bakery"}, LocationCategory::cafe},
-                                         {{"library"}, LocationCategory::library},
-                                         {{"school", "university", "college"}, LocationCategory::school},
-                                         {{"airbnb", "guesthouse", "bed and breakfast"}, LocationCategory::other},
-                                         {{"cowork", "workspace", "shared office"}, LocationCategory::cowork},
-                                         {{"office", "business"}, LocationCategory::office},
-                                     });
+    const auto hit =
+        firstKeywordHit(name.toLower(), {
+                                            {{"motel", "hotel", "inn", "resort", "lodging"}, LocationCategory::hotel},
+                                            {{"cafe", "coffee", "bakery"}, LocationCategory::cafe},
+                                            {{"library"}, LocationCategory::library},
+                                            {{"school", "university", "college"}, LocationCategory::school},
+                                            {{"airbnb", "guesthouse", "bed and breakfast"}, LocationCategory::other},
+                                            {{"cowork", "workspace", "shared office"}, LocationCategory::cowork},
+                                            {{"office", "business"}, LocationCategory::office},
+                                        });
     return hit.value_or(LocationCategory::other);
 }
 

@@ -13,8 +13,7 @@ namespace tamlo {
 class PlaceCategorizer final : public PlaceCategorizerInterface
 {
 public:
-    CategorizedPlace categorize(const PlaceResult &place, double dwellConfidence,
-                                double accuracyMeters) const override;
+    CategorizedPlace categorize(const PlaceResult &place, double dwellConfidence, double accuracyMeters) const override;
     CategorizedPlace categorizePlacemark(const Placemark &placemark, double accuracyMeters) const override;
     LocationCategory inferCategoryFromName(const QString &name) const override;
 

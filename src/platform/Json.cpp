@@ -97,8 +97,7 @@ std::optional<T> readOptional(const QJsonObject &o, const QString &key, Convert 
 
 DecodeError::DecodeError(const QString &message)
     : std::runtime_error(message.toStdString())
-{
-}
+{}
 
 std::optional<qint64> asInteger(const QJsonValue &value)
 {
@@ -110,13 +109,34 @@ std::optional<qint64> asInteger(const QJsonValue &value)
     return qint64(d);
 }
 
-QString requiredString(const QJsonObject &o, const QString &key) { return toString(presentValue(o, key), key); }
-double requiredDouble(const QJsonObject &o, const QString &key) { return toDouble(presentValue(o, key), key); }
-qint64 requiredInteger(const QJsonObject &o, const QString &key) { return toInteger(presentValue(o, key), key); }
-bool requiredBool(const QJsonObject &o, const QString &key) { return toBool(presentValue(o, key), key); }
-QUuid requiredUuid(const QJsonObject &o, const QString &key) { return toUuid(presentValue(o, key), key); }
-QJsonObject requiredObject(const QJsonObject &o, const QString &key) { return toObject(presentValue(o, key), key); }
-QJsonArray requiredArray(const QJsonObject &o, const QString &key) { return toArray(presentValue(o, key), key); }
+QString requiredString(const QJsonObject &o, const QString &key)
+{
+    return toString(presentValue(o, key), key);
+}
+double requiredDouble(const QJsonObject &o, const QString &key)
+{
+    return toDouble(presentValue(o, key), key);
+}
+qint64 requiredInteger(const QJsonObject &o, const QString &key)
+{
+    return toInteger(presentValue(o, key), key);
+}
+bool requiredBool(const QJsonObject &o, const QString &key)
+{
+    return toBool(presentValue(o, key), key);
+}
+QUuid requiredUuid(const QJsonObject &o, const QString &key)
+{
+    return toUuid(presentValue(o, key), key);
+}
+QJsonObject requiredObject(const QJsonObject &o, const QString &key)
+{
+    return toObject(presentValue(o, key), key);
+}
+QJsonArray requiredArray(const QJsonObject &o, const QString &key)
+{
+    return toArray(presentValue(o, key), key);
+}
 
 std::optional<QString> optionalString(const QJsonObject &o, const QString &key)
 {

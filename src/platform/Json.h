@@ -44,8 +44,7 @@ std::optional<QJsonArray> optionalArray(const QJsonObject &o, const QString &key
 std::optional<qint64> asInteger(const QJsonValue &value);
 
 // Writes value under key only when present (absent optionals are left out, never null).
-template <typename T>
-void putOptional(QJsonObject &o, const QString &key, const std::optional<T> &value)
+template <typename T> void putOptional(QJsonObject &o, const QString &key, const std::optional<T> &value)
 {
     if (value)
         o.insert(key, *value);

@@ -33,8 +33,7 @@ Locations::Locations(QString dataHome, QString configHome, QString downloads)
     : m_dataHome(std::move(dataHome))
     , m_configHome(std::move(configHome))
     , m_downloads(std::move(downloads))
-{
-}
+{}
 
 Locations Locations::fromEnvironment()
 {
@@ -95,7 +94,8 @@ bool makePrivateDirectory(const QString &path)
     if (!info.exists() && !QDir().mkpath(path))
         return false;
     const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
+    struct stat st
+    {};
     if (::stat(native.constData(), &st) != 0)
         return false;
     if ((st.st_mode & 0077) != 0 && ::chmod(native.constData(), 0700) != 0)

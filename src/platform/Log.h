@@ -44,8 +44,8 @@ QString describe(double value);
 } // namespace tamlo::log
 
 // The argument is not evaluated in release builds.
-#define TAMLO_DEBUG(line)                                                                               \
-    do {                                                                                                \
-        if constexpr (::tamlo::log::kDebugEnabled)                                                      \
-            ::tamlo::log::debug(line);                                                                  \
+#define TAMLO_DEBUG(line)                                                                                              \
+    do {                                                                                                               \
+        if constexpr (::tamlo::log::kDebugEnabled)                                                                     \
+            ::tamlo::log::debug(line);                                                                                 \
     } while (false)

@@ -18,8 +18,7 @@ NotificationCenter *&defaultSlot()
 
 NotificationCenter::NotificationCenter(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 NotificationCenter::Token NotificationCenter::addObserver(const QString &name, QObject *context, Handler handler)
 {
@@ -40,7 +39,8 @@ void NotificationCenter::post(const QString &name, const QVariant &object, const
         deliver(notification);
         return;
     }
-    QMetaObject::invokeMethod(this, [this, notification] { deliver(notification); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, notification] { deliver(notification); }, Qt::QueuedConnection);
 }
 
 void NotificationCenter::deliver(const Notification &notification)

@@ -12,8 +12,7 @@ namespace tamlo {
 // and values beyond the target's range clamp to its limits, so no conversion is
 // ever undefined behaviour.
 
-template <typename Int>
-constexpr Int clampToInt(double value)
+template <typename Int> constexpr Int clampToInt(double value)
 {
     static_assert(std::numeric_limits<Int>::is_integer);
     if (std::isnan(value) || std::isinf(value))
@@ -30,15 +29,33 @@ constexpr Int clampToInt(double value)
 }
 
 // Truncation toward zero (59.9 -> 59, -0.5 -> 0).
-inline int truncToInt(double value) { return clampToInt<int>(std::trunc(value)); }
-inline qint64 truncToInt64(double value) { return clampToInt<qint64>(std::trunc(value)); }
+inline int truncToInt(double value)
+{
+    return clampToInt<int>(std::trunc(value));
+}
+inline qint64 truncToInt64(double value)
+{
+    return clampToInt<qint64>(std::trunc(value));
+}
 
 // Rounding half away from zero.
-inline int roundToInt(double value) { return clampToInt<int>(std::round(value)); }
-inline qint64 roundToInt64(double value) { return clampToInt<qint64>(std::round(value)); }
+inline int roundToInt(double value)
+{
+    return clampToInt<int>(std::round(value));
+}
+inline qint64 roundToInt64(double value)
+{
+    return clampToInt<qint64>(std::round(value));
+}
 
 // Round down and up.
-inline int floorToInt(double value) { return clampToInt<int>(std::floor(value)); }
-inline int ceilToInt(double value) { return clampToInt<int>(std::ceil(value)); }
+inline int floorToInt(double value)
+{
+    return clampToInt<int>(std::floor(value));
+}
+inline int ceilToInt(double value)
+{
+    return clampToInt<int>(std::ceil(value));
+}
 
 } // namespace tamlo

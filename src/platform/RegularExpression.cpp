@@ -4,8 +4,7 @@ namespace tamlo {
 
 RegularExpressionError::RegularExpressionError(const QString &message)
     : std::runtime_error(message.toStdString())
-{
-}
+{}
 
 QRegularExpression makeRegularExpression(const QString &pattern, QRegularExpression::PatternOptions options)
 {

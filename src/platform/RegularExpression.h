@@ -19,7 +19,6 @@ public:
 // \d, \w, \s and \b cover every script (so "٩٠" is a run of digits) and caseless
 // matching folds beyond ASCII. Throws RegularExpressionError when the pattern does
 // not compile. Keeps nothing between calls.
-QRegularExpression makeRegularExpression(const QString &pattern,
-                                         QRegularExpression::PatternOptions options = {});
+QRegularExpression makeRegularExpression(const QString &pattern, QRegularExpression::PatternOptions options = {});
 
 } // namespace tamlo

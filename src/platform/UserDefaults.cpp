@@ -17,8 +17,7 @@ class IniDefaultsStorage final : public DefaultsStorage
 public:
     explicit IniDefaultsStorage(const QString &path)
         : m_settings(path, QSettings::IniFormat)
-    {
-    }
+    {}
 
     QVariant value(const QString &key) const override { return m_settings.value(key); }
     bool contains(const QString &key) const override { return m_settings.contains(key); }
@@ -64,8 +63,7 @@ std::unique_ptr<DefaultsStorage> makeMemoryDefaultsStorage()
 
 UserDefaults::UserDefaults(std::unique_ptr<DefaultsStorage> storage)
     : m_storage(std::move(storage))
-{
-}
+{}
 
 bool UserDefaults::contains(const QString &key) const
 {
@@ -182,13 +180,34 @@ void UserDefaults::set(const QString &key, const QVariant &value)
     m_storage->setValue(key, value);
 }
 
-void UserDefaults::setBool(const QString &key, bool value) { set(key, value); }
-void UserDefaults::setInteger(const QString &key, qint64 value) { set(key, value); }
-void UserDefaults::setDouble(const QString &key, double value) { set(key, value); }
-void UserDefaults::setString(const QString &key, const QString &value) { set(key, value); }
-void UserDefaults::setDate(const QString &key, const QDateTime &value) { set(key, value); }
-void UserDefaults::setData(const QString &key, const QByteArray &value) { set(key, value); }
-void UserDefaults::setStringList(const QString &key, const QStringList &value) { set(key, value); }
+void UserDefaults::setBool(const QString &key, bool value)
+{
+    set(key, value);
+}
+void UserDefaults::setInteger(const QString &key, qint64 value)
+{
+    set(key, value);
+}
+void UserDefaults::setDouble(const QString &key, double value)
+{
+    set(key, value);
+}
+void UserDefaults::setString(const QString &key, const QString &value)
+{
+    set(key, value);
+}
+void UserDefaults::setDate(const QString &key, const QDateTime &value)
+{
+    set(key, value);
+}
+void UserDefaults::setData(const QString &key, const QByteArray &value)
+{
+    set(key, value);
+}
+void UserDefaults::setStringList(const QString &key, const QStringList &value)
+{
+    set(key, value);
+}
 
 void UserDefaults::removeObject(const QString &key)
 {

@@ -17,12 +17,24 @@ struct AnyCodableValue
 
     AnyCodableValue() = default;
     AnyCodableValue(std::nullptr_t) {}
-    AnyCodableValue(const QString &text) : value(text) {}
-    AnyCodableValue(const char *text) : value(QString::fromUtf8(text)) {}
-    AnyCodableValue(qint64 number) : value(number) {}
-    AnyCodableValue(int number) : value(qint64(number)) {}
-    AnyCodableValue(double number) : value(number) {}
-    AnyCodableValue(bool flag) : value(flag) {}
+    AnyCodableValue(const QString &text)
+        : value(text)
+    {}
+    AnyCodableValue(const char *text)
+        : value(QString::fromUtf8(text))
+    {}
+    AnyCodableValue(qint64 number)
+        : value(number)
+    {}
+    AnyCodableValue(int number)
+        : value(qint64(number))
+    {}
+    AnyCodableValue(double number)
+        : value(number)
+    {}
+    AnyCodableValue(bool flag)
+        : value(flag)
+    {}
 
     bool isNull() const { return std::holds_alternative<std::nullptr_t>(value); }
 

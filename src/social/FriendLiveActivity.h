@@ -21,7 +21,7 @@ struct FriendLiveActivity
     std::optional<QString> currentApp;      // the application in front while focusing
     std::optional<QString> currentCategory; // its category's stored name ("Coding", ...)
     std::optional<QDateTime> sessionStartTime;
-    qint64 elapsedSeconds = 0; // whole seconds of the running session
+    qint64 elapsedSeconds = 0;       // whole seconds of the running session
     std::optional<QString> location; // only when the friend shares it
     std::optional<QUuid> groupSessionId;
     FocusLevel focusLevel = FocusLevel::idle;

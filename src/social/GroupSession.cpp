@@ -22,8 +22,7 @@ QJsonObject GroupSession::toJson() const
 
 GroupSession GroupSession::fromJson(const QJsonObject &object)
 {
-    return {json::requiredUuid(object, QStringLiteral("id")),
-            json::requiredString(object, QStringLiteral("status")),
+    return {json::requiredUuid(object, QStringLiteral("id")), json::requiredString(object, QStringLiteral("status")),
             json::requiredUuid(object, QStringLiteral("created_by")),
             json::requiredTimestamp(object, QStringLiteral("created_at")),
             json::optionalTimestamp(object, QStringLiteral("ended_at"))};

@@ -34,7 +34,7 @@ struct GroupParticipant
     QUuid sessionId;
     QUuid userId;
     QDateTime joinedAt;
-    std::optional<QDateTime> leftAt;     // absent while present
+    std::optional<QDateTime> leftAt;    // absent while present
     std::optional<QString> displayName; // absent when the backend gives none
 
     friend bool operator==(const GroupParticipant &, const GroupParticipant &) = default;

@@ -77,7 +77,7 @@ GroupSessionHistoryRow GroupSessionHistoryRow::fromJson(const QJsonObject &objec
 
 GroupSessionHistoryItem GroupSessionHistoryItem::fromRow(const GroupSessionHistoryRow &row)
 {
-    return {row.sessionId,  row.status,  row.createdBy,
+    return {row.sessionId, row.status,  row.createdBy,
             row.createdAt, row.endedAt, row.participants.value_or(QList<GroupHistoryParticipant>())};
 }
 

@@ -188,43 +188,44 @@ void GroupSessionService::joinSession(const QUuid &targetUserId, JoinDone done)
         finish(std::move(done), false);
         return;
     }
-    client->rpc(
-        QStringLiteral("join_group_session"), {{QStringLiteral("target_user_id"), uuidString(targetUserId)}}, this,
-        [this, epoch = m_epoch, me = *user, targetUserId,
-         done = std::move(done)](BackendResult<QJsonValue> result) mutable {
-            const auto end = [&done](bool joined) {
-                if (done)
-                    done(joined);
-            };
-            if (!isCurrent(epoch))
-                return end(false);
-            const auto response = readReply(
-                "joinSession", result, [](const QJsonValue &v) { return JoinGroupResponse::fromJson(asObject(v)); });
-            // A refusal changes nothing, even when it names a group.
-            if (!response || response->error || !response->groupId)
-                return end(false);
-            const QUuid groupId = *response->groupId;
-            loadGroup(groupId, [this, epoch, me, targetUserId, groupId, done = std::move(done)]() mutable {
-                if (!isCurrent(epoch)) {
-                    if (done)
-                        done(false);
-                    return;
-                }
-                if (!m_activeGroup) {
-                    // The backend named the group but could not show it: the two of us
-                    // stand in for it until the next refresh.
-                    GroupSession local{groupId, GroupSession::kActive, me, m_clock.now(), std::nullopt};
-                    QList<GroupParticipant> participants;
-                    participants.append({groupId, me, m_clock.now(), std::nullopt, std::nullopt});
-                    participants.append({groupId, targetUserId, m_clock.now(), std::nullopt, std::nullopt});
-                    setGroup(std::move(local), std::move(participants));
-                }
-                loadGroupHistory([done = std::move(done)] {
-                    if (done)
-                        done(true);
+    client->rpc(QStringLiteral("join_group_session"), {{QStringLiteral("target_user_id"), uuidString(targetUserId)}},
+                this,
+                [this, epoch = m_epoch, me = *user, targetUserId,
+                 done = std::move(done)](BackendResult<QJsonValue> result) mutable {
+                    const auto end = [&done](bool joined) {
+                        if (done)
+                            done(joined);
+                    };
+                    if (!isCurrent(epoch))
+                        return end(false);
+                    const auto response = readReply("joinSession", result, [](const QJsonValue &v) {
+                        return JoinGroupResponse::fromJson(asObject(v));
+                    });
+                    // A refusal changes nothing, even when it names a group.
+                    if (!response || response->error || !response->groupId)
+                        return end(false);
+                    const QUuid groupId = *response->groupId;
+                    loadGroup(groupId, [this, epoch, me, targetUserId, groupId, done = std::move(done)]() mutable {
+                        if (!isCurrent(epoch)) {
+                            if (done)
+                                done(false);
+                            return;
+                        }
+                        if (!m_activeGroup) {
+                            // The backend named the group but could not show it: the two of us
+                            // stand in for it until the next refresh.
+                            GroupSession local{groupId, GroupSession::kActive, me, m_clock.now(), std::nullopt};
+                            QList<GroupParticipant> participants;
+                            participants.append({groupId, me, m_clock.now(), std::nullopt, std::nullopt});
+                            participants.append({groupId, targetUserId, m_clock.now(), std::nullopt, std::nullopt});
+                            setGroup(std::move(local), std::move(participants));
+                        }
+                        loadGroupHistory([done = std::move(done)] {
+                            if (done)
+                                done(true);
+                        });
+                    });
                 });
-            });
-        });
 }
 
 void GroupSessionService::loadGroup(const QUuid &groupId, Done done)
@@ -244,8 +245,8 @@ void GroupSessionService::loadGroup(const QUuid &groupId, Done done)
                             clearGroup();
                         } else {
                             QList<GroupParticipant> present;
-                            for (const GroupStateParticipant &p : response->participants.value_or(
-                                     QList<GroupStateParticipant>())) {
+                            for (const GroupStateParticipant &p :
+                                 response->participants.value_or(QList<GroupStateParticipant>())) {
                                 if (!p.leftAt)
                                     present.append(p.toGroupParticipant(groupId));
                             }
@@ -266,7 +267,8 @@ void GroupSessionService::leaveGroup(Done done)
     }
     client->rpc(QStringLiteral("leave_group_session"), {{QStringLiteral("group_id"), uuidString(m_activeGroup->id)}},
                 this, [this, epoch = m_epoch, done = std::move(done)](BackendResult<QJsonValue> result) mutable {
-                    if (!isCurrent(epoch) || !readReply("leaveGroup", result, [](const QJsonValue &) { return true; })) {
+                    if (!isCurrent(epoch) ||
+                        !readReply("leaveGroup", result, [](const QJsonValue &) { return true; })) {
                         if (done)
                             done();
                         return;

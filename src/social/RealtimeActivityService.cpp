@@ -37,8 +37,7 @@ const QString kFeedSelect = QStringLiteral("*, profiles!activity_feed_actor_user
 constexpr int kFeedLimit = 20;
 
 // Decodes every row of a reply, or fails as a whole.
-template <typename Row>
-std::optional<QList<Row>> decodeRows(const BackendResult<QJsonValue> &result, const char *what)
+template <typename Row> std::optional<QList<Row>> decodeRows(const BackendResult<QJsonValue> &result, const char *what)
 {
     if (const auto *error = std::get_if<BackendError>(&result)) {
         TAMLO_DEBUG(QStringLiteral("[Activity] %1 failed: %2").arg(QLatin1String(what), error->description()));
@@ -72,8 +71,7 @@ RealtimeActivityService::RealtimeActivityService(Services services, QObject *par
     , m_clock(services.clock)
     , m_scheduler(services.scheduler)
     , m_notifications(services.notifications)
-{
-}
+{}
 
 RealtimeActivityService::~RealtimeActivityService()
 {
@@ -169,7 +167,8 @@ void RealtimeActivityService::setUpObservers()
     m_cancellables.append(connect(engine, &FocusEngineInterface::isSessionActiveChanged, this,
                                   [this, engine] { observeSessionActive(engine->isSessionActive()); }));
     observeSessionActive(engine->isSessionActive());
-    m_cancellables.append(connect(engine, &FocusEngineInterface::focusLevelChanged, this, [this] { observeFocusLevel(); }));
+    m_cancellables.append(
+        connect(engine, &FocusEngineInterface::focusLevelChanged, this, [this] { observeFocusLevel(); }));
     observeFocusLevel();
 
     m_sessionSavedObserver = notificationCenter().addObserver(
@@ -181,8 +180,8 @@ void RealtimeActivityService::setUpObservers()
         });
 
     if (FriendServiceInterface *friends = m_friendService) {
-        m_cancellables.append(connect(friends, &FriendServiceInterface::shareLocationChanged, this,
-                                      [this] { observeShareLocation(); }));
+        m_cancellables.append(
+            connect(friends, &FriendServiceInterface::shareLocationChanged, this, [this] { observeShareLocation(); }));
         observeShareLocation();
     }
 }
@@ -375,14 +374,16 @@ void RealtimeActivityService::fetchFriendActivities(Done done)
                                 activity.displayName = names.value(row.userId, kUnknownFriendName);
                                 activity.updatedAt = row.updatedAt;
                                 if (secondsBetween(row.updatedAt, now) <= kOfflineAfter) {
-                                    activity.status = activityStatusFromRawValue(row.status).value_or(ActivityStatus::offline);
+                                    activity.status =
+                                        activityStatusFromRawValue(row.status).value_or(ActivityStatus::offline);
                                     activity.currentApp = row.currentApp;
                                     activity.currentCategory = row.currentCategory;
                                     activity.sessionStartTime = row.sessionStartTime;
                                     activity.elapsedSeconds = row.elapsedSeconds;
                                     activity.location = row.location;
                                     activity.groupSessionId = row.groupSessionId;
-                                    activity.focusLevel = focusLevelFromRawValue(row.focusLevel).value_or(FocusLevel::idle);
+                                    activity.focusLevel =
+                                        focusLevelFromRawValue(row.focusLevel).value_or(FocusLevel::idle);
                                 }
                                 m_friendActivities.insert(row.userId, activity);
                                 emit friendActivitiesChanged();
@@ -449,15 +450,16 @@ void RealtimeActivityService::fetchReactions(const QList<QUuid> &feedItemIds,
     BackendClient *client = m_account.supabaseClient();
     const std::optional<QString> userText = m_account.currentUserId();
     if (!client || !userText) {
-        QMetaObject::invokeMethod(this, [completion = std::move(completion)] { completion({}); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [completion = std::move(completion)] { completion({}); }, Qt::QueuedConnection);
         return;
     }
     QList<RestValue> ids;
     for (const QUuid &id : feedItemIds)
         ids.append(RestValue(id));
     const QString me = *userText;
-    client->execute(RestQuery(kReactionsTable).select(QStringLiteral("*")).in(QStringLiteral("feed_item_id"), ids), this,
-                    [me, completion = std::move(completion)](BackendResult<QJsonValue> result) {
+    client->execute(RestQuery(kReactionsTable).select(QStringLiteral("*")).in(QStringLiteral("feed_item_id"), ids),
+                    this, [me, completion = std::move(completion)](BackendResult<QJsonValue> result) {
                         ReactionMap map;
                         const auto reactions = decodeRows<Reaction>(result, "reactions read");
                         for (const Reaction &reaction : reactions.value_or(QList<Reaction>())) {
@@ -482,22 +484,23 @@ void RealtimeActivityService::toggleReaction(const QUuid &feedItemId, ReactionTy
     }
     const QJsonObject params{{QStringLiteral("p_feed_item_id"), uuidString(feedItemId)},
                              {QStringLiteral("p_reaction_type"), rawValue(type)}};
-    client->rpc(QStringLiteral("toggle_reaction"), params, this,
-                [done = std::move(done)](BackendResult<QJsonValue> result) {
-                    if (const auto *value = std::get_if<QJsonValue>(&result)) {
-                        try {
-                            if (!value->isObject())
-                                throw json::DecodeError(QStringLiteral("the reply is not an object"));
-                            ToggleReactionResponse::fromJson(value->toObject());
-                        } catch (const json::DecodeError &error) {
-                            TAMLO_DEBUG(QStringLiteral("[Activity] toggle reaction: unreadable reply: %1").arg(error.message()));
-                        }
-                    } else {
-                        logFailure(result, "toggle reaction");
-                    }
-                    if (done)
-                        done();
-                });
+    client->rpc(
+        QStringLiteral("toggle_reaction"), params, this, [done = std::move(done)](BackendResult<QJsonValue> result) {
+            if (const auto *value = std::get_if<QJsonValue>(&result)) {
+                try {
+                    if (!value->isObject())
+                        throw json::DecodeError(QStringLiteral("the reply is not an object"));
+                    ToggleReactionResponse::fromJson(value->toObject());
+                } catch (const json::DecodeError &error) {
+                    TAMLO_DEBUG(
+                        QStringLiteral("[Activity] toggle reaction: unreadable reply: %1").arg(error.message()));
+                }
+            } else {
+                logFailure(result, "toggle reaction");
+            }
+            if (done)
+                done();
+        });
 }
 
 void RealtimeActivityService::writeFeedEvent(const QString &eventType, const FeedPayload &payload, Done done)

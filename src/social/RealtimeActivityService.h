@@ -7,8 +7,8 @@
 #include "social/ActivityStatus.h"
 #include "social/FriendLiveActivity.h"
 #include "social/FriendServiceInterface.h"
-#include "social/RealtimeActivityServiceInterface.h"
 #include "social/ReactionType.h"
+#include "social/RealtimeActivityServiceInterface.h"
 #include "tracking/AppTrackerInterface.h"
 
 #include <QHash>
@@ -80,7 +80,7 @@ public:
     {
         SocialAccountInterface &account;
         const Clock &clock;
-        Scheduler &scheduler;                    // timers, and the realtime connection's waits
+        Scheduler &scheduler;                        // timers, and the realtime connection's waits
         NotificationCenter *notifications = nullptr; // the default centre when null
     };
 

@@ -19,15 +19,18 @@ const QString kNewUserIdKey = QStringLiteral("newUserId");
 
 SocialCoordinator::SocialCoordinator(Services services, FocusEngineInterface *focusViewModel,
                                      AppTrackerInterface *appTracker)
-    : SocialCoordinator(services.auth, services.notifications, [&services] {
-        Parts parts;
-        parts.friendService = std::make_unique<FriendService>(services.account, services.scheduler);
-        parts.activityService = std::make_unique<RealtimeActivityService>(RealtimeActivityService::Services{
-            services.account, services.clock, services.scheduler, services.notifications});
-        parts.groupSessionService = std::make_unique<GroupSessionService>(GroupSessionService::Services{
-            services.account, services.clock, services.scheduler, services.notifications});
-        return parts;
-    }(), focusViewModel, appTracker)
+    : SocialCoordinator(
+          services.auth, services.notifications,
+          [&services] {
+              Parts parts;
+              parts.friendService = std::make_unique<FriendService>(services.account, services.scheduler);
+              parts.activityService = std::make_unique<RealtimeActivityService>(RealtimeActivityService::Services{
+                  services.account, services.clock, services.scheduler, services.notifications});
+              parts.groupSessionService = std::make_unique<GroupSessionService>(GroupSessionService::Services{
+                  services.account, services.clock, services.scheduler, services.notifications});
+              return parts;
+          }(),
+          focusViewModel, appTracker)
 {
     m_madeFriendService = static_cast<FriendService *>(m_friendService.get());
     m_madeActivityService = static_cast<RealtimeActivityService *>(m_activityService.get());
@@ -69,9 +72,8 @@ void SocialCoordinator::launch(std::function<void()> task)
 
 void SocialCoordinator::setUpObservers()
 {
-    m_signInObserver = notificationCenter().addObserver(AuthManager::kDidSignIn, &m_context, [this](const Notification &) {
-        launch([this] { start(); });
-    });
+    m_signInObserver = notificationCenter().addObserver(AuthManager::kDidSignIn, &m_context,
+                                                        [this](const Notification &) { launch([this] { start(); }); });
     m_userChangeObserver = notificationCenter().addObserver(
         AuthManager::kEffectiveUserDidChange, &m_context,
         [this](const Notification &notification) { launch([this, notification] { handleUserChange(notification); }); });

@@ -28,15 +28,16 @@ int levelNumber(const QJsonObject &object)
 
 QJsonObject UserActivityDTO::toJson() const
 {
-    QJsonObject object{{QStringLiteral("user_id"), uuidString(userId)},
-                       {QStringLiteral("status"), status},
-                       {QStringLiteral("current_app"), orNull(currentApp)},
-                       {QStringLiteral("current_category"), orNull(currentCategory)},
-                       {QStringLiteral("session_start_time"),
-                        orNull(sessionStartTime ? std::optional<QString>(isoMillisecondsUtc(*sessionStartTime)) : std::nullopt)},
-                       {QStringLiteral("elapsed_seconds"), elapsedSeconds},
-                       {QStringLiteral("location"), orNull(location)},
-                       {QStringLiteral("focus_level"), focusLevel}};
+    QJsonObject object{
+        {QStringLiteral("user_id"), uuidString(userId)},
+        {QStringLiteral("status"), status},
+        {QStringLiteral("current_app"), orNull(currentApp)},
+        {QStringLiteral("current_category"), orNull(currentCategory)},
+        {QStringLiteral("session_start_time"),
+         orNull(sessionStartTime ? std::optional<QString>(isoMillisecondsUtc(*sessionStartTime)) : std::nullopt)},
+        {QStringLiteral("elapsed_seconds"), elapsedSeconds},
+        {QStringLiteral("location"), orNull(location)},
+        {QStringLiteral("focus_level"), focusLevel}};
     if (groupSessionId)
         object.insert(QStringLiteral("group_session_id"), uuidString(*groupSessionId));
     return object;

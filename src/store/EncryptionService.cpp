@@ -27,7 +27,8 @@ struct Examined
 // lstat: a symbolic link is reported as itself, never as what it points to.
 Examined examine(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return {false, 0, qt_error_string(errno)};
     return {true, st.st_mode, {}};

@@ -8,8 +8,7 @@ namespace tamlo {
 
 EngineSessionStore::EngineSessionStore(SessionPersistenceManager &store)
     : m_store(store)
-{
-}
+{}
 
 std::optional<QString> EngineSessionStore::activeUserId() const
 {

@@ -54,15 +54,15 @@ QString unescapeMountField(const QString &field)
 DiskEncryptionProbe::DiskEncryptionProbe(QString sysRoot, QString procRoot)
     : m_sysRoot(std::move(sysRoot))
     , m_procRoot(std::move(procRoot))
-{
-}
+{}
 
 FileVaultStatus DiskEncryptionProbe::statusOfPath(const QString &path) const
 {
     QString existing = QDir::cleanPath(QDir(path).absolutePath());
     while (!QFileInfo::exists(existing) && existing != QStringLiteral("/"))
         existing = QFileInfo(existing).absolutePath();
-    struct stat st {};
+    struct stat st
+    {};
     if (::stat(QFile::encodeName(existing).constData(), &st) != 0)
         return FileVaultStatus::error(qt_error_string(errno));
     return statusOfDevice(st.st_dev);
@@ -138,8 +138,7 @@ bool DiskEncryptionProbe::isCryptDevice(const QString &blockFolder, int depth) c
 FileVaultValidator::FileVaultValidator(QString dataPath, DiskEncryptionProbe probe)
     : m_dataPath(std::move(dataPath))
     , m_probe(std::move(probe))
-{
-}
+{}
 
 FileVaultStatus FileVaultValidator::fileVaultStatus() const
 {

@@ -27,8 +27,7 @@ struct FileVaultStatus
 class DiskEncryptionProbe
 {
 public:
-    explicit DiskEncryptionProbe(QString sysRoot = QStringLiteral("/sys"),
-                                 QString procRoot = QStringLiteral("/proc"));
+    explicit DiskEncryptionProbe(QString sysRoot = QStringLiteral("/sys"), QString procRoot = QStringLiteral("/proc"));
 
     // error when the path (or, when it does not exist yet, its nearest existing
     // parent) cannot be examined.

@@ -9,8 +9,7 @@ namespace tamlo {
 
 SerialQueue::SerialQueue()
     : m_thread([this] { run(); })
-{
-}
+{}
 
 SerialQueue::~SerialQueue()
 {

@@ -47,8 +47,8 @@ struct SessionCheckpoint
 // The recovery's rules, without the file and the prints.
 struct CheckpointRecovery
 {
-    static constexpr double kMaxAgeSeconds = 86400;   // older checkpoints are discarded
-    static constexpr double kMinActiveSeconds = 60;   // at most this long: discarded
+    static constexpr double kMaxAgeSeconds = 86400; // older checkpoints are discarded
+    static constexpr double kMinActiveSeconds = 60; // at most this long: discarded
     static constexpr double kFragmentationRatio = 0.7;
 
     // The paused moment when the session was paused with a known start, else checkpointTime.

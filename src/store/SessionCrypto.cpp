@@ -65,8 +65,7 @@ const QString SessionCrypto::kKeyAccount = QStringLiteral("session-key");
 
 SessionCrypto::SessionCrypto(SecretStore &secrets)
     : m_secrets(secrets)
-{
-}
+{}
 
 QByteArray SessionCrypto::encrypt(const QByteArray &plaintext)
 {

@@ -30,8 +30,7 @@ const QString SessionPersistenceManager::kSessionSaved = QStringLiteral("Session
 const QString SessionPersistenceManager::kLocalOwner = QStringLiteral("local");
 const QString SessionPersistenceManager::kFileName = QStringLiteral("sessions.json");
 const QString SessionPersistenceManager::kCheckpointFileName = QStringLiteral("session_checkpoint.json");
-const QString SessionPersistenceManager::kPerUserMigrationKey =
-    QStringLiteral("com.tamlo.peruser.migration.completed");
+const QString SessionPersistenceManager::kPerUserMigrationKey = QStringLiteral("com.tamlo.peruser.migration.completed");
 const QString SessionPersistenceManager::kFileProtectionMigrationKey =
     QStringLiteral("com.tamlo.encryption.migration.completed");
 
@@ -85,8 +84,8 @@ bool readWholeFile(const QString &path, QByteArray *bytes, QString *error)
 
 } // namespace
 
-SessionPersistenceManager::SessionPersistenceManager(SecretStore &secrets, const Clock &clock,
-                                                     UserDefaults &defaults, QString productFolder, QObject *parent)
+SessionPersistenceManager::SessionPersistenceManager(SecretStore &secrets, const Clock &clock, UserDefaults &defaults,
+                                                     QString productFolder, QObject *parent)
     : QObject(parent)
     , m_secrets(secrets)
     , m_clock(clock)
@@ -235,7 +234,8 @@ bool SessionPersistenceManager::isStale(qint64 epoch) const
 
 std::optional<SessionPersistenceManager::FileIdentity> SessionPersistenceManager::identityOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
     return FileIdentity{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
@@ -278,8 +278,8 @@ SessionPersistenceManager::LoadedFile SessionPersistenceManager::readSessionFile
         }
         return loaded;
     } catch (SessionStorageError storageError) {
-        keyUnavailable = storageError == SessionStorageError::keychainAccess ||
-                         storageError == SessionStorageError::keyGeneration;
+        keyUnavailable =
+            storageError == SessionStorageError::keychainAccess || storageError == SessionStorageError::keyGeneration;
     }
 
     // An older build's plain JSON file, or a file that cannot be opened.
@@ -352,8 +352,8 @@ std::vector<FocusSession> SessionPersistenceManager::withPending(const QString &
     if (it == m_pending.constEnd())
         return sessions;
     for (const FocusSession &pending : *it) {
-        const bool present = std::any_of(sessions.begin(), sessions.end(),
-                                         [&](const FocusSession &s) { return s.id == pending.id; });
+        const bool present =
+            std::any_of(sessions.begin(), sessions.end(), [&](const FocusSession &s) { return s.id == pending.id; });
         if (!present)
             sessions.push_back(pending);
     }
@@ -373,8 +373,7 @@ bool SessionPersistenceManager::appendStep(const QString &owner, const FocusSess
     LoadedFile loaded = readSessionFile(owner);
     std::vector<FocusSession> sessions = withPending(owner, std::move(loaded.sessions));
     log::print(QStringLiteral("📂 [Persistence] Loaded ") +
-               QString::number(applySessionWindow(sessions, cutoff()).size()) +
-               QStringLiteral(" existing sessions"));
+               QString::number(applySessionWindow(sessions, cutoff()).size()) + QStringLiteral(" existing sessions"));
     sessions.push_back(session);
     log::print(QStringLiteral("✅ [Persistence] Saved ") + QString::number(sessions.size()) +
                QStringLiteral(" sessions locally"));
@@ -435,8 +434,8 @@ void SessionPersistenceManager::replaceSession(const FocusSession &session)
             return;
         }
         std::vector<FocusSession> sessions = withPending(owner, std::move(loaded.sessions));
-        const auto it = std::find_if(sessions.begin(), sessions.end(),
-                                     [&](const FocusSession &s) { return s.id == session.id; });
+        const auto it =
+            std::find_if(sessions.begin(), sessions.end(), [&](const FocusSession &s) { return s.id == session.id; });
         if (it == sessions.end())
             return;
         *it = session;
@@ -444,8 +443,8 @@ void SessionPersistenceManager::replaceSession(const FocusSession &session)
     });
 }
 
-std::optional<std::vector<FocusSession>> SessionPersistenceManager::mergeSessions(
-    const std::vector<FocusSession> &cloud, MergePolicy policy, qint64 epoch)
+std::optional<std::vector<FocusSession>>
+SessionPersistenceManager::mergeSessions(const std::vector<FocusSession> &cloud, MergePolicy policy, qint64 epoch)
 {
     std::optional<std::vector<FocusSession>> result;
     m_queue->sync([&] {
@@ -517,8 +516,7 @@ void SessionPersistenceManager::writeCheckpointFile(const QString &owner, const 
 {
     QString error;
     try {
-        const QByteArray blob =
-            m_crypto.encrypt(QJsonDocument(checkpoint.toJson()).toJson(QJsonDocument::Compact));
+        const QByteArray blob = m_crypto.encrypt(QJsonDocument(checkpoint.toJson()).toJson(QJsonDocument::Compact));
         error = QStringLiteral("cannot create the user folder");
         if (ensureOwnerFolder(owner) && writePrivateFile(checkpointFilePath(owner), blob, &error)) {
             TAMLO_DEBUG(QStringLiteral("[Persistence] Checkpoint saved: ") +
@@ -624,9 +622,8 @@ std::optional<FocusSession> SessionPersistenceManager::recoverStep(const QString
     }
 
     log::print(QStringLiteral("🔄 [Persistence] Recovering session from checkpoint..."));
-    log::print(QStringLiteral("🔄 [Persistence] Duration: ") +
-               QString::number(truncToInt64(checkpoint->activeSeconds)) + QStringLiteral("s, Level: ") +
-               caseName(checkpoint->maxLevelReached));
+    log::print(QStringLiteral("🔄 [Persistence] Duration: ") + QString::number(truncToInt64(checkpoint->activeSeconds)) +
+               QStringLiteral("s, Level: ") + caseName(checkpoint->maxLevelReached));
     if (checkpoint->isPaused.value_or(false) && checkpoint->pauseStartedAt)
         log::print(QStringLiteral("🔄 [Persistence] Session was paused - using pause time as end time"));
 
@@ -675,8 +672,7 @@ void SessionPersistenceManager::adoptLocalSessions(const QString &owner)
     // The user's own checkpoint is still there only when it could not be recovered
     // (keyring unavailable); it is kept.
     const QString localCheckpoint = checkpointFilePath(kLocalOwner);
-    if (QFileInfo::exists(localCheckpoint) && !QFileInfo::exists(checkpointFilePath(owner)) &&
-        ensureOwnerFolder(owner))
+    if (QFileInfo::exists(localCheckpoint) && !QFileInfo::exists(checkpointFilePath(owner)) && ensureOwnerFolder(owner))
         QFile::rename(localCheckpoint, checkpointFilePath(owner));
 }
 

@@ -47,17 +47,17 @@ class SessionPersistenceManager : public QObject
 {
     Q_OBJECT
 public:
-    static const QString kSessionSaved;            // "SessionPersistenceManager.sessionSaved"
-    static const QString kLocalOwner;              // "local"
-    static const QString kFileName;                // "sessions.json"
-    static const QString kCheckpointFileName;      // "session_checkpoint.json"
-    static const QString kPerUserMigrationKey;     // "com.tamlo.peruser.migration.completed"
+    static const QString kSessionSaved;               // "SessionPersistenceManager.sessionSaved"
+    static const QString kLocalOwner;                 // "local"
+    static const QString kFileName;                   // "sessions.json"
+    static const QString kCheckpointFileName;         // "session_checkpoint.json"
+    static const QString kPerUserMigrationKey;        // "com.tamlo.peruser.migration.completed"
     static const QString kFileProtectionMigrationKey; // "com.tamlo.encryption.migration.completed"
 
     // productFolder: the program's folder (Locations::productFolderPath()). Evaluates
     // the disk-encryption status once and runs the one-time file-protection pass.
-    SessionPersistenceManager(SecretStore &secrets, const Clock &clock, UserDefaults &defaults,
-                              QString productFolder, QObject *parent = nullptr);
+    SessionPersistenceManager(SecretStore &secrets, const Clock &clock, UserDefaults &defaults, QString productFolder,
+                              QObject *parent = nullptr);
     // Runs the writes still queued, then stops the worker.
     ~SessionPersistenceManager() override;
 
@@ -108,8 +108,8 @@ public:
     // the file then holds. epoch: authEpoch() read before the fetch; nothing when the
     // user changed since (the fetch was for someone else). When the keyring cannot be
     // read the list is returned but nothing is written.
-    std::optional<std::vector<FocusSession>> mergeSessions(const std::vector<FocusSession> &cloud,
-                                                           MergePolicy policy, qint64 epoch);
+    std::optional<std::vector<FocusSession>> mergeSessions(const std::vector<FocusSession> &cloud, MergePolicy policy,
+                                                           qint64 epoch);
 
     // Waits until every write requested so far has run. Termination and power-off
     // end the running session (saveAndSyncSession) and then flush.

@@ -127,21 +127,21 @@ void AccountDeletionManager::requestDeletion(QObject *context, DeletionCompletio
         return;
     }
     auto fail = [completion](AccountDeletionFailure failure) { completion(std::move(failure)); };
-    callFunction(kDeleteFunction, "POST", QStringLiteral("❌ [AccountDeletion] Error requesting deletion: "), context,
-                 fail, [completion](const FunctionResponse &response) {
-                     if (response.status == 200) {
-                         const QJsonValue date = QJsonDocument::fromJson(response.body)
-                                                     .object()
-                                                     .value(QStringLiteral("deletion_scheduled_for"));
-                         if (const auto scheduled = date.isString() ? parseDeletionDate(date.toString()) : std::nullopt) {
-                             TAMLO_DEBUG(QStringLiteral("✅ [AccountDeletion] Deletion scheduled for ") +
-                                         log::describe(*scheduled));
-                             completion(*scheduled);
-                             return;
-                         }
-                     }
-                     completion(AccountDeletionFailure(errorOf(response.body)));
-                 });
+    callFunction(
+        kDeleteFunction, "POST", QStringLiteral("❌ [AccountDeletion] Error requesting deletion: "), context, fail,
+        [completion](const FunctionResponse &response) {
+            if (response.status == 200) {
+                const QJsonValue date =
+                    QJsonDocument::fromJson(response.body).object().value(QStringLiteral("deletion_scheduled_for"));
+                if (const auto scheduled = date.isString() ? parseDeletionDate(date.toString()) : std::nullopt) {
+                    TAMLO_DEBUG(QStringLiteral("✅ [AccountDeletion] Deletion scheduled for ") +
+                                log::describe(*scheduled));
+                    completion(*scheduled);
+                    return;
+                }
+            }
+            completion(AccountDeletionFailure(errorOf(response.body)));
+        });
 }
 
 void AccountDeletionManager::exportUserData(QObject *context, ExportCompletion completion, const Clock &clock)

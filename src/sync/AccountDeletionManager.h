@@ -50,8 +50,7 @@ struct ExportFileError
 using AccountDeletionFailure = std::variant<AccountDeletionError, BackendError, ExportFileError>;
 QString description(const AccountDeletionFailure &failure);
 
-template <typename T>
-using AccountDeletionResult = std::variant<T, AccountDeletionFailure>;
+template <typename T> using AccountDeletionResult = std::variant<T, AccountDeletionFailure>;
 
 // Schedules the deletion of the signed-in person's account and exports their data,
 // through the backend's edge functions "delete-account" and "export-user-data",

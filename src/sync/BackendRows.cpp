@@ -27,15 +27,13 @@ void writeStamps(QJsonObject &o, const QDateTime &createdAt, const QDateTime &up
     o.insert(kUpdatedAt, rowjson::date(updatedAt, coding));
 }
 
-template <typename Row>
-void readIds(Row &row, const QJsonObject &o)
+template <typename Row> void readIds(Row &row, const QJsonObject &o)
 {
     row.id = json::requiredUuid(o, kId);
     row.userId = json::requiredUuid(o, kUserId);
 }
 
-template <typename Row>
-void readStamps(Row &row, const QJsonObject &o, DateCoding coding)
+template <typename Row> void readStamps(Row &row, const QJsonObject &o, DateCoding coding)
 {
     row.createdAt = rowjson::requiredDate(o, kCreatedAt, coding);
     row.updatedAt = rowjson::requiredDate(o, kUpdatedAt, coding);
@@ -49,8 +47,8 @@ const QString AppPreferenceDTO::kTable = QStringLiteral("app_preferences");
 
 const QStringList &AppPreferenceDTO::codingKeys()
 {
-    static const QStringList keys{kId, kUserId, QStringLiteral("bundle_id"), QStringLiteral("app_name"), kCategory,
-                                  kCreatedAt, kUpdatedAt};
+    static const QStringList keys{
+        kId, kUserId, QStringLiteral("bundle_id"), QStringLiteral("app_name"), kCategory, kCreatedAt, kUpdatedAt};
     return keys;
 }
 
@@ -82,8 +80,14 @@ const QString SavedLocationDTO::kTable = QStringLiteral("saved_locations");
 
 const QStringList &SavedLocationDTO::codingKeys()
 {
-    static const QStringList keys{kId, kUserId, QStringLiteral("name"), QStringLiteral("latitude"),
-                                  QStringLiteral("longitude"), QStringLiteral("radius"), kCategory, kCreatedAt,
+    static const QStringList keys{kId,
+                                  kUserId,
+                                  QStringLiteral("name"),
+                                  QStringLiteral("latitude"),
+                                  QStringLiteral("longitude"),
+                                  QStringLiteral("radius"),
+                                  kCategory,
+                                  kCreatedAt,
                                   kUpdatedAt};
     return keys;
 }
@@ -120,7 +124,7 @@ const QString FocusScoreDTO::kTable = QStringLiteral("focus_scores");
 
 const QStringList &FocusScoreDTO::codingKeys()
 {
-    static const QStringList keys{kId,       kUserId, kDate, QStringLiteral("score"), QStringLiteral("breakdown"),
+    static const QStringList keys{kId,        kUserId,   kDate, QStringLiteral("score"), QStringLiteral("breakdown"),
                                   kCreatedAt, kUpdatedAt};
     return keys;
 }
@@ -156,8 +160,14 @@ const QString AIInsightDTO::kTable = QStringLiteral("ai_insights");
 
 const QStringList &AIInsightDTO::codingKeys()
 {
-    static const QStringList keys{kId,   kUserId, QStringLiteral("insight_type"), QStringLiteral("insight_key"),
-                                  kDate, QStringLiteral("text"), kCreatedAt, kUpdatedAt};
+    static const QStringList keys{kId,
+                                  kUserId,
+                                  QStringLiteral("insight_type"),
+                                  QStringLiteral("insight_key"),
+                                  kDate,
+                                  QStringLiteral("text"),
+                                  kCreatedAt,
+                                  kUpdatedAt};
     return keys;
 }
 

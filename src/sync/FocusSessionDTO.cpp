@@ -65,11 +65,11 @@ const QString FocusSessionDTO::kTable = QStringLiteral("focus_sessions");
 
 const QStringList &FocusSessionDTO::codingKeys()
 {
-    static const QStringList keys{kId,           kUserId,           kStartTime,        kEndTime,
-                                  kTotalDuration, kDeepFocusDuration, kReachedDeep1,     kReachedDeep2,
-                                  kReachedDeep3,  kDeep1ReachedTime,  kCategoryTimes,    kAppUsageBreakdown,
-                                  kLocation,      kLocationTimes,     kBreakTime,        kBreakCount,
-                                  kSyncedFromDevice, kCreatedAt,      kUpdatedAt};
+    static const QStringList keys{
+        kId,           kUserId,        kStartTime,    kEndTime,          kTotalDuration,    kDeepFocusDuration,
+        kReachedDeep1, kReachedDeep2,  kReachedDeep3, kDeep1ReachedTime, kCategoryTimes,    kAppUsageBreakdown,
+        kLocation,     kLocationTimes, kBreakTime,    kBreakCount,       kSyncedFromDevice, kCreatedAt,
+        kUpdatedAt};
     return keys;
 }
 
@@ -178,7 +178,8 @@ FocusSession FocusSessionDTO::toFocusSession() const
     session.location = location;
     session.wasFragmented = false;
     session.breakTime = breakTime.value_or(0);
-    session.breakCount = int(std::clamp<qint64>(breakCount.value_or(0), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    session.breakCount = int(
+        std::clamp<qint64>(breakCount.value_or(0), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     session.finalPlaceName = location;
     session.lastSyncedAt = updatedAt;
     return session;

@@ -43,8 +43,7 @@ LaunchSync::LaunchSync(AuthManagerInterface &auth, SessionPersistenceManager &st
     , m_defaults(defaults)
     , m_clock(clock)
     , m_scheduler(scheduler)
-{
-}
+{}
 
 LaunchSync::~LaunchSync() = default;
 
@@ -76,7 +75,8 @@ void LaunchSync::checkAuth(int attempt)
         afterAuthWait();
         return;
     }
-    log::print(QStringLiteral("⏳ [Sync] Waiting for auth restoration (attempt %1/%2)...").arg(attempt).arg(kAuthAttempts));
+    log::print(
+        QStringLiteral("⏳ [Sync] Waiting for auth restoration (attempt %1/%2)...").arg(attempt).arg(kAuthAttempts));
     m_scheduler.singleShot(seconds(kAuthCheckInterval), this, [this, attempt] {
         if (attempt < kAuthAttempts)
             checkAuth(attempt + 1);
@@ -104,14 +104,14 @@ void LaunchSync::afterAuthWait()
 void LaunchSync::fetchAndMerge()
 {
     const QDateTime since = calendarDaysBefore(m_clock.now(), kWindowDays);
-    log::print(QStringLiteral("🔄 [Sync] Fetching cloud sessions since ") + log::describe(since) + QStringLiteral("..."));
+    log::print(QStringLiteral("🔄 [Sync] Fetching cloud sessions since ") + log::describe(since) +
+               QStringLiteral("..."));
     // The fetch is for the person active now; the merge writes only if they still are.
     const qint64 epoch = m_store.authEpoch();
     m_sync.fetchFocusSessions(since, kFetchLimit, this, [this, epoch](QList<FocusSession> cloud) {
         log::print(QStringLiteral("☁️ [Sync] Fetched %1 cloud sessions").arg(cloud.size()));
-        const std::optional<std::vector<FocusSession>> merged =
-            m_store.mergeSessions(std::vector<FocusSession>(cloud.begin(), cloud.end()), MergePolicy::newerSyncWins,
-                                  epoch);
+        const std::optional<std::vector<FocusSession>> merged = m_store.mergeSessions(
+            std::vector<FocusSession>(cloud.begin(), cloud.end()), MergePolicy::newerSyncWins, epoch);
         if (!merged) {
             // Another person signed in meanwhile; their own run sets their history.
             TAMLO_DEBUG(QStringLiteral("[Sync] The signed-in user changed during the launch sync; results dropped"));

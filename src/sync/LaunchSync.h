@@ -36,7 +36,7 @@ class LaunchSync : public QObject
 {
     Q_OBJECT
 public:
-    static const QString kInitialMigrationKey;   // "supabase_initial_migration_v2"
+    static const QString kInitialMigrationKey; // "supabase_initial_migration_v2"
     static constexpr int kAuthAttempts = 6;
     static constexpr double kAuthCheckInterval = 0.5; // seconds
     static constexpr double kUploadPause = 0.1;       // seconds after each upload

@@ -58,8 +58,7 @@ void appendDigits(QString &out, int value, int width)
 
 RowEncodingError::RowEncodingError(const QString &message)
     : std::runtime_error(message.toStdString())
-{
-}
+{}
 
 std::optional<double> parseDouble(const QString &text)
 {
@@ -175,7 +174,8 @@ std::optional<QDateTime> parseBackendDate(const QString &text)
         return std::nullopt;
 
     const qint64 ms = (date.toJulianDay() - kUnixEpochJulianDay) * kMsPerDay +
-                      ((hour * 60 + minute) * 60 + second - offsetSeconds) * 1000 + qint64(std::llround(fraction * 1000));
+                      ((hour * 60 + minute) * 60 + second - offsetSeconds) * 1000 +
+                      qint64(std::llround(fraction * 1000));
     return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
 }
 

@@ -58,7 +58,8 @@ SupabaseSyncManager::SupabaseSyncManager(Services services, QObject *parent)
 {
     if (!client()) {
         TAMLO_DEBUG(QStringLiteral("⚠️ [SupabaseSyncManager] Missing Supabase credentials - sync disabled"));
-        TAMLO_DEBUG(QStringLiteral("⚠️ [SupabaseSyncManager] No valid Supabase client available - sync will fail gracefully"));
+        TAMLO_DEBUG(QStringLiteral(
+            "⚠️ [SupabaseSyncManager] No valid Supabase client available - sync will fail gracefully"));
     }
 
     m_deviceId = m_storage.loadOrCreateDeviceId();
@@ -453,8 +454,8 @@ void SupabaseSyncManager::fetchFocusSessions(const QDateTime &since, int limit, 
     log::print(QStringLiteral("🔄 [Sync] fetchFocusSessions called (since: ") +
                (since.isValid() ? log::describe(since) : QStringLiteral("nil")) + QStringLiteral(", limit: ") +
                QString::number(limit) + u')');
-    const auto deliver = [context = QPointer<QObject>(context), completion = std::move(completion)](
-                             QList<FocusSession> sessions) {
+    const auto deliver = [context = QPointer<QObject>(context),
+                          completion = std::move(completion)](QList<FocusSession> sessions) {
         if (context)
             completion(std::move(sessions));
     };

@@ -61,12 +61,12 @@ public:
     struct Services
     {
         const Clock &clock;
-        Scheduler &scheduler;                              // the drain timer
-        UserDefaults &defaults;                            // the legacy queue and device identifier
-        AuthManager *auth = nullptr;                       // the backend client and the signed-in person
-        SessionPersistenceManager *store = nullptr;        // the epoch and the local sync dates
-        NetworkMonitor *networkMonitor = nullptr;          // reachability; online when absent
-        QString storageFolder;                             // empty: the product folder
+        Scheduler &scheduler;                       // the drain timer
+        UserDefaults &defaults;                     // the legacy queue and device identifier
+        AuthManager *auth = nullptr;                // the backend client and the signed-in person
+        SessionPersistenceManager *store = nullptr; // the epoch and the local sync dates
+        NetworkMonitor *networkMonitor = nullptr;   // reachability; online when absent
+        QString storageFolder;                      // empty: the product folder
     };
 
     // Loads the device identifier and the queue, starts watching the network and

@@ -18,15 +18,14 @@ const QString kPayloadKey = QStringLiteral("_0");
 const std::array<QString, 6> &caseNames()
 {
     static const std::array<QString, 6> names{
-        QStringLiteral("uploadSession"), QStringLiteral("uploadAppPreference"),
+        QStringLiteral("uploadSession"),  QStringLiteral("uploadAppPreference"),
         QStringLiteral("uploadLocation"), QStringLiteral("uploadScore"),
-        QStringLiteral("uploadInsight"), QStringLiteral("uploadWebsitePreference"),
+        QStringLiteral("uploadInsight"),  QStringLiteral("uploadWebsitePreference"),
     };
     return names;
 }
 
-template <typename Row>
-SyncOperation decodeRow(const QJsonObject &wrapper)
+template <typename Row> SyncOperation decodeRow(const QJsonObject &wrapper)
 {
     return SyncOperation(Row::fromJson(json::requiredObject(wrapper, kPayloadKey), DateCoding::referenceDate));
 }

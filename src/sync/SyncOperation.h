@@ -34,7 +34,9 @@ public:
                              WebsitePreferenceDTO>;
 
     SyncOperation() = default;
-    explicit SyncOperation(Row row) : m_row(std::move(row)) {}
+    explicit SyncOperation(Row row)
+        : m_row(std::move(row))
+    {}
 
     static SyncOperation uploadSession(const FocusSessionDTO &row) { return SyncOperation(Row(row)); }
 

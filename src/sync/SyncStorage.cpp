@@ -45,8 +45,7 @@ const QString SyncStorage::kLegacyDeviceIdKey = QStringLiteral("device_identifie
 SyncStorage::SyncStorage(QString folder, UserDefaults &defaults)
     : m_folder(std::move(folder))
     , m_defaults(defaults)
-{
-}
+{}
 
 QString SyncStorage::storageDirectory() const
 {
@@ -100,7 +99,8 @@ QString SyncStorage::loadOrCreateDeviceId() const
 {
     storageDirectory();
     if (const auto bytes = readFile(deviceIdFilePath())) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         const QString text = decoder.decode(*bytes);
         if (!decoder.hasError())
             return text;

@@ -18,10 +18,10 @@ class UserDefaults;
 class SyncStorage
 {
 public:
-    static const QString kQueueFileName;      // ".sync_queue"
-    static const QString kDeviceIdFileName;   // ".device_id"
-    static const QString kLegacyQueueKey;     // "sync_queue"
-    static const QString kLegacyDeviceIdKey;  // "device_identifier"
+    static const QString kQueueFileName;     // ".sync_queue"
+    static const QString kDeviceIdFileName;  // ".device_id"
+    static const QString kLegacyQueueKey;    // "sync_queue"
+    static const QString kLegacyDeviceIdKey; // "device_identifier"
 
     // folder: the product folder, made owner-only (0700) on first use.
     SyncStorage(QString folder, UserDefaults &defaults);

@@ -2,7 +2,6 @@
 
 #include "AsyncWait.h"
 #include "BackendDouble.h"
-#include "backend/BackendFixture.h"
 #include "FakeAccountAnalytics.h"
 #include "FakeClock.h"
 #include "FakeNetworkMonitor.h"
@@ -11,6 +10,7 @@
 #include "ManualScheduler.h"
 #include "MemorySecretStore.h"
 #include "TestEnvironment.h"
+#include "backend/BackendFixture.h"
 
 #include "account/AccountSyncInterface.h"
 #include "account/AuthManager.h"
@@ -84,8 +84,8 @@ protected:
         analytics.onCall = [this](const QString &line) { trace.append(line); };
         for (const QString &name : {AuthManager::kEffectiveUserDidChange, AuthManager::kDidSignIn}) {
             NotificationCenter::defaultCenter().addObserver(name, nullptr, [this](const Notification &n) {
-                posted.push_back({n.name, n.userInfo, auth->isAuthenticated(), auth->isLoading(),
-                                  auth->currentUserId(), store->activeUserId()});
+                posted.push_back({n.name, n.userInfo, auth->isAuthenticated(), auth->isLoading(), auth->currentUserId(),
+                                  store->activeUserId()});
                 trace.append(n.name);
             });
         }
@@ -147,14 +147,15 @@ protected:
     // Makes the manager and waits for its restore (when it has a client).
     void makeManager()
     {
-        auth = std::make_unique<AuthManager>(AuthManager::Services{secrets, clock, scheduler, env.defaults(), browser,
-                                                                   &network, store.get()});
+        auth = std::make_unique<AuthManager>(
+            AuthManager::Services{secrets, clock, scheduler, env.defaults(), browser, &network, store.get()});
         auth->setSyncService(&sync);
         auth->setAnalytics(&analytics);
         auth->setReauthenticationAlert(&alert);
         if (auth->supabaseClient()) {
             bool restored = false;
-            QObject::connect(auth.get(), &AuthManager::sessionRestoreFinished, auth.get(), [&restored] { restored = true; });
+            QObject::connect(auth.get(), &AuthManager::sessionRestoreFinished, auth.get(),
+                             [&restored] { restored = true; });
             EXPECT_TRUE(spinUntil([&] { return restored; })) << "the restore never finished";
         }
         settle();

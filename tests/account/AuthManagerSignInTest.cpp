@@ -28,7 +28,8 @@ TEST_F(SignIn, ThroughTheBrowserAndTheDeliveredCallback)
     EXPECT_TRUE(auth->isOAuthFlowActive());
     EXPECT_EQ(address.path(), QStringLiteral("/auth/v1/authorize"));
     const QUrlQuery query(address);
-    EXPECT_EQ(query.queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded), QStringLiteral("tamlo://auth-callback"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded),
+              QStringLiteral("tamlo://auth-callback"));
     EXPECT_EQ(query.queryItems().last(), std::pair(QStringLiteral("prompt"), QStringLiteral("select_account")));
 
     const QUrl callback = callbackFor(address, jane);
@@ -93,9 +94,11 @@ TEST_F(SignIn, ErrorsOfTheCallback)
     } cases[] = {
         {"error=access_denied&error_description=The+user+denied", QStringLiteral("Sign-in was cancelled")},
         {"error=user_cancelled", QStringLiteral("Sign-in was cancelled")},
-        {"error=flow_state_not_found&error_description=x", QStringLiteral("Sign-in session expired. Please try again quickly.")},
+        {"error=flow_state_not_found&error_description=x",
+         QStringLiteral("Sign-in session expired. Please try again quickly.")},
         {"error=invalid_request&error_description=x", QStringLiteral("Invalid sign-in request")},
-        {"error=server_error&error_description=Unable+to+exchange+external+code", QStringLiteral("Sign-in failed: Unable to exchange external code")},
+        {"error=server_error&error_description=Unable+to+exchange+external+code",
+         QStringLiteral("Sign-in failed: Unable to exchange external code")},
         {"error=server_error&error_description=a%20b+c", QStringLiteral("Sign-in failed: a b c")},
         {"error=server_error", QStringLiteral("Sign-in failed: Unknown error")},
         {"error=server_error&error_description", QStringLiteral("Sign-in failed: Unknown error")},
@@ -178,7 +181,8 @@ TEST_F(SignIn, AFailedExchangeKeepsTheStateAndShowsTheError)
 {
     signIn(jane);
     const QUrl callback = callbackFor(startSignIn(), omar);
-    backend.http().failNext("POST", "/auth/v1/token", HttpResponse::json(500, QJsonObject{{QStringLiteral("msg"), QStringLiteral("boom")}}));
+    backend.http().failNext("POST", "/auth/v1/token",
+                            HttpResponse::json(500, QJsonObject{{QStringLiteral("msg"), QStringLiteral("boom")}}));
     trace.clear();
     posted.clear();
     auth->handleOpenURL(callback);
@@ -271,8 +275,7 @@ TEST_F(SignIn, LogsNeitherTheCodeNorTheQueryNorWholeIdentifiers)
 namespace {
 
 class Configuration : public AccountFixture
-{
-};
+{};
 
 } // namespace
 
@@ -325,7 +328,8 @@ TEST_F(Configuration, TheCallbackScheme)
         QString identifier;
         QString scheme;
     } cases[] = {
-        {types(QJsonArray{QStringLiteral("first"), QStringLiteral("second")}), QStringLiteral("com.x.dev"), QStringLiteral("first")},
+        {types(QJsonArray{QStringLiteral("first"), QStringLiteral("second")}), QStringLiteral("com.x.dev"),
+         QStringLiteral("first")},
         {absent, QStringLiteral("com.quellhaven.tamlo.dev"), QStringLiteral("tamlo-dev")},
         {absent, QStringLiteral("com.dev.x"), QStringLiteral("tamlo-dev")},
         {absent, QStringLiteral("com.quellhaven.tamlo"), QStringLiteral("tamlo")},
@@ -337,15 +341,18 @@ TEST_F(Configuration, TheCallbackScheme)
         {QStringLiteral("tamlo-x"), QStringLiteral("com.x"), QStringLiteral("tamlo")},
     };
     for (const auto &c : cases) {
-        writeBundle({{QStringLiteral("CFBundleURLTypes"), c.urlTypes}, {QStringLiteral("CFBundleIdentifier"), c.identifier}});
-        EXPECT_EQ(AuthManager::urlScheme(), c.scheme) << QJsonDocument(QJsonObject{{"t", c.urlTypes}}).toJson().constData();
+        writeBundle(
+            {{QStringLiteral("CFBundleURLTypes"), c.urlTypes}, {QStringLiteral("CFBundleIdentifier"), c.identifier}});
+        EXPECT_EQ(AuthManager::urlScheme(), c.scheme)
+            << QJsonDocument(QJsonObject{{"t", c.urlTypes}}).toJson().constData();
     }
 }
 
 TEST_F(Configuration, ACallbackSchemeThatIsNoUrl)
 {
-    writeBundle({{QStringLiteral("CFBundleURLTypes"),
-                  QJsonArray{QJsonObject{{QStringLiteral("CFBundleURLSchemes"), QJsonArray{QStringLiteral("bad scheme")}}}}}});
+    writeBundle(
+        {{QStringLiteral("CFBundleURLTypes"),
+          QJsonArray{QJsonObject{{QStringLiteral("CFBundleURLSchemes"), QJsonArray{QStringLiteral("bad scheme")}}}}}});
     makeManager();
     auth->signInWithGoogle();
     ASSERT_TRUE(spinUntil([&] { return !auth->isLoading(); }));
@@ -355,7 +362,8 @@ TEST_F(Configuration, ACallbackSchemeThatIsNoUrl)
 
 TEST_F(Configuration, CallbacksFollowTheConfiguredScheme)
 {
-    writeBundle({{QStringLiteral("CFBundleURLTypes"), QJsonValue()}, {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.quellhaven.tamlo.dev")}});
+    writeBundle({{QStringLiteral("CFBundleURLTypes"), QJsonValue()},
+                 {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.quellhaven.tamlo.dev")}});
     makeManager();
     const QUrl address = startSignIn();
     EXPECT_EQ(QUrlQuery(address).queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded),

@@ -88,7 +88,8 @@ TEST_F(SignOut, ReasonsAreSentAsTheirNames)
 TEST_F(SignOut, AFailedBackendSignOutStillSignsOutHere)
 {
     LogCapture logs;
-    backend.http().failNext("POST", "/auth/v1/logout", HttpResponse::json(500, QJsonObject{{QStringLiteral("msg"), QStringLiteral("down")}}));
+    backend.http().failNext("POST", "/auth/v1/logout",
+                            HttpResponse::json(500, QJsonObject{{QStringLiteral("msg"), QStringLiteral("down")}}));
     signOutAndWait();
     EXPECT_FALSE(auth->isAuthenticated());
     EXPECT_FALSE(auth->isLoading());
@@ -98,7 +99,8 @@ TEST_F(SignOut, AFailedBackendSignOutStillSignsOutHere)
     EXPECT_TRUE(isNullValue(posted[0].userInfo.value(QStringLiteral("newUserId"))));
     EXPECT_EQ(store->activeUserId(), std::nullopt);
     if (log::kDebugEnabled) {
-        EXPECT_TRUE(logs.contains(QStringLiteral("⚠️ [AuthManager] Backend sign-out failed, signed out locally: HTTP 500: down")));
+        EXPECT_TRUE(logs.contains(
+            QStringLiteral("⚠️ [AuthManager] Backend sign-out failed, signed out locally: HTTP 500: down")));
     }
 
     // The next sign-in works as any other.
@@ -139,8 +141,7 @@ TEST_F(SignOut, NotConfiguredAnalyticsCapturesNothing)
 namespace {
 
 class SignOutWithoutBackend : public AccountFixture
-{
-};
+{};
 
 } // namespace
 
@@ -165,8 +166,7 @@ TEST_F(SignOutWithoutBackend, ClearsTheStateAndPostsWithoutNetwork)
 namespace {
 
 class SessionEvents : public AccountFixture
-{
-};
+{};
 
 } // namespace
 

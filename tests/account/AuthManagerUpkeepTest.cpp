@@ -66,7 +66,8 @@ TEST_F(Upkeep, AStoredSessionWithThirtyOneSecondsIsRestoredAndRenewedAtTheFirstC
     EXPECT_TRUE(posted[0].isAuthenticated);
     EXPECT_EQ(posted[1].name, AuthManager::kDidSignIn);
     // A restore identifies the person but captures nothing and cancels nothing.
-    EXPECT_EQ(analytics.calls, QStringList{QStringLiteral("identify ") + janeId + QStringLiteral(" jane.doe@example.com")});
+    EXPECT_EQ(analytics.calls,
+              QStringList{QStringLiteral("identify ") + janeId + QStringLiteral(" jane.doe@example.com")});
     EXPECT_FALSE(trace.join(u'|').contains(QStringLiteral("cancelAllSyncTasks")));
 
     // The network's first report is the first check: 31 s left, so it renews.
@@ -103,7 +104,8 @@ TEST_F(Upkeep, AStoredSessionThatCannotBeRenewedMeansSignedOut)
 {
     storeSession(jane, 5);
     backend.http().failNext("POST", "/auth/v1/token",
-                            HttpResponse::json(400, QJsonObject{{QStringLiteral("error_code"), QStringLiteral("refresh_token_not_found")}}));
+                            HttpResponse::json(400, QJsonObject{{QStringLiteral("error_code"),
+                                                                 QStringLiteral("refresh_token_not_found")}}));
     makeManager();
     EXPECT_FALSE(auth->isAuthenticated());
     EXPECT_TRUE(posted.empty());
@@ -128,7 +130,8 @@ TEST_F(Upkeep, RefreshCheckByRemainingTime)
         // The client renews an expired session itself when asked for it; the check
         // then finds a fresh one.
         {-90, 1, false, QString()},
-        {std::nullopt, 1, true, QStringLiteral("⚠️ [AuthManager] Session has no expiry timestamp, forcing refresh")},
+        {std::nullopt, 1, true,
+         QStringLiteral("⚠️ [AuthManager] Session has no expiry timestamp, forcing refresh")},
     };
     makeManager();
     signIn(jane);

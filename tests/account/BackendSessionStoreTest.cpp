@@ -41,7 +41,8 @@ const QUrl kBackend(QStringLiteral("https://abc.backend.example:8443/"));
 TEST(BackendSessionStore, OneItemPerBackend)
 {
     EXPECT_EQ(BackendSessionStore::accountFor(kBackend), QStringLiteral("abc.backend.example:8443"));
-    EXPECT_EQ(BackendSessionStore::accountFor(QUrl(QStringLiteral("https://ABC.example"))), QStringLiteral("abc.example"));
+    EXPECT_EQ(BackendSessionStore::accountFor(QUrl(QStringLiteral("https://ABC.example"))),
+              QStringLiteral("abc.example"));
 }
 
 TEST(BackendSessionStore, SavesLoadsAndRemovesInRequestOrder)

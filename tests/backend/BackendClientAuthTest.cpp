@@ -70,8 +70,10 @@ TEST_F(BackendAuth, GoogleAddressAsksForPkceAndTheAccountChooser)
 
 TEST(SelectAccountPrompt, ReplacesEveryPromptAndGoesLast)
 {
-    const QUrl url = QUrl::fromEncoded("https://h.example/auth/v1/authorize?prompt=consent&a=1&prompt=none&b=%2B%26&prompt");
-    EXPECT_EQ(withSelectAccountPrompt(url).query(QUrl::FullyEncoded), QStringLiteral("a=1&b=%2B%26&prompt=select_account"));
+    const QUrl url =
+        QUrl::fromEncoded("https://h.example/auth/v1/authorize?prompt=consent&a=1&prompt=none&b=%2B%26&prompt");
+    EXPECT_EQ(withSelectAccountPrompt(url).query(QUrl::FullyEncoded),
+              QStringLiteral("a=1&b=%2B%26&prompt=select_account"));
     EXPECT_EQ(withSelectAccountPrompt(QUrl(QStringLiteral("https://h.example/x"))).query(),
               QStringLiteral("prompt=select_account"));
 }
@@ -98,7 +100,8 @@ TEST_F(BackendAuth, SignInThroughTheBrowserAndTheCodeExchange)
     EXPECT_EQ(token[0].header("apikey"), backend.anonKey().toLatin1());
     EXPECT_FALSE(token[0].hasHeader("Authorization"));
     const QJsonObject body = token[0].json().toObject();
-    EXPECT_EQ(body.value(QStringLiteral("auth_code")).toString(), QUrlQuery(back).queryItemValue(QStringLiteral("code")));
+    EXPECT_EQ(body.value(QStringLiteral("auth_code")).toString(),
+              QUrlQuery(back).queryItemValue(QStringLiteral("code")));
     EXPECT_EQ(pkce::challengeFor(body.value(QStringLiteral("code_verifier")).toString().toLatin1()),
               backend.lastCodeChallenge().toLatin1());
 }
@@ -130,13 +133,14 @@ TEST_F(BackendAuth, ACodeAndItsVerifierAreGoodForOneExchange)
 TEST_F(BackendAuth, CallbacksWithoutACodeSendNothing)
 {
     client.googleSignInUrl(callback());
-    const BackendError rejected =
-        error(exchange(QUrl::fromEncoded("tamlo://auth-callback?error=access_denied&error_description=User%20said%20no")));
+    const BackendError rejected = error(
+        exchange(QUrl::fromEncoded("tamlo://auth-callback?error=access_denied&error_description=User%20said%20no")));
     EXPECT_EQ(rejected.kind, BackendError::Kind::SignInRejected);
     EXPECT_EQ(rejected.code, QStringLiteral("access_denied"));
     EXPECT_EQ(rejected.message, QStringLiteral("User said no"));
 
-    EXPECT_EQ(error(exchange(QUrl::fromEncoded("tamlo://auth-callback?state=1"))).kind, BackendError::Kind::InvalidRequest);
+    EXPECT_EQ(error(exchange(QUrl::fromEncoded("tamlo://auth-callback?state=1"))).kind,
+              BackendError::Kind::InvalidRequest);
     EXPECT_TRUE(backend.requests().isEmpty());
 }
 
@@ -271,7 +275,8 @@ TEST_F(BackendAuth, SignOutDropsTheSessionWhateverTheServiceSays)
         std::optional<int> status; // nothing: the connection is refused
         bool succeeds;
     };
-    for (const Case c : {Case{401, true}, Case{403, true}, Case{404, true}, Case{500, false}, Case{std::nullopt, false}}) {
+    for (const Case c :
+         {Case{401, true}, Case{403, true}, Case{404, true}, Case{500, false}, Case{std::nullopt, false}}) {
         signIn(jane);
         if (c.status)
             backend.http().failNext("POST", "/auth/v1/logout", HttpResponse::json(*c.status, QJsonObject{}));

@@ -31,8 +31,8 @@ class BackendData : public BackendFixture
 protected:
     BackendData()
     {
-        backend.addTable(QStringLiteral("focus_sessions"),
-                         {{QStringLiteral("id"), QStringLiteral("user_id"), QStringLiteral("start_time"), QStringLiteral("notes")}});
+        backend.addTable(QStringLiteral("focus_sessions"), {{QStringLiteral("id"), QStringLiteral("user_id"),
+                                                             QStringLiteral("start_time"), QStringLiteral("notes")}});
         backend.setOwnerScoped(QStringLiteral("focus_sessions"));
         backend.putRows(QStringLiteral("focus_sessions"),
                         {sessionRow(QStringLiteral("s1"), jane.id, QStringLiteral("2026-03-01T08:00:00.000")),
@@ -55,8 +55,9 @@ protected:
                            QStringLiteral("status"), QStringLiteral("created_at")}});
         backend.addForeignKey(QStringLiteral("friend_requests_sender_profile_fkey"), QStringLiteral("friend_requests"),
                               QStringLiteral("sender_id"), QStringLiteral("profiles"), QStringLiteral("id"));
-        backend.addForeignKey(QStringLiteral("friend_requests_receiver_profile_fkey"), QStringLiteral("friend_requests"),
-                              QStringLiteral("receiver_id"), QStringLiteral("profiles"), QStringLiteral("id"));
+        backend.addForeignKey(QStringLiteral("friend_requests_receiver_profile_fkey"),
+                              QStringLiteral("friend_requests"), QStringLiteral("receiver_id"),
+                              QStringLiteral("profiles"), QStringLiteral("id"));
         backend.putRows(QStringLiteral("friend_requests"),
                         {QJsonObject{{QStringLiteral("id"), QStringLiteral("r1")},
                                      {QStringLiteral("sender_id"), uuidStringLower(omar.id)},
@@ -80,12 +81,13 @@ protected:
 TEST_F(BackendData, TheSessionFetchReadsOnlyThePersonsRowsInOrder)
 {
     const BackendSession session = signIn(jane);
-    const QJsonValue rows = value(execute(RestQuery(QStringLiteral("focus_sessions"))
-                                              .select()
-                                              .eq(QStringLiteral("user_id"), jane.id)
-                                              .gte(QStringLiteral("start_time"), QDateTime(QDate(2026, 2, 1), QTime(0, 0), QTimeZone::utc()))
-                                              .order(QStringLiteral("start_time"), RestQuery::Order::Descending, RestQuery::Nulls::Last)
-                                              .limit(1000)));
+    const QJsonValue rows = value(
+        execute(RestQuery(QStringLiteral("focus_sessions"))
+                    .select()
+                    .eq(QStringLiteral("user_id"), jane.id)
+                    .gte(QStringLiteral("start_time"), QDateTime(QDate(2026, 2, 1), QTime(0, 0), QTimeZone::utc()))
+                    .order(QStringLiteral("start_time"), RestQuery::Order::Descending, RestQuery::Nulls::Last)
+                    .limit(1000)));
     EXPECT_EQ(ids(rows), (QStringList{QStringLiteral("s2"), QStringLiteral("s1")}));
 
     const HttpRequest sent = backend.requests().last();
@@ -98,12 +100,14 @@ TEST_F(BackendData, TheSessionFetchReadsOnlyThePersonsRowsInOrder)
 
     // Without filters the person still sees only their rows (row-level security);
     // NULLs go last, and limit cuts.
-    const QJsonValue all = value(execute(RestQuery(QStringLiteral("focus_sessions"))
-                                             .order(QStringLiteral("start_time"), RestQuery::Order::Descending, RestQuery::Nulls::Last)
-                                             .limit(3)));
+    const QJsonValue all =
+        value(execute(RestQuery(QStringLiteral("focus_sessions"))
+                          .order(QStringLiteral("start_time"), RestQuery::Order::Descending, RestQuery::Nulls::Last)
+                          .limit(3)));
     EXPECT_EQ(ids(all), (QStringList{QStringLiteral("s2"), QStringLiteral("s1"), QStringLiteral("s4")}));
-    const QJsonValue before = value(execute(
-        RestQuery(QStringLiteral("focus_sessions")).lt(QStringLiteral("start_time"), QDateTime(QDate(2026, 3, 1), QTime(8, 0), QTimeZone::utc()))));
+    const QJsonValue before = value(
+        execute(RestQuery(QStringLiteral("focus_sessions"))
+                    .lt(QStringLiteral("start_time"), QDateTime(QDate(2026, 3, 1), QTime(8, 0), QTimeZone::utc()))));
     EXPECT_EQ(ids(before), (QStringList{QStringLiteral("s4")}));
 }
 
@@ -116,26 +120,31 @@ TEST_F(BackendData, NobodySignedInReadsWithThePublicKeyAndSeesNoOwnedRows)
 TEST_F(BackendData, EmbeddedRowsThroughNamedForeignKeys)
 {
     signIn(jane);
-    const QJsonArray plain = value(execute(RestQuery(QStringLiteral("friend_requests"))
-                                               .select(QStringLiteral("*, profiles!friend_requests_sender_profile_fkey(display_name)"))
-                                               .eq(QStringLiteral("receiver_id"), jane.id)
-                                               .eq(QStringLiteral("status"), "pending")
-                                               .order(QStringLiteral("created_at"), RestQuery::Order::Descending, RestQuery::Nulls::Last)))
-                                 .toArray();
+    const QJsonArray plain =
+        value(execute(RestQuery(QStringLiteral("friend_requests"))
+                          .select(QStringLiteral("*, profiles!friend_requests_sender_profile_fkey(display_name)"))
+                          .eq(QStringLiteral("receiver_id"), jane.id)
+                          .eq(QStringLiteral("status"), "pending")
+                          .order(QStringLiteral("created_at"), RestQuery::Order::Descending, RestQuery::Nulls::Last)))
+            .toArray();
     ASSERT_EQ(plain.size(), 1);
     EXPECT_EQ(plain[0].toObject().value(QStringLiteral("profiles")).toObject(),
               (QJsonObject{{QStringLiteral("display_name"), QStringLiteral("Omar")}}));
     EXPECT_EQ(plain[0].toObject().value(QStringLiteral("status")).toString(), QStringLiteral("pending"));
 
-    const QJsonArray aliased = value(execute(RestQuery(QStringLiteral("friend_requests"))
-                                                 .select(QStringLiteral("id, sender:profiles!friend_requests_sender_profile_fkey(id, display_name), "
-                                                                        "receiver:profiles!friend_requests_receiver_profile_fkey(display_name)"))))
-                                   .toArray();
+    const QJsonArray aliased =
+        value(execute(RestQuery(QStringLiteral("friend_requests"))
+                          .select(QStringLiteral(
+                              "id, sender:profiles!friend_requests_sender_profile_fkey(id, display_name), "
+                              "receiver:profiles!friend_requests_receiver_profile_fkey(display_name)"))))
+            .toArray();
     ASSERT_EQ(aliased.size(), 1);
     const QJsonObject row = aliased[0].toObject();
     EXPECT_EQ(row.keys(), (QStringList{QStringLiteral("id"), QStringLiteral("receiver"), QStringLiteral("sender")}));
-    EXPECT_EQ(row.value(QStringLiteral("sender")).toObject().value(QStringLiteral("id")).toString(), uuidStringLower(omar.id));
-    EXPECT_EQ(row.value(QStringLiteral("receiver")).toObject().value(QStringLiteral("display_name")).toString(), QStringLiteral("Jane"));
+    EXPECT_EQ(row.value(QStringLiteral("sender")).toObject().value(QStringLiteral("id")).toString(),
+              uuidStringLower(omar.id));
+    EXPECT_EQ(row.value(QStringLiteral("receiver")).toObject().value(QStringLiteral("display_name")).toString(),
+              QStringLiteral("Jane"));
 }
 
 TEST_F(BackendData, InListsMatchIdentifiersWhateverTheirCase)
@@ -152,13 +161,16 @@ TEST_F(BackendData, InListsMatchIdentifiersWhateverTheirCase)
 TEST_F(BackendData, SingleRowReadsGiveAnObjectOr406)
 {
     signIn(jane);
-    const QJsonValue one = value(execute(
-        RestQuery(QStringLiteral("profiles")).select(QStringLiteral("share_location")).eq(QStringLiteral("id"), jane.id).single()));
+    const QJsonValue one = value(execute(RestQuery(QStringLiteral("profiles"))
+                                             .select(QStringLiteral("share_location"))
+                                             .eq(QStringLiteral("id"), jane.id)
+                                             .single()));
     EXPECT_EQ(one.toObject(), (QJsonObject{{QStringLiteral("share_location"), false}}));
     EXPECT_EQ(backend.requests().last().header("Accept"), "application/vnd.pgrst.object+json");
 
-    for (const RestQuery &q : {RestQuery(QStringLiteral("profiles")).eq(QStringLiteral("id"), QUuid::createUuid()).single(),
-                               RestQuery(QStringLiteral("profiles")).single()}) {
+    for (const RestQuery &q :
+         {RestQuery(QStringLiteral("profiles")).eq(QStringLiteral("id"), QUuid::createUuid()).single(),
+          RestQuery(QStringLiteral("profiles")).single()}) {
         const BackendError e = error(execute(q));
         EXPECT_EQ(e.httpStatus, 406);
         EXPECT_EQ(e.code, QStringLiteral("PGRST116"));
@@ -185,16 +197,20 @@ TEST_F(BackendData, InsertAndUpsertWriteOnlyThePersonsRows)
     QJsonObject changed{{QStringLiteral("id"), QStringLiteral("s9")},
                         {QStringLiteral("user_id"), uuidString(jane.id)},
                         {QStringLiteral("notes"), QStringLiteral("merged")}};
-    const QJsonArray returned =
-        value(execute(RestQuery(QStringLiteral("focus_sessions")).upsert(changed).select(QStringLiteral("id, start_time, notes")))).toArray();
+    const QJsonArray returned = value(execute(RestQuery(QStringLiteral("focus_sessions"))
+                                                  .upsert(changed)
+                                                  .select(QStringLiteral("id, start_time, notes"))))
+                                    .toArray();
     ASSERT_EQ(returned.size(), 1);
     EXPECT_EQ(returned[0].toObject().value(QStringLiteral("notes")).toString(), QStringLiteral("merged"));
-    EXPECT_EQ(returned[0].toObject().value(QStringLiteral("start_time")).toString(), QStringLiteral("2026-03-09T08:00:00.000"));
+    EXPECT_EQ(returned[0].toObject().value(QStringLiteral("start_time")).toString(),
+              QStringLiteral("2026-03-09T08:00:00.000"));
     EXPECT_EQ(backend.requests().last().header("Prefer"), "resolution=merge-duplicates,return=representation");
     EXPECT_EQ(backend.rows(QStringLiteral("focus_sessions")).size(), 6);
 
     // Someone else's row, or a row in someone else's name: refused by row-level security.
-    for (const QJsonObject &row : {sessionRow(QStringLiteral("o1"), jane.id, QString()), sessionRow(QStringLiteral("x"), omar.id, QString())}) {
+    for (const QJsonObject &row :
+         {sessionRow(QStringLiteral("o1"), jane.id, QString()), sessionRow(QStringLiteral("x"), omar.id, QString())}) {
         const BackendError e = error(execute(RestQuery(QStringLiteral("focus_sessions")).upsert(row)));
         EXPECT_EQ(e.httpStatus, 403);
         EXPECT_EQ(e.code, QStringLiteral("42501"));
@@ -211,7 +227,9 @@ TEST_F(BackendData, UpsertOnAUniqueKey)
     backend.addTable(QStringLiteral("focus_scores"), spec);
     signIn(jane);
     const auto score = [&](int value) {
-        return QJsonObject{{QStringLiteral("user_id"), uuidString(jane.id)}, {QStringLiteral("day"), QStringLiteral("2026-03-09")}, {QStringLiteral("score"), value}};
+        return QJsonObject{{QStringLiteral("user_id"), uuidString(jane.id)},
+                           {QStringLiteral("day"), QStringLiteral("2026-03-09")},
+                           {QStringLiteral("score"), value}};
     };
     const QStringList key{QStringLiteral("user_id"), QStringLiteral("day")};
     value(execute(RestQuery(QStringLiteral("focus_scores")).upsert(score(40), key)));
@@ -245,9 +263,11 @@ TEST_F(BackendData, ValuesCannotAddFiltersOrParameters)
 {
     signIn(jane);
     const QString evil = QStringLiteral("x&display_name=neq.x,(y)=\"z\"+1%2B\\");
-    backend.putRows(QStringLiteral("profiles"), {QJsonObject{{QStringLiteral("id"), uuidStringLower(QUuid::createUuid())},
-                                                             {QStringLiteral("display_name"), evil}}});
-    const QJsonArray eq = value(execute(RestQuery(QStringLiteral("profiles")).eq(QStringLiteral("display_name"), evil))).toArray();
+    backend.putRows(QStringLiteral("profiles"),
+                    {QJsonObject{{QStringLiteral("id"), uuidStringLower(QUuid::createUuid())},
+                                 {QStringLiteral("display_name"), evil}}});
+    const QJsonArray eq =
+        value(execute(RestQuery(QStringLiteral("profiles")).eq(QStringLiteral("display_name"), evil))).toArray();
     ASSERT_EQ(eq.size(), 1);
     EXPECT_EQ(eq[0].toObject().value(QStringLiteral("display_name")).toString(), evil);
     const auto items = backend.requests().last().queryItems();
@@ -255,7 +275,8 @@ TEST_F(BackendData, ValuesCannotAddFiltersOrParameters)
     EXPECT_EQ(items[1], std::pair(QStringLiteral("display_name"), QString(QStringLiteral("eq.") + evil)));
 
     const QJsonArray in = value(execute(RestQuery(QStringLiteral("profiles"))
-                                            .in(QStringLiteral("display_name"), {evil, QStringLiteral("Jane"), QStringLiteral("Omar,Jane")})))
+                                            .in(QStringLiteral("display_name"),
+                                                {evil, QStringLiteral("Jane"), QStringLiteral("Omar,Jane")})))
                               .toArray();
     EXPECT_EQ(in.size(), 2);
 }
@@ -268,17 +289,20 @@ TEST_F(BackendData, RemoteProcedures)
         seen = call;
         return HttpResponse::json(200, QStringLiteral("k3x9p2qa"));
     });
-    backend.addRpc(QStringLiteral("leave_group_session"), [](const BackendDouble::Call &) { return HttpResponse::empty(204); });
+    backend.addRpc(QStringLiteral("leave_group_session"),
+                   [](const BackendDouble::Call &) { return HttpResponse::empty(204); });
 
-    EXPECT_EQ(value(rpc(QStringLiteral("generate_friend_code"), {{QStringLiteral("target_user_id"), uuidString(jane.id)}})),
-              QJsonValue(QStringLiteral("k3x9p2qa")));
+    EXPECT_EQ(
+        value(rpc(QStringLiteral("generate_friend_code"), {{QStringLiteral("target_user_id"), uuidString(jane.id)}})),
+        QJsonValue(QStringLiteral("k3x9p2qa")));
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->subject, uuidStringLower(jane.id));
     EXPECT_EQ(seen->payload.toObject(), (QJsonObject{{QStringLiteral("target_user_id"), uuidString(jane.id)}}));
     EXPECT_EQ(seen->request.path, "/rest/v1/rpc/generate_friend_code");
     EXPECT_EQ(seen->request.header("Authorization"), "Bearer " + session.accessToken.toLatin1());
 
-    EXPECT_TRUE(value(rpc(QStringLiteral("leave_group_session"), {{QStringLiteral("group_id"), QStringLiteral("g")}})).isNull());
+    EXPECT_TRUE(value(rpc(QStringLiteral("leave_group_session"), {{QStringLiteral("group_id"), QStringLiteral("g")}}))
+                    .isNull());
     EXPECT_EQ(backend.requests().last().body, "{\"group_id\":\"g\"}");
 
     const BackendError missing = error(rpc(QStringLiteral("no_such_procedure"), {}));
@@ -330,9 +354,8 @@ TEST_F(BackendData, EdgeFunctionsAnswerWithTheirOwnStatus)
 
 TEST_F(BackendData, EdgeFunctionsNeedASessionAndGetAFreshToken)
 {
-    backend.addFunction(QStringLiteral("delete-account"), [](const BackendDouble::Call &) {
-        return HttpResponse::json(200, QJsonObject{});
-    });
+    backend.addFunction(QStringLiteral("delete-account"),
+                        [](const BackendDouble::Call &) { return HttpResponse::json(200, QJsonObject{}); });
     EXPECT_EQ(error(invoke(QStringLiteral("delete-account"), {})).kind, BackendError::Kind::NotSignedIn);
     EXPECT_TRUE(backend.requests().isEmpty());
 
@@ -375,7 +398,8 @@ TEST_F(BackendData, ServerErrorsCarryTheServiceText)
     EXPECT_EQ(e.description(), QStringLiteral("HTTP 503"));
 
     signIn(jane);
-    const BackendError badValue = error(execute(RestQuery(QStringLiteral("focus_sessions")).eq(QStringLiteral("start_time"), "yesterday")));
+    const BackendError badValue =
+        error(execute(RestQuery(QStringLiteral("focus_sessions")).eq(QStringLiteral("start_time"), "yesterday")));
     EXPECT_EQ(badValue.httpStatus, 400);
     EXPECT_EQ(badValue.code, QStringLiteral("22007"));
     EXPECT_EQ(badValue.description(),
@@ -388,7 +412,9 @@ TEST_F(BackendData, ServerErrorsCarryTheServiceText)
 TEST_F(BackendData, BadNamesAreRefusedWithoutARequest)
 {
     signIn(jane);
-    EXPECT_EQ(error(execute(RestQuery(QStringLiteral("profiles")).update({{QStringLiteral("display_name"), QStringLiteral("x")}}))).kind,
+    EXPECT_EQ(error(execute(RestQuery(QStringLiteral("profiles"))
+                                .update({{QStringLiteral("display_name"), QStringLiteral("x")}})))
+                  .kind,
               BackendError::Kind::InvalidRequest);
     EXPECT_EQ(error(rpc(QStringLiteral("../admin"), {})).kind, BackendError::Kind::InvalidRequest);
     EXPECT_EQ(error(invoke(QStringLiteral("x/../../rest/v1/profiles"), {})).kind, BackendError::Kind::InvalidRequest);
@@ -416,7 +442,8 @@ TEST_F(BackendData, ABaseAddressWithATrailingSlashStillJoinsWithOneSlash)
     QUrl base = backend.url();
     base.setPath(QStringLiteral("/"));
     BackendClient slashed(base, backend.anonKey(), clock);
-    const auto result = run<QJsonValue>([&](QObject *c, auto done) { slashed.execute(RestQuery(QStringLiteral("profiles")), c, done); });
+    const auto result = run<QJsonValue>(
+        [&](QObject *c, auto done) { slashed.execute(RestQuery(QStringLiteral("profiles")), c, done); });
     value(result);
     EXPECT_EQ(backend.requests().last().path, "/rest/v1/profiles");
 }

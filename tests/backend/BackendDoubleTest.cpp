@@ -17,16 +17,26 @@ class DoubleStrictness : public BackendFixture
 protected:
     DoubleStrictness()
     {
-        backend.addTable(QStringLiteral("items"), {{QStringLiteral("id"), QStringLiteral("user_id"), QStringLiteral("name"), QStringLiteral("n")}});
-        backend.putRows(QStringLiteral("items"), {QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("name"), QStringLiteral("a b")}, {QStringLiteral("n"), 5}},
-                                                  QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("name"), QStringLiteral("a+b")}, {QStringLiteral("n"), 7}}});
+        backend.addTable(QStringLiteral("items"), {{QStringLiteral("id"), QStringLiteral("user_id"),
+                                                    QStringLiteral("name"), QStringLiteral("n")}});
+        backend.putRows(QStringLiteral("items"), {QJsonObject{{QStringLiteral("id"), 1},
+                                                              {QStringLiteral("name"), QStringLiteral("a b")},
+                                                              {QStringLiteral("n"), 5}},
+                                                  QJsonObject{{QStringLiteral("id"), 2},
+                                                              {QStringLiteral("name"), QStringLiteral("a+b")},
+                                                              {QStringLiteral("n"), 7}}});
         backend.addTable(QStringLiteral("owners"), {{QStringLiteral("id"), QStringLiteral("name")}});
-        backend.addForeignKey(QStringLiteral("items_user_fkey"), QStringLiteral("items"), QStringLiteral("user_id"), QStringLiteral("owners"), QStringLiteral("id"));
-        backend.addForeignKey(QStringLiteral("items_id_fkey"), QStringLiteral("items"), QStringLiteral("id"), QStringLiteral("owners"), QStringLiteral("id"));
+        backend.addForeignKey(QStringLiteral("items_user_fkey"), QStringLiteral("items"), QStringLiteral("user_id"),
+                              QStringLiteral("owners"), QStringLiteral("id"));
+        backend.addForeignKey(QStringLiteral("items_id_fkey"), QStringLiteral("items"), QStringLiteral("id"),
+                              QStringLiteral("owners"), QStringLiteral("id"));
         token = backend.accessToken(jane.id, clock.now().addSecs(3600));
     }
 
-    QUrl at(const QByteArray &pathAndQuery) const { return QUrl::fromEncoded(backend.url().toEncoded() + pathAndQuery); }
+    QUrl at(const QByteArray &pathAndQuery) const
+    {
+        return QUrl::fromEncoded(backend.url().toEncoded() + pathAndQuery);
+    }
 
     RawAnswer get(const QByteArray &pathAndQuery, QList<std::pair<QByteArray, QByteArray>> extra = {})
     {
@@ -65,7 +75,10 @@ TEST_F(DoubleStrictness, KeysAndTokensAreChecked)
         EXPECT_EQ(a.status, c.status) << a.body.toStdString();
         EXPECT_EQ(a.json().value(QStringLiteral("code")).toString(), c.code);
     }
-    EXPECT_EQ(rawRequest("POST", at("/auth/v1/token?grant_type=refresh_token"), {{"Content-Type", "application/json"}}, "{}").status, 401);
+    EXPECT_EQ(
+        rawRequest("POST", at("/auth/v1/token?grant_type=refresh_token"), {{"Content-Type", "application/json"}}, "{}")
+            .status,
+        401);
     EXPECT_EQ(rawRequest("POST", at("/functions/v1/x"), {{"Authorization", "Bearer " + token.toLatin1()}}).status, 401);
 }
 
@@ -121,7 +134,8 @@ TEST_F(DoubleStrictness, PlusInAQueryIsASpace)
 TEST_F(DoubleStrictness, SingleRowAndMediaTypes)
 {
     const QList<std::pair<QByteArray, QByteArray>> object{{"Accept", "application/vnd.pgrst.object+json"}};
-    EXPECT_EQ(get("/rest/v1/items?id=eq.1", object).json().value(QStringLiteral("name")).toString(), QStringLiteral("a b"));
+    EXPECT_EQ(get("/rest/v1/items?id=eq.1", object).json().value(QStringLiteral("name")).toString(),
+              QStringLiteral("a b"));
     for (const QByteArray &query : {QByteArray("/rest/v1/items?id=eq.3"), QByteArray("/rest/v1/items")}) {
         const RawAnswer a = get(query, object);
         EXPECT_EQ(a.status, 406);
@@ -132,21 +146,39 @@ TEST_F(DoubleStrictness, SingleRowAndMediaTypes)
 
 TEST_F(DoubleStrictness, WritesNeedJsonFiltersAndKnownColumns)
 {
-    const QList<std::pair<QByteArray, QByteArray>> json{{"apikey", backend.anonKey().toLatin1()}, {"Content-Type", "application/json"}};
-    EXPECT_EQ(rawRequest("PATCH", at("/rest/v1/items"), json, "{\"name\":\"x\"}").json().value(QStringLiteral("code")).toString(),
+    const QList<std::pair<QByteArray, QByteArray>> json{{"apikey", backend.anonKey().toLatin1()},
+                                                        {"Content-Type", "application/json"}};
+    EXPECT_EQ(rawRequest("PATCH", at("/rest/v1/items"), json, "{\"name\":\"x\"}")
+                  .json()
+                  .value(QStringLiteral("code"))
+                  .toString(),
               QStringLiteral("21000"));
-    EXPECT_EQ(rawRequest("PATCH", at("/rest/v1/items?id=eq.1"), {{"apikey", backend.anonKey().toLatin1()}}, "{\"name\":\"x\"}").status, 415);
-    EXPECT_EQ(rawRequest("POST", at("/rest/v1/items"), json, "{\"bogus\":1}").json().value(QStringLiteral("code")).toString(),
-              QStringLiteral("PGRST204"));
-    EXPECT_EQ(rawRequest("POST", at("/rest/v1/items"), json, "{\"name\":\"no id\"}").json().value(QStringLiteral("code")).toString(),
+    EXPECT_EQ(rawRequest("PATCH", at("/rest/v1/items?id=eq.1"), {{"apikey", backend.anonKey().toLatin1()}},
+                         "{\"name\":\"x\"}")
+                  .status,
+              415);
+    EXPECT_EQ(
+        rawRequest("POST", at("/rest/v1/items"), json, "{\"bogus\":1}").json().value(QStringLiteral("code")).toString(),
+        QStringLiteral("PGRST204"));
+    EXPECT_EQ(rawRequest("POST", at("/rest/v1/items"), json, "{\"name\":\"no id\"}")
+                  .json()
+                  .value(QStringLiteral("code"))
+                  .toString(),
               QStringLiteral("23502"));
-    EXPECT_EQ(rawRequest("POST", at("/rest/v1/items"), json, "not json").json().value(QStringLiteral("code")).toString(),
-              QStringLiteral("PGRST102"));
-    EXPECT_EQ(rawRequest("POST", at("/rest/v1/items?on_conflict=name"), json + QList<std::pair<QByteArray, QByteArray>>{{"Prefer", "resolution=merge-duplicates"}},
-                         "{\"id\":1}").json().value(QStringLiteral("code")).toString(),
+    EXPECT_EQ(
+        rawRequest("POST", at("/rest/v1/items"), json, "not json").json().value(QStringLiteral("code")).toString(),
+        QStringLiteral("PGRST102"));
+    EXPECT_EQ(rawRequest("POST", at("/rest/v1/items?on_conflict=name"),
+                         json + QList<std::pair<QByteArray, QByteArray>>{{"Prefer", "resolution=merge-duplicates"}},
+                         "{\"id\":1}")
+                  .json()
+                  .value(QStringLiteral("code"))
+                  .toString(),
               QStringLiteral("42P10"));
-    EXPECT_EQ(rawRequest("POST", at("/rest/v1/items"), json + QList<std::pair<QByteArray, QByteArray>>{{"Prefer", "return=everything"}},
-                         "{\"id\":9}").status, 400);
+    EXPECT_EQ(rawRequest("POST", at("/rest/v1/items"),
+                         json + QList<std::pair<QByteArray, QByteArray>>{{"Prefer", "return=everything"}}, "{\"id\":9}")
+                  .status,
+              400);
     EXPECT_EQ(rawRequest("DELETE", at("/rest/v1/items?id=eq.1"), json).status, 405);
     // A statement with one bad row changes nothing.
     EXPECT_EQ(rawRequest("POST", at("/rest/v1/items"), json, "[{\"id\":3},{\"id\":1}]").status, 409);
@@ -157,18 +189,27 @@ TEST_F(DoubleStrictness, AuthorizeInsistsOnPkceS256)
 {
     const QByteArray challenge = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
     const QByteArray base = "/auth/v1/authorize?provider=google&redirect_to=tamlo%3A%2F%2Fauth-callback";
-    EXPECT_EQ(rawRequest("GET", at(base + "&code_challenge=" + challenge + "&code_challenge_method=s256"), {}).status, 302);
-    EXPECT_EQ(rawRequest("GET", at(base + "&code_challenge=" + challenge + "&code_challenge_method=S256"), {}).status, 302);
+    EXPECT_EQ(rawRequest("GET", at(base + "&code_challenge=" + challenge + "&code_challenge_method=s256"), {}).status,
+              302);
+    EXPECT_EQ(rawRequest("GET", at(base + "&code_challenge=" + challenge + "&code_challenge_method=S256"), {}).status,
+              302);
     EXPECT_EQ(rawRequest("GET", at(base), {}).status, 400);
-    EXPECT_EQ(rawRequest("GET", at(base + "&code_challenge=" + challenge + "&code_challenge_method=plain"), {}).status, 400);
+    EXPECT_EQ(rawRequest("GET", at(base + "&code_challenge=" + challenge + "&code_challenge_method=plain"), {}).status,
+              400);
     EXPECT_EQ(rawRequest("GET", at(base + "&code_challenge=short&code_challenge_method=s256"), {}).status, 400);
-    EXPECT_EQ(rawRequest("GET", at("/auth/v1/authorize?provider=github&redirect_to=tamlo%3A%2F%2Fauth-callback&code_challenge=" + challenge
-                                   + "&code_challenge_method=s256"), {}).status, 400);
+    EXPECT_EQ(
+        rawRequest("GET",
+                   at("/auth/v1/authorize?provider=github&redirect_to=tamlo%3A%2F%2Fauth-callback&code_challenge=" +
+                      challenge + "&code_challenge_method=s256"),
+                   {})
+            .status,
+        400);
 }
 
 TEST_F(DoubleStrictness, TokenGrantsAreChecked)
 {
-    const QList<std::pair<QByteArray, QByteArray>> json{{"apikey", backend.anonKey().toLatin1()}, {"Content-Type", "application/json"}};
+    const QList<std::pair<QByteArray, QByteArray>> json{{"apikey", backend.anonKey().toLatin1()},
+                                                        {"Content-Type", "application/json"}};
     struct Case
     {
         QByteArray query, body;
@@ -178,7 +219,8 @@ TEST_F(DoubleStrictness, TokenGrantsAreChecked)
     const Case cases[] = {
         {"grant_type=password", "{}", 400, "unsupported_grant_type"},
         {"grant_type=pkce", "{\"auth_code\":\"x\"}", 400, "validation_failed"},
-        {"grant_type=pkce", "{\"auth_code\":\"x\",\"code_verifier\":\"dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk\"}", 404, "flow_state_not_found"},
+        {"grant_type=pkce", "{\"auth_code\":\"x\",\"code_verifier\":\"dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk\"}",
+         404, "flow_state_not_found"},
         {"grant_type=refresh_token", "{\"refresh_token\":\"unknown\"}", 400, "refresh_token_not_found"},
     };
     for (const Case &c : cases) {
@@ -186,9 +228,12 @@ TEST_F(DoubleStrictness, TokenGrantsAreChecked)
         EXPECT_EQ(a.status, c.status) << c.body.toStdString();
         EXPECT_EQ(a.json().value(QStringLiteral("error_code")).toString(), QLatin1String(c.errorCode));
     }
-    EXPECT_EQ(rawRequest("POST", at("/auth/v1/logout?scope=global"), {{"apikey", backend.anonKey().toLatin1()}}).status, 401);
+    EXPECT_EQ(rawRequest("POST", at("/auth/v1/logout?scope=global"), {{"apikey", backend.anonKey().toLatin1()}}).status,
+              401);
     EXPECT_EQ(rawRequest("POST", at("/auth/v1/logout?scope=everything"),
-                         {{"apikey", backend.anonKey().toLatin1()}, {"Authorization", "Bearer " + token.toLatin1()}}).status, 400);
+                         {{"apikey", backend.anonKey().toLatin1()}, {"Authorization", "Bearer " + token.toLatin1()}})
+                  .status,
+              400);
 }
 
 TEST_F(DoubleStrictness, OnlyWellFormedHttp11IsServed)
@@ -218,7 +263,8 @@ TEST_F(DoubleStrictness, OnlyWellFormedHttp11IsServed)
 TEST_F(DoubleStrictness, RecordsFailsHoldsAndRefuses)
 {
     const QList<std::pair<QByteArray, QByteArray>> key{{"apikey", backend.anonKey().toLatin1()}};
-    rawRequest("POST", at("/rest/v1/rpc/missing?x=1"), key + QList<std::pair<QByteArray, QByteArray>>{{"Content-Type", "application/json"}}, "{}");
+    rawRequest("POST", at("/rest/v1/rpc/missing?x=1"),
+               key + QList<std::pair<QByteArray, QByteArray>>{{"Content-Type", "application/json"}}, "{}");
     const HttpRequest r = backend.requests().last();
     EXPECT_EQ(r.method, "POST");
     EXPECT_EQ(r.path, "/rest/v1/rpc/missing");
@@ -247,19 +293,27 @@ TEST_F(DoubleStrictness, RecordsFailsHoldsAndRefuses)
 
 TEST_F(DoubleStrictness, OwnerScopedTablesAndPolicyCallbacks)
 {
-    backend.addTable(QStringLiteral("notes"), {{QStringLiteral("id"), QStringLiteral("author"), QStringLiteral("shared")}});
-    backend.putRows(QStringLiteral("notes"), {QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("author"), uuidString(jane.id)}, {QStringLiteral("shared"), false}},
-                                              QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("author"), uuidStringLower(omar.id)}, {QStringLiteral("shared"), true}},
-                                              QJsonObject{{QStringLiteral("id"), 3}, {QStringLiteral("author"), uuidStringLower(omar.id)}, {QStringLiteral("shared"), false}}});
+    backend.addTable(QStringLiteral("notes"),
+                     {{QStringLiteral("id"), QStringLiteral("author"), QStringLiteral("shared")}});
+    backend.putRows(QStringLiteral("notes"), {QJsonObject{{QStringLiteral("id"), 1},
+                                                          {QStringLiteral("author"), uuidString(jane.id)},
+                                                          {QStringLiteral("shared"), false}},
+                                              QJsonObject{{QStringLiteral("id"), 2},
+                                                          {QStringLiteral("author"), uuidStringLower(omar.id)},
+                                                          {QStringLiteral("shared"), true}},
+                                              QJsonObject{{QStringLiteral("id"), 3},
+                                                          {QStringLiteral("author"), uuidStringLower(omar.id)},
+                                                          {QStringLiteral("shared"), false}}});
     const auto visible = [&] {
         const QByteArray auth = "Bearer " + token.toLatin1();
         return QJsonDocument::fromJson(get("/rest/v1/notes?order=id", {{"Authorization", auth}}).body).array().size();
     };
     backend.setOwnerScoped(QStringLiteral("notes"), QStringLiteral("author"));
     EXPECT_EQ(visible(), 1);
-    backend.setPolicy(QStringLiteral("notes"), [&](BackendDouble::Access access, const QJsonObject &row, const QString &subject) {
-        const bool own = parseUuid(row.value(QStringLiteral("author")).toString()) == parseUuid(subject);
-        return own || (access == BackendDouble::Access::Read && row.value(QStringLiteral("shared")).toBool());
-    });
+    backend.setPolicy(
+        QStringLiteral("notes"), [&](BackendDouble::Access access, const QJsonObject &row, const QString &subject) {
+            const bool own = parseUuid(row.value(QStringLiteral("author")).toString()) == parseUuid(subject);
+            return own || (access == BackendDouble::Access::Read && row.value(QStringLiteral("shared")).toBool());
+        });
     EXPECT_EQ(visible(), 2);
 }

@@ -45,8 +45,7 @@ protected:
         return session;
     }
 
-    template <typename T, typename Start>
-    BackendResult<T> run(Start start)
+    template <typename T, typename Start> BackendResult<T> run(Start start)
     {
         auto result = awaitResult<BackendResult<T>>(start);
         if (!result) {
@@ -67,8 +66,7 @@ protected:
     }
 };
 
-template <typename T>
-const T &value(const BackendResult<T> &result)
+template <typename T> const T &value(const BackendResult<T> &result)
 {
     if (const auto *error = std::get_if<BackendError>(&result))
         ADD_FAILURE() << "unexpected error: " << error->description().toStdString();
@@ -76,8 +74,7 @@ const T &value(const BackendResult<T> &result)
     return std::holds_alternative<T>(result) ? std::get<T>(result) : empty;
 }
 
-template <typename T>
-BackendError error(const BackendResult<T> &result)
+template <typename T> BackendError error(const BackendResult<T> &result)
 {
     if (!std::holds_alternative<BackendError>(result)) {
         ADD_FAILURE() << "expected an error";
@@ -105,8 +102,8 @@ struct RawAnswer
     }
 };
 
-inline RawAnswer rawRequest(const QByteArray &method, const QUrl &url, const QList<std::pair<QByteArray, QByteArray>> &headers,
-                            const QByteArray &body = {})
+inline RawAnswer rawRequest(const QByteArray &method, const QUrl &url,
+                            const QList<std::pair<QByteArray, QByteArray>> &headers, const QByteArray &body = {})
 {
     QNetworkAccessManager network;
     QNetworkRequest request(url);

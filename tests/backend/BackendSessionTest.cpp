@@ -60,7 +60,8 @@ TEST(BackendSession, ExpiresWithinCountsExpiredSessions)
 
 TEST(BackendSession, UserWithoutOrWithEmptyEmailHasNone)
 {
-    for (const QJsonValue &email : {QJsonValue(QJsonValue::Undefined), QJsonValue(QJsonValue::Null), QJsonValue(QString())}) {
+    for (const QJsonValue &email :
+         {QJsonValue(QJsonValue::Undefined), QJsonValue(QJsonValue::Null), QJsonValue(QString())}) {
         QJsonObject o = reply();
         QJsonObject user = o.value(QStringLiteral("user")).toObject();
         if (email.isUndefined())

@@ -37,7 +37,8 @@ protected:
     RealtimeChannel *noteChannel()
     {
         RealtimeChannel *channel = realtime.channel(QStringLiteral("note-changes"));
-        channel->onPostgresChanges(RealtimeChannel::ChangeEvent::All, QStringLiteral("public"), QStringLiteral("notes"));
+        channel->onPostgresChanges(RealtimeChannel::ChangeEvent::All, QStringLiteral("public"),
+                                   QStringLiteral("notes"));
         return channel;
     }
 
@@ -70,7 +71,8 @@ TEST_F(Realtime, AJoinCarriesTheTopicTheTableAndTheAccessTokenAndChangesArriveOn
     const BackendSession session = signIn(jane);
     RealtimeChannel *channel = noteChannel();
     QList<QJsonObject> changes;
-    QObject::connect(channel, &RealtimeChannel::postgresChange, [&](const QJsonObject &change) { changes.append(change); });
+    QObject::connect(channel, &RealtimeChannel::postgresChange,
+                     [&](const QJsonObject &change) { changes.append(change); });
 
     value(subscribe(channel));
     EXPECT_EQ(channel->state(), RealtimeChannel::State::Joined);
@@ -91,14 +93,17 @@ TEST_F(Realtime, AJoinCarriesTheTopicTheTableAndTheAccessTokenAndChangesArriveOn
                                               {QStringLiteral("schema"), QStringLiteral("public")},
                                               {QStringLiteral("table"), QStringLiteral("notes")}}}));
 
-    backend.putRows(QStringLiteral("notes"), {note(QStringLiteral("omar-1"), omar.id), note(QStringLiteral("jane-1"), jane.id)});
+    backend.putRows(QStringLiteral("notes"),
+                    {note(QStringLiteral("omar-1"), omar.id), note(QStringLiteral("jane-1"), jane.id)});
     ASSERT_TRUE(spinUntil([&] { return !changes.isEmpty(); }));
     backend.putRows(QStringLiteral("notes"), {note(QStringLiteral("jane-2"), jane.id)});
     ASSERT_TRUE(spinUntil([&] { return changes.size() == 2; }));
     EXPECT_EQ(changes[0].value(QStringLiteral("type")).toString(), QStringLiteral("INSERT"));
     EXPECT_EQ(changes[0].value(QStringLiteral("table")).toString(), QStringLiteral("notes"));
-    EXPECT_EQ(changes[0].value(QStringLiteral("record")).toObject().value(QStringLiteral("id")).toString(), QStringLiteral("jane-1"));
-    EXPECT_EQ(changes[1].value(QStringLiteral("record")).toObject().value(QStringLiteral("id")).toString(), QStringLiteral("jane-2"));
+    EXPECT_EQ(changes[0].value(QStringLiteral("record")).toObject().value(QStringLiteral("id")).toString(),
+              QStringLiteral("jane-1"));
+    EXPECT_EQ(changes[1].value(QStringLiteral("record")).toObject().value(QStringLiteral("id")).toString(),
+              QStringLiteral("jane-2"));
 }
 
 TEST_F(Realtime, JoinRefusalsAndSilenceAreReportedAndRetriedAfterTheReconnectDelayAtMostFiveTimes)
@@ -184,7 +189,8 @@ TEST_F(Realtime, AConnectionDroppedByTheServiceIsReopenedAndTheChannelsJoinAgain
     signIn(jane);
     RealtimeChannel *channel = noteChannel();
     QList<QJsonObject> changes;
-    QObject::connect(channel, &RealtimeChannel::postgresChange, [&](const QJsonObject &change) { changes.append(change); });
+    QObject::connect(channel, &RealtimeChannel::postgresChange,
+                     [&](const QJsonObject &change) { changes.append(change); });
     value(subscribe(channel));
 
     backend.dropRealtimeConnections();
@@ -230,7 +236,8 @@ TEST_F(Realtime, ANewChannelOfTheSameTopicWaitsForTheLeaveOfTheOldOneAndStaysThe
     QStringList events;
     for (const auto &frame : frames)
         events.append(frame.event);
-    EXPECT_EQ(events, (QStringList{QStringLiteral("phx_join"), QStringLiteral("phx_leave"), QStringLiteral("phx_join")}));
+    EXPECT_EQ(events,
+              (QStringList{QStringLiteral("phx_join"), QStringLiteral("phx_leave"), QStringLiteral("phx_join")}));
 
     // Joining a second channel of a topic that is still open leaves the first.
     RealtimeChannel *third = noteChannel();
@@ -279,7 +286,8 @@ TEST_F(Realtime, TheDoubleRefusesAForgedTokenAndAnUnknownTable)
 
     signIn(jane);
     RealtimeChannel *unknown = realtime.channel(QStringLiteral("other"));
-    unknown->onPostgresChanges(RealtimeChannel::ChangeEvent::Insert, QStringLiteral("public"), QStringLiteral("missing"));
+    unknown->onPostgresChanges(RealtimeChannel::ChangeEvent::Insert, QStringLiteral("public"),
+                               QStringLiteral("missing"));
     EXPECT_EQ(error(subscribe(unknown)).kind, BackendError::Kind::ChannelRefused);
 }
 

@@ -34,12 +34,13 @@ std::optional<BackendError> refusal(const RestQuery &query)
 TEST(RestQuery, SessionFetchHasTheServiceDialect)
 {
     const QDateTime since(QDate(2025, 1, 31), QTime(8, 0), QTimeZone::utc());
-    const RestRequest r = build(RestQuery(QStringLiteral("focus_sessions"))
-                                    .select()
-                                    .eq(QStringLiteral("user_id"), kUser)
-                                    .gte(QStringLiteral("start_time"), since)
-                                    .order(QStringLiteral("start_time"), RestQuery::Order::Descending, RestQuery::Nulls::Last)
-                                    .limit(1000));
+    const RestRequest r =
+        build(RestQuery(QStringLiteral("focus_sessions"))
+                  .select()
+                  .eq(QStringLiteral("user_id"), kUser)
+                  .gte(QStringLiteral("start_time"), since)
+                  .order(QStringLiteral("start_time"), RestQuery::Order::Descending, RestQuery::Nulls::Last)
+                  .limit(1000));
     EXPECT_EQ(r.method, "GET");
     EXPECT_EQ(r.path, QStringLiteral("/rest/v1/focus_sessions"));
     EXPECT_EQ(r.query, "select=*&user_id=eq.6F1C2A8E-4B7D-4E3A-9C51-2D8F0B7A6E14"
@@ -50,9 +51,10 @@ TEST(RestQuery, SessionFetchHasTheServiceDialect)
 
 TEST(RestQuery, SelectTextLosesWhiteSpaceAndKeepsEmbedding)
 {
-    const RestRequest r = build(RestQuery(QStringLiteral("friend_requests"))
-                                    .select(QStringLiteral("*, sender:profiles!friend_requests_sender_profile_fkey( display_name )"))
-                                    .eq(QStringLiteral("status"), "pending"));
+    const RestRequest r =
+        build(RestQuery(QStringLiteral("friend_requests"))
+                  .select(QStringLiteral("*, sender:profiles!friend_requests_sender_profile_fkey( display_name )"))
+                  .eq(QStringLiteral("status"), "pending"));
     EXPECT_EQ(r.query, "select=*,sender:profiles!friend_requests_sender_profile_fkey(display_name)&status=eq.pending");
 }
 
@@ -67,10 +69,11 @@ TEST(RestQuery, ValuesAreEncodedSoTheyCannotAddParameters)
 
 TEST(RestQuery, InListsQuoteWhatWouldChangeTheirShape)
 {
-    const RestRequest r = build(RestQuery(QStringLiteral("reactions"))
-                                    .in(QStringLiteral("feed_item_id"),
-                                        {kUser, QStringLiteral("a,b"), QStringLiteral("(x)"), QStringLiteral("say \"hi\""),
-                                         QStringLiteral("back\\slash"), QStringLiteral(""), QStringLiteral("null"), 7, true}));
+    const RestRequest r =
+        build(RestQuery(QStringLiteral("reactions"))
+                  .in(QStringLiteral("feed_item_id"),
+                      {kUser, QStringLiteral("a,b"), QStringLiteral("(x)"), QStringLiteral("say \"hi\""),
+                       QStringLiteral("back\\slash"), QStringLiteral(""), QStringLiteral("null"), 7, true}));
     EXPECT_EQ(r.query, "select=*&feed_item_id=in.(6F1C2A8E-4B7D-4E3A-9C51-2D8F0B7A6E14,%22a,b%22,%22(x)%22,"
                        "%22say%20%5C%22hi%5C%22%22,%22back%5C%5Cslash%22,%22%22,%22null%22,7,true)");
 }
@@ -85,7 +88,8 @@ TEST(RestQuery, WritesCarryTheirPreferences)
     };
     const Case cases[] = {
         {RestQuery(QStringLiteral("t")).insert(row), "POST", "", "return=minimal"},
-        {RestQuery(QStringLiteral("t")).insert(QJsonArray{row, row}).select(), "POST", "select=*", "return=representation"},
+        {RestQuery(QStringLiteral("t")).insert(QJsonArray{row, row}).select(), "POST", "select=*",
+         "return=representation"},
         {RestQuery(QStringLiteral("t")).upsert(row), "POST", "", "resolution=merge-duplicates,return=minimal"},
         {RestQuery(QStringLiteral("t")).upsert(row, {QStringLiteral("user_id"), QStringLiteral("day")}), "POST",
          "on_conflict=user_id,day", "resolution=merge-duplicates,return=minimal"},
@@ -106,7 +110,10 @@ TEST(RestQuery, WritesCarryTheirPreferences)
 
 TEST(RestQuery, SingleAsksForAnObject)
 {
-    const RestRequest r = build(RestQuery(QStringLiteral("profiles")).select(QStringLiteral("share_location")).eq(QStringLiteral("id"), kUser).single());
+    const RestRequest r = build(RestQuery(QStringLiteral("profiles"))
+                                    .select(QStringLiteral("share_location"))
+                                    .eq(QStringLiteral("id"), kUser)
+                                    .single());
     EXPECT_EQ(r.header("Accept"), "application/vnd.pgrst.object+json");
 }
 
@@ -121,7 +128,7 @@ TEST(RestQuery, UnsafeOrMalformedQueriesAreRefusedBeforeSending)
         RestQuery(QStringLiteral("t")).eq(QStringLiteral("user_id&x"), 1),
         RestQuery(QStringLiteral("t")).order(QStringLiteral("a.desc")),
         RestQuery(QStringLiteral("t")).limit(-1),
-        RestQuery(QStringLiteral("t")).update(row),                          // would touch every row
+        RestQuery(QStringLiteral("t")).update(row),                           // would touch every row
         RestQuery(QStringLiteral("t")).update({}).eq(QStringLiteral("a"), 1), // nothing to set
         RestQuery(QStringLiteral("t")).insert(row).eq(QStringLiteral("a"), 1),
         RestQuery(QStringLiteral("t")).insert(QJsonArray{1, 2}),

@@ -8,8 +8,8 @@
 #include "FakeClock.h"
 #include "FakeInputActivityMonitor.h"
 #include "FakeLocationCategorizationManager.h"
-#include "FakeSessionStore.h"
 #include "FakeSessionFetch.h"
+#include "FakeSessionStore.h"
 #include "FakeWebsiteTracker.h"
 #include "ManualScheduler.h"
 #include "TestEnvironment.h"
@@ -25,15 +25,42 @@ inline TrackedApp trackedApp(const QString &bundleId, const QString &name, AppCa
 {
     return TrackedApp{bundleId, name, bundleId, category, {}, 0};
 }
-inline TrackedApp codeEditor() { return trackedApp("com.microsoft.VSCode", "Code", AppCategory::coding); }
-inline TrackedApp textEditor() { return trackedApp("com.apple.TextEdit", "TextEdit", AppCategory::writing); }
-inline TrackedApp chat() { return trackedApp("com.tinyspeck.slackmacgap", "Slack", AppCategory::communication); }
-inline TrackedApp browser() { return trackedApp("com.google.Chrome", "Google Chrome", AppCategory::admin); }
-inline TrackedApp videoPlayer() { return trackedApp("org.videolan.vlc", "VLC", AppCategory::leisure); }
-inline TrackedApp assistant() { return trackedApp("com.openai.chatgpt", "ChatGPT", AppCategory::ai); }
-inline TrackedApp streaming() { return trackedApp("com.netflix.Netflix", "Netflix", AppCategory::leisure); }
-inline TrackedApp product() { return trackedApp("com.quellhaven.tamlo", "Tamlo", AppCategory::tamlo); }
-inline TrackedApp terminal() { return trackedApp("org.gnome.Terminal", "Terminal", AppCategory::other); }
+inline TrackedApp codeEditor()
+{
+    return trackedApp("com.microsoft.VSCode", "Code", AppCategory::coding);
+}
+inline TrackedApp textEditor()
+{
+    return trackedApp("com.apple.TextEdit", "TextEdit", AppCategory::writing);
+}
+inline TrackedApp chat()
+{
+    return trackedApp("com.tinyspeck.slackmacgap", "Slack", AppCategory::communication);
+}
+inline TrackedApp browser()
+{
+    return trackedApp("com.google.Chrome", "Google Chrome", AppCategory::admin);
+}
+inline TrackedApp videoPlayer()
+{
+    return trackedApp("org.videolan.vlc", "VLC", AppCategory::leisure);
+}
+inline TrackedApp assistant()
+{
+    return trackedApp("com.openai.chatgpt", "ChatGPT", AppCategory::ai);
+}
+inline TrackedApp streaming()
+{
+    return trackedApp("com.netflix.Netflix", "Netflix", AppCategory::leisure);
+}
+inline TrackedApp product()
+{
+    return trackedApp("com.quellhaven.tamlo", "Tamlo", AppCategory::tamlo);
+}
+inline TrackedApp terminal()
+{
+    return trackedApp("org.gnome.Terminal", "Terminal", AppCategory::other);
+}
 
 // An engine wired to fakes: a manual clock and scheduler, a tracker, a browser
 // site, a place pipeline, a store, a cloud and the desktop's input monitor.

@@ -134,7 +134,10 @@ TEST_F(FocusEngineInputs, AChangeOfPersonSwitchesTheHistory)
     const QString user = QStringLiteral("6F1C2A34-0000-4000-8000-000000000002");
     const Row rows[] = {
         {"a new person", {{"previousUserId", nullValue()}, {"newUserId", user}}, false, true, true},
-        {"sign-out", {{"previousUserId", user}, {"newUserId", nullValue()}, {"reason", "userInitiated"}}, false, false,
+        {"sign-out",
+         {{"previousUserId", user}, {"newUserId", nullValue()}, {"reason", "userInitiated"}},
+         false,
+         false,
          true},
         {"no user information", {}, false, false, true},
         {"an identifier of another type", {{"newUserId", 42}}, false, false, true},
@@ -175,8 +178,8 @@ TEST_F(FocusEngineInputs, AChangeOfPersonSwitchesTheHistory)
         } else {
             EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{existing.id}));
             EXPECT_TRUE(sync.fetches.isEmpty());
-            EXPECT_TRUE(log.debugLines().contains(
-                "[FocusViewModel] handleUserChange skipped — syncDataOnLaunch is active"));
+            EXPECT_TRUE(
+                log.debugLines().contains("[FocusViewModel] handleUserChange skipped — syncDataOnLaunch is active"));
         }
         // One load at the wiring, one for the change unless the launch sync holds it back.
         EXPECT_EQ(store.calls.count("loadSessions"), row.syncRunning ? 1 : 2);

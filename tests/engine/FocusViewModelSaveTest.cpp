@@ -85,12 +85,11 @@ TEST_F(FocusEngineSave, TerminationKeepsSessionsOfMoreThanAMinute)
 
         const QStringList printed = lines.printed();
         ASSERT_GE(printed.size(), 5);
-        EXPECT_EQ(printed.mid(0, 4),
-                  (QStringList{"🔔 [FocusViewModel] endCurrentSessionIfActive() called",
-                               "🔔 [FocusViewModel] sessionStartTime: " +
-                                   start.toUTC().toString("yyyy-MM-dd HH:mm:ss") + " +0000",
-                               "🔔 [FocusViewModel] currentSessionFinalized: false",
-                               QString("🔔 [FocusViewModel] activeSeconds: ") + row.printedSeconds}));
+        EXPECT_EQ(printed.mid(0, 4), (QStringList{"🔔 [FocusViewModel] endCurrentSessionIfActive() called",
+                                                  "🔔 [FocusViewModel] sessionStartTime: " +
+                                                      start.toUTC().toString("yyyy-MM-dd HH:mm:ss") + " +0000",
+                                                  "🔔 [FocusViewModel] currentSessionFinalized: false",
+                                                  QString("🔔 [FocusViewModel] activeSeconds: ") + row.printedSeconds}));
         ASSERT_EQ(store.appended.size(), row.saved ? 1 : 0);
         if (row.saved) {
             EXPECT_EQ(printed[4], "✅ [FocusViewModel] Session qualifies for save, finalizing...");
@@ -122,8 +121,7 @@ TEST_F(FocusEngineSave, PowerOffThenTerminationSavesOnce)
     EXPECT_EQ(lines.printed(),
               (QStringList{"🔔 [FocusViewModel] endCurrentSessionIfActive() called",
                            "🔔 [FocusViewModel] sessionStartTime: nil",
-                           "🔔 [FocusViewModel] currentSessionFinalized: true",
-                           "🔔 [FocusViewModel] activeSeconds: 0.0",
+                           "🔔 [FocusViewModel] currentSessionFinalized: true", "🔔 [FocusViewModel] activeSeconds: 0.0",
                            "⚠️ [FocusViewModel] Skipping save: no session, already finalized, or < 60s"}));
 }
 
@@ -299,10 +297,16 @@ TEST_F(FocusEngineSave, PrimaryCategoryAndApplication)
     };
     const Row rows[] = {
         {"the most seconds", {{"Code", 10}, {"Slack", 30}}, codeEditor(), AppCategory::communication, "Slack"},
-        {"a tie keeps the first key in the map's order", {{"github.com", 20}, {"Slack", 20}}, codeEditor(),
-         AppCategory::communication, "Slack"},
+        {"a tie keeps the first key in the map's order",
+         {{"github.com", 20}, {"Slack", 20}},
+         codeEditor(),
+         AppCategory::communication,
+         "Slack"},
         {"a domain key by the domain rules", {{"youtube.com", 5}}, codeEditor(), AppCategory::leisure, "youtube.com"},
-        {"an application key by its name alone", {{"Google Chrome", 5}}, codeEditor(), AppCategory::admin,
+        {"an application key by its name alone",
+         {{"Google Chrome", 5}},
+         codeEditor(),
+         AppCategory::admin,
          "Google Chrome"},
         {"no usage: the application in front", {}, videoPlayer(), AppCategory::leisure, "VLC"},
         {"nothing at all", {}, std::nullopt, std::nullopt, std::nullopt},

@@ -55,8 +55,8 @@ TEST_F(FocusEngineTick, LevelFollowsWeightedActiveMinutes)
         std::optional<double> timeToNextLevel;
     };
     const Row rows[] = {
-        {1499, FocusLevel::warmUp, 1.0},  {1500, FocusLevel::deep1, 1500.0}, {2699, FocusLevel::deep1, 301.0},
-        {2700, FocusLevel::deep2, 300.0}, {3000, FocusLevel::deep2, 2400.0}, {5399, FocusLevel::deep2, 1.0},
+        {1499, FocusLevel::warmUp, 1.0},         {1500, FocusLevel::deep1, 1500.0}, {2699, FocusLevel::deep1, 301.0},
+        {2700, FocusLevel::deep2, 300.0},        {3000, FocusLevel::deep2, 2400.0}, {5399, FocusLevel::deep2, 1.0},
         {5400, FocusLevel::deep3, std::nullopt},
     };
     for (const Row &row : rows) {
@@ -163,8 +163,7 @@ TEST_F(FocusEngineTick, BrowserSiteStandsInForTheBrowserUnlessPrivate)
 
     sites.clear();
     work(2);
-    EXPECT_EQ(engine->currentSessionAppUsage(),
-              (QMap<QString, double>{{"github.com", 3.0}, {"Google Chrome", 4.0}}));
+    EXPECT_EQ(engine->currentSessionAppUsage(), (QMap<QString, double>{{"github.com", 3.0}, {"Google Chrome", 4.0}}));
     EXPECT_EQ(engine->activeSeconds(), 3 + 4 * 0.5);
 }
 
@@ -214,8 +213,8 @@ TEST_F(FocusEngineTick, ATickCountsAtMostTwoSecondsAndNothingBackwards)
         double counted;
     };
     const Row rows[] = {
-        {"one second", 1, 1},   {"a second and a half", 1.5, 1.5}, {"exactly two", 2, 2},
-        {"three hours", 10800, 2}, {"no time", 0, 0},              {"clock set back", -5, 0},
+        {"one second", 1, 1}, {"a second and a half", 1.5, 1.5}, {"exactly two", 2, 2}, {"three hours", 10800, 2},
+        {"no time", 0, 0},    {"clock set back", -5, 0},
     };
     configure(codeEditor());
     work(10);

@@ -2,10 +2,10 @@
 
 #include "AsyncWait.h"
 #include "BackendDouble.h"
-#include "backend/BackendFixture.h"
 #include "FakeClock.h"
 #include "ManualScheduler.h"
 #include "TestEnvironment.h"
+#include "backend/BackendFixture.h"
 
 #include "account/AuthManagerSessionInterface.h"
 #include "backend/BackendClient.h"
@@ -34,8 +34,7 @@ public:
     FakeAccountSession(UserDefaults &defaults, const Clock &clock)
         : m_defaults(defaults)
         , m_clock(clock)
-    {
-    }
+    {}
 
     BackendClient *supabaseClient() const override { return client; }
 
@@ -73,10 +72,12 @@ public:
     {
         trace << QStringLiteral("handleUnauthorized");
         if (!client || !sessionUsableAfter401) {
-            QMetaObject::invokeMethod(context, [completion] { completion(false); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                context, [completion] { completion(false); }, Qt::QueuedConnection);
             return;
         }
-        client->refreshSession(context, [completion](BackendResult<BackendSession> result) { completion(!isError(result)); });
+        client->refreshSession(context,
+                               [completion](BackendResult<BackendSession> result) { completion(!isError(result)); });
     }
 
     BackendClient *client = nullptr;
@@ -100,8 +101,10 @@ inline QJsonObject insightReply(const QString &header, const QString &patternTyp
 {
     QJsonObject insight{
         {QStringLiteral("header"), header},
-        {QStringLiteral("what"), QStringLiteral("You had 4 deep sessions before noon and the week's best focus came then.")},
-        {QStringLiteral("how"), QStringLiteral("Mornings start with a clear plan and no messages open, so the first block reaches deep focus within ten minutes.")},
+        {QStringLiteral("what"),
+         QStringLiteral("You had 4 deep sessions before noon and the week's best focus came then.")},
+        {QStringLiteral("how"), QStringLiteral("Mornings start with a clear plan and no messages open, so the first "
+                                               "block reaches deep focus within ten minutes.")},
         {QStringLiteral("action"), QStringLiteral("Keep the 9:00 block free: you'll gain 40 minutes of deep work.")},
         {QStringLiteral("fingerprint"), QJsonObject{{QStringLiteral("patternType"), patternType},
                                                     {QStringLiteral("primaryMetric"), QStringLiteral("deep_minutes")},
@@ -147,8 +150,8 @@ protected:
 
     std::unique_ptr<SupabaseAIService> makeService()
     {
-        return std::make_unique<SupabaseAIService>(
-            SupabaseAIService::Services{clock, scheduler, [this]() -> AuthManagerSessionInterface * { return &account; }});
+        return std::make_unique<SupabaseAIService>(SupabaseAIService::Services{
+            clock, scheduler, [this]() -> AuthManagerSessionInterface * { return &account; }});
     }
 
     // Runs what the event loop has queued.

@@ -13,7 +13,8 @@ const QStringList kFixedTypes{QStringLiteral("app_sabotage"), QStringLiteral("ti
                               QStringLiteral("session_quality"), QStringLiteral("weekly_momentum"),
                               QStringLiteral("behavioral_patterns")};
 
-FocusSession categorized(AppCategory category, QMap<QString, double> apps, std::optional<QString> primaryApp = std::nullopt)
+FocusSession categorized(AppCategory category, QMap<QString, double> apps,
+                         std::optional<QString> primaryApp = std::nullopt)
 {
     FocusSession s = withApps(insightSession(localTime(2026, 3, 9, 9), 1800, FocusLevel::deep2, 300), std::move(apps));
     s.primaryCategory = category;
@@ -35,7 +36,8 @@ protected:
     {
         // Each type gets its own headline and fingerprint.
         reply = [](const BackendDouble::Call &call) {
-            const QString type = call.payload.toObject().value(QStringLiteral("insightType")).toString(QStringLiteral("none"));
+            const QString type =
+                call.payload.toObject().value(QStringLiteral("insightType")).toString(QStringLiteral("none"));
             return HttpResponse::json(200, insightReply(QStringLiteral("About ") + type, type));
         };
     }
@@ -74,8 +76,10 @@ protected:
             if (sent > 1)
                 scheduler.advance(1);
             ASSERT_TRUE(spinUntil([&] {
-                return arrivals.size() >= sent && engine.supabaseAI()->pendingCallCount() <= pending - (sent - answered);
-            })) << "request " << sent << " never came back";
+                return arrivals.size() >= sent &&
+                       engine.supabaseAI()->pendingCallCount() <= pending - (sent - answered);
+            })) << "request "
+                << sent << " never came back";
             settle();
         }
     }
@@ -151,7 +155,8 @@ TEST(AppPreferencesFromSessions, ProductiveAndLeisureApplicationsThenTheKnownNam
     EXPECT_FALSE(later.contains(QStringLiteral("slack")));
     EXPECT_FALSE(later.contains(QStringLiteral("mail")));
 
-    FocusSession uncategorized = categorized(AppCategory::coding, {{QStringLiteral("Vim"), minute}}, QStringLiteral("Vim"));
+    FocusSession uncategorized =
+        categorized(AppCategory::coding, {{QStringLiteral("Vim"), minute}}, QStringLiteral("Vim"));
     uncategorized.primaryCategory.reset();
     EXPECT_EQ(AIInsightEngine::buildAppPreferences({uncategorized}).size(), 20);
 }
@@ -171,7 +176,9 @@ TEST_F(Engine, TheLocationTypeNeedsSixPlacedSessionsInTwoWellVisitedCategories)
         bool open;
     } cases[] = {
         {"3 and 3", {at(home), at(home), at(home), at(cafe), at(cafe), at(cafe)}, true},
-        {"5 placed", {at(home), at(home), at(home), at(cafe), at(cafe), insightSession(clock.now(), 60, FocusLevel::idle)}, false},
+        {"5 placed",
+         {at(home), at(home), at(home), at(cafe), at(cafe), insightSession(clock.now(), 60, FocusLevel::idle)},
+         false},
         {"5 and 1", {at(home), at(home), at(home), at(home), at(home), at(cafe)}, false},
         {"one category", {at(home), at(home), at(home), at(home), at(home), at(home)}, false},
         {"2, 2 and 2", {at(home), at(home), at(cafe), at(cafe), at(office), at(office)}, true},
@@ -193,10 +200,11 @@ TEST_F(Engine, WithoutAClientTheAnswerIsNoInsightBeforeReturning)
 {
     auto engine = makeEngine(false);
     int calls = 0;
-    engine->generateSonnetInsight({}, {}, {}, QStringLiteral("time_window"), [&](std::optional<StructuredInsight> insight) {
-        ++calls;
-        EXPECT_FALSE(insight.has_value());
-    });
+    engine->generateSonnetInsight({}, {}, {}, QStringLiteral("time_window"),
+                                  [&](std::optional<StructuredInsight> insight) {
+                                      ++calls;
+                                      EXPECT_FALSE(insight.has_value());
+                                  });
     EXPECT_EQ(calls, 1);
     settle();
     EXPECT_TRUE(arrivals.isEmpty());
@@ -208,15 +216,17 @@ TEST_F(Engine, ASingleRequestSendsTheWholeRecordAndRecentTexts)
     const QList<FocusSession> sessions{at(QStringLiteral("home")), at(QStringLiteral("cafe"), 3),
                                        categorized(AppCategory::coding, {{QStringLiteral("Xcode"), 600}})};
     const QDateTime now = clock.now();
-    const GeneratedInsight base{QString(), QString(), DetectedPattern::fromAiReply(), GeneratedInsight::AiSource{}, now};
+    const GeneratedInsight base{QString(), QString(), DetectedPattern::fromAiReply(), GeneratedInsight::AiSource{},
+                                now};
     auto previous = [&](const char *text, double age) {
         GeneratedInsight g = base;
         g.text = QString::fromUtf8(text);
         g.timestamp = addSeconds(now, -age);
         return g;
     };
-    const auto insight = single(*engine, sessions,
-                                {previous("fresh", 0), previous("thirty days", 2592000), previous("a second younger", 2591999)});
+    const auto insight =
+        single(*engine, sessions,
+               {previous("fresh", 0), previous("thirty days", 2592000), previous("a second younger", 2591999)});
     ASSERT_TRUE(insight.has_value());
     EXPECT_EQ(insight->headline, QStringLiteral("About none"));
     EXPECT_EQ(insight->timestamp, now);
@@ -268,10 +278,11 @@ TEST_F(Engine, AnAnswerForAReleasedEngineIsNoInsight)
     backend.http().hold();
     int calls = 0;
     std::optional<std::optional<StructuredInsight>> received;
-    engine->generateSonnetInsight({}, {}, {}, QStringLiteral("time_window"), [&](std::optional<StructuredInsight> insight) {
-        ++calls;
-        received = std::move(insight);
-    });
+    engine->generateSonnetInsight({}, {}, {}, QStringLiteral("time_window"),
+                                  [&](std::optional<StructuredInsight> insight) {
+                                      ++calls;
+                                      received = std::move(insight);
+                                  });
     ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
     engine.reset();
     ASSERT_TRUE(spinUntil([&] { return received.has_value(); }));
@@ -356,8 +367,9 @@ TEST_F(Engine, RepeatsWithinARunAreDropped)
              QJsonObject body = insightReply(QStringLiteral("About ") + type, type);
              if (type == u"app_sabotage" || type == u"weekly_momentum") {
                  QJsonObject insight = body.value(QStringLiteral("insight")).toObject();
-                 insight.insert(QStringLiteral("what"),
-                                QStringLiteral("Monday: 5 deep blocks against Friday: 1 this week, the widest gap of the month."));
+                 insight.insert(
+                     QStringLiteral("what"),
+                     QStringLiteral("Monday: 5 deep blocks against Friday: 1 this week, the widest gap of the month."));
                  body.insert(QStringLiteral("insight"), insight);
              }
              return body;
@@ -367,7 +379,8 @@ TEST_F(Engine, RepeatsWithinARunAreDropped)
     for (const auto &c : cases) {
         arrivals.clear();
         reply = [&c](const BackendDouble::Call &call) {
-            return HttpResponse::json(200, c.answer(call.payload.toObject().value(QStringLiteral("insightType")).toString()));
+            return HttpResponse::json(
+                200, c.answer(call.payload.toObject().value(QStringLiteral("insightType")).toString()));
         };
         auto engine = makeEngine();
         const auto received = startWeekly(*engine);

@@ -24,8 +24,8 @@ FocusSession at(const QDateTime &start, double active, FocusLevel level, std::op
 
 FocusSession atPlace(const QString &place, double active, std::optional<double> timeToDeep1)
 {
-    FocusSession s = at(localTime(2026, 3, 30, 9, 0), active, timeToDeep1 ? FocusLevel::deep1 : FocusLevel::warmUp,
-                        timeToDeep1);
+    FocusSession s =
+        at(localTime(2026, 3, 30, 9, 0), active, timeToDeep1 ? FocusLevel::deep1 : FocusLevel::warmUp, timeToDeep1);
     s.finalCategory = place;
     return s;
 }
@@ -48,8 +48,8 @@ TEST(BehavioralPatterns, SwitchesPerActiveHour)
 {
     const QDateTime nine = localTime(2026, 3, 30, 9, 0);
     const QList<FocusSession> sessions{
-        withApps(at(nine, 1800, FocusLevel::warmUp), {{QStringLiteral("A"), 1}, {QStringLiteral("B"), 1},
-                                                     {QStringLiteral("C"), 1}}),
+        withApps(at(nine, 1800, FocusLevel::warmUp),
+                 {{QStringLiteral("A"), 1}, {QStringLiteral("B"), 1}, {QStringLiteral("C"), 1}}),
         withApps(at(nine, 1800, FocusLevel::warmUp), {{QStringLiteral("A"), 1}}),
     };
     EXPECT_DOUBLE_EQ(BehavioralPatterns::compute(sessions).avgContextSwitchesPerHour, 2);
@@ -77,9 +77,9 @@ TEST(BehavioralPatterns, DeepLengthsDaysAndHours)
     EXPECT_EQ(behaviour.worstFocusHour, 8);
 
     // Sessions that never went deeper than deep1 still rank the hours.
-    const BehavioralPatterns shallow = BehavioralPatterns::compute(
-        {at(localTime(2026, 3, 30, 10, 0), 5400, FocusLevel::deep1, 60), at(localTime(2026, 3, 30, 22, 0), 300,
-                                                                             FocusLevel::warmUp)});
+    const BehavioralPatterns shallow =
+        BehavioralPatterns::compute({at(localTime(2026, 3, 30, 10, 0), 5400, FocusLevel::deep1, 60),
+                                     at(localTime(2026, 3, 30, 22, 0), 300, FocusLevel::warmUp)});
     EXPECT_EQ(shallow.longestDeepSession, 0);
     EXPECT_EQ(shallow.mostProductiveDay, QStringLiteral("Unknown"));
     EXPECT_EQ(shallow.leastProductiveDay, QStringLiteral("Unknown"));
@@ -141,8 +141,10 @@ TEST(WeeklyTrends, ChangesOfScoreAndDeepTime)
         {"no sessions last week", {score60(thisWeek), deep(thisWeek, 10)}, 0, 10},
         {"no sessions this week", {score50(lastWeek), score60(lastWeek)}, -100, 0},
         // Scores 90 against 90 and 85.
-        {"125 deep minutes against 200", {deep(thisWeek, 125), deep(lastWeek, 120), deep(lastWeek, 80)},
-         (90 - 87.5) / 87.5 * 100, -75},
+        {"125 deep minutes against 200",
+         {deep(thisWeek, 125), deep(lastWeek, 120), deep(lastWeek, 80)},
+         (90 - 87.5) / 87.5 * 100,
+         -75},
         // 1.5 + 1.5 deep minutes: the sum is truncated once.
         {"whole minutes of the week's sum", {deep(thisWeek, 1.5), deep(thisWeek, 1.5)}, 0, 3},
         {"deep1 time is not deep time", {at(thisWeek, 3600, FocusLevel::deep1, 60)}, 0, 0},
@@ -204,10 +206,10 @@ TEST(InsightLocationCategory, EveryPlaceCategoryHasItsGroup)
 {
     using C = InsightLocationCategory;
     const std::pair<LocationCategory, C> groups[] = {
-        {LocationCategory::home, C::home},       {LocationCategory::cafe, C::coffeeShop},
+        {LocationCategory::home, C::home},        {LocationCategory::cafe, C::coffeeShop},
         {LocationCategory::cowork, C::coworking}, {LocationCategory::office, C::office},
-        {LocationCategory::library, C::library}, {LocationCategory::hotel, C::other},
-        {LocationCategory::school, C::other},    {LocationCategory::other, C::other},
+        {LocationCategory::library, C::library},  {LocationCategory::hotel, C::other},
+        {LocationCategory::school, C::other},     {LocationCategory::other, C::other},
     };
     ASSERT_EQ(std::size(groups), kAllLocationCategories.size());
     for (const auto &[place, group] : groups) {
@@ -273,7 +275,8 @@ TEST(LocationPatterns, BestAndWorstAmongCategoriesWithTwoSessions)
     QList<FocusSession> sessions;
     const auto add = [&](const char *place, int reached, int total) {
         for (int i = 0; i < total; ++i)
-            sessions.append(atPlace(QLatin1String(place), 1800, i < reached ? std::optional<double>(60) : std::nullopt));
+            sessions.append(
+                atPlace(QLatin1String(place), 1800, i < reached ? std::optional<double>(60) : std::nullopt));
     };
     add("office", 1, 2);
     add("library", 4, 5);

@@ -139,7 +139,8 @@ TEST(ComprehensiveInsightData, FixtureWeekInItsWireForm)
     const QJsonObject apps = data["appPatterns"].toObject();
     EXPECT_EQ(keys(apps),
               (QSet<QString>{"usageMinutes", "contextSwitches", "appsLeadingToDeepWork", "appsEndingDeepSessions"}));
-    EXPECT_EQ(apps["usageMinutes"].toObject(), object({{"Safari", 25}, {"Xcode", 70}, {"Notion", 60}, {"YouTube", 14}}));
+    EXPECT_EQ(apps["usageMinutes"].toObject(),
+              object({{"Safari", 25}, {"Xcode", 70}, {"Notion", 60}, {"YouTube", 14}}));
     EXPECT_EQ(apps["contextSwitches"].toObject(), object({{"Safari", 1}, {"Xcode", 1}, {"Notion", 1}, {"YouTube", 1}}));
     EXPECT_EQ(strings(apps["appsLeadingToDeepWork"]), (QSet<QString>{"Safari", "Xcode", "Notion"}));
     EXPECT_EQ(strings(apps["appsEndingDeepSessions"]), (QSet<QString>{"YouTube"}));
@@ -174,19 +175,19 @@ TEST(ComprehensiveInsightData, FixtureWeekInItsWireForm)
     EXPECT_EQ(places["worstCategory"], QStringLiteral("coffee_shop"));
     const QJsonObject byCategory = places["byCategory"].toObject();
     EXPECT_EQ(byCategory["home"].toObject(), object({{"sessionCount", 2},
-                                                      {"deepSessionCount", 2},
-                                                      {"totalDeepMinutes", 146},
-                                                      {"avgDeepMinutes", 73},
-                                                      {"successRate", 1},
-                                                      {"avgTimeToDeepMinutes", 12},
-                                                      {"avgActiveMinutes", 85}}));
+                                                     {"deepSessionCount", 2},
+                                                     {"totalDeepMinutes", 146},
+                                                     {"avgDeepMinutes", 73},
+                                                     {"successRate", 1},
+                                                     {"avgTimeToDeepMinutes", 12},
+                                                     {"avgActiveMinutes", 85}}));
     EXPECT_EQ(byCategory["coffee_shop"].toObject(), object({{"sessionCount", 2},
-                                                             {"deepSessionCount", 1},
-                                                             {"totalDeepMinutes", 50},
-                                                             {"avgDeepMinutes", 25},
-                                                             {"successRate", 0.5},
-                                                             {"avgTimeToDeepMinutes", 10},
-                                                             {"avgActiveMinutes", 37}}));
+                                                            {"deepSessionCount", 1},
+                                                            {"totalDeepMinutes", 50},
+                                                            {"avgDeepMinutes", 25},
+                                                            {"successRate", 0.5},
+                                                            {"avgTimeToDeepMinutes", 10},
+                                                            {"avgActiveMinutes", 37}}));
 }
 
 TEST(ComprehensiveInsightData, EmptyWeekWritesEveryRequiredKey)
@@ -200,8 +201,8 @@ TEST(ComprehensiveInsightData, EmptyWeekWritesEveryRequiredKey)
     const QJsonObject time = data["timePatterns"].toObject();
     EXPECT_EQ(keys(time), (QSet<QString>{"totalWeekMinutes", "deepWorkByDay", "avgSessionLengthByDay",
                                          "timeToDeepByDay", "hourlyFocusScores", "hourlyActiveMinutes"}));
-    for (const char *key : {"deepWorkByDay", "avgSessionLengthByDay", "timeToDeepByDay", "hourlyFocusScores",
-                            "hourlyActiveMinutes"})
+    for (const char *key :
+         {"deepWorkByDay", "avgSessionLengthByDay", "timeToDeepByDay", "hourlyFocusScores", "hourlyActiveMinutes"})
         EXPECT_EQ(time[QLatin1String(key)], QJsonObject()) << key;
 
     const QJsonObject apps = data["appPatterns"].toObject();
@@ -251,7 +252,9 @@ TEST(ComprehensiveInsightData, NumberThatIsNotFiniteFailsTheEncoding)
     const double infinity = std::numeric_limits<double>::infinity();
     const std::function<void(ComprehensiveInsightData &)> spoilers[] = {
         [&](ComprehensiveInsightData &d) { d.timePatterns.hourlyFocusScores.insert(QStringLiteral("9"), nan); },
-        [&](ComprehensiveInsightData &d) { d.sessionQuality.focusScoreByDay.insert(QStringLiteral("Monday"), infinity); },
+        [&](ComprehensiveInsightData &d) {
+            d.sessionQuality.focusScoreByDay.insert(QStringLiteral("Monday"), infinity);
+        },
         [&](ComprehensiveInsightData &d) { d.sessionQuality.avgAbandonmentTime = nan; },
         [&](ComprehensiveInsightData &d) { d.behavioralPatterns.avgContextSwitchesPerHour = -infinity; },
         [&](ComprehensiveInsightData &d) { d.weeklyTrends.weekOverWeekFocusChange = nan; },

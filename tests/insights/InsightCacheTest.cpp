@@ -64,9 +64,9 @@ protected:
 
 TEST_F(InsightCacheTest, FirstUseClearsEveryCachedEntryOnce)
 {
-    const QStringList cached{QStringLiteral("weekly_structured_insights_1"), QStringLiteral("weekly_insight_1773097200"),
-                             QStringLiteral("daily_history_insight_5"), QStringLiteral("looking_ahead_insight_5"),
-                             QStringLiteral("observed_patterns_5")};
+    const QStringList cached{QStringLiteral("weekly_structured_insights_1"),
+                             QStringLiteral("weekly_insight_1773097200"), QStringLiteral("daily_history_insight_5"),
+                             QStringLiteral("looking_ahead_insight_5"), QStringLiteral("observed_patterns_5")};
     const QStringList kept{QStringLiteral("last_activity_time"), QStringLiteral("Weekly_insight_1"),
                            QStringLiteral("my_observed_patterns_5"), QStringLiteral("weekly_insight")};
     for (const QString &key : cached + kept)
@@ -199,7 +199,8 @@ TEST_F(InsightCacheTest, WeeksStartOnTheLocalesFirstDay)
 
 TEST_F(InsightCacheTest, WeeklyInsightsComeBackWithoutIdentityOrFingerprint)
 {
-    const QList<StructuredInsight> saved{insight(QStringLiteral("A"), QStringLiteral("Cursor")), insight(QStringLiteral("B"))};
+    const QList<StructuredInsight> saved{insight(QStringLiteral("A"), QStringLiteral("Cursor")),
+                                         insight(QStringLiteral("B"))};
     ASSERT_TRUE(cache().saveWeeklyStructuredInsights({saved, true}));
 
     const QJsonArray stored = QJsonDocument::fromJson(*env.defaults().data(weekKey())).array();
@@ -262,9 +263,10 @@ TEST_F(InsightCacheTest, AnEmptyWeekIsAnAnswerOnlyWhenRepliesCameBack)
 TEST_F(InsightCacheTest, UnreadableWeeksReadAsNothingAndStay)
 {
     cache(); // migrated before anything is stored
-    for (const QByteArray &data : {QByteArray("garbage"), QByteArray(R"({"headline":"A"})"),
-                                   QByteArray(R"([{"headline":"A","what":"w","how":"h","action":"a"}])"),
-                                   QByteArray(R"([{"headline":"A","what":"w","how":"h","action":"a","timestamp":"now"}])")}) {
+    for (const QByteArray &data :
+         {QByteArray("garbage"), QByteArray(R"({"headline":"A"})"),
+          QByteArray(R"([{"headline":"A","what":"w","how":"h","action":"a"}])"),
+          QByteArray(R"([{"headline":"A","what":"w","how":"h","action":"a","timestamp":"now"}])")}) {
         env.defaults().setData(weekKey(), data);
         EXPECT_EQ(cache().cachedWeeklyStructuredInsights(), std::nullopt) << data.toStdString();
         EXPECT_EQ(env.defaults().data(weekKey()), data);

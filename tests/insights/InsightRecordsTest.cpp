@@ -36,7 +36,7 @@ QJsonObject parse(const char *text)
 TEST(InsightFingerprint, FieldLengthsCountCharactersAsPeopleSeeThem)
 {
     const QString family = QString::fromUtf8("👩‍👩‍👧"); // one character of five code points
-    const QString accented = QString::fromUtf8("e\u0301");     // e + combining acute
+    const QString accented = QString::fromUtf8("e\u0301");          // e + combining acute
     const QString flag = QString::fromUtf8("🇩🇪");
     struct Case
     {
@@ -70,12 +70,13 @@ TEST(InsightFingerprint, JsonFormRequiresTheThreeStringsAndIgnoresOthers)
 {
     const InsightFingerprint expected = fingerprint(QStringLiteral("time_window"));
     EXPECT_EQ(InsightFingerprint::fromJson(expected.toJson()), expected);
-    EXPECT_EQ(expected.toJson().keys(),
-              (QStringList{QStringLiteral("patternType"), QStringLiteral("primaryMetric"), QStringLiteral("timeScope")}));
+    EXPECT_EQ(expected.toJson().keys(), (QStringList{QStringLiteral("patternType"), QStringLiteral("primaryMetric"),
+                                                     QStringLiteral("timeScope")}));
 
-    EXPECT_EQ(InsightFingerprint::fromJson(parse(
-                  R"({"patternType": "time_window", "primaryMetric": "deep_minutes", "timeScope": "week", "extra": 1})")),
-              expected);
+    EXPECT_EQ(
+        InsightFingerprint::fromJson(parse(
+            R"({"patternType": "time_window", "primaryMetric": "deep_minutes", "timeScope": "week", "extra": 1})")),
+        expected);
     EXPECT_THROW(InsightFingerprint::fromJson(parse(R"({"patternType": "a", "primaryMetric": "b"})")),
                  json::DecodeError);
     EXPECT_THROW(InsightFingerprint::fromJson(parse(R"({"patternType": "a", "primaryMetric": "b", "timeScope": 7})")),

@@ -13,14 +13,10 @@ TEST(InsightTextFormatting, MinutesAsWordsAndCompact)
         const char *compact;
     };
     const Case cases[] = {
-        {0, "0 minutes", "0m"},
-        {1, "1 minute", "1m"},
-        {45, "45 minutes", "45m"},
-        {60, "1 hour", "1h"},
-        {61, "1 hour 1 minute", "1h 1m"},
-        {90, "1 hour 30 minutes", "1h 30m"},
-        {120, "2 hours", "2h"},
-        {150, "2 hours 30 minutes", "2h 30m"},
+        {0, "0 minutes", "0m"},           {1, "1 minute", "1m"},
+        {45, "45 minutes", "45m"},        {60, "1 hour", "1h"},
+        {61, "1 hour 1 minute", "1h 1m"}, {90, "1 hour 30 minutes", "1h 30m"},
+        {120, "2 hours", "2h"},           {150, "2 hours 30 minutes", "2h 30m"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(formatMinutesAsWords(c.minutes), QLatin1String(c.words)) << c.minutes;
@@ -51,7 +47,8 @@ TEST(InsightTextFormatting, HumanizesMinuteFiguresOfAnHourOrMore)
         // Beyond the table: digits of another script are matched but not read.
         {"\u0669\u0660 minutes", nullptr},
         {"\u066990 minutes", nullptr},
-        {"Blocks of 30 MINUTES and 75m \u2014 then 61 minutes", "Blocks of 30 MINUTES and 1h 15m \u2014 then 1 hour 1 minute"},
+        {"Blocks of 30 MINUTES and 75m \u2014 then 61 minutes",
+         "Blocks of 30 MINUTES and 1h 15m \u2014 then 1 hour 1 minute"},
         {"9223372036854775808m", nullptr},
     };
     for (const Case &c : cases) {

@@ -64,7 +64,12 @@ TEST(InsightValidation, RejectionRulesInOrder)
         const char *message;
     } cases[] = {
         {"blank header", [](Response &r) { r.header = QStringLiteral("  \n"); }, "Header is empty"},
-        {"empty what and how", [](Response &r) { r.what.clear(); r.how.clear(); }, "WHAT is empty"},
+        {"empty what and how",
+         [](Response &r) {
+             r.what.clear();
+             r.how.clear();
+         },
+         "WHAT is empty"},
         {"blank how", [](Response &r) { r.how = QStringLiteral("\t \u2028"); }, "HOW is empty"},
         {"empty action", [](Response &r) { r.action = QStringLiteral(" "); }, "ACTION is empty"},
         {"empty time scope", [](Response &r) { r.fingerprint.timeScope.clear(); }, "Fingerprint structure invalid"},
@@ -95,20 +100,27 @@ TEST(InsightValidation, WarningsAtTheirBoundaries)
     } cases[] = {
         {"8 words", [](Response &r) { r.header = words(8); }, {}},
         {"9 words", [](Response &r) { r.header = words(9); }, {QStringLiteral("⚠️ Header too long (9 words)")}},
-        {"double blanks make no word", [](Response &r) { r.header = words(8).replace(u' ', QStringLiteral("  ")); }, {}},
+        {"double blanks make no word",
+         [](Response &r) { r.header = words(8).replace(u' ', QStringLiteral("  ")); },
+         {}},
         {"tabs do not separate", [](Response &r) { r.header = words(12).replace(u' ', u'\t'); }, {}},
         {"what of 50", [](Response &r) { r.what = QString(50, u'w'); }, {}},
-        {"what of 49", [](Response &r) { r.what = QString(49, u'w'); }, {QStringLiteral("⚠️ WHAT short (49 chars)")}},
+        {"what of 49",
+         [](Response &r) { r.what = QString(49, u'w'); },
+         {QStringLiteral("⚠️ WHAT short (49 chars)")}},
         {"what counted in characters", [&laptop](Response &r) { r.what = QString(49, u'w') + laptop; }, {}},
         {"how of 80", [](Response &r) { r.how = QString(80, u'h'); }, {}},
         {"how of 79", [](Response &r) { r.how = QString(79, u'h'); }, {QStringLiteral("⚠️ HOW short (79 chars)")}},
-        {"action of 14", [](Response &r) { r.action = QStringLiteral("save 10 min ok"); },
+        {"action of 14",
+         [](Response &r) { r.action = QStringLiteral("save 10 min ok"); },
          {QStringLiteral("⚠️ ACTION too short (14 chars)")}},
         {"action of 15", [](Response &r) { r.action = QStringLiteral("save 10 mins ok"); }, {}},
         {"action of 100", [](Response &r) { r.action = QStringLiteral("save ") + QString(95, u'a'); }, {}},
-        {"action of 101", [](Response &r) { r.action = QStringLiteral("save ") + QString(96, u'a'); },
+        {"action of 101",
+         [](Response &r) { r.action = QStringLiteral("save ") + QString(96, u'a'); },
          {QStringLiteral("⚠️ ACTION too long (101 chars)")}},
-        {"no outcome word", [](Response &r) { r.action = QStringLiteral("Move the writing block to the morning"); },
+        {"no outcome word",
+         [](Response &r) { r.action = QStringLiteral("Move the writing block to the morning"); },
          {QStringLiteral("⚠️ ACTION missing outcome indicator")}},
         {"outcome inside a word", [](Response &r) { r.action = QStringLiteral("Execute the plan tomorrow"); }, {}},
         {"a plus sign", [](Response &r) { r.action = QStringLiteral("Morning blocks: +2 a day"); }, {}},
@@ -230,7 +242,8 @@ TEST(InsightCollection, RepeatsWithinARunAreDropped)
          insight(QStringLiteral("Tuesday: 2 then"), QStringLiteral("monday: 5"), dayFp), 1},
         {"same fingerprint, new figures", insight(QStringLiteral("Monday: 5"), QStringLiteral("Tuesday: 2"), morningFp),
          insight(QStringLiteral("Home: 4"), QStringLiteral("office: 1"), morningFp), 1},
-        {"other fingerprints, no figures", insight(QStringLiteral("a"), {}, morningFp), insight(QStringLiteral("b"), {}, dayFp), 2},
+        {"other fingerprints, no figures", insight(QStringLiteral("a"), {}, morningFp),
+         insight(QStringLiteral("b"), {}, dayFp), 2},
         {"no fingerprints and no entity", insight(QStringLiteral("a")), insight(QStringLiteral("b")), 1},
     };
     for (const auto &c : cases) {
@@ -251,7 +264,8 @@ TEST(InsightCollection, LateAndMissingAnswersLeaveTheRunOnce)
     run.outstanding = 3;
     collectTypeResult(QStringLiteral("app_sabotage"), std::nullopt, run);
     EXPECT_EQ(run.outstanding, 2);
-    collectTypeResult(QStringLiteral("time_window"), insight(QStringLiteral("Monday: 5"), QStringLiteral("Friday: 1")), run);
+    collectTypeResult(QStringLiteral("time_window"), insight(QStringLiteral("Monday: 5"), QStringLiteral("Friday: 1")),
+                      run);
     EXPECT_EQ(run.seenSameDataKeys, QSet<QString>{QStringLiteral("day_comparison_friday_1_monday_5")});
     run.timedOut = true;
     collectTypeResult(QStringLiteral("location"), insight(QStringLiteral("new"), {}, fp(QStringLiteral("late"))), run);

@@ -35,7 +35,8 @@ class AIService : public AIFixture
 protected:
     std::shared_ptr<Received> start(SupabaseAIService &service, const ComprehensiveInsightData &data = {},
                                     const std::optional<QString> &type = QStringLiteral("time_window"),
-                                    const QStringList &previous = {}, const QList<InsightFingerprint> &fingerprints = {})
+                                    const QStringList &previous = {},
+                                    const QList<InsightFingerprint> &fingerprints = {})
     {
         auto received = std::make_shared<Received>();
         service.generateSonnetInsight(data, previous, fingerprints, type, [received](Result result) {
@@ -182,13 +183,14 @@ TEST_F(AIService, TheRequestBodyAndHeaders)
     EXPECT_EQ(request.header("Content-Type"), "application/json");
     EXPECT_EQ(request.header("Authorization"), "Bearer " + client.session()->accessToken.toUtf8());
     const QJsonObject body = request.json().toObject();
-    EXPECT_EQ(body, (QJsonObject{
-                        {QStringLiteral("type"), QStringLiteral("generate_sonnet_insight")},
-                        {QStringLiteral("comprehensiveData"), data.toJson()},
-                        {QStringLiteral("previousInsights"), QJsonArray{QStringLiteral("first"), QStringLiteral("second")}},
-                        {QStringLiteral("previousFingerprints"), QJsonArray{fingerprint.toJson()}},
-                        {QStringLiteral("insightType"), QStringLiteral("session_quality")},
-                    }));
+    EXPECT_EQ(body,
+              (QJsonObject{
+                  {QStringLiteral("type"), QStringLiteral("generate_sonnet_insight")},
+                  {QStringLiteral("comprehensiveData"), data.toJson()},
+                  {QStringLiteral("previousInsights"), QJsonArray{QStringLiteral("first"), QStringLiteral("second")}},
+                  {QStringLiteral("previousFingerprints"), QJsonArray{fingerprint.toJson()}},
+                  {QStringLiteral("insightType"), QStringLiteral("session_quality")},
+              }));
     EXPECT_FALSE(request.body.contains('\n')) << "compact JSON";
 }
 
@@ -203,8 +205,8 @@ TEST_F(AIService, WithoutAKindTheBodyHasNoInsightTypeMember)
 
 TEST_F(AIService, AnUnusableBackendAddressIsInvalidURLAndNothingIsSent)
 {
-    for (const std::optional<QString> &address :
-         {std::optional<QString>(), std::optional<QString>(QString()), std::optional<QString>(QStringLiteral("$(SUPABASE_URL)"))}) {
+    for (const std::optional<QString> &address : {std::optional<QString>(), std::optional<QString>(QString()),
+                                                  std::optional<QString>(QStringLiteral("$(SUPABASE_URL)"))}) {
         writeBundle(address);
         const SupabaseAIError error = errorOf(requestOnce());
         EXPECT_EQ(error.kind, Kind::invalidURL) << address.value_or(QStringLiteral("<absent>")).toStdString();
@@ -317,21 +319,26 @@ TEST_F(AIService, StatusAndEnvelope)
          HttpResponse::json(202, QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), failedStage}}),
          QStringLiteral("Server error (500)")},
         {"ok false with an error string",
-         HttpResponse::json(200, QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("boom")}}),
+         HttpResponse::json(
+             200, QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("boom")}}),
          QStringLiteral("Invalid response from server")},
         {"ok false with an error object missing its stage",
          HttpResponse::json(200, QJsonObject{{QStringLiteral("ok"), false},
-                                             {QStringLiteral("error"), QJsonObject{{QStringLiteral("message"), QStringLiteral("x")}}}}),
+                                             {QStringLiteral("error"),
+                                              QJsonObject{{QStringLiteral("message"), QStringLiteral("x")}}}}),
          QStringLiteral("Invalid response from server")},
         {"success true only",
          HttpResponse::json(200, QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("insight"), insight}}),
          QStringLiteral("Invalid response from server")},
-        {"ok as text", HttpResponse::json(200, QJsonObject{{QStringLiteral("ok"), QStringLiteral("true")}, {QStringLiteral("insight"), insight}}),
+        {"ok as text",
+         HttpResponse::json(
+             200, QJsonObject{{QStringLiteral("ok"), QStringLiteral("true")}, {QStringLiteral("insight"), insight}}),
          QStringLiteral("Invalid response from server")},
         {"not JSON", HttpResponse::text(200, "<html>"), QStringLiteral("Invalid response from server")},
         {"a JSON array", HttpResponse::json(200, QJsonArray{good}), QStringLiteral("Invalid response from server")},
         {"empty 204", HttpResponse::empty(204), QStringLiteral("Invalid response from server")},
-        {"400 with an error text", HttpResponse::json(400, QJsonObject{{QStringLiteral("error"), QStringLiteral("insightType unknown")}}),
+        {"400 with an error text",
+         HttpResponse::json(400, QJsonObject{{QStringLiteral("error"), QStringLiteral("insightType unknown")}}),
          QStringLiteral("Validation error: insightType unknown")},
         {"400 with an error object", HttpResponse::json(400, QJsonObject{{QStringLiteral("error"), QJsonObject{}}}),
          QStringLiteral("Failed to build request")},
@@ -361,8 +368,9 @@ TEST_F(AIService, A401IsRetriedOnceWithTheRenewedToken)
 {
     int answered = 0;
     reply = [&answered](const BackendDouble::Call &) {
-        return ++answered == 1 ? HttpResponse::json(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("Invalid JWT")}})
-                               : HttpResponse::json(200, insightReply(QStringLiteral("Second time lucky")));
+        return ++answered == 1
+                   ? HttpResponse::json(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("Invalid JWT")}})
+                   : HttpResponse::json(200, insightReply(QStringLiteral("Second time lucky")));
     };
     const QString firstToken = client.session()->accessToken;
     clock.advance(5); // the renewed token differs from the first
@@ -407,10 +415,8 @@ TEST(SonnetInsightParser, EdgeCases)
                                   {QStringLiteral("primaryMetric"), QStringLiteral("m")},
                                   {QStringLiteral("timeScope"), QStringLiteral("t")}};
     const QJsonObject base{
-        {QStringLiteral("header"), QStringLiteral(" Head ")},
-        {QStringLiteral("what"), QStringLiteral("")},
-        {QStringLiteral("how"), QStringLiteral("how text")},
-        {QStringLiteral("action"), QStringLiteral("act")},
+        {QStringLiteral("header"), QStringLiteral(" Head ")}, {QStringLiteral("what"), QStringLiteral("")},
+        {QStringLiteral("how"), QStringLiteral("how text")},  {QStringLiteral("action"), QStringLiteral("act")},
         {QStringLiteral("fingerprint"), fingerprint},
     };
     const auto with = [&base](std::initializer_list<std::pair<const char *, QJsonValue>> changes) {
@@ -442,23 +448,28 @@ TEST(SonnetInsightParser, EdgeCases)
         std::optional<QString> primaryEntity = std::nullopt;
     } cases[] = {
         {"texts as sent, empty what passes", body(base), true, QStringLiteral("how text")},
-        {"why without how", body(with({{"how", QJsonValue::Undefined}, {"why", QStringLiteral("why text")}})), true, QStringLiteral("why text")},
-        {"how null, why a string", body(with({{"how", QJsonValue::Null}, {"why", QStringLiteral("why text")}})), true, QStringLiteral("why text")},
+        {"why without how", body(with({{"how", QJsonValue::Undefined}, {"why", QStringLiteral("why text")}})), true,
+         QStringLiteral("why text")},
+        {"how null, why a string", body(with({{"how", QJsonValue::Null}, {"why", QStringLiteral("why text")}})), true,
+         QStringLiteral("why text")},
         {"how and why", body(with({{"why", QStringLiteral("why text")}})), true, QStringLiteral("how text")},
         {"neither how nor why", body(with({{"how", QJsonValue::Undefined}})), false},
         {"header a number", body(with({{"header", 3}})), false},
         {"action missing", body(with({{"action", QJsonValue::Undefined}})), false},
         {"fingerprint with a number member", body(with({{"fingerprint", extraNumber}})), false},
-        {"fingerprint with an extra text member", body(with({{"fingerprint", extraText}})), true, QStringLiteral("how text")},
+        {"fingerprint with an extra text member", body(with({{"fingerprint", extraText}})), true,
+         QStringLiteral("how text")},
         {"fingerprint without timeScope", body(with({{"fingerprint", noScope}})), false},
         {"fingerprint a string", body(with({{"fingerprint", QStringLiteral("p/m/t")}})), false},
         {"primaryEntity a number", body(with({{"primaryEntity", 7}})), true, QStringLiteral("how text")},
         {"primaryEntity null", body(with({{"primaryEntity", QJsonValue::Null}})), true, QStringLiteral("how text")},
-        {"primaryEntity a text", body(with({{"primaryEntity", QStringLiteral("Cursor")}})), true, QStringLiteral("how text"),
-         QStringLiteral("Cursor")},
+        {"primaryEntity a text", body(with({{"primaryEntity", QStringLiteral("Cursor")}})), true,
+         QStringLiteral("how text"), QStringLiteral("Cursor")},
         {"insight not an object", body(QStringLiteral("text")), false},
         {"ok false", body(base, false), false},
-        {"ok missing", QJsonDocument(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("insight"), base}}).toJson(), false},
+        {"ok missing",
+         QJsonDocument(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("insight"), base}}).toJson(),
+         false},
     };
     for (const auto &c : cases) {
         const Result result = SupabaseAIService::parseSonnetInsightResponse(c.body);
@@ -473,7 +484,8 @@ TEST(SonnetInsightParser, EdgeCases)
         EXPECT_EQ(r.how, c.how) << c.name;
         EXPECT_EQ(r.action, QStringLiteral("act")) << c.name;
         EXPECT_EQ(r.primaryEntity, c.primaryEntity) << c.name;
-        EXPECT_EQ(r.fingerprint, (InsightFingerprint{QStringLiteral("p"), QStringLiteral("m"), QStringLiteral("t")})) << c.name;
+        EXPECT_EQ(r.fingerprint, (InsightFingerprint{QStringLiteral("p"), QStringLiteral("m"), QStringLiteral("t")}))
+            << c.name;
     }
 }
 

@@ -44,7 +44,8 @@ TEST(SessionFocusScore, SumsLevelLengthEfficiencyAndSpeed)
         double score;
     };
     const Case cases[] = {
-        {"deep3, 95 of 100 minutes, deep in 240 s", insightSession(nine, 95 * 60, FocusLevel::deep3, 240, 100 * 60), 100},
+        {"deep3, 95 of 100 minutes, deep in 240 s", insightSession(nine, 95 * 60, FocusLevel::deep3, 240, 100 * 60),
+         100},
         {"warm-up of 10 minutes without wall time", insightSession(nine, 600, FocusLevel::warmUp, std::nullopt, 0), 0},
         {"deep1, exactly 15 minutes, efficiency 0.5, 300 s to deep",
          insightSession(nine, 900, FocusLevel::deep1, 300, 1800), 45},
@@ -52,7 +53,8 @@ TEST(SessionFocusScore, SumsLevelLengthEfficiencyAndSpeed)
          30 + 25 + 15 + 10},
         {"idle, exactly 30 minutes, efficiency just under 0.5",
          insightSession(nine, 1800, FocusLevel::idle, std::nullopt, 3601), 20},
-        {"end before start counts as no efficiency", insightSession(nine, 5400, FocusLevel::deep3, 0, -60), 40 + 30 + 10},
+        {"end before start counts as no efficiency", insightSession(nine, 5400, FocusLevel::deep3, 0, -60),
+         40 + 30 + 10},
         {"active time above the wall time clamps to 1", insightSession(nine, 5400, FocusLevel::deep2, 10, 60),
          30 + 30 + 20 + 10},
     };
@@ -91,12 +93,13 @@ TEST(InsightMetrics, EmptySessionListGivesZeros)
 {
     const TimePatterns time = TimePatterns::compute({}, {});
     EXPECT_EQ(time.totalWeekMinutes, 0);
-    EXPECT_TRUE(time.deepWorkByDay.isEmpty() && time.avgSessionLengthByDay.isEmpty() && time.timeToDeepByDay.isEmpty()
-                && time.hourlyFocusScores.isEmpty() && time.hourlyActiveMinutes.isEmpty());
+    EXPECT_TRUE(time.deepWorkByDay.isEmpty() && time.avgSessionLengthByDay.isEmpty() &&
+                time.timeToDeepByDay.isEmpty() && time.hourlyFocusScores.isEmpty() &&
+                time.hourlyActiveMinutes.isEmpty());
 
     const AppPatterns apps = AppPatterns::compute({});
-    EXPECT_TRUE(apps.usageMinutes.isEmpty() && apps.contextSwitches.isEmpty() && apps.appsLeadingToDeepWork.isEmpty()
-                && apps.appsEndingDeepSessions.isEmpty());
+    EXPECT_TRUE(apps.usageMinutes.isEmpty() && apps.contextSwitches.isEmpty() && apps.appsLeadingToDeepWork.isEmpty() &&
+                apps.appsEndingDeepSessions.isEmpty());
     EXPECT_FALSE(apps.userApprovedApps || apps.userRejectedApps);
 
     const SessionQuality quality = SessionQuality::compute({});
@@ -117,8 +120,7 @@ TEST(TimePatterns, DayFiguresByWeekday)
         insightSession(localTime(2026, 3, 11, 14, 0), 59.9 * 60, FocusLevel::deep1, 3600),
     };
     const TimePatterns time = TimePatterns::compute(sessions, {});
-    EXPECT_EQ(time.avgSessionLengthByDay,
-              (IntegerDictionary{{kTuesday, 15}, {QStringLiteral("Wednesday"), 59}}));
+    EXPECT_EQ(time.avgSessionLengthByDay, (IntegerDictionary{{kTuesday, 15}, {QStringLiteral("Wednesday"), 59}}));
     // The Tuesday without time to deep adds nothing; active time below the time to
     // deep still creates an entry (of 0 minutes).
     EXPECT_EQ(time.deepWorkByDay, (IntegerDictionary{{kTuesday, 8}, {QStringLiteral("Wednesday"), 49}}));
@@ -137,26 +139,39 @@ TEST(HourlyFocusData, StretchesAreClippedToTheDayAndCutAtHourBoundaries)
     };
     const QDate march10(2026, 3, 10);
     const Case cases[] = {
-        {"10:30:30 for 90 minutes loses the last 30 seconds", march10,
+        {"10:30:30 for 90 minutes loses the last 30 seconds",
+         march10,
          stretch(QStringLiteral("Xcode"), localTime(2026, 3, 10, 10, 30, 30), 90 * 60),
          {{QStringLiteral("10"), 29}, {QStringLiteral("11"), 60}}},
-        {"past midnight counts up to the end of its own day", march10,
-         stretch(QStringLiteral("Xcode"), localTime(2026, 3, 10, 23, 30), 3600), {{QStringLiteral("23"), 30}}},
-        {"from the day before counts from midnight", march10,
-         stretch(QStringLiteral("Xcode"), localTime(2026, 3, 9, 23, 30), 3600), {{QStringLiteral("0"), 30}}},
-        {"pieces under a minute are lost", march10,
-         stretch(QStringLiteral("Xcode"), localTime(2026, 3, 10, 9, 59, 30), 60), {}},
-        {"summer time begins: hour 2 does not exist", QDate(2026, 3, 29),
+        {"past midnight counts up to the end of its own day",
+         march10,
+         stretch(QStringLiteral("Xcode"), localTime(2026, 3, 10, 23, 30), 3600),
+         {{QStringLiteral("23"), 30}}},
+        {"from the day before counts from midnight",
+         march10,
+         stretch(QStringLiteral("Xcode"), localTime(2026, 3, 9, 23, 30), 3600),
+         {{QStringLiteral("0"), 30}}},
+        {"pieces under a minute are lost",
+         march10,
+         stretch(QStringLiteral("Xcode"), localTime(2026, 3, 10, 9, 59, 30), 60),
+         {}},
+        {"summer time begins: hour 2 does not exist",
+         QDate(2026, 3, 29),
          stretch(QStringLiteral("Xcode"), localTime(2026, 3, 29, 1, 30), 3600),
          {{QStringLiteral("1"), 30}, {QStringLiteral("3"), 30}}},
-        {"summer time ends: hour 2 happens twice", QDate(2026, 10, 25),
+        {"summer time ends: hour 2 happens twice",
+         QDate(2026, 10, 25),
          stretch(QStringLiteral("Xcode"), localTime(2026, 10, 25, 1, 30), 150 * 60),
          {{QStringLiteral("1"), 30}, {QStringLiteral("2"), 120}}},
-        {"the 25-hour day ends at its own midnight", QDate(2026, 10, 25),
-         stretch(QStringLiteral("Xcode"), localTime(2026, 10, 25, 23, 0), 7200), {{QStringLiteral("23"), 60}}},
+        {"the 25-hour day ends at its own midnight",
+         QDate(2026, 10, 25),
+         stretch(QStringLiteral("Xcode"), localTime(2026, 10, 25, 23, 0), 7200),
+         {{QStringLiteral("23"), 60}}},
         {"no duration", march10, stretch(QStringLiteral("Xcode"), localTime(2026, 3, 10, 9, 0), 0), {}},
-        {"a duration that is not finite", march10,
-         stretch(QStringLiteral("Xcode"), localTime(2026, 3, 10, 9, 0), std::numeric_limits<double>::infinity()), {}},
+        {"a duration that is not finite",
+         march10,
+         stretch(QStringLiteral("Xcode"), localTime(2026, 3, 10, 9, 0), std::numeric_limits<double>::infinity()),
+         {}},
     };
     for (const Case &c : cases) {
         const QDateTime day = c.day.startOfDay().addSecs(3 * 3600);
@@ -188,10 +203,10 @@ TEST(HourlyFocusData, ScoresAreTheProductiveShareOfActiveHours)
         EXPECT_EQ(hourly.hourlyActiveMinutes.value(QStringLiteral("10")), 0) << c.what;
     }
 
-    const HourlyFocusData mixed = HourlyFocusData::compute(
-        {stretch(QStringLiteral("Xcode"), localTime(2026, 3, 10, 9, 0), 900),
-         stretch(QStringLiteral("Safari"), localTime(2026, 3, 10, 9, 15), 2700)},
-        {{QStringLiteral("xcode"), 1}}, day);
+    const HourlyFocusData mixed =
+        HourlyFocusData::compute({stretch(QStringLiteral("Xcode"), localTime(2026, 3, 10, 9, 0), 900),
+                                  stretch(QStringLiteral("Safari"), localTime(2026, 3, 10, 9, 15), 2700)},
+                                 {{QStringLiteral("xcode"), 1}}, day);
     EXPECT_DOUBLE_EQ(mixed.hourlyScores.value(QStringLiteral("9")), 25);
     EXPECT_EQ(mixed.hourlyProductiveMinutes.value(QStringLiteral("9")), 15);
 }
@@ -227,7 +242,8 @@ TEST(TimePatterns, HourFiguresAverageOverTheDaysWithActivity)
 {
     const AppPreferences preferences{{QStringLiteral("xcode"), 1}};
     const QList<FocusSession> sessions{
-        withApps(insightSession(localTime(2026, 3, 10, 14, 0), 1800, FocusLevel::deep1), {{QStringLiteral("Xcode"), 1800}}),
+        withApps(insightSession(localTime(2026, 3, 10, 14, 0), 1800, FocusLevel::deep1),
+                 {{QStringLiteral("Xcode"), 1800}}),
         withApps(insightSession(localTime(2026, 3, 11, 14, 0), 2700, FocusLevel::deep1),
                  {{QStringLiteral("Safari"), 2700}}),
         // Crosses midnight into a day on which no session started: only 23:30 to 24:00 counts.
@@ -235,10 +251,8 @@ TEST(TimePatterns, HourFiguresAverageOverTheDaysWithActivity)
                  {{QStringLiteral("Xcode"), 7200}}),
     };
     const TimePatterns time = TimePatterns::compute(sessions, preferences);
-    EXPECT_EQ(time.hourlyActiveMinutes,
-              (IntegerDictionary{{QStringLiteral("14"), 37}, {QStringLiteral("23"), 30}}));
-    EXPECT_EQ(time.hourlyFocusScores,
-              (DecimalDictionary{{QStringLiteral("14"), 50}, {QStringLiteral("23"), 100}}));
+    EXPECT_EQ(time.hourlyActiveMinutes, (IntegerDictionary{{QStringLiteral("14"), 37}, {QStringLiteral("23"), 30}}));
+    EXPECT_EQ(time.hourlyFocusScores, (DecimalDictionary{{QStringLiteral("14"), 50}, {QStringLiteral("23"), 100}}));
 }
 
 TEST(AppPatterns, UsageSwitchesAndTheApplicationsAroundDeepWork)
@@ -253,7 +267,9 @@ TEST(AppPatterns, UsageSwitchesAndTheApplicationsAroundDeepWork)
     const QString three = QStringLiteral("ThreeDeep"), two = QStringLiteral("TwoDeep"),
                   never = QStringLiteral("NeverDeep");
     const QList<FocusSession> sessions{
-        deep({{three, 110}, {two, 110}}), deep({{three, 110}, {two, 110}}), deep({{three, 110}}),
+        deep({{three, 110}, {two, 110}}),
+        deep({{three, 110}, {two, 110}}),
+        deep({{three, 110}}),
         shallow({{three, 1}, {two, 1}, {never, 1}}),
         insightSession(nine, 3600, FocusLevel::deep3, 60), // no breakdown: skipped
     };
@@ -276,8 +292,8 @@ TEST(SessionQuality, TimeRangesAbandonmentAndDailyScores)
     };
     const SessionQuality quality = SessionQuality::compute(sessions);
     EXPECT_EQ(quality.deepSessionsByTimeRange,
-              (IntegerDictionary{{QStringLiteral("morning"), 1}, {QStringLiteral("afternoon"), 2},
-                                 {QStringLiteral("evening"), 1}}));
+              (IntegerDictionary{
+                  {QStringLiteral("morning"), 1}, {QStringLiteral("afternoon"), 2}, {QStringLiteral("evening"), 1}}));
     EXPECT_EQ(quality.abandonedSessions, 1);
     EXPECT_EQ(quality.totalSessions, 7);
     EXPECT_DOUBLE_EQ(quality.abandonmentRate, 1.0 / 7);

@@ -19,10 +19,10 @@ QJsonObject parse(const char *text)
 
 TEST(LocationCategory, RawValuesAndDisplayNamesInCaseOrder)
 {
-    const QStringList raw{QStringLiteral("home"), QStringLiteral("cafe"), QStringLiteral("cowork"),
+    const QStringList raw{QStringLiteral("home"),   QStringLiteral("cafe"),    QStringLiteral("cowork"),
                           QStringLiteral("office"), QStringLiteral("library"), QStringLiteral("hotel"),
                           QStringLiteral("school"), QStringLiteral("other")};
-    const QStringList shown{QStringLiteral("Home"), QStringLiteral("Café"), QStringLiteral("Cowork"),
+    const QStringList shown{QStringLiteral("Home"),   QStringLiteral("Café"),    QStringLiteral("Cowork"),
                             QStringLiteral("Office"), QStringLiteral("Library"), QStringLiteral("Hotel"),
                             QStringLiteral("School"), QStringLiteral("Other")};
     ASSERT_EQ(kAllLocationCategories.size(), 8u);
@@ -77,8 +77,7 @@ struct BadCase
 };
 
 class CategorizedPlaceBadCases : public ::testing::TestWithParam<BadCase>
-{
-};
+{};
 
 } // namespace
 
@@ -89,14 +88,13 @@ TEST_P(CategorizedPlaceBadCases, FailsToDecode)
 
 INSTANTIATE_TEST_SUITE_P(
     CategorizedPlace, CategorizedPlaceBadCases,
-    ::testing::Values(
-        BadCase{"UnknownCategory", R"({"category": "park", "confidence": 0.5, "types": []})"},
-        BadCase{"DisplayNameAsCategory", R"({"category": "Cafe", "confidence": 0.5, "types": []})"},
-        BadCase{"MissingCategory", R"({"confidence": 0.5, "types": []})"},
-        BadCase{"NullCategory", R"({"category": null, "confidence": 0.5, "types": []})"},
-        BadCase{"MissingTypes", R"({"category": "cafe", "confidence": 0.5})"},
-        BadCase{"TypesNotStrings", R"({"category": "cafe", "confidence": 0.5, "types": ["cafe", 3]})"},
-        BadCase{"MissingConfidence", R"({"category": "cafe", "types": []})"},
-        BadCase{"ConfidenceAsText", R"({"category": "cafe", "confidence": "0.5", "types": []})"},
-        BadCase{"NameAsNumber", R"({"category": "cafe", "confidence": 0.5, "types": [], "name": 4})"}),
+    ::testing::Values(BadCase{"UnknownCategory", R"({"category": "park", "confidence": 0.5, "types": []})"},
+                      BadCase{"DisplayNameAsCategory", R"({"category": "Cafe", "confidence": 0.5, "types": []})"},
+                      BadCase{"MissingCategory", R"({"confidence": 0.5, "types": []})"},
+                      BadCase{"NullCategory", R"({"category": null, "confidence": 0.5, "types": []})"},
+                      BadCase{"MissingTypes", R"({"category": "cafe", "confidence": 0.5})"},
+                      BadCase{"TypesNotStrings", R"({"category": "cafe", "confidence": 0.5, "types": ["cafe", 3]})"},
+                      BadCase{"MissingConfidence", R"({"category": "cafe", "types": []})"},
+                      BadCase{"ConfidenceAsText", R"({"category": "cafe", "confidence": "0.5", "types": []})"},
+                      BadCase{"NameAsNumber", R"({"category": "cafe", "confidence": 0.5, "types": [], "name": 4})"}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -18,8 +18,7 @@ struct KeyCase
 };
 
 class ClusterKeyCases : public ::testing::TestWithParam<KeyCase>
-{
-};
+{};
 
 } // namespace
 
@@ -29,21 +28,19 @@ TEST_P(ClusterKeyCases, SnapsToTheGridAndFormatsSixDecimals)
     EXPECT_EQ(clusterKey(c.latitude, c.longitude), QString::fromLatin1(c.key));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ClusterKey, ClusterKeyCases,
-    ::testing::Values(
-        KeyCase{47.37689, 8.54174, "47.376900,8.541675"},
-        // Snapping to zero from below keeps the sign.
-        KeyCase{0.0001, -0.0001, "0.000000,-0.000000"},
-        KeyCase{-0.0001, 0.0001, "-0.000000,0.000000"},
-        KeyCase{0.0, -0.0, "0.000000,-0.000000"},
-        // Exactly half a step rounds away from zero, on both sides.
-        KeyCase{0.0001125, -0.0001125, "0.000225,-0.000225"},
-        KeyCase{-0.0001125, 0.0001125, "-0.000225,0.000225"},
-        // Just below half a step rounds toward zero.
-        KeyCase{0.0001124, -0.0001124, "0.000000,-0.000000"},
-        KeyCase{-33.8688, 151.2093, "-33.868800,151.209225"},
-        KeyCase{90.0, -180.0, "90.000000,-180.000000"}));
+INSTANTIATE_TEST_SUITE_P(ClusterKey, ClusterKeyCases,
+                         ::testing::Values(KeyCase{47.37689, 8.54174, "47.376900,8.541675"},
+                                           // Snapping to zero from below keeps the sign.
+                                           KeyCase{0.0001, -0.0001, "0.000000,-0.000000"},
+                                           KeyCase{-0.0001, 0.0001, "-0.000000,0.000000"},
+                                           KeyCase{0.0, -0.0, "0.000000,-0.000000"},
+                                           // Exactly half a step rounds away from zero, on both sides.
+                                           KeyCase{0.0001125, -0.0001125, "0.000225,-0.000225"},
+                                           KeyCase{-0.0001125, 0.0001125, "-0.000225,0.000225"},
+                                           // Just below half a step rounds toward zero.
+                                           KeyCase{0.0001124, -0.0001124, "0.000000,-0.000000"},
+                                           KeyCase{-33.8688, 151.2093, "-33.868800,151.209225"},
+                                           KeyCase{90.0, -180.0, "90.000000,-180.000000"}));
 
 TEST(ClusterKey, NeighboursInOneCellShareTheKey)
 {

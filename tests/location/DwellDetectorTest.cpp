@@ -55,8 +55,7 @@ struct ConfidenceCase
 };
 
 class DwellConfidenceCases : public DwellDetectorTest, public ::testing::WithParamInterface<ConfidenceCase>
-{
-};
+{};
 
 } // namespace
 
@@ -82,23 +81,22 @@ TEST_P(DwellConfidenceCases, ComputesTheConfidenceAndDecides)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DwellDetector, DwellConfidenceCases,
-    ::testing::Values(
-        // 0.045 + 0.2 + 0.25
-        ConfidenceCase{"ThreeSamplesOver300s", 3, 300, 5, 0.495, false},
-        // 0.045 + 0.2067 + 0.25
-        ConfidenceCase{"ThreeSamplesOver310s", 3, 310, 5, 0.5017, true},
-        // 0.075 + 0.28 + 0.2
-        ConfidenceCase{"FiveSamplesOver420sAt10m", 5, 420, 10, 0.555, true},
-        // Count and duration terms are capped; accuracy 30 m adds nothing.
-        ConfidenceCase{"TwentySamplesOver600sAt30m", 20, 600, 30, 0.7, true},
-        ConfidenceCase{"FortySamplesOver600sAt30m", 40, 600, 30, 0.7, true},
-        // The mean accuracy limit holds however long and dense the window is.
-        ConfidenceCase{"MeanAccuracyOver30m", 40, 600, 30.5, 0.7, false},
-        // A stay shorter than five minutes is no stay.
-        ConfidenceCase{"TwentySamplesOver299s", 20, 299, 1, 0.7893, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(DwellDetector, DwellConfidenceCases,
+                         ::testing::Values(
+                             // 0.045 + 0.2 + 0.25
+                             ConfidenceCase{"ThreeSamplesOver300s", 3, 300, 5, 0.495, false},
+                             // 0.045 + 0.2067 + 0.25
+                             ConfidenceCase{"ThreeSamplesOver310s", 3, 310, 5, 0.5017, true},
+                             // 0.075 + 0.28 + 0.2
+                             ConfidenceCase{"FiveSamplesOver420sAt10m", 5, 420, 10, 0.555, true},
+                             // Count and duration terms are capped; accuracy 30 m adds nothing.
+                             ConfidenceCase{"TwentySamplesOver600sAt30m", 20, 600, 30, 0.7, true},
+                             ConfidenceCase{"FortySamplesOver600sAt30m", 40, 600, 30, 0.7, true},
+                             // The mean accuracy limit holds however long and dense the window is.
+                             ConfidenceCase{"MeanAccuracyOver30m", 40, 600, 30.5, 0.7, false},
+                             // A stay shorter than five minutes is no stay.
+                             ConfidenceCase{"TwentySamplesOver299s", 20, 299, 1, 0.7893, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DwellConfidence, IsAtMostOneAndSevenTenthsAtThirtyMetres)
 {
@@ -193,8 +191,7 @@ struct RepeatCase
 };
 
 class DwellRepeatCases : public DwellDetectorTest, public ::testing::WithParamInterface<RepeatCase>
-{
-};
+{};
 
 } // namespace
 

@@ -1,5 +1,5 @@
-#include "location/LocationCaptureError.h"
 #include "location/LocationCaptureService.h"
+#include "location/LocationCaptureError.h"
 
 #include "FakeLocationProvider.h"
 
@@ -74,8 +74,7 @@ struct AccuracyCase
 };
 
 class CaptureAccuracyCases : public CaptureTest, public ::testing::WithParamInterface<AccuracyCase>
-{
-};
+{};
 
 } // namespace
 
@@ -90,13 +89,10 @@ TEST_P(CaptureAccuracyCases, KeepsFixesAccurateTo100Metres)
 }
 
 INSTANTIATE_TEST_SUITE_P(LocationCaptureService, CaptureAccuracyCases,
-                         ::testing::Values(AccuracyCase{"Exactly100", 100, true},
-                                           AccuracyCase{"Fine", 4.5, true},
-                                           AccuracyCase{"Above100", 100.1, false},
-                                           AccuracyCase{"Zero", 0, false},
+                         ::testing::Values(AccuracyCase{"Exactly100", 100, true}, AccuracyCase{"Fine", 4.5, true},
+                                           AccuracyCase{"Above100", 100.1, false}, AccuracyCase{"Zero", 0, false},
                                            AccuracyCase{"Invalid", -1, false},
-                                           AccuracyCase{"NotANumber", std::numeric_limits<double>::quiet_NaN(),
-                                                        false}),
+                                           AccuracyCase{"NotANumber", std::numeric_limits<double>::quiet_NaN(), false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CaptureTest, LooksOnlyAtTheLastFixOfABatch)
@@ -131,8 +127,7 @@ struct DecidedCase
 };
 
 class CaptureDecidedCases : public CaptureTest, public ::testing::WithParamInterface<DecidedCase>
-{
-};
+{};
 
 } // namespace
 
@@ -155,8 +150,7 @@ INSTANTIATE_TEST_SUITE_P(LocationCaptureService, CaptureDecidedCases,
 namespace {
 
 class CaptureAskedCases : public CaptureTest, public ::testing::WithParamInterface<DecidedCase>
-{
-};
+{};
 
 } // namespace
 
@@ -231,8 +225,7 @@ TEST_F(CaptureTest, PublishesEveryReportEvenWhenUnchanged)
 namespace {
 
 class CaptureRefusedCases : public CaptureTest, public ::testing::WithParamInterface<Status>
-{
-};
+{};
 
 } // namespace
 

@@ -53,7 +53,8 @@ TEST(NotificationCenter, PostFromAnotherThreadArrivesOnTheCentresThread)
 {
     NotificationCenter center;
     QThread *deliveredOn = nullptr;
-    center.addObserver(QStringLiteral("A"), nullptr, [&](const Notification &) { deliveredOn = QThread::currentThread(); });
+    center.addObserver(QStringLiteral("A"), nullptr,
+                       [&](const Notification &) { deliveredOn = QThread::currentThread(); });
     std::unique_ptr<QThread> worker(QThread::create([&] { center.post(QStringLiteral("A")); }));
     worker->start();
     worker->wait();

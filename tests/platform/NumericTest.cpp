@@ -17,8 +17,14 @@ TEST(Numeric, ConversionsAreTotal)
         int round;
     };
     const Row rows[] = {
-        {59.9, 59, 60},    {-0.5, 0, -1},      {2.5, 2, 3},       {-2.5, -2, -3},
-        {nan, 0, 0},       {inf, 0, 0},        {-inf, 0, 0},      {1e300, std::numeric_limits<int>::max(), std::numeric_limits<int>::max()},
+        {59.9, 59, 60},
+        {-0.5, 0, -1},
+        {2.5, 2, 3},
+        {-2.5, -2, -3},
+        {nan, 0, 0},
+        {inf, 0, 0},
+        {-inf, 0, 0},
+        {1e300, std::numeric_limits<int>::max(), std::numeric_limits<int>::max()},
         {-1e300, std::numeric_limits<int>::min(), std::numeric_limits<int>::min()},
     };
     for (const Row &row : rows) {

@@ -15,12 +15,10 @@ TEST(ManualScheduler, RunsTasksInDueOrderWithTheClockAtTheirTime)
     const QDateTime start = clock.now();
     QStringList log;
     QObject context;
-    auto repeating = scheduler.schedule(seconds(1), true, &context, [&] {
-        log << QStringLiteral("tick@%1").arg(secondsBetween(start, clock.now()));
-    });
-    scheduler.singleShot(seconds(2.5), &context, [&] {
-        log << QStringLiteral("once@%1").arg(secondsBetween(start, clock.now()));
-    });
+    auto repeating = scheduler.schedule(
+        seconds(1), true, &context, [&] { log << QStringLiteral("tick@%1").arg(secondsBetween(start, clock.now())); });
+    scheduler.singleShot(seconds(2.5), &context,
+                         [&] { log << QStringLiteral("once@%1").arg(secondsBetween(start, clock.now())); });
     scheduler.advance(3);
     EXPECT_EQ(log, (QStringList{QStringLiteral("tick@1"), QStringLiteral("tick@2"), QStringLiteral("once@2.5"),
                                 QStringLiteral("tick@3")}));

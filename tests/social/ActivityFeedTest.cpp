@@ -64,7 +64,8 @@ TEST_F(Feed, ReadsTheNewestTwentyReadableEventsWithNamesAndReactions)
     EXPECT_EQ(read.queryValue(QStringLiteral("order")), QStringLiteral("created_at.desc"));
     EXPECT_EQ(read.queryValue(QStringLiteral("limit")), QStringLiteral("20"));
     const HttpRequest reactions = requests("GET", "/rest/v1/reactions").back();
-    EXPECT_TRUE(reactions.queryValue(QStringLiteral("feed_item_id"))->startsWith(QStringLiteral("in.(") + uuidString(mine) + u','));
+    EXPECT_TRUE(reactions.queryValue(QStringLiteral("feed_item_id"))
+                    ->startsWith(QStringLiteral("in.(") + uuidString(mine) + u','));
 }
 
 TEST_F(Feed, ReactionsAreCountedPerKindWithThePersonsOwnAndUnknownKindsSkipped)
@@ -119,8 +120,9 @@ TEST_F(Feed, AFailedOrUnreadableFeedKeepsTheItemsAndNoClientReadsNothing)
     backend.http().failNext("GET", "/rest/v1/activity_feed", HttpResponse::json(500, QJsonObject()));
     fetchFeed();
     EXPECT_EQ(service.recentFeedItems(), before);
-    backend.http().failNext("GET", "/rest/v1/activity_feed",
-                            HttpResponse::json(200, QJsonArray{QJsonObject{{QStringLiteral("id"), uuidString(newUuid())}}}));
+    backend.http().failNext(
+        "GET", "/rest/v1/activity_feed",
+        HttpResponse::json(200, QJsonArray{QJsonObject{{QStringLiteral("id"), uuidString(newUuid())}}}));
     fetchFeed();
     EXPECT_EQ(service.recentFeedItems(), before);
 
@@ -140,8 +142,8 @@ TEST_F(Feed, ToggleAddsThenRemovesThePersonsReactionAndLeavesTheFeedAlone)
         int count = 0;
         for (const QJsonValue &value : backend.rows(QStringLiteral("reactions"))) {
             const QJsonObject row = value.toObject();
-            count += parseUuid(row.value(QStringLiteral("user_id")).toString()) == jane.id
-                     && row.value(QStringLiteral("reaction_type")).toString() == u"fire";
+            count += parseUuid(row.value(QStringLiteral("user_id")).toString()) == jane.id &&
+                     row.value(QStringLiteral("reaction_type")).toString() == u"fire";
         }
         return count;
     };
@@ -177,8 +179,9 @@ TEST_F(Feed, EventWritesNeedAClientAPersonAndTheFriendService)
     await([&](auto done) { service.writeFeedEvent(QStringLiteral("deep_focus_achieved"), payload, done); });
     const HttpRequest insert = requests("POST", "/rest/v1/activity_feed").back();
     EXPECT_EQ(insert.json().toObject(),
-              (QJsonObject{{QStringLiteral("actor_user_id"), uuidString(jane.id)},
-                           {QStringLiteral("event_type"), QStringLiteral("deep_focus_achieved")},
-                           {QStringLiteral("payload"), QJsonObject{{QStringLiteral("focus_level"), QStringLiteral("deep3")}}}}));
+              (QJsonObject{
+                  {QStringLiteral("actor_user_id"), uuidString(jane.id)},
+                  {QStringLiteral("event_type"), QStringLiteral("deep_focus_achieved")},
+                  {QStringLiteral("payload"), QJsonObject{{QStringLiteral("focus_level"), QStringLiteral("deep3")}}}}));
     EXPECT_EQ(feedRows(QStringLiteral("deep_focus_achieved")).size(), 1);
 }

@@ -2,7 +2,6 @@
 
 #include "ActivityBackend.h"
 #include "AsyncWait.h"
-#include "NetworkSettle.h"
 #include "BackendDouble.h"
 #include "FakeAppTracker.h"
 #include "FakeClock.h"
@@ -11,6 +10,7 @@
 #include "FakeLocationCategorizationManager.h"
 #include "FakeSocialAccount.h"
 #include "ManualScheduler.h"
+#include "NetworkSettle.h"
 
 #include "backend/BackendClient.h"
 #include "backend/RealtimeClient.h"
@@ -79,8 +79,7 @@ protected:
     void drain() { settleNetwork(client); }
 
     // Starts an operation taking a completion and waits for it.
-    template <typename Start>
-    void await(Start start)
+    template <typename Start> void await(Start start)
     {
         bool done = false;
         start([&done] { done = true; });
@@ -151,12 +150,13 @@ protected:
     QUuid putFeedItem(const QUuid &actor, const QString &eventType, double secondsAgo, const QJsonObject &payload = {})
     {
         const QUuid id = newUuid();
-        backend.putRows(QStringLiteral("activity_feed"),
-                        {QJsonObject{{QStringLiteral("id"), uuidStringLower(id)},
-                                     {QStringLiteral("actor_user_id"), uuidStringLower(actor)},
-                                     {QStringLiteral("event_type"), eventType},
-                                     {QStringLiteral("payload"), payload},
-                                     {QStringLiteral("created_at"), backendTimestampText(addSeconds(clock.now(), -secondsAgo))}}});
+        backend.putRows(
+            QStringLiteral("activity_feed"),
+            {QJsonObject{{QStringLiteral("id"), uuidStringLower(id)},
+                         {QStringLiteral("actor_user_id"), uuidStringLower(actor)},
+                         {QStringLiteral("event_type"), eventType},
+                         {QStringLiteral("payload"), payload},
+                         {QStringLiteral("created_at"), backendTimestampText(addSeconds(clock.now(), -secondsAgo))}}});
         return id;
     }
 

@@ -37,7 +37,7 @@ TEST(FriendLiveActivity, ElapsedTextCutsToWholeMinutesAndHours)
     {
         qint64 seconds;
         const char *text;
-    } cases[] = {{0, "0m"},     {59, "0m"},       {60, "1m"},      {3599, "59m"}, {3600, "1h 0m"},
+    } cases[] = {{0, "0m"},       {59, "0m"},      {60, "1m"},   {3599, "59m"}, {3600, "1h 0m"},
                  {3661, "1h 1m"}, {7325, "2h 2m"}, {-90, "-1m"}, {-30, "0m"}};
     for (const auto &c : cases)
         EXPECT_EQ(focusing(c.seconds).elapsedText(), QString::fromUtf8(c.text)) << c.seconds;
@@ -90,8 +90,10 @@ TEST(UserActivityDTO, AnIdleRowClearsTheFourPrivateFieldsAndLeavesTheGroupToTheB
     full.groupSessionId = QUuid::fromString(QStringLiteral("11111111-2222-4333-8444-555555555555"));
     full.focusLevel = 3;
     const QJsonObject encoded = full.toJson();
-    EXPECT_EQ(encoded.value(QStringLiteral("session_start_time")).toString(), QStringLiteral("2026-03-10T08:30:00.000Z"));
-    EXPECT_EQ(encoded.value(QStringLiteral("group_session_id")).toString(), QStringLiteral("11111111-2222-4333-8444-555555555555"));
+    EXPECT_EQ(encoded.value(QStringLiteral("session_start_time")).toString(),
+              QStringLiteral("2026-03-10T08:30:00.000Z"));
+    EXPECT_EQ(encoded.value(QStringLiteral("group_session_id")).toString(),
+              QStringLiteral("11111111-2222-4333-8444-555555555555"));
     EXPECT_EQ(UserActivityDTO::fromJson(encoded), full);
     EXPECT_EQ(UserActivityDTO::fromJson(json), idle);
 }
@@ -122,7 +124,8 @@ TEST(UserActivityRow, ReadsTheBackendsRowAndFailsWithoutARequiredKey)
 
 TEST(AnyCodableValue, DecodesAnIntegerADoubleABooleanOrATextAndAnythingElseAsNull)
 {
-    const QJsonObject payload = parse(R"({"i":3,"d":2.5,"b":true,"s":"deep3","a":[1],"o":{"x":1},"n":null,"big":1e30})");
+    const QJsonObject payload =
+        parse(R"({"i":3,"d":2.5,"b":true,"s":"deep3","a":[1],"o":{"x":1},"n":null,"big":1e30})");
     const FeedPayload read = feedPayloadFromJson(payload);
     EXPECT_EQ(read.value(QStringLiteral("i")), AnyCodableValue(qint64(3)));
     EXPECT_EQ(read.value(QStringLiteral("d")), AnyCodableValue(2.5));

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "AsyncWait.h"
-#include "SocialFixture.h"
 #include "BackendDouble.h"
 #include "FakeClock.h"
 #include "FakeSocialAccount.h"
 #include "ManualScheduler.h"
 #include "SocialBackend.h"
+#include "SocialFixture.h"
 
 #include "backend/BackendClient.h"
 #include "backend/BackendSession.h"

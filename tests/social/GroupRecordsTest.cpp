@@ -70,9 +70,8 @@ TEST(GroupSessionHistoryItem, DurationTextCutsToWholeMinutesAndNeverFoldsHoursIn
         double seconds;
         const char *text;
     };
-    const Case cases[] = {{30, "0m"},          {59.9, "0m"},       {3599, "59m"},   {3599.9, "59m"},
-                          {3600, "1h 0m"},     {7530, "2h 5m"},    {93600, "26h 0m"}, {-90, "-1m"},
-                          {-3661, "-1m"}};
+    const Case cases[] = {{30, "0m"},      {59.9, "0m"},      {3599, "59m"}, {3599.9, "59m"}, {3600, "1h 0m"},
+                          {7530, "2h 5m"}, {93600, "26h 0m"}, {-90, "-1m"},  {-3661, "-1m"}};
     for (const Case &c : cases) {
         GroupSessionHistoryItem item;
         item.createdAt = at(9, 0);
@@ -140,22 +139,26 @@ TEST(GroupRecords, UnreadableFieldsFailTheWholeReply)
         {"history reply that is no list", [] { decodeGroupSessionHistory(QJsonObject()); }},
         {"group without status",
          [] {
-             GroupSession::fromJson(object(QStringLiteral(
-                 R"({"id":"%1","created_by":"%2","created_at":"2026-03-10T09:00:00+00:00"})").arg(kGroup, kJane)));
+             GroupSession::fromJson(
+                 object(QStringLiteral(R"({"id":"%1","created_by":"%2","created_at":"2026-03-10T09:00:00+00:00"})")
+                            .arg(kGroup, kJane)));
          }},
         {"group without creator",
          [] {
-             GroupSession::fromJson(object(
-                 QStringLiteral(R"({"id":"%1","status":"active","created_at":"2026-03-10T09:00:00+00:00"})").arg(kGroup)));
+             GroupSession::fromJson(
+                 object(QStringLiteral(R"({"id":"%1","status":"active","created_at":"2026-03-10T09:00:00+00:00"})")
+                            .arg(kGroup)));
          }},
         {"group with an unreadable start",
          [] {
-             GroupSession::fromJson(object(
-                 QStringLiteral(R"({"id":"%1","status":"active","created_by":"%2","created_at":"yesterday"})")
-                     .arg(kGroup, kJane)));
+             GroupSession::fromJson(
+                 object(QStringLiteral(R"({"id":"%1","status":"active","created_by":"%2","created_at":"yesterday"})")
+                            .arg(kGroup, kJane)));
          }},
         {"state participant without joined_at",
-         [] { GroupStateResponse::fromJson(object(QStringLiteral(R"({"participants":[{"user_id":"%1"}]})").arg(kOmar))); }},
+         [] {
+             GroupStateResponse::fromJson(object(QStringLiteral(R"({"participants":[{"user_id":"%1"}]})").arg(kOmar)));
+         }},
         {"join reply with a group id that is no UUID",
          [] { JoinGroupResponse::fromJson(object(QStringLiteral(R"({"group_id":"g1"})"))); }},
     };
@@ -165,10 +168,10 @@ TEST(GroupRecords, UnreadableFieldsFailTheWholeReply)
 
 TEST(GroupSession, DecodesWithoutEndAndInEitherLetterCase)
 {
-    const GroupSession group = GroupSession::fromJson(
-        object(QStringLiteral(R"({"id":"%1","status":"active","created_by":"%2",
+    const GroupSession group =
+        GroupSession::fromJson(object(QStringLiteral(R"({"id":"%1","status":"active","created_by":"%2",
                                   "created_at":"2026-03-10T09:00:00.123456+00:00"})")
-                   .arg(kGroup, kJane.toUpper())));
+                                          .arg(kGroup, kJane.toUpper())));
     EXPECT_EQ(group.id, id(kGroup));
     EXPECT_EQ(group.createdBy, id(kJane));
     EXPECT_EQ(group.createdAt, at(9, 0).addMSecs(123));
@@ -208,7 +211,7 @@ TEST(GroupStateResponse, ParticipantsBelongToTheGroupAskedForAndKeepAnAbsentName
     const GroupStateResponse response = GroupStateResponse::fromJson(object(QStringLiteral(R"({
         "group":{"id":"%1","status":"active","created_by":"%2","created_at":"2026-03-10T09:00:00+00:00","ended_at":null},
         "participants":[{"user_id":"%3","joined_at":"2026-03-10T09:01:00+00:00","display_name":null}]})")
-                                                                                 .arg(kGroup, kJane, kOmar)));
+                                                                                .arg(kGroup, kJane, kOmar)));
     ASSERT_TRUE(response.group && response.participants);
     const QUuid asked = id(QStringLiteral("11111111-2222-4333-8444-555555555555"));
     const GroupParticipant participant = response.participants->first().toGroupParticipant(asked);

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "AsyncWait.h"
-#include "SocialFixture.h"
-#include "NetworkSettle.h"
 #include "BackendDouble.h"
 #include "FakeClock.h"
 #include "FakeSocialAccount.h"
 #include "GroupBackend.h"
 #include "ManualScheduler.h"
+#include "NetworkSettle.h"
 #include "SocialBackend.h"
+#include "SocialFixture.h"
 
 #include "backend/BackendClient.h"
 #include "backend/BackendSession.h"

@@ -11,8 +11,9 @@
 namespace tamlo::test {
 namespace {
 
-const HttpResponse kServerError = HttpResponse::json(
-    500, QJsonObject{{QStringLiteral("code"), QStringLiteral("XX000")}, {QStringLiteral("message"), QStringLiteral("boom")}});
+const HttpResponse kServerError =
+    HttpResponse::json(500, QJsonObject{{QStringLiteral("code"), QStringLiteral("XX000")},
+                                        {QStringLiteral("message"), QStringLiteral("boom")}});
 
 QJsonObject params(std::initializer_list<std::pair<QString, QJsonValue>> entries)
 {
@@ -95,7 +96,8 @@ TEST_F(GroupServiceTest, WhenTheJoinedGroupCannotBeLoadedTheTwoOfThemStandInForI
     const auto group = groups.activityGroup(jane.id);
     ASSERT_TRUE(group);
     ASSERT_TRUE(service.activeGroup());
-    EXPECT_EQ(*service.activeGroup(), (GroupSession{*group, GroupSession::kActive, jane.id, clock.now(), std::nullopt}));
+    EXPECT_EQ(*service.activeGroup(),
+              (GroupSession{*group, GroupSession::kActive, jane.id, clock.now(), std::nullopt}));
     EXPECT_EQ(service.groupParticipants(),
               (QList<GroupParticipant>{{*group, jane.id, clock.now(), std::nullopt, std::nullopt},
                                        {*group, omar.id, clock.now(), std::nullopt, std::nullopt}}));
@@ -280,10 +282,7 @@ TEST_F(GroupServiceTest, SyncLoadsTheGroupOfTheActivityRowAndClearsWithoutOne)
         {"a row naming the group", [&] { groups.setActivityGroup(jane.id, group); }, true},
         {"a row without a group", [&] { groups.setActivityGroup(jane.id, std::nullopt); }, false},
         {"no row at all",
-         [&] {
-             backend.removeRows(GroupBackend::kUserActivity, [](const QJsonObject &) { return true; });
-         },
-         false},
+         [&] { backend.removeRows(GroupBackend::kUserActivity, [](const QJsonObject &) { return true; }); }, false},
     };
     for (const auto &c : cases) {
         loadGroup(group); // a group shown before the sync

@@ -107,7 +107,8 @@ TEST_F(LiveActivity, Deep3WritesTheDeepFocusEventOncePerSession)
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0].value(QStringLiteral("actor_user_id")).toString(), uuidString(jane.id));
     EXPECT_EQ(events[0].value(QStringLiteral("payload")).toObject(),
-              (QJsonObject{{QStringLiteral("focus_level"), QStringLiteral("deep3")}, {QStringLiteral("elapsed_seconds"), 2754}}));
+              (QJsonObject{{QStringLiteral("focus_level"), QStringLiteral("deep3")},
+                           {QStringLiteral("elapsed_seconds"), 2754}}));
     EXPECT_TRUE(service.hasEmittedDeepFocusThisSession());
 
     // A new session clears the flag.
@@ -145,7 +146,8 @@ TEST_F(LiveActivity, ASavedSessionWritesIdleThenTheCompletedEvent)
         if (request.method == "POST")
             writes.append(QString::fromLatin1(request.path));
     }
-    EXPECT_EQ(writes, (QStringList{QStringLiteral("/rest/v1/user_activity"), QStringLiteral("/rest/v1/activity_feed")}));
+    EXPECT_EQ(writes,
+              (QStringList{QStringLiteral("/rest/v1/user_activity"), QStringLiteral("/rest/v1/activity_feed")}));
     const auto completed = feedRows(RealtimeActivityService::kSessionCompleted);
     ASSERT_EQ(completed.size(), 1);
     const QJsonObject payload = completed[0].value(QStringLiteral("payload")).toObject();
@@ -346,8 +348,9 @@ TEST_F(LiveActivity, AFailedReadKeepsTheFriendsAsTheyWere)
     putActivity(omar.id, QStringLiteral("focusing"), 0);
     await([&](auto done) { service.fetchFriendActivities(done); });
     EXPECT_EQ(activityOf(omar.id)->status, ActivityStatus::idle);
-    backend.http().failNext("GET", "/rest/v1/user_activity",
-                            HttpResponse::json(200, QJsonArray{QJsonObject{{QStringLiteral("user_id"), uuidStringLower(omar.id)}}}));
+    backend.http().failNext(
+        "GET", "/rest/v1/user_activity",
+        HttpResponse::json(200, QJsonArray{QJsonObject{{QStringLiteral("user_id"), uuidStringLower(omar.id)}}}));
     await([&](auto done) { service.fetchFriendActivities(done); });
     EXPECT_EQ(activityOf(omar.id)->status, ActivityStatus::idle) << "one bad row fails the reply";
 }

@@ -102,8 +102,8 @@ public:
     // Published values in every service, as a signed-in person has them.
     void fillPublishedState()
     {
-        friends->setFriends({FriendProfile{*parseUuid(kOmar), QStringLiteral("Omar"), QStringLiteral("omar2345"),
-                                           std::nullopt}});
+        friends->setFriends(
+            {FriendProfile{*parseUuid(kOmar), QStringLiteral("Omar"), QStringLiteral("omar2345"), std::nullopt}});
         friends->setShareLocation(true);
         FriendLiveActivity omar;
         omar.userId = *parseUuid(kOmar);
@@ -178,8 +178,7 @@ struct QuietCase
 };
 
 class SocialCoordinatorQuietTest : public SocialCoordinatorTest, public ::testing::WithParamInterface<QuietCase>
-{
-};
+{};
 
 TEST_P(SocialCoordinatorQuietTest, ChangesNothing)
 {
@@ -196,17 +195,16 @@ TEST_P(SocialCoordinatorQuietTest, ChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Notifications, SocialCoordinatorQuietTest,
-    ::testing::Values(
-        QuietCase{"UserChangeWithoutUserInfoWhileStopped", false,
-                  [](SocialCoordinatorTest &t) { t.postUserChange({}); }},
-        QuietCase{"UserChangeWithNullNewUserWhileStopped", false,
-                  [](SocialCoordinatorTest &t) {
-                      t.postUserChange({{QStringLiteral("newUserId"), nullValue()}});
-                  }},
-        QuietCase{"SecondSignInWhileStarted", true,
-                  [](SocialCoordinatorTest &t) { t.center.post(AuthManager::kDidSignIn); }},
-        QuietCase{"SignInWhileNobodyIsSignedIn", false,
-                  [](SocialCoordinatorTest &t) { t.center.post(AuthManager::kDidSignIn); }}),
+    ::testing::Values(QuietCase{"UserChangeWithoutUserInfoWhileStopped", false,
+                                [](SocialCoordinatorTest &t) { t.postUserChange({}); }},
+                      QuietCase{"UserChangeWithNullNewUserWhileStopped", false,
+                                [](SocialCoordinatorTest &t) {
+                                    t.postUserChange({{QStringLiteral("newUserId"), nullValue()}});
+                                }},
+                      QuietCase{"SecondSignInWhileStarted", true,
+                                [](SocialCoordinatorTest &t) { t.center.post(AuthManager::kDidSignIn); }},
+                      QuietCase{"SignInWhileNobodyIsSignedIn", false,
+                                [](SocialCoordinatorTest &t) { t.center.post(AuthManager::kDidSignIn); }}),
     [](const ::testing::TestParamInfo<QuietCase> &info) { return info.param.name; });
 
 TEST_F(SocialCoordinatorTest, TerminationWhileStartedSendsOneOfflineAttempt)

@@ -3,7 +3,6 @@
 // backend see it.
 #include "ActivityBackend.h"
 #include "AsyncWait.h"
-#include "NetworkSettle.h"
 #include "BackendDouble.h"
 #include "FakeAppTracker.h"
 #include "FakeAuthManager.h"
@@ -12,6 +11,7 @@
 #include "FakeSocialAccount.h"
 #include "GroupBackend.h"
 #include "ManualScheduler.h"
+#include "NetworkSettle.h"
 #include "SocialBackend.h"
 
 #include "account/AuthManager.h"
@@ -156,8 +156,8 @@ TEST_F(SocialEndToEndTest, SignInFocusSaveAndSignOut)
     session.maxLevel = FocusLevel::deep2;
     center.post(SessionPersistenceManager::kSessionSaved, QVariant::fromValue(session));
     ASSERT_TRUE(spinUntil([&] {
-        return feedRows(QStringLiteral("session_completed")).size() == 1
-               && !coordinator.groupSessionService()->activeGroup();
+        return feedRows(QStringLiteral("session_completed")).size() == 1 &&
+               !coordinator.groupSessionService()->activeGroup();
     }));
     drain();
     seen = janesActivityAsOmarSeesIt();

@@ -23,8 +23,8 @@ public:
     QString proc() const { return m_dir.filePath(QStringLiteral("proc")); }
 
     // A block device "name" with number major:minor, optionally a dm mapping.
-    void addDevice(const QString &name, int major, int minor, const QString &dmUuid = {},
-                   const QString &dmName = {}, const QStringList &slaves = {})
+    void addDevice(const QString &name, int major, int minor, const QString &dmUuid = {}, const QString &dmName = {},
+                   const QStringList &slaves = {})
     {
         const QString folder = sys() + QStringLiteral("/devices/virtual/block/") + name;
         QDir().mkpath(folder);
@@ -67,8 +67,8 @@ TEST(DiskEncryptionProbe, DmCryptDirectlyOrBelowOtherMappingsIsEnabled)
 {
     FakeKernel kernel;
     kernel.addDevice(QStringLiteral("sda2"), 8, 2);
-    kernel.addDevice(QStringLiteral("dm-0"), 253, 0, QStringLiteral("CRYPT-LUKS2-abc-luks"),
-                     QStringLiteral("luks-abc"), {QStringLiteral("sda2")});
+    kernel.addDevice(QStringLiteral("dm-0"), 253, 0, QStringLiteral("CRYPT-LUKS2-abc-luks"), QStringLiteral("luks-abc"),
+                     {QStringLiteral("sda2")});
     kernel.addDevice(QStringLiteral("dm-1"), 253, 1, QStringLiteral("LVM-xyz"), QStringLiteral("vg-home"),
                      {QStringLiteral("dm-0")});
     kernel.addDevice(QStringLiteral("dm-2"), 253, 2, QStringLiteral("LVM-plain"), QStringLiteral("vg-plain"),
@@ -89,10 +89,9 @@ TEST(DiskEncryptionProbe, AnonymousDeviceIsFollowedThroughItsMount)
     kernel.addDevice(QStringLiteral("nvme0n1p3"), 259, 3);
     kernel.addDevice(QStringLiteral("dm-0"), 253, 0, QStringLiteral("CRYPT-LUKS2-abc-root"),
                      QStringLiteral("luks-root"), {QStringLiteral("nvme0n1p3")});
-    kernel.setMountinfo(QStringLiteral(
-        "22 1 0:31 /root / rw,relatime shared:1 - btrfs /dev/mapper/luks-root rw,ssd\n"
-        "23 22 0:32 /home /home rw,relatime shared:2 - btrfs /dev/nvme0n1p3 rw\n"
-        "24 22 0:33 / /tmp rw shared:3 - tmpfs tmpfs rw\n"));
+    kernel.setMountinfo(QStringLiteral("22 1 0:31 /root / rw,relatime shared:1 - btrfs /dev/mapper/luks-root rw,ssd\n"
+                                       "23 22 0:32 /home /home rw,relatime shared:2 - btrfs /dev/nvme0n1p3 rw\n"
+                                       "24 22 0:33 / /tmp rw shared:3 - tmpfs tmpfs rw\n"));
     const DiskEncryptionProbe probe = kernel.probe();
 
     EXPECT_EQ(probe.statusOfDevice(makedev(0, 31)).kind, Kind::enabled);
@@ -122,7 +121,8 @@ TEST(FileVaultValidator, MessagesByStatusThenBootVolume)
         {FileVaultStatus::enabled(), true, {}},
         {{Kind::disabled, {}}, false, {disabled, QStringLiteral("Boot volume is not encrypted")}},
         {FileVaultStatus::unknown(), true, {QStringLiteral("Could not determine FileVault status")}},
-        {FileVaultStatus::error(QStringLiteral("No such file")), true,
+        {FileVaultStatus::error(QStringLiteral("No such file")),
+         true,
          {QStringLiteral("Error checking FileVault: No such file")}},
         {FileVaultStatus::enabled(), false, {QStringLiteral("Boot volume is not encrypted")}},
     };

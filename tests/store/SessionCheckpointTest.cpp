@@ -137,8 +137,8 @@ TEST_F(StoreTest, RecoveryAgeAndLengthLimits)
 
 TEST_F(StoreTest, CheckpointUnderAnotherKeyIsDeletedAndNothingRecovered)
 {
-    const QByteArray foreign = SessionCrypto::seal(QJsonDocument(checkpointAt(clock.now(), 500).toJson()).toJson(),
-                                                   QByteArray(32, 'z'));
+    const QByteArray foreign =
+        SessionCrypto::seal(QJsonDocument(checkpointAt(clock.now(), 500).toJson()).toJson(), QByteArray(32, 'z'));
     writeFile(checkpointFile(SessionPersistenceManager::kLocalOwner), foreign);
     EXPECT_EQ(store->recoverSessionFromCheckpoint(), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(checkpointFile(SessionPersistenceManager::kLocalOwner)));

@@ -44,8 +44,7 @@ public:
     int writes = 0;
 };
 
-template <typename F>
-std::optional<SessionStorageError> errorOf(F &&f)
+template <typename F> std::optional<SessionStorageError> errorOf(F &&f)
 {
     try {
         f();
@@ -108,7 +107,8 @@ TEST(SessionCrypto, WrongKeyPlainJsonAndBadKeyLengthsFail)
     const QByteArray blob = SessionCrypto::seal(QByteArrayLiteral("secret"), fixedKey(1));
     EXPECT_EQ(errorOf([&] { SessionCrypto::open(blob, fixedKey(2)); }), SessionStorageError::decryptionFailed);
 
-    const QByteArray plainFile = QByteArrayLiteral("[{\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"startTime\":1}]");
+    const QByteArray plainFile =
+        QByteArrayLiteral("[{\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"startTime\":1}]");
     EXPECT_EQ(errorOf([&] { SessionCrypto::open(plainFile, fixedKey()); }), SessionStorageError::decryptionFailed);
 
     EXPECT_EQ(errorOf([&] { SessionCrypto::seal("x", QByteArray(10, 'k')); }), SessionStorageError::encryptionFailed);

@@ -53,7 +53,8 @@ TEST_F(StoreTest, FileIsSealedCompactJsonOfTheSessionsOwnerOnly)
     EXPECT_TRUE(array.at(0).toObject().value(QStringLiteral("startTime")).isDouble());
     EXPECT_FALSE(plaintext.contains('\n'));
 
-    struct stat st {};
+    struct stat st
+    {};
     ::stat(QFile::encodeName(sessionFile(kUserA)).constData(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ::stat(QFile::encodeName(store->ownerFolderPath(kUserA)).constData(), &st);
@@ -165,14 +166,14 @@ TEST_F(StoreTest, SaveWhileSignedOutKeepsTheSessionAndSkipsTheUpload)
     store->saveAndSyncSession(session, false);
     settle();
 
-    EXPECT_EQ(logs.printed(),
-              (QStringList{QStringLiteral("💾 [Persistence] saveAndSyncSession called for session ") +
-                               uuidString(session.id),
-                           QStringLiteral("📂 [Persistence] Loaded 0 existing sessions"),
-                           QStringLiteral("✅ [Persistence] Saved 1 sessions locally"),
-                           QStringLiteral("🔄 [Persistence] Checking auth for cloud sync..."),
-                           QStringLiteral("🔄 [Persistence] isAuthenticated = false"),
-                           QStringLiteral("⚠️ [Persistence] Not authenticated, skipping cloud sync")}));
+    EXPECT_EQ(
+        logs.printed(),
+        (QStringList{QStringLiteral("💾 [Persistence] saveAndSyncSession called for session ") + uuidString(session.id),
+                     QStringLiteral("📂 [Persistence] Loaded 0 existing sessions"),
+                     QStringLiteral("✅ [Persistence] Saved 1 sessions locally"),
+                     QStringLiteral("🔄 [Persistence] Checking auth for cloud sync..."),
+                     QStringLiteral("🔄 [Persistence] isAuthenticated = false"),
+                     QStringLiteral("⚠️ [Persistence] Not authenticated, skipping cloud sync")}));
     EXPECT_EQ(notifications, 0);
     EXPECT_TRUE(sync.uploaded.empty());
     EXPECT_EQ(idsOf(store->loadSessions()), std::vector<QUuid>{session.id});
@@ -276,7 +277,8 @@ TEST_F(StoreTest, FileProtectionMigrationTightensTheProductFolderOnce)
     writeFile(file, "x");
     ::chmod(QFile::encodeName(file).constData(), 0644);
     store = makeStore();
-    struct stat st {};
+    struct stat st
+    {};
     ::stat(QFile::encodeName(file).constData(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_TRUE(env.defaults().boolValue(SessionPersistenceManager::kFileProtectionMigrationKey));
@@ -462,10 +464,10 @@ TEST_F(StoreTest, LockedKeyringAtLaunchLeavesTheFileAlone)
     store->setActiveUser(kUserA);
     EXPECT_TRUE(store->loadSessions().empty());
     store->saveAndSyncSession(makeSession(clock.now().addSecs(-60)), false);
-    EXPECT_EQ(store->mergeSessions({makeSession(clock.now().addDays(-2))}, MergePolicy::newerSyncWins,
-                                   store->authEpoch())
-                  ->size(),
-              2u); // shown, not written
+    EXPECT_EQ(
+        store->mergeSessions({makeSession(clock.now().addDays(-2))}, MergePolicy::newerSyncWins, store->authEpoch())
+            ->size(),
+        2u); // shown, not written
     store->flush();
     EXPECT_EQ(readFile(sessionFile(kUserA)), before);
     EXPECT_EQ(secrets.writeCount(), 1);

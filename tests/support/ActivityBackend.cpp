@@ -51,9 +51,10 @@ void addProfile(BackendDouble &backend, const QUuid &id, const QString &displayN
 
 void addFriendship(BackendDouble &backend, const QUuid &a, const QUuid &b)
 {
-    backend.putRows(QStringLiteral("friendships"),
-                    {QJsonObject{{QStringLiteral("user_id"), uuidStringLower(a)}, {QStringLiteral("friend_id"), uuidStringLower(b)}},
-                     QJsonObject{{QStringLiteral("user_id"), uuidStringLower(b)}, {QStringLiteral("friend_id"), uuidStringLower(a)}}});
+    backend.putRows(QStringLiteral("friendships"), {QJsonObject{{QStringLiteral("user_id"), uuidStringLower(a)},
+                                                                {QStringLiteral("friend_id"), uuidStringLower(b)}},
+                                                    QJsonObject{{QStringLiteral("user_id"), uuidStringLower(b)},
+                                                                {QStringLiteral("friend_id"), uuidStringLower(a)}}});
 }
 
 bool areFriends(const BackendDouble &backend, const QUuid &a, const QUuid &b)
@@ -87,10 +88,16 @@ void installActivityBackend(BackendDouble &backend)
     }
 
     BackendDouble::TableSpec activity;
-    activity.columns = {QStringLiteral("user_id"), QStringLiteral("status"), QStringLiteral("current_app"),
-                        QStringLiteral("current_category"), QStringLiteral("session_start_time"),
-                        QStringLiteral("elapsed_seconds"), QStringLiteral("location"), QStringLiteral("group_session_id"),
-                        QStringLiteral("focus_level"), QStringLiteral("updated_at")};
+    activity.columns = {QStringLiteral("user_id"),
+                        QStringLiteral("status"),
+                        QStringLiteral("current_app"),
+                        QStringLiteral("current_category"),
+                        QStringLiteral("session_start_time"),
+                        QStringLiteral("elapsed_seconds"),
+                        QStringLiteral("location"),
+                        QStringLiteral("group_session_id"),
+                        QStringLiteral("focus_level"),
+                        QStringLiteral("updated_at")};
     activity.primaryKey = {QStringLiteral("user_id")};
     activity.onWrite = [&clock](QJsonObject &row) {
         row.insert(QStringLiteral("updated_at"), backendTimestampText(clock.now()));
@@ -113,18 +120,18 @@ void installActivityBackend(BackendDouble &backend)
     backend.addTable(QStringLiteral("activity_feed"), feed);
     backend.addForeignKey(QStringLiteral("activity_feed_actor_user_id_fkey"), QStringLiteral("activity_feed"),
                           QStringLiteral("actor_user_id"), QStringLiteral("profiles"), QStringLiteral("id"));
-    backend.setPolicy(QStringLiteral("activity_feed"),
-                      [&backend](Access access, const QJsonObject &row, const QString &subject) {
-                          if (access == Access::Read)
-                              return isSelfOrFriend(backend, subject, row.value(QStringLiteral("actor_user_id")).toString());
-                          return access == Access::Insert && !subject.isEmpty()
-                                 && idOf(row, QStringLiteral("actor_user_id")) == subject;
-                      });
+    backend.setPolicy(QStringLiteral("activity_feed"), [&backend](Access access, const QJsonObject &row,
+                                                                  const QString &subject) {
+        if (access == Access::Read)
+            return isSelfOrFriend(backend, subject, row.value(QStringLiteral("actor_user_id")).toString());
+        return access == Access::Insert && !subject.isEmpty() && idOf(row, QStringLiteral("actor_user_id")) == subject;
+    });
 
     BackendDouble::TableSpec reactions;
     reactions.columns = {QStringLiteral("id"), QStringLiteral("user_id"), QStringLiteral("feed_item_id"),
                          QStringLiteral("reaction_type"), QStringLiteral("created_at")};
-    reactions.uniqueKeys = {{QStringLiteral("user_id"), QStringLiteral("feed_item_id"), QStringLiteral("reaction_type")}};
+    reactions.uniqueKeys = {
+        {QStringLiteral("user_id"), QStringLiteral("feed_item_id"), QStringLiteral("reaction_type")}};
     reactions.defaults = feed.defaults;
     backend.addTable(QStringLiteral("reactions"), reactions);
     // A reaction is as readable as the item it is on.
@@ -143,43 +150,46 @@ void installActivityBackend(BackendDouble &backend)
                           return !subject.isEmpty() && idOf(row, QStringLiteral("user_id")) == subject;
                       });
 
-    backend.addRpc(QStringLiteral("toggle_reaction"), [&backend, &clock, itemReadable](const BackendDouble::Call &call) {
-        if (call.subject.isEmpty())
-            return pgError(401, QStringLiteral("42501"), QStringLiteral("permission denied for function toggle_reaction"));
-        const QJsonObject params = call.payload.toObject();
-        const QJsonValue itemValue = params.value(QStringLiteral("p_feed_item_id"));
-        const QJsonValue kindValue = params.value(QStringLiteral("p_reaction_type"));
-        if (!itemValue.isString() || !kindValue.isString() || params.size() != 2)
-            return pgError(404, QStringLiteral("PGRST202"),
-                           QStringLiteral("Could not find the function public.toggle_reaction with the given parameters"));
-        const auto item = parseUuid(itemValue.toString());
-        if (!item)
-            return pgError(400, QStringLiteral("22P02"),
-                           QStringLiteral("invalid input syntax for type uuid: \"%1\"").arg(itemValue.toString()));
-        const QString kind = kindValue.toString();
-        if (!kReactionKinds.contains(kind))
-            return pgError(400, QStringLiteral("P0001"), QStringLiteral("invalid reaction type"));
-        const QString itemId = uuidStringLower(*item);
-        if (!itemReadable(call.subject, itemId))
-            return pgError(400, QStringLiteral("P0001"), QStringLiteral("feed item not found"));
-        const auto mine = [&](const QJsonObject &row) {
-            return idOf(row, QStringLiteral("user_id")) == call.subject
-                   && idOf(row, QStringLiteral("feed_item_id")) == itemId
-                   && row.value(QStringLiteral("reaction_type")).toString() == kind;
-        };
-        QString action = QStringLiteral("removed");
-        if (backend.removeRows(QStringLiteral("reactions"), mine) == 0) {
-            action = QStringLiteral("added");
-            backend.putRows(QStringLiteral("reactions"),
-                            {QJsonObject{{QStringLiteral("id"), uuidStringLower(newUuid())},
-                                         {QStringLiteral("user_id"), call.subject},
-                                         {QStringLiteral("feed_item_id"), itemId},
-                                         {QStringLiteral("reaction_type"), kind},
-                                         {QStringLiteral("created_at"), backendTimestampText(clock.now())}}});
-        }
-        return HttpResponse::json(200, QJsonObject{{QStringLiteral("action"), action},
-                                                   {QStringLiteral("reaction_type"), kind}});
-    });
+    backend.addRpc(
+        QStringLiteral("toggle_reaction"), [&backend, &clock, itemReadable](const BackendDouble::Call &call) {
+            if (call.subject.isEmpty())
+                return pgError(401, QStringLiteral("42501"),
+                               QStringLiteral("permission denied for function toggle_reaction"));
+            const QJsonObject params = call.payload.toObject();
+            const QJsonValue itemValue = params.value(QStringLiteral("p_feed_item_id"));
+            const QJsonValue kindValue = params.value(QStringLiteral("p_reaction_type"));
+            if (!itemValue.isString() || !kindValue.isString() || params.size() != 2)
+                return pgError(
+                    404, QStringLiteral("PGRST202"),
+                    QStringLiteral("Could not find the function public.toggle_reaction with the given parameters"));
+            const auto item = parseUuid(itemValue.toString());
+            if (!item)
+                return pgError(400, QStringLiteral("22P02"),
+                               QStringLiteral("invalid input syntax for type uuid: \"%1\"").arg(itemValue.toString()));
+            const QString kind = kindValue.toString();
+            if (!kReactionKinds.contains(kind))
+                return pgError(400, QStringLiteral("P0001"), QStringLiteral("invalid reaction type"));
+            const QString itemId = uuidStringLower(*item);
+            if (!itemReadable(call.subject, itemId))
+                return pgError(400, QStringLiteral("P0001"), QStringLiteral("feed item not found"));
+            const auto mine = [&](const QJsonObject &row) {
+                return idOf(row, QStringLiteral("user_id")) == call.subject &&
+                       idOf(row, QStringLiteral("feed_item_id")) == itemId &&
+                       row.value(QStringLiteral("reaction_type")).toString() == kind;
+            };
+            QString action = QStringLiteral("removed");
+            if (backend.removeRows(QStringLiteral("reactions"), mine) == 0) {
+                action = QStringLiteral("added");
+                backend.putRows(QStringLiteral("reactions"),
+                                {QJsonObject{{QStringLiteral("id"), uuidStringLower(newUuid())},
+                                             {QStringLiteral("user_id"), call.subject},
+                                             {QStringLiteral("feed_item_id"), itemId},
+                                             {QStringLiteral("reaction_type"), kind},
+                                             {QStringLiteral("created_at"), backendTimestampText(clock.now())}}});
+            }
+            return HttpResponse::json(
+                200, QJsonObject{{QStringLiteral("action"), action}, {QStringLiteral("reaction_type"), kind}});
+        });
 }
 
 } // namespace tamlo::test

@@ -26,8 +26,7 @@ inline bool spinUntil(const std::function<bool()> &done, int guardMs = 15000)
 
 // Starts an asynchronous call, start(context, completion), and waits for what its
 // completion receives; nothing when it never came.
-template <typename T, typename Start>
-std::optional<T> awaitResult(Start start)
+template <typename T, typename Start> std::optional<T> awaitResult(Start start)
 {
     std::optional<T> result;
     QObject context;

@@ -64,8 +64,8 @@ bool isVerifierText(const QString &text)
         return false;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-'
-                        || u == u'.' || u == u'_' || u == u'~';
+        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-' ||
+                        u == u'.' || u == u'_' || u == u'~';
         if (!ok)
             return false;
     }
@@ -82,8 +82,8 @@ BackendDouble::BackendDouble(const Clock &clock, QObject *parent)
 {
     m_signInUser = {QUuid::fromString(QStringLiteral("6f1c2a8e-4b7d-4e3a-9c51-2d8f0b7a6e14")),
                     QStringLiteral("jane.doe@example.com")};
-    m_anonKey = signToken({{QStringLiteral("iss"), QStringLiteral("supabase")},
-                           {QStringLiteral("role"), QStringLiteral("anon")}});
+    m_anonKey = signToken(
+        {{QStringLiteral("iss"), QStringLiteral("supabase")}, {QStringLiteral("role"), QStringLiteral("anon")}});
     setUpRealtime();
     m_http->listen();
 }
@@ -94,10 +94,10 @@ BackendDouble::~BackendDouble() = default;
 
 QString BackendDouble::signToken(const QJsonObject &claims) const
 {
-    const QByteArray header =
-        QJsonDocument(QJsonObject{{QStringLiteral("alg"), QStringLiteral("HS256")}, {QStringLiteral("typ"), QStringLiteral("JWT")}})
-            .toJson(QJsonDocument::Compact)
-            .toBase64(kBase64Url);
+    const QByteArray header = QJsonDocument(QJsonObject{{QStringLiteral("alg"), QStringLiteral("HS256")},
+                                                        {QStringLiteral("typ"), QStringLiteral("JWT")}})
+                                  .toJson(QJsonDocument::Compact)
+                                  .toBase64(kBase64Url);
     const QByteArray payload = QJsonDocument(claims).toJson(QJsonDocument::Compact).toBase64(kBase64Url);
     const QByteArray input = header + '.' + payload;
     return QString::fromLatin1(input + '.' + hmacSha256(m_secret, input).toBase64(kBase64Url));
@@ -123,7 +123,8 @@ std::optional<QJsonObject> BackendDouble::verify(const QString &token, bool *exp
         return std::nullopt;
     const QByteArray expected = hmacSha256(m_secret, parts[0] + '.' + parts[1]);
     const QByteArray given = QByteArray::fromBase64(parts[2], kBase64Url);
-    if (given.size() != expected.size() || CRYPTO_memcmp(given.constData(), expected.constData(), size_t(given.size())) != 0)
+    if (given.size() != expected.size() ||
+        CRYPTO_memcmp(given.constData(), expected.constData(), size_t(given.size())) != 0)
         return std::nullopt;
     const auto claims = jsonObject(QByteArray::fromBase64(parts[1], kBase64Url));
     if (!claims)
@@ -150,17 +151,18 @@ QJsonObject BackendDouble::sessionReply(const User &user, const QString &session
                                       {QStringLiteral("exp"), expiresAt}});
     const QString refresh = QString::fromLatin1(randomBytes(16).toBase64(kBase64Url));
     m_refreshTokens.insert(refresh, {user, sessionId, true});
-    return {{QStringLiteral("access_token"), access},
-            {QStringLiteral("token_type"), QStringLiteral("bearer")},
-            {QStringLiteral("expires_in"), m_tokenLifetime},
-            {QStringLiteral("expires_at"), expiresAt},
-            {QStringLiteral("refresh_token"), refresh},
-            {QStringLiteral("user"),
-             QJsonObject{{QStringLiteral("id"), uuidStringLower(user.id)},
-                         {QStringLiteral("aud"), QStringLiteral("authenticated")},
-                         {QStringLiteral("role"), QStringLiteral("authenticated")},
-                         {QStringLiteral("email"), user.email},
-                         {QStringLiteral("app_metadata"), QJsonObject{{QStringLiteral("provider"), QStringLiteral("google")}}}}}};
+    return {
+        {QStringLiteral("access_token"), access},
+        {QStringLiteral("token_type"), QStringLiteral("bearer")},
+        {QStringLiteral("expires_in"), m_tokenLifetime},
+        {QStringLiteral("expires_at"), expiresAt},
+        {QStringLiteral("refresh_token"), refresh},
+        {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), uuidStringLower(user.id)},
+                                             {QStringLiteral("aud"), QStringLiteral("authenticated")},
+                                             {QStringLiteral("role"), QStringLiteral("authenticated")},
+                                             {QStringLiteral("email"), user.email},
+                                             {QStringLiteral("app_metadata"),
+                                              QJsonObject{{QStringLiteral("provider"), QStringLiteral("google")}}}}}};
 }
 
 QJsonObject BackendDouble::issueSession(const User &user)
@@ -201,8 +203,10 @@ HttpResponse BackendDouble::handle(const HttpRequest &request)
         return authorize(request);
     }
     if (!request.hasHeader("apikey")) {
-        return HttpResponse::json(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("No API key found in request")},
-                                                   {QStringLiteral("hint"), QStringLiteral("No `apikey` request header or url param was found.")}});
+        return HttpResponse::json(
+            401, QJsonObject{
+                     {QStringLiteral("message"), QStringLiteral("No API key found in request")},
+                     {QStringLiteral("hint"), QStringLiteral("No `apikey` request header or url param was found.")}});
     }
     if (request.header("apikey") != m_anonKey.toLatin1())
         return HttpResponse::json(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("Invalid API key")}});
@@ -226,14 +230,18 @@ HttpResponse BackendDouble::handle(const HttpRequest &request)
                                       ? verify(QString::fromLatin1(authorization.mid(7)), &expired)
                                       : std::nullopt;
             if (!verified) {
-                return HttpResponse::json(
-                    401, QJsonObject{{QStringLiteral("code"), expired ? QStringLiteral("PGRST303") : QStringLiteral("PGRST301")},
-                                     {QStringLiteral("message"), expired ? QStringLiteral("JWT expired")
-                                                                         : QStringLiteral("JWSError JWSInvalidSignature")},
-                                     {QStringLiteral("details"), QJsonValue::Null},
-                                     {QStringLiteral("hint"), QJsonValue::Null}})
-                    .withHeader("WWW-Authenticate", expired ? QByteArray("Bearer error=\"invalid_token\", error_description=\"JWT expired\"")
-                                                            : QByteArray("Bearer error=\"invalid_token\""));
+                return HttpResponse::json(401,
+                                          QJsonObject{{QStringLiteral("code"), expired ? QStringLiteral("PGRST303")
+                                                                                       : QStringLiteral("PGRST301")},
+                                                      {QStringLiteral("message"),
+                                                       expired ? QStringLiteral("JWT expired")
+                                                               : QStringLiteral("JWSError JWSInvalidSignature")},
+                                                      {QStringLiteral("details"), QJsonValue::Null},
+                                                      {QStringLiteral("hint"), QJsonValue::Null}})
+                    .withHeader("WWW-Authenticate",
+                                expired
+                                    ? QByteArray("Bearer error=\"invalid_token\", error_description=\"JWT expired\"")
+                                    : QByteArray("Bearer error=\"invalid_token\""));
             }
             claims.subject = verified->value(QStringLiteral("sub")).toString();
             claims.role = verified->value(QStringLiteral("role")).toString();
@@ -266,8 +274,8 @@ HttpResponse BackendDouble::authorize(const HttpRequest &request)
 
     QByteArray location = redirect.toUtf8() + (redirect.contains(u'?') ? '&' : '?');
     if (m_authorizeError) {
-        location += "error=" + formEncode(m_authorizeError->first) + "&error_description="
-                    + formEncode(m_authorizeError->second);
+        location += "error=" + formEncode(m_authorizeError->first) +
+                    "&error_description=" + formEncode(m_authorizeError->second);
         m_authorizeError.reset();
     } else {
         const QString code = uuidStringLower(newUuid());
@@ -297,7 +305,8 @@ HttpResponse BackendDouble::token(const HttpRequest &request)
             return authError(404, "flow_state_not_found", "invalid flow state, no valid flow state found");
         if (!isVerifierText(verifier))
             return authError(400, "validation_failed", "code verifier should be 43 to 128 unreserved characters");
-        const QByteArray computed = QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256).toBase64(kBase64Url);
+        const QByteArray computed =
+            QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256).toBase64(kBase64Url);
         if (computed != it->challenge.toLatin1())
             return authError(400, "bad_code_verifier", "code challenge does not match previously saved code verifier");
         const User user = it->user;
@@ -354,8 +363,9 @@ HttpResponse BackendDouble::function(const HttpRequest &request, const QString &
 {
     const auto it = m_functions.constFind(name);
     if (it == m_functions.constEnd()) {
-        return HttpResponse::json(404, QJsonObject{{QStringLiteral("code"), QStringLiteral("NOT_FOUND")},
-                                                   {QStringLiteral("message"), QStringLiteral("Requested function was not found")}});
+        return HttpResponse::json(
+            404, QJsonObject{{QStringLiteral("code"), QStringLiteral("NOT_FOUND")},
+                             {QStringLiteral("message"), QStringLiteral("Requested function was not found")}});
     }
     Call call;
     call.role = QStringLiteral("anon");
@@ -364,10 +374,12 @@ HttpResponse BackendDouble::function(const HttpRequest &request, const QString &
     if (authorization.startsWith("Bearer "))
         claims = verify(QString::fromLatin1(authorization.mid(7)));
     if (it->verifyJwt && !request.hasHeader("Authorization"))
-        return HttpResponse::json(401, QJsonObject{{QStringLiteral("code"), 401},
-                                                   {QStringLiteral("message"), QStringLiteral("Missing authorization header")}});
+        return HttpResponse::json(
+            401, QJsonObject{{QStringLiteral("code"), 401},
+                             {QStringLiteral("message"), QStringLiteral("Missing authorization header")}});
     if (it->verifyJwt && !claims)
-        return HttpResponse::json(401, QJsonObject{{QStringLiteral("code"), 401}, {QStringLiteral("message"), QStringLiteral("Invalid JWT")}});
+        return HttpResponse::json(401, QJsonObject{{QStringLiteral("code"), 401},
+                                                   {QStringLiteral("message"), QStringLiteral("Invalid JWT")}});
     if (claims) {
         call.subject = claims->value(QStringLiteral("sub")).toString();
         call.role = claims->value(QStringLiteral("role")).toString();

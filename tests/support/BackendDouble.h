@@ -128,8 +128,8 @@ public:
     void addTable(const QString &name);
     void addTable(const QString &name, TableSpec spec);
     // A foreign key `name`: table.column references referencedTable.referencedColumn.
-    void addForeignKey(const QString &name, const QString &table, const QString &column,
-                       const QString &referencedTable, const QString &referencedColumn);
+    void addForeignKey(const QString &name, const QString &table, const QString &column, const QString &referencedTable,
+                       const QString &referencedColumn);
     // Rows are readable and writable only by the user whose id is in ownerColumn.
     void setOwnerScoped(const QString &table, const QString &ownerColumn = QStringLiteral("user_id"));
     void setPolicy(const QString &table, Policy policy);

@@ -50,7 +50,7 @@ struct BackendDouble::RealtimeConnection
     struct Join
     {
         QString joinRef;
-        QString subject; // "sub" of the join's token; empty for the public key
+        QString subject;          // "sub" of the join's token; empty for the public key
         QJsonArray subscriptions; // {"id","event","schema","table"}
     };
     QWebSocket *socket = nullptr;
@@ -78,7 +78,8 @@ std::optional<HttpResponse> BackendDouble::checkRealtimeUpgrade(const HttpReques
         return HttpResponse::text(400, "websocket upgrade expected");
     const auto apikey = request.queryValue(QStringLiteral("apikey"));
     if (!apikey)
-        return HttpResponse::json(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("No API key found in request")}});
+        return HttpResponse::json(
+            401, QJsonObject{{QStringLiteral("message"), QStringLiteral("No API key found in request")}});
     if (*apikey != m_anonKey)
         return HttpResponse::json(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("Invalid API key")}});
     // This double speaks the object frames of 1.0.0 only.
@@ -167,7 +168,8 @@ void BackendDouble::onRealtimeText(QWebSocket *socket, const QString &text)
     const auto reply = [&](const QString &status, const QJsonObject &response) {
         send({{QStringLiteral("topic"), topic},
               {QStringLiteral("event"), QStringLiteral("phx_reply")},
-              {QStringLiteral("payload"), QJsonObject{{QStringLiteral("status"), status}, {QStringLiteral("response"), response}}},
+              {QStringLiteral("payload"),
+               QJsonObject{{QStringLiteral("status"), status}, {QStringLiteral("response"), response}}},
               {QStringLiteral("ref"), ref}});
     };
     const auto refuse = [&](const QString &reason) {
@@ -203,14 +205,15 @@ void BackendDouble::onRealtimeText(QWebSocket *socket, const QString &text)
             }
             join.subject = claims->value(QStringLiteral("sub")).toString();
         }
-        const QJsonArray changes = payload.value(QStringLiteral("config")).toObject().value(QStringLiteral("postgres_changes")).toArray();
+        const QJsonArray changes =
+            payload.value(QStringLiteral("config")).toObject().value(QStringLiteral("postgres_changes")).toArray();
         for (const QJsonValue &value : changes) {
             const QJsonObject change = value.toObject();
             const QString changeEvent = change.value(QStringLiteral("event")).toString();
             const QString schema = change.value(QStringLiteral("schema")).toString();
             const QString table = change.value(QStringLiteral("table")).toString();
-            const bool knownEvent = changeEvent == u"*" || changeEvent == u"INSERT" || changeEvent == u"UPDATE"
-                                    || changeEvent == u"DELETE";
+            const bool knownEvent =
+                changeEvent == u"*" || changeEvent == u"INSERT" || changeEvent == u"UPDATE" || changeEvent == u"DELETE";
             if (!knownEvent || schema != u"public" || !m_tables.contains(table)) {
                 refuse(QStringLiteral("Unable to subscribe to changes with given parameters"));
                 emit realtimeFrameReceived();
@@ -231,10 +234,11 @@ void BackendDouble::onRealtimeText(QWebSocket *socket, const QString &text)
         reply(QStringLiteral("ok"), {{QStringLiteral("postgres_changes"), join.subscriptions}});
         send({{QStringLiteral("topic"), topic},
               {QStringLiteral("event"), QStringLiteral("system")},
-              {QStringLiteral("payload"), QJsonObject{{QStringLiteral("channel"), topic.mid(9)},
-                                                      {QStringLiteral("extension"), QStringLiteral("postgres_changes")},
-                                                      {QStringLiteral("message"), QStringLiteral("Subscribed to PostgreSQL")},
-                                                      {QStringLiteral("status"), QStringLiteral("ok")}}},
+              {QStringLiteral("payload"),
+               QJsonObject{{QStringLiteral("channel"), topic.mid(9)},
+                           {QStringLiteral("extension"), QStringLiteral("postgres_changes")},
+                           {QStringLiteral("message"), QStringLiteral("Subscribed to PostgreSQL")},
+                           {QStringLiteral("status"), QStringLiteral("ok")}}},
               {QStringLiteral("ref"), QJsonValue::Null}});
         emit realtimeFrameReceived();
         return;
@@ -289,11 +293,11 @@ void BackendDouble::publishChange(const QString &table, Change change, const QJs
                                    {QStringLiteral("record"), record},
                                    {QStringLiteral("old_record"), oldRecord},
                                    {QStringLiteral("errors"), QJsonValue::Null}};
-            const QJsonObject frame{{QStringLiteral("topic"), it.key()},
-                                    {QStringLiteral("event"), QStringLiteral("postgres_changes")},
-                                    {QStringLiteral("payload"), QJsonObject{{QStringLiteral("data"), data},
-                                                                            {QStringLiteral("ids"), ids}}},
-                                    {QStringLiteral("ref"), QJsonValue::Null}};
+            const QJsonObject frame{
+                {QStringLiteral("topic"), it.key()},
+                {QStringLiteral("event"), QStringLiteral("postgres_changes")},
+                {QStringLiteral("payload"), QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("ids"), ids}}},
+                {QStringLiteral("ref"), QJsonValue::Null}};
             connection->socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
         }
     }

@@ -29,8 +29,8 @@ struct RestError
     HttpResponse response;
 };
 
-[[noreturn]] void fail(int status, const QString &code, const QString &message, const QJsonValue &details = QJsonValue::Null,
-                       const QJsonValue &hint = QJsonValue::Null);
+[[noreturn]] void fail(int status, const QString &code, const QString &message,
+                       const QJsonValue &details = QJsonValue::Null, const QJsonValue &hint = QJsonValue::Null);
 
 QJsonObject pgError(const QString &code, const QString &message, const QJsonValue &details, const QJsonValue &hint)
 {
@@ -53,8 +53,8 @@ bool isNull(const QJsonValue &v)
 
 std::optional<QDateTime> parseTimestamp(const QString &text)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})[T ](\\d{2}:\\d{2}(?::\\d{2})?)(?:\\.(\\d+))?(Z|[+-]\\d{2}(?::?\\d{2})?)?$"));
+    static const QRegularExpression re(QStringLiteral(
+        "^(\\d{4}-\\d{2}-\\d{2})[T ](\\d{2}:\\d{2}(?::\\d{2})?)(?:\\.(\\d+))?(Z|[+-]\\d{2}(?::?\\d{2})?)?$"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -68,8 +68,7 @@ std::optional<QDateTime> parseTimestamp(const QString &text)
     return moment.toUTC();
 }
 
-template <typename T>
-int order3(const T &a, const T &b)
+template <typename T> int order3(const T &a, const T &b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -83,14 +82,16 @@ std::optional<int> compareWithText(const QJsonValue &value, const QString &text)
     if (value.isBool()) {
         const QString t = text.toLower();
         if (t != u"true" && t != u"false" && t != u"t" && t != u"f")
-            fail(400, QStringLiteral("22P02"), QStringLiteral("invalid input syntax for type boolean: \"%1\"").arg(text));
+            fail(400, QStringLiteral("22P02"),
+                 QStringLiteral("invalid input syntax for type boolean: \"%1\"").arg(text));
         return order3(int(value.toBool()), int(t.startsWith(u't')));
     }
     if (value.isDouble()) {
         bool ok = false;
         const double d = text.toDouble(&ok);
         if (!ok)
-            fail(400, QStringLiteral("22P02"), QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(text));
+            fail(400, QStringLiteral("22P02"),
+                 QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(text));
         return order3(value.toDouble(), d);
     }
     if (value.isString()) {
@@ -98,7 +99,8 @@ std::optional<int> compareWithText(const QJsonValue &value, const QString &text)
         if (const auto id = parseUuid(s)) {
             const auto other = parseUuid(text);
             if (!other)
-                fail(400, QStringLiteral("22P02"), QStringLiteral("invalid input syntax for type uuid: \"%1\"").arg(text));
+                fail(400, QStringLiteral("22P02"),
+                     QStringLiteral("invalid input syntax for type uuid: \"%1\"").arg(text));
             return order3(uuidStringLower(*id), uuidStringLower(*other));
         }
         if (const auto moment = parseTimestamp(s)) {
@@ -149,7 +151,8 @@ bool sameKey(const QJsonValue &a, const QJsonValue &b)
 QStringList parseInList(const QString &operand, const QString &raw)
 {
     if (!operand.startsWith(u'(') || !operand.endsWith(u')'))
-        fail(400, QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse filter (%1)\" (line 1, column 4)").arg(raw));
+        fail(400, QStringLiteral("PGRST100"),
+             QStringLiteral("\"failed to parse filter (%1)\" (line 1, column 4)").arg(raw));
     const QString inner = operand.mid(1, operand.size() - 2);
     QStringList items;
     if (inner.isEmpty())
@@ -277,7 +280,8 @@ bool wantsObject(const HttpRequest &request)
         if (type == "application/vnd.pgrst.object+json")
             object = true;
         else if (type != "application/json" && type != "*/*")
-            fail(406, QStringLiteral("PGRST107"), QStringLiteral("None of these media types are available: ") + QString::fromLatin1(accept));
+            fail(406, QStringLiteral("PGRST107"),
+                 QStringLiteral("None of these media types are available: ") + QString::fromLatin1(accept));
     }
     return object;
 }
@@ -289,7 +293,8 @@ void requireJson(const HttpRequest &request)
              QStringLiteral("Content-Type not acceptable: ") + QString::fromLatin1(request.header("Content-Type")));
 }
 
-[[noreturn]] void fail(int status, const QString &code, const QString &message, const QJsonValue &details, const QJsonValue &hint)
+[[noreturn]] void fail(int status, const QString &code, const QString &message, const QJsonValue &details,
+                       const QJsonValue &hint)
 {
     throw RestError{HttpResponse::json(status, pgError(code, message, details, hint))};
 }
@@ -385,7 +390,8 @@ HttpResponse BackendDouble::rest(const HttpRequest &request, const Claims &claim
             return restInsert(request, rest, claims);
         if (request.method == "PATCH")
             return restUpdate(request, rest, claims);
-        fail(405, QStringLiteral("PGRST117"), QStringLiteral("Unsupported HTTP method: ") + QString::fromLatin1(request.method));
+        fail(405, QStringLiteral("PGRST117"),
+             QStringLiteral("Unsupported HTTP method: ") + QString::fromLatin1(request.method));
     } catch (const RestError &error) {
         return error.response;
     }
@@ -441,15 +447,18 @@ QList<int> BackendDouble::matching(const HttpRequest &request, const QString &ta
         const qsizetype dot = rest.indexOf(u'.');
         f.op = dot < 0 ? rest : rest.left(dot);
         f.operand = dot < 0 ? QString() : rest.mid(dot + 1);
-        static const QStringList ops = {QStringLiteral("eq"), QStringLiteral("neq"), QStringLiteral("gt"),
+        static const QStringList ops = {QStringLiteral("eq"),  QStringLiteral("neq"), QStringLiteral("gt"),
                                         QStringLiteral("gte"), QStringLiteral("lt"),  QStringLiteral("lte"),
                                         QStringLiteral("in"),  QStringLiteral("is")};
         if (dot < 0 || !ops.contains(f.op))
-            fail(400, QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse filter (%1)\" (line 1, column 1)").arg(value),
+            fail(400, QStringLiteral("PGRST100"),
+                 QStringLiteral("\"failed to parse filter (%1)\" (line 1, column 1)").arg(value),
                  QStringLiteral("unexpected \"%1\" expecting an operator").arg(f.op));
         if (f.op == u"in")
             f.list = parseInList(f.operand, value);
-        if (f.op == u"is" && !QStringList{QStringLiteral("null"), QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("unknown")}.contains(f.operand))
+        if (f.op == u"is" && !QStringList{QStringLiteral("null"), QStringLiteral("true"), QStringLiteral("false"),
+                                          QStringLiteral("unknown")}
+                                  .contains(f.operand))
             fail(400, QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse filter (%1)\"").arg(value));
         filters.append(f);
     }
@@ -555,24 +564,27 @@ QJsonObject BackendDouble::render(const QString &table, const QJsonObject &row, 
         case SelectItem::Kind::Embed: {
             QList<ForeignKey> candidates;
             for (const ForeignKey &fk : m_foreignKeys) {
-                const bool joins = (fk.table == table && fk.referencedTable == item.name)
-                                   || (fk.table == item.name && fk.referencedTable == table);
+                const bool joins = (fk.table == table && fk.referencedTable == item.name) ||
+                                   (fk.table == item.name && fk.referencedTable == table);
                 if (joins && (item.hint.isEmpty() || fk.name == item.hint))
                     candidates.append(fk);
             }
             if (candidates.isEmpty() || !m_tables.contains(item.name))
                 fail(400, QStringLiteral("PGRST200"),
-                     QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache").arg(table, item.name));
+                     QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
+                         .arg(table, item.name));
             if (candidates.size() > 1)
                 fail(300, QStringLiteral("PGRST201"),
-                     QStringLiteral("Could not embed because more than one relationship was found for '%1' and '%2'").arg(table, item.name));
+                     QStringLiteral("Could not embed because more than one relationship was found for '%1' and '%2'")
+                         .arg(table, item.name));
             const ForeignKey fk = candidates.front();
             const Table &target = m_tables[item.name];
             if (fk.table == table) {
                 // Many-to-one: the referenced row, or null.
                 QJsonValue value = QJsonValue::Null;
                 for (const QJsonObject &other : target.rows) {
-                    if (sameKey(other.value(fk.referencedColumn), row.value(fk.column)) && allowed(target, Access::Read, other, claims)) {
+                    if (sameKey(other.value(fk.referencedColumn), row.value(fk.column)) &&
+                        allowed(target, Access::Read, other, claims)) {
                         value = render(item.name, other, item.children, claims);
                         break;
                     }
@@ -582,7 +594,8 @@ QJsonObject BackendDouble::render(const QString &table, const QJsonObject &row, 
                 // One-to-many: every referencing row.
                 QJsonArray values;
                 for (const QJsonObject &other : target.rows) {
-                    if (sameKey(other.value(fk.column), row.value(fk.referencedColumn)) && allowed(target, Access::Read, other, claims))
+                    if (sameKey(other.value(fk.column), row.value(fk.referencedColumn)) &&
+                        allowed(target, Access::Read, other, claims))
                         values.append(render(item.name, other, item.children, claims));
                 }
                 out.insert(item.key, values);
@@ -598,7 +611,8 @@ HttpResponse BackendDouble::rowsResponse(const HttpRequest &request, int status,
 {
     if (wantsObject(request)) {
         if (rows.size() != 1)
-            fail(406, QStringLiteral("PGRST116"), QStringLiteral("JSON object requested, multiple (or no) rows returned"),
+            fail(406, QStringLiteral("PGRST116"),
+                 QStringLiteral("JSON object requested, multiple (or no) rows returned"),
                  QStringLiteral("The result contains %1 rows").arg(rows.size()));
         return HttpResponse::json(status, rows.at(0));
     }
@@ -655,15 +669,18 @@ HttpResponse BackendDouble::restRead(const HttpRequest &request, const QString &
     static const QRegularExpression digits(QStringLiteral("^\\d{1,9}$"));
     if (const auto offset = request.queryValue(QStringLiteral("offset"))) {
         if (!digits.match(*offset).hasMatch())
-            fail(400, QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse offset parameter (%1)\"").arg(*offset));
+            fail(400, QStringLiteral("PGRST100"),
+                 QStringLiteral("\"failed to parse offset parameter (%1)\"").arg(*offset));
         rows = rows.mid(offset->toInt());
     }
     if (const auto limit = request.queryValue(QStringLiteral("limit"))) {
         if (!digits.match(*limit).hasMatch())
-            fail(400, QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse limit parameter (%1)\"").arg(*limit));
+            fail(400, QStringLiteral("PGRST100"),
+                 QStringLiteral("\"failed to parse limit parameter (%1)\"").arg(*limit));
         rows = rows.mid(0, limit->toInt());
     }
-    const QList<SelectItem> items = parseSelect(request.queryValue(QStringLiteral("select")).value_or(QStringLiteral("*")));
+    const QList<SelectItem> items =
+        parseSelect(request.queryValue(QStringLiteral("select")).value_or(QStringLiteral("*")));
     QJsonArray out;
     for (const QJsonObject &row : rows)
         out.append(render(table, row, items, claims));
@@ -713,7 +730,8 @@ HttpResponse BackendDouble::restInsert(const HttpRequest &request, const QString
     keys.append(t.spec.uniqueKeys);
     const auto findConflict = [](const QList<QJsonObject> &rows, const QJsonObject &row, const QStringList &key) {
         for (int i = 0; i < rows.size(); ++i) {
-            if (std::all_of(key.begin(), key.end(), [&](const QString &c) { return sameKey(rows[i].value(c), row.value(c)); }))
+            if (std::all_of(key.begin(), key.end(),
+                            [&](const QString &c) { return sameKey(rows[i].value(c), row.value(c)); }))
                 return i;
         }
         return -1;
@@ -743,17 +761,20 @@ HttpResponse BackendDouble::restInsert(const HttpRequest &request, const QString
         for (const QString &column : t.spec.primaryKey) {
             if (isNull(row.value(column)))
                 fail(400, QStringLiteral("23502"),
-                     QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint").arg(column, table));
+                     QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint")
+                         .arg(column, table));
         }
         const int existing = findConflict(copy, row, conflict);
         if (existing >= 0 && !prefer.resolution.isEmpty()) {
             if (affected.contains(existing))
-                fail(500, QStringLiteral("21000"), QStringLiteral("ON CONFLICT DO UPDATE command cannot affect row a second time"));
+                fail(500, QStringLiteral("21000"),
+                     QStringLiteral("ON CONFLICT DO UPDATE command cannot affect row a second time"));
             if (prefer.resolution == u"ignore-duplicates")
                 continue;
             if (!allowed(t, Access::Update, copy[existing], claims))
                 fail(rlsStatus, QStringLiteral("42501"),
-                     QStringLiteral("new row violates row-level security policy (USING expression) for table \"%1\"").arg(table));
+                     QStringLiteral("new row violates row-level security policy (USING expression) for table \"%1\"")
+                         .arg(table));
             QJsonObject merged = copy[existing];
             for (auto it = input.begin(); it != input.end(); ++it)
                 merged.insert(it.key(), it.value());
@@ -771,7 +792,8 @@ HttpResponse BackendDouble::restInsert(const HttpRequest &request, const QString
             if (findConflict(copy, row, key) >= 0)
                 fail(409, QStringLiteral("23505"),
                      QStringLiteral("duplicate key value violates unique constraint \"%1_%2\"")
-                         .arg(table, key == t.spec.primaryKey ? QStringLiteral("pkey") : key.join(u'_') + QStringLiteral("_key")));
+                         .arg(table, key == t.spec.primaryKey ? QStringLiteral("pkey")
+                                                              : key.join(u'_') + QStringLiteral("_key")));
         }
         if (t.spec.onWrite)
             t.spec.onWrite(row);
@@ -785,7 +807,8 @@ HttpResponse BackendDouble::restInsert(const HttpRequest &request, const QString
 
     QJsonArray returned;
     if (prefer.representation) {
-        const QList<SelectItem> items = parseSelect(request.queryValue(QStringLiteral("select")).value_or(QStringLiteral("*")));
+        const QList<SelectItem> items =
+            parseSelect(request.queryValue(QStringLiteral("select")).value_or(QStringLiteral("*")));
         for (int i : affected)
             returned.append(render(table, copy[i], items, claims));
     }
@@ -831,7 +854,8 @@ HttpResponse BackendDouble::restUpdate(const HttpRequest &request, const QString
     }
     HttpResponse response = HttpResponse::empty(204);
     if (prefer.representation) {
-        const QList<SelectItem> items = parseSelect(request.queryValue(QStringLiteral("select")).value_or(QStringLiteral("*")));
+        const QList<SelectItem> items =
+            parseSelect(request.queryValue(QStringLiteral("select")).value_or(QStringLiteral("*")));
         QJsonArray returned;
         for (int i : indices)
             returned.append(render(table, copy[i], items, claims));

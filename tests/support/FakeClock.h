@@ -12,8 +12,7 @@ class FakeClock final : public Clock
 public:
     explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 3, 10), QTime(9, 0), QTimeZone::utc()))
         : m_now(start.toUTC())
-    {
-    }
+    {}
 
     QDateTime now() const override { return m_now; }
 

@@ -5,8 +5,7 @@ namespace tamlo::test {
 FakeLocationProvider::FakeLocationProvider(LocationAuthorizationStatus status, QObject *parent)
     : LocationProvider(parent)
     , m_status(status)
-{
-}
+{}
 
 void FakeLocationProvider::requestWhenInUseAuthorization()
 {

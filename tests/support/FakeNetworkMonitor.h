@@ -12,8 +12,7 @@ public:
     explicit FakeNetworkMonitor(bool online = true, QObject *parent = nullptr)
         : NetworkMonitor(parent)
         , m_online(online)
-    {
-    }
+    {}
 
     bool isOnline() const override { return m_online; }
 

@@ -32,7 +32,8 @@ public:
             return;
         merged.append(cloud);
         for (const FocusSession &session : cloud) {
-            if (std::none_of(sessions.cbegin(), sessions.cend(), [&](const FocusSession &s) { return s.id == session.id; }))
+            if (std::none_of(sessions.cbegin(), sessions.cend(),
+                             [&](const FocusSession &s) { return s.id == session.id; }))
                 sessions.append(session);
         }
     }

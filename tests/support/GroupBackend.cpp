@@ -121,10 +121,11 @@ void join(BackendDouble &db, const QUuid &group, const QUuid &user)
                 o.insert(QStringLiteral("left_at"), QJsonValue::Null);
             });
     } else {
-        db.putRows(GroupBackend::kGroupParticipants, {QJsonObject{{QStringLiteral("session_id"), uuidStringLower(group)},
-                                                                  {QStringLiteral("user_id"), uuidStringLower(user)},
-                                                                  {QStringLiteral("joined_at"), now(db)},
-                                                                  {QStringLiteral("left_at"), QJsonValue::Null}}});
+        db.putRows(GroupBackend::kGroupParticipants,
+                   {QJsonObject{{QStringLiteral("session_id"), uuidStringLower(group)},
+                                {QStringLiteral("user_id"), uuidStringLower(user)},
+                                {QStringLiteral("joined_at"), now(db)},
+                                {QStringLiteral("left_at"), QJsonValue::Null}}});
     }
     setActivityGroupOf(db, user, group);
 }
@@ -146,7 +147,8 @@ void leave(BackendDouble &db, const QUuid &group, const QUuid &user)
                                     [](const QJsonObject &m) { return m.value(QStringLiteral("left_at")).isNull(); });
     if (empty) {
         changeRows(
-            db, GroupBackend::kGroupSessions, [&](const QJsonObject &o) { return same(o.value(QStringLiteral("id")), group); },
+            db, GroupBackend::kGroupSessions,
+            [&](const QJsonObject &o) { return same(o.value(QStringLiteral("id")), group); },
             [&](QJsonObject &o) {
                 o.insert(QStringLiteral("status"), GroupBackend::kEnded);
                 o.insert(QStringLiteral("ended_at"), now(db));
@@ -197,10 +199,9 @@ GroupBackend installGroupBackend(BackendDouble &backend, const SocialBackend &so
     backend.addTable(GroupBackend::kGroupSessions,
                      {{QStringLiteral("id"), QStringLiteral("status"), QStringLiteral("created_by"),
                        QStringLiteral("created_at"), QStringLiteral("ended_at")}});
-    backend.addTable(GroupBackend::kGroupParticipants,
-                     {{QStringLiteral("session_id"), QStringLiteral("user_id"), QStringLiteral("joined_at"),
-                       QStringLiteral("left_at")},
-                      {QStringLiteral("session_id"), QStringLiteral("user_id")}});
+    backend.addTable(GroupBackend::kGroupParticipants, {{QStringLiteral("session_id"), QStringLiteral("user_id"),
+                                                         QStringLiteral("joined_at"), QStringLiteral("left_at")},
+                                                        {QStringLiteral("session_id"), QStringLiteral("user_id")}});
     // Only the procedures see groups.
     const auto nobody = [](Access, const QJsonObject &, const QString &) { return false; };
     backend.setPolicy(GroupBackend::kGroupSessions, nobody);
@@ -209,93 +210,94 @@ GroupBackend installGroupBackend(BackendDouble &backend, const SocialBackend &so
     // The live-activity part declares the activity table in full; this is what
     // groups need of it when it is not there.
     if (!backend.hasTable(GroupBackend::kUserActivity)) {
-        backend.addTable(GroupBackend::kUserActivity,
-                         {{QStringLiteral("user_id"), QStringLiteral("status"), QStringLiteral("current_app"),
-                           QStringLiteral("current_category"), QStringLiteral("session_start_time"),
-                           QStringLiteral("elapsed_seconds"), QStringLiteral("location"),
-                           QStringLiteral("group_session_id"), QStringLiteral("focus_level"),
-                           QStringLiteral("updated_at")},
-                          {QStringLiteral("user_id")}});
-        backend.setPolicy(GroupBackend::kUserActivity,
-                          [social](Access access, const QJsonObject &row, const QString &subject) {
-                              const auto caller = subjectOf(subject);
-                              const auto owner = parseUuid(row.value(QStringLiteral("user_id")).toString());
-                              if (!caller || !owner)
-                                  return false;
-                              return *caller == *owner || (access == Access::Read && social.areFriends(*caller, *owner));
-                          });
+        backend.addTable(
+            GroupBackend::kUserActivity,
+            {{QStringLiteral("user_id"), QStringLiteral("status"), QStringLiteral("current_app"),
+              QStringLiteral("current_category"), QStringLiteral("session_start_time"),
+              QStringLiteral("elapsed_seconds"), QStringLiteral("location"), QStringLiteral("group_session_id"),
+              QStringLiteral("focus_level"), QStringLiteral("updated_at")},
+             {QStringLiteral("user_id")}});
+        backend.setPolicy(
+            GroupBackend::kUserActivity, [social](Access access, const QJsonObject &row, const QString &subject) {
+                const auto caller = subjectOf(subject);
+                const auto owner = parseUuid(row.value(QStringLiteral("user_id")).toString());
+                if (!caller || !owner)
+                    return false;
+                return *caller == *owner || (access == Access::Read && social.areFriends(*caller, *owner));
+            });
     }
 
     const auto refuse = [state](const QString &name, const QString &why) {
         state->refusals.append(name + QStringLiteral(": ") + why);
     };
 
-    backend.addRpc(
-        QStringLiteral("join_group_session"),
-        procedure(QStringLiteral("join_group_session"), {QStringLiteral("target_user_id")}, {},
-                  [db, social, refuse](const Checked &c) {
-                      const auto target = uuidParam(c.params, QStringLiteral("target_user_id"));
-                      if (const auto *answer = std::get_if<HttpResponse>(&target))
-                          return *answer;
-                      const QUuid friendId = std::get<QUuid>(target);
-                      const auto reply = [](QJsonObject o) { return HttpResponse::json(200, o); };
-                      if (friendId == c.caller)
-                          return reply({{QStringLiteral("error"), QStringLiteral("cannot_join_self")}});
-                      if (!social.areFriends(c.caller, friendId)) {
-                          refuse(QStringLiteral("join_group_session"), QStringLiteral("target is not a friend"));
-                          return reply({{QStringLiteral("error"), QStringLiteral("not_friends")}});
-                      }
-                      const auto mine = currentGroupOf(*db, c.caller);
-                      const auto theirs = currentGroupOf(*db, friendId);
-                      if (theirs && mine == theirs)
-                          return reply({{QStringLiteral("error"), QStringLiteral("already_in_group")},
-                                        {QStringLiteral("group_id"), uuidStringLower(*theirs)}});
-                      if (mine)
-                          leave(*db, *mine, c.caller);
-                      if (theirs) {
-                          join(*db, *theirs, c.caller);
-                          return reply({{QStringLiteral("status"), QStringLiteral("joined")},
-                                        {QStringLiteral("group_id"), uuidStringLower(*theirs)}});
-                      }
-                      const QUuid group = newUuid();
-                      db->putRows(GroupBackend::kGroupSessions,
-                                  {QJsonObject{{QStringLiteral("id"), uuidStringLower(group)},
-                                               {QStringLiteral("status"), GroupBackend::kActive},
-                                               {QStringLiteral("created_by"), uuidStringLower(c.caller)},
-                                               {QStringLiteral("created_at"), now(*db)},
-                                               {QStringLiteral("ended_at"), QJsonValue::Null}}});
-                      join(*db, group, friendId);
-                      join(*db, group, c.caller);
-                      return reply({{QStringLiteral("status"), QStringLiteral("created")},
-                                    {QStringLiteral("group_id"), uuidStringLower(group)}});
-                  }));
-
-    backend.addRpc(QStringLiteral("get_group_state"),
-                   procedure(QStringLiteral("get_group_state"), {QStringLiteral("p_group_id")}, {},
-                             [db, refuse](const Checked &c) {
-                                 const auto param = uuidParam(c.params, QStringLiteral("p_group_id"));
-                                 if (const auto *answer = std::get_if<HttpResponse>(&param))
+    backend.addRpc(QStringLiteral("join_group_session"),
+                   procedure(QStringLiteral("join_group_session"), {QStringLiteral("target_user_id")}, {},
+                             [db, social, refuse](const Checked &c) {
+                                 const auto target = uuidParam(c.params, QStringLiteral("target_user_id"));
+                                 if (const auto *answer = std::get_if<HttpResponse>(&target))
                                      return *answer;
-                                 const QUuid id = std::get<QUuid>(param);
-                                 const auto group = findRow(*db, GroupBackend::kGroupSessions, QStringLiteral("id"), id);
-                                 if (!group || !membership(*db, id, c.caller)) {
-                                     refuse(QStringLiteral("get_group_state"), QStringLiteral("the caller is not a member"));
-                                     return HttpResponse::json(
-                                         200, QJsonObject{{QStringLiteral("error"), QStringLiteral("not_a_member")}});
+                                 const QUuid friendId = std::get<QUuid>(target);
+                                 const auto reply = [](QJsonObject o) { return HttpResponse::json(200, o); };
+                                 if (friendId == c.caller)
+                                     return reply({{QStringLiteral("error"), QStringLiteral("cannot_join_self")}});
+                                 if (!social.areFriends(c.caller, friendId)) {
+                                     refuse(QStringLiteral("join_group_session"),
+                                            QStringLiteral("target is not a friend"));
+                                     return reply({{QStringLiteral("error"), QStringLiteral("not_friends")}});
                                  }
-                                 QJsonArray participants;
-                                 for (const QJsonObject &m : membershipsOf(*db, id)) {
-                                     const QString name = displayNameOf(*db, m.value(QStringLiteral("user_id")));
-                                     participants.append(QJsonObject{
-                                         {QStringLiteral("user_id"), m.value(QStringLiteral("user_id"))},
-                                         {QStringLiteral("joined_at"), m.value(QStringLiteral("joined_at"))},
-                                         {QStringLiteral("left_at"), m.value(QStringLiteral("left_at"))},
-                                         {QStringLiteral("display_name"),
-                                          name.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(name)}});
+                                 const auto mine = currentGroupOf(*db, c.caller);
+                                 const auto theirs = currentGroupOf(*db, friendId);
+                                 if (theirs && mine == theirs)
+                                     return reply({{QStringLiteral("error"), QStringLiteral("already_in_group")},
+                                                   {QStringLiteral("group_id"), uuidStringLower(*theirs)}});
+                                 if (mine)
+                                     leave(*db, *mine, c.caller);
+                                 if (theirs) {
+                                     join(*db, *theirs, c.caller);
+                                     return reply({{QStringLiteral("status"), QStringLiteral("joined")},
+                                                   {QStringLiteral("group_id"), uuidStringLower(*theirs)}});
                                  }
-                                 return HttpResponse::json(200, QJsonObject{{QStringLiteral("group"), groupJson(*group)},
-                                                                            {QStringLiteral("participants"), participants}});
+                                 const QUuid group = newUuid();
+                                 db->putRows(GroupBackend::kGroupSessions,
+                                             {QJsonObject{{QStringLiteral("id"), uuidStringLower(group)},
+                                                          {QStringLiteral("status"), GroupBackend::kActive},
+                                                          {QStringLiteral("created_by"), uuidStringLower(c.caller)},
+                                                          {QStringLiteral("created_at"), now(*db)},
+                                                          {QStringLiteral("ended_at"), QJsonValue::Null}}});
+                                 join(*db, group, friendId);
+                                 join(*db, group, c.caller);
+                                 return reply({{QStringLiteral("status"), QStringLiteral("created")},
+                                               {QStringLiteral("group_id"), uuidStringLower(group)}});
                              }));
+
+    backend.addRpc(
+        QStringLiteral("get_group_state"),
+        procedure(QStringLiteral("get_group_state"), {QStringLiteral("p_group_id")}, {},
+                  [db, refuse](const Checked &c) {
+                      const auto param = uuidParam(c.params, QStringLiteral("p_group_id"));
+                      if (const auto *answer = std::get_if<HttpResponse>(&param))
+                          return *answer;
+                      const QUuid id = std::get<QUuid>(param);
+                      const auto group = findRow(*db, GroupBackend::kGroupSessions, QStringLiteral("id"), id);
+                      if (!group || !membership(*db, id, c.caller)) {
+                          refuse(QStringLiteral("get_group_state"), QStringLiteral("the caller is not a member"));
+                          return HttpResponse::json(
+                              200, QJsonObject{{QStringLiteral("error"), QStringLiteral("not_a_member")}});
+                      }
+                      QJsonArray participants;
+                      for (const QJsonObject &m : membershipsOf(*db, id)) {
+                          const QString name = displayNameOf(*db, m.value(QStringLiteral("user_id")));
+                          participants.append(
+                              QJsonObject{{QStringLiteral("user_id"), m.value(QStringLiteral("user_id"))},
+                                          {QStringLiteral("joined_at"), m.value(QStringLiteral("joined_at"))},
+                                          {QStringLiteral("left_at"), m.value(QStringLiteral("left_at"))},
+                                          {QStringLiteral("display_name"),
+                                           name.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(name)}});
+                      }
+                      return HttpResponse::json(200, QJsonObject{{QStringLiteral("group"), groupJson(*group)},
+                                                                 {QStringLiteral("participants"), participants}});
+                  }));
 
     backend.addRpc(QStringLiteral("leave_group_session"),
                    procedure(QStringLiteral("leave_group_session"), {QStringLiteral("group_id")}, {},
@@ -378,25 +380,27 @@ QUuid GroupBackend::addGroup(const QUuid &createdBy, const QDateTime &createdAt,
                              const std::optional<QDateTime> &endedAt)
 {
     const QUuid id = newUuid();
-    m_backend->putRows(kGroupSessions,
-                       {QJsonObject{{QStringLiteral("id"), uuidStringLower(id)},
-                                    {QStringLiteral("status"), status},
-                                    {QStringLiteral("created_by"), uuidStringLower(createdBy)},
-                                    {QStringLiteral("created_at"), SocialBackend::timestamp(createdAt)},
-                                    {QStringLiteral("ended_at"),
-                                     orNull(endedAt ? std::optional(SocialBackend::timestamp(*endedAt)) : std::nullopt)}}});
+    m_backend->putRows(
+        kGroupSessions,
+        {QJsonObject{{QStringLiteral("id"), uuidStringLower(id)},
+                     {QStringLiteral("status"), status},
+                     {QStringLiteral("created_by"), uuidStringLower(createdBy)},
+                     {QStringLiteral("created_at"), SocialBackend::timestamp(createdAt)},
+                     {QStringLiteral("ended_at"),
+                      orNull(endedAt ? std::optional(SocialBackend::timestamp(*endedAt)) : std::nullopt)}}});
     return id;
 }
 
 void GroupBackend::addMember(const QUuid &group, const QUuid &user, const QDateTime &joinedAt,
                              const std::optional<QDateTime> &leftAt)
 {
-    m_backend->putRows(kGroupParticipants,
-                       {QJsonObject{{QStringLiteral("session_id"), uuidStringLower(group)},
-                                    {QStringLiteral("user_id"), uuidStringLower(user)},
-                                    {QStringLiteral("joined_at"), SocialBackend::timestamp(joinedAt)},
-                                    {QStringLiteral("left_at"),
-                                     orNull(leftAt ? std::optional(SocialBackend::timestamp(*leftAt)) : std::nullopt)}}});
+    m_backend->putRows(
+        kGroupParticipants,
+        {QJsonObject{{QStringLiteral("session_id"), uuidStringLower(group)},
+                     {QStringLiteral("user_id"), uuidStringLower(user)},
+                     {QStringLiteral("joined_at"), SocialBackend::timestamp(joinedAt)},
+                     {QStringLiteral("left_at"),
+                      orNull(leftAt ? std::optional(SocialBackend::timestamp(*leftAt)) : std::nullopt)}}});
 }
 
 void GroupBackend::setActivityGroup(const QUuid &user, const std::optional<QUuid> &group)

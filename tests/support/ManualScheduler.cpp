@@ -21,8 +21,7 @@ class ManualScheduler::Handle final : public ScheduledTask
 public:
     explicit Handle(std::shared_ptr<Entry> entry)
         : m_entry(std::move(entry))
-    {
-    }
+    {}
     ~Handle() override { cancel(); }
     void cancel() override { m_entry->active = false; }
     bool isActive() const override { return m_entry->active; }
@@ -33,13 +32,12 @@ private:
 
 ManualScheduler::ManualScheduler(FakeClock &clock)
     : m_clock(clock)
-{
-}
+{}
 
 ManualScheduler::~ManualScheduler() = default;
 
 std::shared_ptr<ManualScheduler::Entry> ManualScheduler::addEntry(Duration delay, bool repeating, QObject *context,
-                                                                   std::function<void()> task)
+                                                                  std::function<void()> task)
 {
     auto entry = std::make_shared<Entry>();
     entry->due = m_clock.now().addMSecs(delay.count());
@@ -69,9 +67,8 @@ void ManualScheduler::advance(double seconds)
 {
     const QDateTime target = addSeconds(m_clock.now(), seconds);
     for (;;) {
-        std::erase_if(m_entries, [](const std::shared_ptr<Entry> &e) {
-            return !e->active || (e->hasContext && !e->context);
-        });
+        std::erase_if(m_entries,
+                      [](const std::shared_ptr<Entry> &e) { return !e->active || (e->hasContext && !e->context); });
         auto next = std::min_element(m_entries.begin(), m_entries.end(), [](const auto &a, const auto &b) {
             return a->due != b->due ? a->due < b->due : a->sequence < b->sequence;
         });

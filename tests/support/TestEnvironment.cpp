@@ -10,7 +10,7 @@ TestEnvironment::TestEnvironment()
     , m_center(std::make_unique<NotificationCenter>())
 {
     Locations::setCurrent(Locations(m_dir.path() + QStringLiteral("/data"), m_dir.path() + QStringLiteral("/config"),
-                                     m_dir.path() + QStringLiteral("/Downloads")));
+                                    m_dir.path() + QStringLiteral("/Downloads")));
     UserDefaults::setStandard(m_defaults.get());
     NotificationCenter::setDefaultCenter(m_center.get());
 }

@@ -12,8 +12,10 @@ class AccountDeletion : public AccountFixture
 protected:
     void SetUp() override
     {
-        backend.addFunction(AccountDeletionManager::kDeleteFunction, [this](const BackendDouble::Call &) { return reply; });
-        backend.addFunction(AccountDeletionManager::kExportFunction, [this](const BackendDouble::Call &) { return reply; });
+        backend.addFunction(AccountDeletionManager::kDeleteFunction,
+                            [this](const BackendDouble::Call &) { return reply; });
+        backend.addFunction(AccountDeletionManager::kExportFunction,
+                            [this](const BackendDouble::Call &) { return reply; });
         storeSession(jane);
         makeManager();
         AuthManager::setShared(auth.get());
@@ -35,8 +37,7 @@ protected:
         return result.value_or(AccountDeletionFailure(AccountDeletionError{}));
     }
 
-    template <typename T>
-    static QString failureText(const AccountDeletionResult<T> &result)
+    template <typename T> static QString failureText(const AccountDeletionResult<T> &result)
     {
         const auto *failure = std::get_if<AccountDeletionFailure>(&result);
         return failure ? description(*failure) : QStringLiteral("<success>");
@@ -75,14 +76,19 @@ TEST_F(AccountDeletion, DeletionRepliesAndWhatTheyGive)
     const Case cases[] = {
         {HttpResponse::json(200, object({{"deletion_scheduled_for", "2026-04-09T09:00:00Z"}})), scheduled, {}},
         {HttpResponse::json(200, object({{"deletion_scheduled_for", "2026-04-09T11:00:00+02:00"}})), scheduled, {}},
-        {HttpResponse::json(200, object({{"deletion_scheduled_for", "2026-04-09T09:00:00.000Z"}})), {},
+        {HttpResponse::json(200, object({{"deletion_scheduled_for", "2026-04-09T09:00:00.000Z"}})),
+         {},
          QStringLiteral("An unknown error occurred")},
-        {HttpResponse::json(200, object({{"deletion_scheduled_for", "2026-04-09T09:00:00.000Z"}, {"error", "Try later"}})),
-         {}, QStringLiteral("Try later")},
+        {HttpResponse::json(200,
+                            object({{"deletion_scheduled_for", "2026-04-09T09:00:00.000Z"}, {"error", "Try later"}})),
+         {},
+         QStringLiteral("Try later")},
         {HttpResponse::json(200, QJsonObject{}), {}, QStringLiteral("An unknown error occurred")},
         {HttpResponse::json(404, object({{"error", "User not found"}})), {}, QStringLiteral("User not found")},
         {HttpResponse::text(500, "oops"), {}, QStringLiteral("An unknown error occurred")},
-        {HttpResponse::json(500, QJsonObject{{QStringLiteral("error"), 7}}), {}, QStringLiteral("An unknown error occurred")},
+        {HttpResponse::json(500, QJsonObject{{QStringLiteral("error"), 7}}),
+         {},
+         QStringLiteral("An unknown error occurred")},
     };
     for (const Case &c : cases) {
         reply = c.reply;
@@ -150,9 +156,8 @@ TEST_F(AccountDeletion, WithoutConfigurationClientOrSession)
     writeBundle({{QStringLiteral("SUPABASE_URL"), 5}}); // not a text
     std::optional<QString> immediate;
     QObject context;
-    AccountDeletionManager::requestDeletion(&context, [&](AccountDeletionResult<QDateTime> result) {
-        immediate = failureText(result);
-    });
+    AccountDeletionManager::requestDeletion(
+        &context, [&](AccountDeletionResult<QDateTime> result) { immediate = failureText(result); });
     EXPECT_EQ(immediate, QStringLiteral("Invalid app configuration"));
     EXPECT_EQ(failureText(exportUserData()), QStringLiteral("Invalid app configuration"));
     EXPECT_TRUE(calls(AccountDeletionManager::kDeleteFunction).isEmpty());

@@ -130,8 +130,8 @@ TEST(FocusSessionRow, OtherFieldsAreStrict)
 
 TEST(FocusSessionRow, NullCategoryTimesReadEmptyAndWriteAnEmptyObject)
 {
-    const FocusSessionDTO row =
-        FocusSessionDTO::fromJson(with(baseRow(), QStringLiteral("category_times"), QJsonValue::Null), DateCoding::backend);
+    const FocusSessionDTO row = FocusSessionDTO::fromJson(
+        with(baseRow(), QStringLiteral("category_times"), QJsonValue::Null), DateCoding::backend);
     EXPECT_TRUE(row.categoryTimes.isEmpty());
     const QJsonObject written = row.toJson(DateCoding::backend);
     ASSERT_TRUE(written.value(QStringLiteral("category_times")).isObject());
@@ -174,11 +174,12 @@ TEST(OtherRows, RoundTripUnderBothCodingsWithTheirKeys)
 {
     const QDateTime at(QDate(2026, 3, 1), QTime(8, 0, 0, 125), QTimeZone::utc());
     const AppPreferenceDTO app = makeAppPreference();
-    const SavedLocationDTO place{newUuid(), kJaneId, QStringLiteral("Office"), 52.52, 13.405, 150,
-                                 QStringLiteral("work"), at, at};
+    const SavedLocationDTO place{
+        newUuid(), kJaneId, QStringLiteral("Office"), 52.52, 13.405, 150, QStringLiteral("work"), at, at};
     const FocusScoreDTO score = makeScore();
-    const AIInsightDTO insight{newUuid(), kJaneId, QStringLiteral("weekly"), QStringLiteral("w10"), at,
-                               QStringLiteral("Mornings work best."), at, at};
+    const AIInsightDTO insight{
+        newUuid(), kJaneId, QStringLiteral("weekly"), QStringLiteral("w10"), at, QStringLiteral("Mornings work best."),
+        at,        at};
     const WebsitePreferenceDTO site{newUuid(), kJaneId, QStringLiteral("github.com"), QStringLiteral("coding"), at, at};
 
     const auto check = [](const auto &row) {
@@ -199,8 +200,8 @@ TEST(OtherRows, RoundTripUnderBothCodingsWithTheirKeys)
 
 TEST(OtherRows, EveryKeyIsRequiredButTheInsightKey)
 {
-    const AIInsightDTO insight{newUuid(), kJaneId, QStringLiteral("weekly"), std::nullopt,
-                               kStart, QStringLiteral("text"), kStart, kStart};
+    const AIInsightDTO insight{
+        newUuid(), kJaneId, QStringLiteral("weekly"), std::nullopt, kStart, QStringLiteral("text"), kStart, kStart};
     const QJsonObject written = insight.toJson(DateCoding::backend);
     EXPECT_FALSE(written.contains(QStringLiteral("insight_key")));
     const AIInsightDTO read =
@@ -212,9 +213,10 @@ TEST(OtherRows, EveryKeyIsRequiredButTheInsightKey)
         EXPECT_THROW(FocusScoreDTO::fromJson(with(score, key, QJsonValue::Undefined), DateCoding::backend),
                      json::DecodeError)
             << key.toStdString();
-    EXPECT_THROW(FocusScoreDTO::fromJson(with(score, QStringLiteral("breakdown"), QJsonObject{{QStringLiteral("a"), 1}}),
-                                         DateCoding::backend),
-                 json::DecodeError);
+    EXPECT_THROW(
+        FocusScoreDTO::fromJson(with(score, QStringLiteral("breakdown"), QJsonObject{{QStringLiteral("a"), 1}}),
+                                DateCoding::backend),
+        json::DecodeError);
     EXPECT_THROW(FocusScoreDTO::fromJson(with(score, QStringLiteral("score"), 83.5), DateCoding::backend),
                  json::DecodeError);
 }

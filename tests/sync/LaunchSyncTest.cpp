@@ -137,7 +137,8 @@ TEST_F(LaunchSyncTest, NeverSignedInWaitsThreeSecondsAndSkipsEverything)
     for (int attempt = 1; attempt <= 6; ++attempt)
         expected << QStringLiteral("⏳ [Sync] Waiting for auth restoration (attempt %1/6)...").arg(attempt);
     expected << QStringLiteral("⚠️ [Sync] User not authenticated after waiting, skipping cloud sync")
-             << QStringLiteral("⚠️ [Sync] isAuthenticated = false") << QStringLiteral("⚠️ [Sync] currentUserEmail = nil");
+             << QStringLiteral("⚠️ [Sync] isAuthenticated = false")
+             << QStringLiteral("⚠️ [Sync] currentUserEmail = nil");
     EXPECT_EQ(logs.printed(), expected);
     EXPECT_FALSE(engine.isSyncDataOnLaunchRunning());
     EXPECT_EQ(engine.sessionHistory().size(), 1) << "the history is left as it was";
@@ -236,11 +237,12 @@ TEST_F(LaunchSyncTest, TheMergeSettlesEachSessionAndBecomesTheHistory)
     EXPECT_FALSE(engine.isSyncDataOnLaunchRunning());
 
     const QStringList printed = logs.printed();
-    const qsizetype fetching = printed.indexOf(
-        QStringLiteral("🔄 [Sync] Fetching cloud sessions since ") + log::describe(cutoff) + QStringLiteral("..."));
+    const qsizetype fetching = printed.indexOf(QStringLiteral("🔄 [Sync] Fetching cloud sessions since ") +
+                                               log::describe(cutoff) + QStringLiteral("..."));
     ASSERT_GE(fetching, 0);
     EXPECT_TRUE(printed.contains(QStringLiteral("📂 [Sync] Loaded 3 local sessions")));
-    EXPECT_TRUE(printed.contains(QStringLiteral("☁️ [Sync] Fetched 5 cloud sessions"))) << printed.join(u'\n').toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("☁️ [Sync] Fetched 5 cloud sessions")))
+        << printed.join(u'\n').toStdString();
     EXPECT_EQ(printed.mid(printed.size() - 3),
               QStringList({QStringLiteral("🔀 [Sync] Merged to 5 total sessions"),
                            QStringLiteral("📊 [Sync] Updated FocusViewModel with 5 sessions"),
@@ -267,7 +269,8 @@ TEST_F(LaunchSyncTest, WithoutAnEngineTheMergedListIsStillSaved)
     cloud(id, clock.now().addDays(-1), clock.now().addSecs(-60));
     LogCapture logs;
     runToEnd();
-    EXPECT_TRUE(logs.printed().contains(QStringLiteral("⚠️ [Sync] FocusViewModel is nil, cannot update session history")));
+    EXPECT_TRUE(
+        logs.printed().contains(QStringLiteral("⚠️ [Sync] FocusViewModel is nil, cannot update session history")));
     ASSERT_TRUE(localSession(id).has_value());
 }
 
@@ -296,7 +299,7 @@ TEST_F(LaunchSyncTest, RunsFollowEachOtherInsteadOfOverlapping)
 
     QList<bool> flagAtEachEnd;
     QObject::connect(launch.get(), &LaunchSync::runFinished, launch.get(),
-            [&] { flagAtEachEnd << engine.isSyncDataOnLaunchRunning(); });
+                     [&] { flagAtEachEnd << engine.isSyncDataOnLaunchRunning(); });
     backend.http().release();
     ASSERT_TRUE(spinUntil([&] {
         backend.http().release();

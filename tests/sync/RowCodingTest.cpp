@@ -20,10 +20,11 @@ TEST(ParseDouble, ReadsOnlyWholeCNotationTexts)
         std::optional<double> expected;
     };
     const Case cases[] = {
-        {"", std::nullopt},      {" 1", std::nullopt},   {"1 ", std::nullopt},   {"\t1", std::nullopt},
-        {"1,5", std::nullopt},   {"1.5", 1.5},           {"1e2", 100},           {"-2.25", -2.25},
-        {"+3", 3},               {"0x1p3", 8},           {"1.5x", std::nullopt}, {"abc", std::nullopt},
-        {".5", 0.5},             {"1_000", std::nullopt}, {"٣", std::nullopt},
+        {"", std::nullopt},    {" 1", std::nullopt},    {"1 ", std::nullopt},
+        {"\t1", std::nullopt}, {"1,5", std::nullopt},   {"1.5", 1.5},
+        {"1e2", 100},          {"-2.25", -2.25},        {"+3", 3},
+        {"0x1p3", 8},          {"1.5x", std::nullopt},  {"abc", std::nullopt},
+        {".5", 0.5},           {"1_000", std::nullopt}, {"٣", std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(parseDouble(QString::fromUtf8(c.text)), c.expected) << c.text;
@@ -40,10 +41,20 @@ TEST(ParseIntervalSeconds, HoursMinutesSecondsEachWithItsOwnSign)
         double seconds;
     };
     const Case cases[] = {
-        {"01:30:00", 5400},   {"00:00:05.5", 5.5},    {"100:00:00", 360000}, {"-01:30:00", -1800},
-        {"01:30", 0},         {"1:2:3:4", 0},         {"5400", 0},           {"1 day 02:00:00", 0},
-        {" 01:30:00", 0},     {"01:30:00 ", 0},       {"::", 0},             {":", 0},
-        {"inf:00:00", 0},     {"", 0},
+        {"01:30:00", 5400},
+        {"00:00:05.5", 5.5},
+        {"100:00:00", 360000},
+        {"-01:30:00", -1800},
+        {"01:30", 0},
+        {"1:2:3:4", 0},
+        {"5400", 0},
+        {"1 day 02:00:00", 0},
+        {" 01:30:00", 0},
+        {"01:30:00 ", 0},
+        {"::", 0},
+        {":", 0},
+        {"inf:00:00", 0},
+        {"", 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(parseIntervalSeconds(QString::fromUtf8(c.text)), c.seconds) << c.text;
@@ -55,7 +66,8 @@ TEST(ParseIntervalSeconds, AFailureIsLoggedWithTheWholeText)
         GTEST_SKIP() << "debug lines are compiled out";
     LogCapture logs;
     parseIntervalSeconds(QStringLiteral("01:30"));
-    EXPECT_EQ(logs.debugLines(), QStringList{QStringLiteral("[SupabaseModels] Failed to parse interval: '01:30' — defaulting to 0")});
+    EXPECT_EQ(logs.debugLines(),
+              QStringList{QStringLiteral("[SupabaseModels] Failed to parse interval: '01:30' — defaulting to 0")});
 }
 
 TEST(BackendDates, WrittenInUtcWithMillisecondsAndNoZone)

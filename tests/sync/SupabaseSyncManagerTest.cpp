@@ -58,14 +58,15 @@ TEST_F(SyncManager, ASignedInOnlineUploadIsUpsertedAndPrinted)
     EXPECT_TRUE(upload(session));
 
     const QString id = uuidString(session.id);
-    EXPECT_EQ(logs.printed(), QStringList({
-                                  QStringLiteral("🔄 [Sync] syncFocusSession called for session ") + id,
-                                  QStringLiteral("✅ [Sync] getCurrentUserId - Session found, user: j***@example.com"),
-                                  QStringLiteral("✅ [Sync] Got userId: 6F1C2A8E"),
-                                  QStringLiteral("🌐 [Sync] Online - uploading directly"),
-                                  QStringLiteral("📤 [Sync] Uploading session ") + id + QStringLiteral(" to Supabase..."),
-                                  QStringLiteral("✅ [Sync] Focus session uploaded successfully: ") + id,
-                              }));
+    EXPECT_EQ(logs.printed(),
+              QStringList({
+                  QStringLiteral("🔄 [Sync] syncFocusSession called for session ") + id,
+                  QStringLiteral("✅ [Sync] getCurrentUserId - Session found, user: j***@example.com"),
+                  QStringLiteral("✅ [Sync] Got userId: 6F1C2A8E"),
+                  QStringLiteral("🌐 [Sync] Online - uploading directly"),
+                  QStringLiteral("📤 [Sync] Uploading session ") + id + QStringLiteral(" to Supabase..."),
+                  QStringLiteral("✅ [Sync] Focus session uploaded successfully: ") + id,
+              }));
     ASSERT_EQ(sessionUpserts().size(), 1);
     EXPECT_EQ(sessionUpserts()[0].header("Prefer"), "resolution=merge-duplicates,return=minimal");
     EXPECT_EQ(sessionUpserts()[0].rawQuery, QByteArray());
@@ -115,7 +116,9 @@ TEST_F(SyncManager, AFailedUploadIsPrintedAndQueuedOnce)
 {
     launchSignedIn();
     const FocusSession session = savedSession();
-    backend.http().failNext("POST", kSessionsPath, HttpResponse::json(503, QJsonObject{{QStringLiteral("message"), QStringLiteral("busy")}}), 2);
+    backend.http().failNext("POST", kSessionsPath,
+                            HttpResponse::json(503, QJsonObject{{QStringLiteral("message"), QStringLiteral("busy")}}),
+                            2);
     LogCapture logs;
     EXPECT_FALSE(upload(session));
     EXPECT_FALSE(upload(session)); // the same session again: still one entry
@@ -171,11 +174,10 @@ TEST_F(SyncManager, FetchSendsTheExactQueryAndConvertsTheRows)
 {
     launchSignedIn();
     const QUuid older = newUuid(), newer = newUuid();
-    backend.putRows(FocusSessionDTO::kTable,
-                    {sessionRowJson(older, jane.id, clock.now().addDays(-3)),
-                     sessionRowJson(newer, jane.id, clock.now().addDays(-1)),
-                     sessionRowJson(newUuid(), omar.id, clock.now().addDays(-1)),
-                     sessionRowJson(newUuid(), jane.id, clock.now().addDays(-70))});
+    backend.putRows(FocusSessionDTO::kTable, {sessionRowJson(older, jane.id, clock.now().addDays(-3)),
+                                              sessionRowJson(newer, jane.id, clock.now().addDays(-1)),
+                                              sessionRowJson(newUuid(), omar.id, clock.now().addDays(-1)),
+                                              sessionRowJson(newUuid(), jane.id, clock.now().addDays(-70))});
     const QDateTime since = QDateTime(QDate(2026, 1, 4), QTime(8, 0), QTimeZone::utc());
     LogCapture logs;
     const QList<FocusSession> sessions = fetch(since);
@@ -189,12 +191,13 @@ TEST_F(SyncManager, FetchSendsTheExactQueryAndConvertsTheRows)
     EXPECT_EQ(reads[0].rawQuery, "select=*&user_id=eq.6F1C2A8E-4B7D-4E3A-9C51-2D8F0B7A6E14"
                                  "&start_time=gte.2026-01-04T08:00:00.000Z&order=start_time.desc.nullslast&limit=1000");
     EXPECT_EQ(logs.printed(),
-              QStringList({QStringLiteral("🔄 [Sync] fetchFocusSessions called (since: 2026-01-04 08:00:00 +0000, limit: 1000)"),
-                           QStringLiteral("✅ [Sync] getCurrentUserId - Session found, user: j***@example.com"),
-                           QStringLiteral("✅ [Sync] fetchFocusSessions - Got userId: 6F1C2A8E"),
-                           QStringLiteral("🔄 [Sync] Querying focus_sessions table..."),
-                           QStringLiteral("📥 [Sync] Raw response: 2 sessions from Supabase"),
-                           QStringLiteral("✅ [Sync] Fetched 2 focus sessions")}));
+              QStringList(
+                  {QStringLiteral("🔄 [Sync] fetchFocusSessions called (since: 2026-01-04 08:00:00 +0000, limit: 1000)"),
+                   QStringLiteral("✅ [Sync] getCurrentUserId - Session found, user: j***@example.com"),
+                   QStringLiteral("✅ [Sync] fetchFocusSessions - Got userId: 6F1C2A8E"),
+                   QStringLiteral("🔄 [Sync] Querying focus_sessions table..."),
+                   QStringLiteral("📥 [Sync] Raw response: 2 sessions from Supabase"),
+                   QStringLiteral("✅ [Sync] Fetched 2 focus sessions")}));
 
     EXPECT_EQ(fetch(QDateTime(), 5).size(), 3);
     EXPECT_EQ(backend.http().requestsTo("GET", kSessionsPath).last().rawQuery,
@@ -231,7 +234,7 @@ TEST_F(SyncManager, NoPassWhileOfflineOrWithAnEmptyQueue)
     int syncing = 0;
     QObject::connect(manager.get(), &SupabaseSyncManager::isSyncingChanged, manager.get(), [&] { ++syncing; });
     manager->processQueue();
-        goOffline();
+    goOffline();
     EXPECT_FALSE(upload(savedSession()));
     manager->processQueue();
     EXPECT_EQ(syncing, 0);
@@ -264,8 +267,9 @@ TEST_F(SyncManager, FailedOperationsStayOnceInTheirOrder)
     storeSession(jane);
     makeManager();
     const FocusSession session = makeSession(clock.now().addSecs(-7200));
-    const QList<SyncOperation> queued{SyncOperation(score), SyncOperation::uploadSession(FocusSessionDTO::fromFocusSession(
-                                                                session, jane.id, QStringLiteral("D"), clock))};
+    const QList<SyncOperation> queued{
+        SyncOperation(score),
+        SyncOperation::uploadSession(FocusSessionDTO::fromFocusSession(session, jane.id, QStringLiteral("D"), clock))};
     SyncStorage(Locations::current().productFolderPath(), env.defaults()).saveSyncQueue(queued);
     makeSync();
     ASSERT_EQ(manager->syncQueue(), queued);
@@ -332,7 +336,8 @@ TEST_F(SyncManager, TheNetworkReturningDrainsAndSoDoesTheTimer)
     makeManager();
     const FocusSession session = makeSession(clock.now().addSecs(-7200));
     SyncStorage(Locations::current().productFolderPath(), env.defaults())
-        .saveSyncQueue({SyncOperation::uploadSession(FocusSessionDTO::fromFocusSession(session, jane.id, QStringLiteral("D"), clock))});
+        .saveSyncQueue({SyncOperation::uploadSession(
+            FocusSessionDTO::fromFocusSession(session, jane.id, QStringLiteral("D"), clock))});
     makeSync();
     EXPECT_TRUE(sessionUpserts().isEmpty()) << "the first report starts no drain";
 

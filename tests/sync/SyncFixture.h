@@ -50,8 +50,8 @@ protected:
 
     void makeSync()
     {
-        manager = std::make_unique<SupabaseSyncManager>(SupabaseSyncManager::Services{
-            clock, scheduler, env.defaults(), auth.get(), store.get(), &network, {}});
+        manager = std::make_unique<SupabaseSyncManager>(
+            SupabaseSyncManager::Services{clock, scheduler, env.defaults(), auth.get(), store.get(), &network, {}});
         if (auth)
             auth->setSyncService(manager.get());
         store->setSyncService(manager.get());
@@ -69,8 +69,9 @@ protected:
 
     bool upload(const FocusSession &session)
     {
-        const auto result = awaitResult<bool>(
-            [&](QObject *, auto done) { manager->syncFocusSession(session, [done](bool uploaded) { done(uploaded); }); });
+        const auto result = awaitResult<bool>([&](QObject *, auto done) {
+            manager->syncFocusSession(session, [done](bool uploaded) { done(uploaded); });
+        });
         EXPECT_TRUE(result.has_value()) << "the upload never completed";
         return result.value_or(false);
     }

@@ -69,7 +69,8 @@ TEST(SyncOperationJson, OneCaseNameWithTheRowUnderUnderscoreZero)
     const SyncOperation operation = sessionOperation();
     const QJsonObject json = operation.toJson();
     ASSERT_EQ(json.keys(), QStringList{QStringLiteral("uploadSession")});
-    const QJsonObject row = json.value(QStringLiteral("uploadSession")).toObject().value(QStringLiteral("_0")).toObject();
+    const QJsonObject row =
+        json.value(QStringLiteral("uploadSession")).toObject().value(QStringLiteral("_0")).toObject();
     // Dates are seconds since 2001-01-01 UTC, fractions included; identifiers upper case.
     EXPECT_DOUBLE_EQ(row.value(QStringLiteral("start_time")).toDouble(),
                      double(kStart.toMSecsSinceEpoch()) / 1000.0 - 978307200.0);

@@ -19,7 +19,8 @@ namespace tamlo::test {
 // The permission bits of a file; -1 when it does not exist.
 inline int modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 0777);
@@ -66,8 +67,13 @@ inline QJsonObject sessionRowJson(const QUuid &id, const QUuid &userId, const QD
 inline AppPreferenceDTO makeAppPreference()
 {
     const QDateTime at(QDate(2026, 3, 1), QTime(8, 0, 0, 125), QTimeZone::utc());
-    return {newUuid(), kJaneId, QStringLiteral("com.apple.dt.Xcode"), QStringLiteral("Xcode"), QStringLiteral("coding"),
-            at, at.addSecs(5)};
+    return {newUuid(),
+            kJaneId,
+            QStringLiteral("com.apple.dt.Xcode"),
+            QStringLiteral("Xcode"),
+            QStringLiteral("coding"),
+            at,
+            at.addSecs(5)};
 }
 
 inline FocusScoreDTO makeScore()

@@ -34,8 +34,7 @@ QWidget *column(int spacing)
 TamloCard *sampleCard(TamloCardStyle style, const QString &title, const QString &line)
 {
     auto *content = column(6);
-    content->layout()->addWidget(
-        new TextLabel(title, systemFont(14, FontWeight::semibold), Theme::textPrimary()));
+    content->layout()->addWidget(new TextLabel(title, systemFont(14, FontWeight::semibold), Theme::textPrimary()));
     auto *text = new TextLabel(line, systemFont(12), Theme::textSecondary());
     text->setWordWrap(true);
     content->layout()->addWidget(text);
@@ -50,10 +49,9 @@ QWidget *gallery()
     layout->addWidget(new SectionHeader(QStringLiteral("Range"), QStringLiteral("calendar")));
     auto *pills = new QHBoxLayout;
     pills->setSpacing(16);
-    pills->addWidget(new PillSelector({{7, QStringLiteral("7 Days"), {}},
-                                       {14, QStringLiteral("14 Days"), {}},
-                                       {30, QStringLiteral("30 Days"), {}}},
-                                      14));
+    pills->addWidget(new PillSelector(
+        {{7, QStringLiteral("7 Days"), {}}, {14, QStringLiteral("14 Days"), {}}, {30, QStringLiteral("30 Days"), {}}},
+        14));
     pills->addWidget(new PillSelector({{0, QStringLiteral("Focus"), QStringLiteral("flame.fill")},
                                        {1, QStringLiteral("Today"), QStringLiteral("clock.fill")},
                                        {2, QStringLiteral("Insights"), QStringLiteral("sparkles")}},
@@ -70,15 +68,14 @@ QWidget *gallery()
                       QStringLiteral("Sessions")),
         StatStripItem(QStringLiteral("bolt.fill"), Theme::deepWork(), QStringLiteral("7h 5m"),
                       QStringLiteral("Deep Work"), QStringLiteral("+4%"), false),
-        StatStripItem(QStringLiteral("timer"), Theme::positive(), QStringLiteral("42m"),
-                      QStringLiteral("Avg Session")),
+        StatStripItem(QStringLiteral("timer"), Theme::positive(), QStringLiteral("42m"), QStringLiteral("Avg Session")),
     }));
 
     layout->addWidget(new SectionHeader(QStringLiteral("Cards")));
     auto *cards = new QHBoxLayout;
     cards->setSpacing(12);
-    cards->addWidget(sampleCard(TamloCardStyle::standard, QStringLiteral("Default"),
-                                QStringLiteral("The card most pages stack.")));
+    cards->addWidget(
+        sampleCard(TamloCardStyle::standard, QStringLiteral("Default"), QStringLiteral("The card most pages stack.")));
     cards->addWidget(sampleCard(TamloCardStyle::interactive, QStringLiteral("Interactive"),
                                 QStringLiteral("Lights up under the pointer.")));
     auto *hovered = sampleCard(TamloCardStyle::interactive, QStringLiteral("Interactive, hovered"),
@@ -86,8 +83,8 @@ QWidget *gallery()
     QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
     QApplication::sendEvent(hovered, &enter);
     cards->addWidget(hovered);
-    cards->addWidget(sampleCard(TamloCardStyle::hero, QStringLiteral("Hero"),
-                                QStringLiteral("Accent stroke, 20 of padding.")));
+    cards->addWidget(
+        sampleCard(TamloCardStyle::hero, QStringLiteral("Hero"), QStringLiteral("Accent stroke, 20 of padding.")));
     layout->addLayout(cards);
 
     layout->addWidget(new SectionHeader(QStringLiteral("Completed Sessions"), QStringLiteral("checkmark.circle")));
@@ -131,22 +128,38 @@ private:
 QWidget *palette()
 {
     const QList<std::pair<const char *, const QColor &>> colors{
-        {"textPrimary", Theme::textPrimary()},   {"textSecondary", Theme::textSecondary()},
-        {"textTertiary", Theme::textTertiary()}, {"textMuted", Theme::textMuted()},
-        {"accent", Theme::accent()},             {"accentSoft", Theme::accentSoft()},
-        {"accentDeep", Theme::accentDeep()},     {"positive", Theme::positive()},
-        {"negative", Theme::negative()},         {"amber", Theme::amber()},
-        {"blue", Theme::blue()},                 {"deepWork", Theme::deepWork()},
-        {"yellow", Theme::yellow()},             {"orange", Theme::orange()},
-        {"teal", Theme::teal()},                 {"sky", Theme::sky()},
-        {"background", Theme::background()},     {"surface", Theme::surface()},
-        {"surfaceRaised", Theme::surfaceRaised()}, {"surfaceHighlight", Theme::surfaceHighlight()},
-        {"surfaceHover", Theme::surfaceHover()}, {"border", Theme::border()},
-        {"borderSubtle", Theme::borderSubtle()}, {"divider", Theme::divider()},
-        {"system gray", SystemColors::gray()},   {"system orange", SystemColors::orange()},
-        {"system blue", SystemColors::blue()},   {"system purple", SystemColors::purple()},
-        {"system pink", SystemColors::pink()},   {"system green", SystemColors::green()},
-        {"system yellow", SystemColors::yellow()}, {"system red", SystemColors::red()},
+        {"textPrimary", Theme::textPrimary()},
+        {"textSecondary", Theme::textSecondary()},
+        {"textTertiary", Theme::textTertiary()},
+        {"textMuted", Theme::textMuted()},
+        {"accent", Theme::accent()},
+        {"accentSoft", Theme::accentSoft()},
+        {"accentDeep", Theme::accentDeep()},
+        {"positive", Theme::positive()},
+        {"negative", Theme::negative()},
+        {"amber", Theme::amber()},
+        {"blue", Theme::blue()},
+        {"deepWork", Theme::deepWork()},
+        {"yellow", Theme::yellow()},
+        {"orange", Theme::orange()},
+        {"teal", Theme::teal()},
+        {"sky", Theme::sky()},
+        {"background", Theme::background()},
+        {"surface", Theme::surface()},
+        {"surfaceRaised", Theme::surfaceRaised()},
+        {"surfaceHighlight", Theme::surfaceHighlight()},
+        {"surfaceHover", Theme::surfaceHover()},
+        {"border", Theme::border()},
+        {"borderSubtle", Theme::borderSubtle()},
+        {"divider", Theme::divider()},
+        {"system gray", SystemColors::gray()},
+        {"system orange", SystemColors::orange()},
+        {"system blue", SystemColors::blue()},
+        {"system purple", SystemColors::purple()},
+        {"system pink", SystemColors::pink()},
+        {"system green", SystemColors::green()},
+        {"system yellow", SystemColors::yellow()},
+        {"system red", SystemColors::red()},
     };
     auto *page = new QWidget;
     auto *grid = new QGridLayout(page);
@@ -209,8 +222,7 @@ QWidget *symbolsPage()
         auto *row = new QHBoxLayout(cell);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        row->addWidget(new SymbolIcon(QString::fromLatin1(table[i].symbol), 14, Theme::accent()), 0,
-                       Qt::AlignVCenter);
+        row->addWidget(new SymbolIcon(QString::fromLatin1(table[i].symbol), 14, Theme::accent()), 0, Qt::AlignVCenter);
         auto *name = new TextLabel(QString::fromLatin1(table[i].symbol), systemFont(10), Theme::textSecondary());
         name->setFixedWidth(150);
         row->addWidget(name, 0, Qt::AlignVCenter);
@@ -223,7 +235,8 @@ QWidget *symbolsPage()
 
 void addKitScreens(ScreenList &screens)
 {
-    screens.add(QStringLiteral("kit/gallery"), [](ScreenContext &) { return gallery(); }, QSize(720, 0));
+    screens.add(
+        QStringLiteral("kit/gallery"), [](ScreenContext &) { return gallery(); }, QSize(720, 0));
     screens.add(QStringLiteral("kit/palette"), [](ScreenContext &) { return palette(); });
     screens.add(QStringLiteral("kit/type-scale"), [](ScreenContext &) { return typeScalePage(); });
     screens.add(QStringLiteral("kit/symbols"), [](ScreenContext &) { return symbolsPage(); });

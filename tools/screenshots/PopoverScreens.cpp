@@ -33,9 +33,10 @@ void addPopoverScreens(ScreenList &screens)
         {"deep2", FocusLevel::deep2}, {"deep3", FocusLevel::deep3},
     };
     for (const auto &[name, level] : levels) {
-        screens.add(QStringLiteral("popover/flame-%1").arg(QLatin1String(name)),
-                    [level](ScreenContext &) { return new FlameVisualization(level); },
-                    QSize(kPopoverContentWidth, FlameVisualization::kCardHeight), 48);
+        screens.add(
+            QStringLiteral("popover/flame-%1").arg(QLatin1String(name)),
+            [level](ScreenContext &) { return new FlameVisualization(level); },
+            QSize(kPopoverContentWidth, FlameVisualization::kCardHeight), 48);
     }
 
     screens.add(QStringLiteral("popover/score-loading"),

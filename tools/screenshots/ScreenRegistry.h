@@ -24,10 +24,10 @@ struct ScreenContext
 
 struct Screen
 {
-    QString name;                                      // file name without ".png"; "/" makes folders
-    std::function<QWidget *(ScreenContext &)> make;    // the view, unparented
-    QSize size;                                        // fixed width and height; 0: the size hint's
-    int margin = 24;                                   // background around the view
+    QString name;                                   // file name without ".png"; "/" makes folders
+    std::function<QWidget *(ScreenContext &)> make; // the view, unparented
+    QSize size;                                     // fixed width and height; 0: the size hint's
+    int margin = 24;                                // background around the view
 };
 
 // The screens in the order they are rendered. Each subsystem adds its own in one

@@ -46,8 +46,8 @@ void addShellScreens(ScreenList &screens)
     screens.add(
         QStringLiteral("shell/menu-signed-in"),
         [](ScreenContext &context) {
-            return new MainPopoverPlaceholder(new StillAuthManager(false, std::nullopt, context.owner,
-                                                                   QStringLiteral("jane@example.com")));
+            return new MainPopoverPlaceholder(
+                new StillAuthManager(false, std::nullopt, context.owner, QStringLiteral("jane@example.com")));
         },
         QSize(MainPopoverPlaceholder::kWidth, MainPopoverPlaceholder::kHeight));
 }

@@ -16,8 +16,7 @@ public:
         , m_isLoading(isLoading)
         , m_errorMessage(std::move(errorMessage))
         , m_email(std::move(email))
-    {
-    }
+    {}
     bool isAuthenticated() const override { return m_email.has_value(); }
     std::optional<QString> currentUserEmail() const override { return m_email; }
     bool isLoading() const override { return m_isLoading; }

@@ -20,8 +20,7 @@ DBusIdleMonitor::DBusIdleMonitor(const Clock &clock, QDBusConnection bus, QObjec
     : QObject(parent)
     , m_clock(clock)
     , m_bus(std::move(bus))
-{
-}
+{}
 
 DBusIdleMonitor::~DBusIdleMonitor()
 {
@@ -31,15 +30,13 @@ DBusIdleMonitor::~DBusIdleMonitor()
 QDBusMessage DBusIdleMonitor::request(Source source) const
 {
     if (source == Source::mutter) {
-        return QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.IdleMonitor"),
-                                              QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
-                                              QStringLiteral("org.gnome.Mutter.IdleMonitor"),
-                                              QStringLiteral("GetIdletime"));
+        return QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
+            QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("GetIdletime"));
     }
-    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.ScreenSaver"),
-                                          QStringLiteral("/org/freedesktop/ScreenSaver"),
-                                          QStringLiteral("org.freedesktop.ScreenSaver"),
-                                          QStringLiteral("GetSessionIdleTime"));
+    return QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+        QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("GetSessionIdleTime"));
 }
 
 bool DBusIdleMonitor::absorb(const QDBusMessage &reply)

@@ -10,8 +10,7 @@ namespace tamlo {
 
 LinuxInputActivityMonitor::LinuxInputActivityMonitor(const Clock &clock)
     : m_clock(clock)
-{
-}
+{}
 
 LinuxInputActivityMonitor::~LinuxInputActivityMonitor() = default;
 

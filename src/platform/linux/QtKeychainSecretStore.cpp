@@ -129,9 +129,9 @@ bool lockedItemExists(const QString &service, const QString &account)
     if (!sessionBusConnected() || !secretServiceReachable())
         return false;
     qDBusRegisterMetaType<QMap<QString, QString>>();
-    QDBusMessage call = QDBusMessage::createMethodCall(kSecretsService, QStringLiteral("/org/freedesktop/secrets"),
-                                                       QStringLiteral("org.freedesktop.Secret.Service"),
-                                                       QStringLiteral("SearchItems"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kSecretsService, QStringLiteral("/org/freedesktop/secrets"),
+                                       QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
     // The attributes qtkeychain's Secret Service schema ("org.qt.keychain") writes.
     QMap<QString, QString> attributes;
     attributes.insert(QStringLiteral("server"), service);
@@ -195,8 +195,7 @@ const QString kTimeoutText = QStringLiteral("The keyring did not answer in time"
 
 QtKeychainSecretStore::QtKeychainSecretStore(std::chrono::milliseconds timeout)
     : m_timeout(timeout)
-{
-}
+{}
 
 SecretStore::ReadResult QtKeychainSecretStore::read(const QString &service, const QString &account)
 {

@@ -47,8 +47,7 @@ QtLocationProvider::QtLocationProvider(QGeoPositionInfoSource *source, const Clo
 {
     if (m_source) {
         m_source->setParent(nullptr); // owned here
-        connect(m_source.get(), &QGeoPositionInfoSource::positionUpdated, this,
-                &QtLocationProvider::onPositionUpdated);
+        connect(m_source.get(), &QGeoPositionInfoSource::positionUpdated, this, &QtLocationProvider::onPositionUpdated);
         connect(m_source.get(), &QGeoPositionInfoSource::errorOccurred, this, &QtLocationProvider::onError);
     }
     if (serviceAvailable()) {

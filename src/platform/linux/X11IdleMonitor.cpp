@@ -13,8 +13,7 @@ namespace tamlo {
 X11IdleMonitor::X11IdleMonitor(const Clock &clock, QByteArray displayName)
     : m_clock(clock)
     , m_displayName(std::move(displayName))
-{
-}
+{}
 
 X11IdleMonitor::~X11IdleMonitor()
 {
@@ -25,8 +24,7 @@ bool X11IdleMonitor::start()
 {
     if (m_connection)
         return true;
-    xcb_connection_t *connection =
-        xcb_connect(m_displayName.isEmpty() ? nullptr : m_displayName.constData(), nullptr);
+    xcb_connection_t *connection = xcb_connect(m_displayName.isEmpty() ? nullptr : m_displayName.constData(), nullptr);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         TAMLO_DEBUG(QStringLiteral("[Input] No X11 display for the idle counter"));
@@ -58,8 +56,8 @@ std::optional<QDateTime> X11IdleMonitor::lastInputTime()
     if (!m_connection)
         return std::nullopt;
     xcb_generic_error_t *error = nullptr;
-    xcb_screensaver_query_info_reply_t *reply = xcb_screensaver_query_info_reply(
-        m_connection, xcb_screensaver_query_info(m_connection, m_root), &error);
+    xcb_screensaver_query_info_reply_t *reply =
+        xcb_screensaver_query_info_reply(m_connection, xcb_screensaver_query_info(m_connection, m_root), &error);
     std::free(error);
     if (!reply) {
         if (!m_loggedFailure) {

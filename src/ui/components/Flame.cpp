@@ -21,11 +21,11 @@ QColor FlameIconGenerator::makeColor(double hue, double saturation, double brigh
 }
 
 // Made once on first use and shared.
-#define TAMLO_FLAME_COLOR(name, hueDegrees, saturation, brightness)                                            \
-    const QColor &FlameIconGenerator::name()                                                                   \
-    {                                                                                                          \
-        static const QColor color = makeColor((hueDegrees) / 360.0, saturation, brightness);                   \
-        return color;                                                                                          \
+#define TAMLO_FLAME_COLOR(name, hueDegrees, saturation, brightness)                                                    \
+    const QColor &FlameIconGenerator::name()                                                                           \
+    {                                                                                                                  \
+        static const QColor color = makeColor((hueDegrees) / 360.0, saturation, brightness);                           \
+        return color;                                                                                                  \
     }
 
 TAMLO_FLAME_COLOR(warmUpColor, 20, 0.7, 0.35)
@@ -425,8 +425,7 @@ void FlameView::paintBackLayers(QPainter &painter, const QRectF &visible, Qt::Ed
     }
 
     // The icon's shadow, in the flame's colour, scaled with the icon.
-    const QRectF icon(centre.x() - kFlameIconSide / 2, centre.y() - kFlameIconSide / 2, kFlameIconSide,
-                      kFlameIconSide);
+    const QRectF icon(centre.x() - kFlameIconSide / 2, centre.y() - kFlameIconSide / 2, kFlameIconSide, kFlameIconSide);
     const QColor shadowColor = withOpacity(config.color, kFlameShadowOpacity);
     if (m_shadow.isNull() || m_shadowColor != shadowColor || m_shadowDensity != dpr) {
         // Made in the icon's own coordinates, so only colour and pixel density matter.
@@ -452,8 +451,7 @@ void FlameView::paintEvent(QPaintEvent *)
 
     const FlameLayers layers = flameLayers(flameConfig(m_level), pulse());
     const QPointF centre = QRectF(rect()).center();
-    const QRectF icon(centre.x() - kFlameIconSide / 2, centre.y() - kFlameIconSide / 2, kFlameIconSide,
-                      kFlameIconSide);
+    const QRectF icon(centre.x() - kFlameIconSide / 2, centre.y() - kFlameIconSide / 2, kFlameIconSide, kFlameIconSide);
     painter.translate(centre);
     painter.scale(layers.iconScale, layers.iconScale);
     painter.translate(-centre);

@@ -4,8 +4,8 @@
 
 #include <QColor>
 #include <QImage>
-#include <QPointer>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTransform>
 #include <QWidget>
 
@@ -153,7 +153,7 @@ private:
     TweenValue *m_settle;       // the way back to rest when the pulse stops
     QPointer<QWidget> m_underlay;
     QPointer<QWidget> m_watchedParent;
-    QImage m_shadow;            // the icon's shadow, made again when colour or density change
+    QImage m_shadow; // the icon's shadow, made again when colour or density change
     QPointF m_shadowOrigin;
     QColor m_shadowColor;
     double m_shadowDensity = 0;

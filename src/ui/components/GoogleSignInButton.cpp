@@ -16,11 +16,11 @@
 namespace tamlo {
 
 namespace GoogleColors {
-#define TAMLO_GOOGLE_COLOR(name, r, g, b)                                                                      \
-    const QColor &name()                                                                                       \
-    {                                                                                                          \
-        static const QColor color = toQColor(Color::fromRgb(r, g, b));                                         \
-        return color;                                                                                          \
+#define TAMLO_GOOGLE_COLOR(name, r, g, b)                                                                              \
+    const QColor &name()                                                                                               \
+    {                                                                                                                  \
+        static const QColor color = toQColor(Color::fromRgb(r, g, b));                                                 \
+        return color;                                                                                                  \
     }
 TAMLO_GOOGLE_COLOR(blue, 0.26, 0.52, 0.96)
 TAMLO_GOOGLE_COLOR(green, 0.13, 0.59, 0.31)

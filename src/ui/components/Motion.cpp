@@ -3,8 +3,8 @@
 #include <QPointF>
 
 #include <cmath>
-#include <utility>
 #include <numbers>
+#include <utility>
 
 namespace tamlo {
 
@@ -141,8 +141,7 @@ void SpringValue::animateTo(double target, Spring spring)
         setValue(target);
         return;
     }
-    const double velocity =
-        isMoving() ? m_spring.velocity(m_elapsed, m_startDisplacement, m_startVelocity) : 0.0;
+    const double velocity = isMoving() ? m_spring.velocity(m_elapsed, m_startDisplacement, m_startVelocity) : 0.0;
     m_driver.stop();
     m_spring = spring;
     m_target = target;

@@ -32,8 +32,7 @@ public:
     constexpr Spring(double response, double dampingFraction)
         : m_response(response)
         , m_dampingFraction(dampingFraction)
-    {
-    }
+    {}
 
     double response() const { return m_response; }
     double dampingFraction() const { return m_dampingFraction; }

@@ -55,17 +55,14 @@ QImage blurredDiscImage(double radius, double blurRadius, const QColor &color, d
     return image;
 }
 
-void paintBlurredDisc(QPainter &painter, const QPointF &centre, double radius, double blurRadius,
-                      const QColor &color, double scale)
+void paintBlurredDisc(QPainter &painter, const QPointF &centre, double radius, double blurRadius, const QColor &color,
+                      double scale)
 {
     if (color.alpha() == 0 || radius <= 0 || scale <= 0)
         return;
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QString key = QStringLiteral("%1/%2/%3/%4")
-                            .arg(radius)
-                            .arg(blurRadius)
-                            .arg(color.rgba64().toArgb32(), 0, 16)
-                            .arg(dpr);
+    const QString key =
+        QStringLiteral("%1/%2/%3/%4").arg(radius).arg(blurRadius).arg(color.rgba64().toArgb32(), 0, 16).arg(dpr);
     // A few glows are on screen at a time; each keeps its image while it shows.
     static QCache<QString, QImage> cache(16);
     QImage *image = cache.object(key);

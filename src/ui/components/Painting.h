@@ -26,8 +26,8 @@ QImage blurredDiscImage(double radius, double blurRadius, const QColor &color, d
 
 // Paints a blurred disc around centre, scaled about it by scale (the blur scales
 // with it). Images are kept for reuse, so a pulsing glow costs one scaled draw.
-void paintBlurredDisc(QPainter &painter, const QPointF &centre, double radius, double blurRadius,
-                      const QColor &color, double scale = 1);
+void paintBlurredDisc(QPainter &painter, const QPointF &centre, double radius, double blurRadius, const QColor &color,
+                      double scale = 1);
 
 // The shape filled with color and blurred, as a drop shadow; origin receives the
 // top-left corner of the image in the shape's coordinates.

@@ -13,8 +13,8 @@
 
 namespace tamlo {
 
-StatStripItem::StatStripItem(QString icon, QColor iconColor, QString value, QString label,
-                             std::optional<QString> trend, bool trendPositive)
+StatStripItem::StatStripItem(QString icon, QColor iconColor, QString value, QString label, std::optional<QString> trend,
+                             bool trendPositive)
     : id(newUuid())
     , icon(std::move(icon))
     , iconColor(std::move(iconColor))
@@ -22,8 +22,7 @@ StatStripItem::StatStripItem(QString icon, QColor iconColor, QString value, QStr
     , label(std::move(label))
     , trend(std::move(trend))
     , trendPositive(trendPositive)
-{
-}
+{}
 
 const QColor &trendColor(bool trendPositive)
 {

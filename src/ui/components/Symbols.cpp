@@ -124,10 +124,10 @@ std::span<const SymbolGlyph> symbolTable()
 std::optional<SymbolGlyph> symbolGlyph(const QString &symbol)
 {
     const QByteArray name = symbol.toUtf8();
-    const auto found = std::lower_bound(kSymbols.begin(), kSymbols.end(), name,
-                                        [](const SymbolGlyph &glyph, const QByteArray &key) {
-                                            return qstrcmp(glyph.symbol, key.constData()) < 0;
-                                        });
+    const auto found =
+        std::lower_bound(kSymbols.begin(), kSymbols.end(), name, [](const SymbolGlyph &glyph, const QByteArray &key) {
+            return qstrcmp(glyph.symbol, key.constData()) < 0;
+        });
     if (found == kSymbols.end() || qstrcmp(found->symbol, name.constData()) != 0)
         return std::nullopt;
     return *found;

@@ -44,8 +44,8 @@ CardAppearance interpolate(const CardAppearance &from, const CardAppearance &to,
             a = withOpacity(b, 0);
         return blend(a, b, t);
     };
-    return {mix(from.padding, to.padding),       blend(from.strokeColor, to.strokeColor, t),
-            mix(from.strokeWidth, to.strokeWidth), mixColor(from.shadowColor, to.shadowColor),
+    return {mix(from.padding, to.padding),           blend(from.strokeColor, to.strokeColor, t),
+            mix(from.strokeWidth, to.strokeWidth),   mixColor(from.shadowColor, to.shadowColor),
             mix(from.shadowRadius, to.shadowRadius), mix(from.shadowY, to.shadowY)};
 }
 

@@ -8,11 +8,11 @@ QColor toQColor(const Color &color)
 }
 
 // Made once on first use and shared, as the palette's colours are.
-#define TAMLO_COLOR(name, value)                                                                               \
-    const QColor &name()                                                                                       \
-    {                                                                                                          \
-        static const QColor color = toQColor(value);                                                           \
-        return color;                                                                                          \
+#define TAMLO_COLOR(name, value)                                                                                       \
+    const QColor &name()                                                                                               \
+    {                                                                                                                  \
+        static const QColor color = toQColor(value);                                                                   \
+        return color;                                                                                                  \
     }
 
 namespace Theme {

@@ -88,14 +88,10 @@ bool registerBundledFonts()
 {
     static const bool registered = [] {
         const QStringList files{
-            QStringLiteral(":/fonts/Inter-Regular.otf"),
-            QStringLiteral(":/fonts/Inter-Medium.otf"),
-            QStringLiteral(":/fonts/Inter-SemiBold.otf"),
-            QStringLiteral(":/fonts/Inter-Bold.otf"),
-            QStringLiteral(":/fonts/JetBrainsMono-Regular.ttf"),
-            QStringLiteral(":/fonts/JetBrainsMono-Medium.ttf"),
-            QStringLiteral(":/fonts/JetBrainsMono-SemiBold.ttf"),
-            QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"),
+            QStringLiteral(":/fonts/Inter-Regular.otf"),          QStringLiteral(":/fonts/Inter-Medium.otf"),
+            QStringLiteral(":/fonts/Inter-SemiBold.otf"),         QStringLiteral(":/fonts/Inter-Bold.otf"),
+            QStringLiteral(":/fonts/JetBrainsMono-Regular.ttf"),  QStringLiteral(":/fonts/JetBrainsMono-Medium.ttf"),
+            QStringLiteral(":/fonts/JetBrainsMono-SemiBold.ttf"), QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"),
         };
         bool all = true;
         for (const QString &file : files) {

@@ -125,8 +125,8 @@ void CompactFocusScore::refresh()
         auto *ring = new ScoreRing(m_gaugeSize, false, m_slot);
         auto *spinner = new ActivitySpinner(ActivitySpinner::ControlSize::small, QColor(), ring);
         const QSize side = spinner->sizeHint();
-        spinner->setGeometry((ring->width() - side.width()) / 2, (ring->height() - side.height()) / 2,
-                             side.width(), side.height());
+        spinner->setGeometry((ring->width() - side.width()) / 2, (ring->height() - side.height()) / 2, side.width(),
+                             side.height());
         m_body = ring;
         break;
     }

@@ -4,8 +4,7 @@ namespace tamlo {
 
 FlameVisualization::FlameVisualization(FocusLevel level, QWidget *parent)
     : FlameView(level, parent)
-{
-}
+{}
 
 FlameConfig FlameVisualization::flameConfig(FocusLevel level)
 {

@@ -30,8 +30,7 @@ public:
     explicit ScriptedSource(PositioningMethods methods = AllPositioningMethods)
         : QGeoPositionInfoSource(nullptr)
         , m_methods(methods)
-    {
-    }
+    {}
 
     QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
     PositioningMethods supportedPositioningMethods() const override { return m_methods; }
@@ -104,8 +103,7 @@ struct RequestCase
 };
 
 class ProviderRequestCases : public ProviderTest, public ::testing::WithParamInterface<RequestCase>
-{
-};
+{};
 
 } // namespace
 
@@ -132,26 +130,26 @@ TEST_P(ProviderRequestCases, EveryRequestEndsInOneReport)
 
 INSTANTIATE_TEST_SUITE_P(
     QtLocationProvider, ProviderRequestCases,
-    ::testing::Values(
-        RequestCase{"FirstFixGrants", [](ProviderTest &t) { t.source->position(positionAt(47.3769)); },
-                    Status::authorizedAlways},
-        RequestCase{"AccessErrorDenies",
-                    [](ProviderTest &t) { t.source->fail(QGeoPositionInfoSource::AccessError); }, Status::denied},
-        RequestCase{"ClosedServiceIsRestricted",
-                    [](ProviderTest &t) { t.source->fail(QGeoPositionInfoSource::ClosedError); },
-                    Status::restricted},
-        RequestCase{"UnknownErrorLeavesItUndecided",
-                    [](ProviderTest &t) { t.source->fail(QGeoPositionInfoSource::UnknownSourceError); },
-                    Status::notDetermined},
-        RequestCase{"SilenceTimesOutUndecided",
-                    [](ProviderTest &t) {
-                        // A fix time-out alone is no answer; the request waits for its own.
-                        t.source->fail(QGeoPositionInfoSource::UpdateTimeoutError);
-                        t.scheduler.advance(59);
-                        EXPECT_TRUE(t.reports.empty());
-                        t.scheduler.advance(1);
-                    },
-                    Status::notDetermined}),
+    ::testing::Values(RequestCase{"FirstFixGrants", [](ProviderTest &t) { t.source->position(positionAt(47.3769)); },
+                                  Status::authorizedAlways},
+                      RequestCase{"AccessErrorDenies",
+                                  [](ProviderTest &t) { t.source->fail(QGeoPositionInfoSource::AccessError); },
+                                  Status::denied},
+                      RequestCase{"ClosedServiceIsRestricted",
+                                  [](ProviderTest &t) { t.source->fail(QGeoPositionInfoSource::ClosedError); },
+                                  Status::restricted},
+                      RequestCase{"UnknownErrorLeavesItUndecided",
+                                  [](ProviderTest &t) { t.source->fail(QGeoPositionInfoSource::UnknownSourceError); },
+                                  Status::notDetermined},
+                      RequestCase{"SilenceTimesOutUndecided",
+                                  [](ProviderTest &t) {
+                                      // A fix time-out alone is no answer; the request waits for its own.
+                                      t.source->fail(QGeoPositionInfoSource::UpdateTimeoutError);
+                                      t.scheduler.advance(59);
+                                      EXPECT_TRUE(t.reports.empty());
+                                      t.scheduler.advance(1);
+                                  },
+                                  Status::notDetermined}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ProviderTest, WithoutASourceItIsRestrictedAndStillAnswers)
@@ -211,7 +209,7 @@ TEST_F(ProviderTest, ReportsFixesOnlyWhileUpdatingAndAppliesTheDistanceFilter)
     provider->startUpdatingLocation();
     EXPECT_TRUE(source->running);
     source->position(positionAt(47.3769));
-    source->position(positionAt(47.3769 + metres(9.9)));  // too close to the last reported
+    source->position(positionAt(47.3769 + metres(9.9))); // too close to the last reported
     source->position(positionAt(47.3769 + metres(10.1)));
     source->position(QGeoPositionInfo(QGeoCoordinate(), kWhen)); // no coordinate
     ASSERT_EQ(fixes.size(), 2);
@@ -275,7 +273,8 @@ TEST(QtLocationProviderFix, MissingAttributesBecomeNegative)
     EXPECT_EQ(QtLocationProvider::fixFromPositionInfo(full, fallback), (LocationFix{{47.1, 8.2}, 15, 1.5, 270, kWhen}));
 
     QGeoPositionInfo bare(QGeoCoordinate(47.1, 8.2), QDateTime());
-    EXPECT_EQ(QtLocationProvider::fixFromPositionInfo(bare, fallback), (LocationFix{{47.1, 8.2}, -1, -1, -1, fallback}));
+    EXPECT_EQ(QtLocationProvider::fixFromPositionInfo(bare, fallback),
+              (LocationFix{{47.1, 8.2}, -1, -1, -1, fallback}));
 
     QGeoPositionInfo notNumbers(QGeoCoordinate(47.1, 8.2), kWhen);
     notNumbers.setAttribute(QGeoPositionInfo::HorizontalAccuracy, std::numeric_limits<double>::infinity());

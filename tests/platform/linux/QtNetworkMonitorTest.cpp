@@ -12,8 +12,8 @@ TEST(QtNetworkMonitor, OnlyDisconnectedAndLocalAreOffline)
         Reachability reachability;
         bool online;
     } cases[] = {
-        {Reachability::Unknown, true},      {Reachability::Disconnected, false}, {Reachability::Local, false},
-        {Reachability::Site, true},         {Reachability::Online, true},
+        {Reachability::Unknown, true}, {Reachability::Disconnected, false}, {Reachability::Local, false},
+        {Reachability::Site, true},    {Reachability::Online, true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(QtNetworkMonitor::isUsable(c.reachability), c.online) << int(c.reachability);

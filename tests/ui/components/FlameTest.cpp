@@ -12,8 +12,7 @@ using namespace tamlo;
 namespace {
 
 class Flame : public test::ViewTest
-{
-};
+{};
 
 QColor hsb(double hue, double saturation, double brightness)
 {
@@ -71,7 +70,7 @@ TEST_F(Flame, InnerColoursAreTheSameWarmYellows)
 TEST_F(Flame, PulsePeriodGrowsShorterWithTheLevel)
 {
     const std::pair<FocusLevel, double> cases[] = {
-        {FocusLevel::idle, 0},   {FocusLevel::warmUp, 3.75}, {FocusLevel::deep1, 2.5},
+        {FocusLevel::idle, 0},    {FocusLevel::warmUp, 3.75}, {FocusLevel::deep1, 2.5},
         {FocusLevel::deep2, 1.5}, {FocusLevel::deep3, 1.0},
     };
     for (const auto &[level, period] : cases)

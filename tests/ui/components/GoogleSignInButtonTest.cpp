@@ -11,8 +11,7 @@ using namespace tamlo;
 namespace {
 
 class SignInButton : public test::ViewTest
-{
-};
+{};
 
 } // namespace
 

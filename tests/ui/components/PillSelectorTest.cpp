@@ -12,9 +12,8 @@ namespace {
 class Pills : public test::ViewTest
 {
 protected:
-    const QList<PillOption> days{{7, QStringLiteral("7 Days"), {}},
-                                 {14, QStringLiteral("14 Days"), {}},
-                                 {30, QStringLiteral("30 Days"), {}}};
+    const QList<PillOption> days{
+        {7, QStringLiteral("7 Days"), {}}, {14, QStringLiteral("14 Days"), {}}, {30, QStringLiteral("30 Days"), {}}};
 
     static void click(PillSelector &selector, qsizetype index)
     {

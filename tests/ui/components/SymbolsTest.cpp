@@ -15,8 +15,7 @@ using namespace tamlo;
 namespace {
 
 class Symbols : public test::ViewTest
-{
-};
+{};
 
 // Whether any pixel of the image is not transparent.
 bool drewSomething(const QImage &image)
@@ -67,10 +66,7 @@ TEST_F(Symbols, EveryLigatureDrawsOneGlyphOfTheIconFont)
 TEST_F(Symbols, LooksUpNamesExactly)
 {
     const std::pair<const char *, const char *> known[] = {
-        {"flame.fill", "local_fire_department"},
-        {"sparkles", "auto_awesome"},
-        {"xmark", "close"},
-        {"app.fill", "apps"},
+        {"flame.fill", "local_fire_department"}, {"sparkles", "auto_awesome"}, {"xmark", "close"}, {"app.fill", "apps"},
         {"xmark.circle.fill", "cancel"},
     };
     for (const auto &[symbol, ligature] : known) {

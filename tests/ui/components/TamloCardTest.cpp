@@ -44,11 +44,14 @@ TEST_F(Card, EachLookHasItsStrokeShadowAndPadding)
         {TamloCardStyle::standard, false, {16, Theme::borderSubtle(), 1, clear, 2, 0}},
         {TamloCardStyle::standard, true, {16, Theme::borderSubtle(), 1, clear, 2, 0}},
         {TamloCardStyle::interactive, false, {16, Theme::borderSubtle(), 1, clear, 2, 0}},
-        {TamloCardStyle::interactive, true,
+        {TamloCardStyle::interactive,
+         true,
          {16, withOpacity(Theme::accentDeep(), 0.3), 1.5, withOpacity(SystemColors::orange(), 0.06), 8, 2}},
-        {TamloCardStyle::hero, false,
+        {TamloCardStyle::hero,
+         false,
          {20, withOpacity(Theme::accent(), 0.15), 1.5, withOpacity(SystemColors::orange(), 0.04), 2, 0}},
-        {TamloCardStyle::hero, true,
+        {TamloCardStyle::hero,
+         true,
          {20, withOpacity(Theme::accent(), 0.15), 1.5, withOpacity(SystemColors::orange(), 0.04), 2, 0}},
     };
     for (const Case &c : cases) {

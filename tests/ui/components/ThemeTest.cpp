@@ -70,8 +70,7 @@ const PaletteEntry kPalette[] = {
 };
 
 class Palette : public ::testing::TestWithParam<PaletteEntry>
-{
-};
+{};
 
 } // namespace
 
@@ -117,8 +116,8 @@ TEST(Theme, PinsTheNamedSystemColours)
 TEST(Theme, ColoursEachFocusLevel)
 {
     const std::pair<FocusLevel, const QColor &> cases[] = {
-        {FocusLevel::idle, SystemColors::gray()},     {FocusLevel::warmUp, SystemColors::orange()},
-        {FocusLevel::deep1, SystemColors::blue()},    {FocusLevel::deep2, SystemColors::purple()},
+        {FocusLevel::idle, SystemColors::gray()},  {FocusLevel::warmUp, SystemColors::orange()},
+        {FocusLevel::deep1, SystemColors::blue()}, {FocusLevel::deep2, SystemColors::purple()},
         {FocusLevel::deep3, SystemColors::pink()},
     };
     for (const auto &[level, color] : cases)

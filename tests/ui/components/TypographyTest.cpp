@@ -11,8 +11,7 @@ using namespace tamlo;
 namespace {
 
 class Typography : public test::ViewTest
-{
-};
+{};
 
 } // namespace
 
@@ -30,12 +29,24 @@ TEST_F(Typography, ScaleHoldsTheEighteenSharedFonts)
     using W = FontWeight;
     using D = FontDesign;
     const std::array<TypeStyle, 18> expected{{
-        {28, W::bold, D::standard},       {24, W::semibold, D::standard}, {22, W::semibold, D::standard},
-        {20, W::semibold, D::standard},   {18, W::semibold, D::standard}, {16, W::regular, D::standard},
-        {14, W::regular, D::standard},    {14, W::medium, D::standard},   {14, W::semibold, D::standard},
-        {12, W::regular, D::standard},    {12, W::medium, D::standard},   {12, W::semibold, D::standard},
-        {11, W::regular, D::standard},    {11, W::medium, D::standard},   {14, W::regular, D::monospaced},
-        {12, W::regular, D::monospaced},  {20, W::medium, D::monospaced}, {36, W::semibold, D::monospaced},
+        {28, W::bold, D::standard},
+        {24, W::semibold, D::standard},
+        {22, W::semibold, D::standard},
+        {20, W::semibold, D::standard},
+        {18, W::semibold, D::standard},
+        {16, W::regular, D::standard},
+        {14, W::regular, D::standard},
+        {14, W::medium, D::standard},
+        {14, W::semibold, D::standard},
+        {12, W::regular, D::standard},
+        {12, W::medium, D::standard},
+        {12, W::semibold, D::standard},
+        {11, W::regular, D::standard},
+        {11, W::medium, D::standard},
+        {14, W::regular, D::monospaced},
+        {12, W::regular, D::monospaced},
+        {20, W::medium, D::monospaced},
+        {36, W::semibold, D::monospaced},
     }};
     EXPECT_EQ(typeScale(), expected);
 }

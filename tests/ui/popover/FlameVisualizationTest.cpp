@@ -7,15 +7,14 @@ using namespace tamlo;
 namespace {
 
 class FlameVisualizationTest : public test::ViewTest
-{
-};
+{};
 
 } // namespace
 
 TEST_F(FlameVisualizationTest, FlickerDurationIsThreeOverTheSpeed)
 {
     const std::pair<FocusLevel, double> cases[] = {
-        {FocusLevel::idle, 0},   {FocusLevel::warmUp, 3.75}, {FocusLevel::deep1, 2.5},
+        {FocusLevel::idle, 0},    {FocusLevel::warmUp, 3.75}, {FocusLevel::deep1, 2.5},
         {FocusLevel::deep2, 1.5}, {FocusLevel::deep3, 1.0},
     };
     for (const auto &[level, seconds] : cases)

@@ -1,5 +1,5 @@
-#include "ui/popover/CompactFocusScore.h"
 #include "ui/popover/FocusScoreGauge.h"
+#include "ui/popover/CompactFocusScore.h"
 #include "ui/popover/FocusScoreView.h"
 
 #include "FakeClock.h"
@@ -15,8 +15,7 @@ using namespace tamlo;
 namespace {
 
 class Gauge : public test::ViewTest
-{
-};
+{};
 
 FocusScoreData score(int overall, double hours = 0)
 {
@@ -54,8 +53,8 @@ TEST_F(Gauge, ChoosesLoadingThenGaugeThenEmpty)
 TEST_F(Gauge, BandColourFollowsTheScore)
 {
     const std::pair<int, const QColor &> cases[] = {
-        {100, Theme::positive()}, {80, Theme::positive()}, {79, Theme::blue()},    {60, Theme::blue()},
-        {59, Theme::amber()},     {40, Theme::amber()},    {39, Theme::accent()},  {20, Theme::accent()},
+        {100, Theme::positive()}, {80, Theme::positive()}, {79, Theme::blue()},     {60, Theme::blue()},
+        {59, Theme::amber()},     {40, Theme::amber()},    {39, Theme::accent()},   {20, Theme::accent()},
         {19, Theme::negative()},  {0, Theme::negative()},  {-5, Theme::negative()}, {101, Theme::negative()},
     };
     for (const auto &[overall, color] : cases)

@@ -18,7 +18,10 @@ protected:
     void SetUp() override { view.show(); }
 
     void click() { QTest::mouseClick(view.signInButton(), Qt::LeftButton, {}, view.signInButton()->rect().center()); }
-    bool errorShown() const { return view.errorLabel()->isVisibleTo(&view) && view.errorLabel()->parentWidget()->isVisibleTo(&view); }
+    bool errorShown() const
+    {
+        return view.errorLabel()->isVisibleTo(&view) && view.errorLabel()->parentWidget()->isVisibleTo(&view);
+    }
     bool spinnerShown() const { return view.signInButton()->findChild<ActivitySpinner *>()->isVisibleTo(&view); }
 
     test::FakeAuthManager auth;
