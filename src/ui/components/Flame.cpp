@@ -245,6 +245,8 @@ FlameView::FlameView(FocusLevel level, QWidget *parent)
     m_pulse->setLoopCount(-1);
     connect(m_pulse, &QVariantAnimation::valueChanged, this, &FlameView::refresh);
     connect(m_settle, &TweenValue::valueChanged, this, &FlameView::refresh);
+    setAccessibleName(QStringLiteral("Focus flame"));
+    setAccessibleDescription(displayName(level));
     syncUnderlay();
 }
 
@@ -256,6 +258,11 @@ FlameView::~FlameView()
 QSize FlameView::sizeHint() const
 {
     return {140, 140};
+}
+
+bool FlameView::isPulseRunning() const
+{
+    return m_pulse->state() == QAbstractAnimation::Running;
 }
 
 double FlameView::pulse() const
@@ -278,6 +285,8 @@ void FlameView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     syncUnderlay();
+    if (m_pulse->state() == QAbstractAnimation::Paused)
+        m_pulse->resume();
     if (m_appeared)
         return;
     m_appeared = true;
@@ -290,6 +299,8 @@ void FlameView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     syncUnderlay();
+    if (m_pulse->state() == QAbstractAnimation::Running)
+        m_pulse->pause();
 }
 
 void FlameView::moveEvent(QMoveEvent *event)
@@ -359,6 +370,7 @@ void FlameView::syncUnderlay()
 void FlameView::setLevel(FocusLevel level)
 {
     m_level = level;
+    setAccessibleDescription(displayName(level));
     if (m_appeared)
         setAnimate(flamePulsePeriod(level) > 0);
     refresh();
@@ -374,8 +386,11 @@ void FlameView::setAnimate(bool animate)
         // The period is taken when the pulse starts; later level changes keep it.
         const double period = flamePulsePeriod(m_level);
         m_pulse->setDuration(int(std::round(period * 2000)));
-        if (Motion::animationsEnabled())
+        if (Motion::animationsEnabled()) {
             m_pulse->start();
+            if (!isVisible())
+                m_pulse->pause();
+        }
     } else {
         m_pulse->stop();
         m_settle->setValue(now);

@@ -104,7 +104,8 @@ double flameGlowReach(double side);
 // 80 icon with its coloured shadow, and a pulse that swells and shrinks them.
 // The pulse starts when the view first shows a level above idle and follows level
 // changes after that; a change between two levels above idle keeps it running at
-// its period.
+// its period. While the view is hidden the pulse is paused, so nothing animates
+// that nobody sees. Screen readers get "Focus flame" and the level's name.
 //
 // The glows reach well past the frame, as soft light does. In a parent widget they
 // are painted by an underlay behind the view's siblings, sized to the glow and cut
@@ -123,6 +124,8 @@ public:
     // The pulse flag, and the pulse value now (0 resting, 1 raised).
     bool isAnimating() const { return m_animate; }
     double pulse() const;
+    // The pulse's timer runs: only while the flag is set and the view is shown.
+    bool isPulseRunning() const;
 
     QSize sizeHint() const override;
 
