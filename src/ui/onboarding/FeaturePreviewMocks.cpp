@@ -6,7 +6,6 @@
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
@@ -171,9 +170,9 @@ void MockWindowEffect::draw(QPainter *painter)
     {
         QPainter layer(&clipped);
         layer.setRenderHint(QPainter::Antialiasing);
-        layer.drawPixmap(QPointF(offset) - window.topLeft(), source);
-        layer.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         layer.fillPath(windowShape(QRectF(QPointF(0, 0), window.size())), Qt::black);
+        layer.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        layer.drawPixmap(QPointF(offset) - window.topLeft(), source);
     }
     painter->drawImage(window.topLeft(), clipped);
     painter->strokePath(shape, QPen(Theme::borderSubtle(), 1));
@@ -315,25 +314,28 @@ public:
         setAttribute(Qt::WA_TranslucentBackground);
     }
 
+    QImage glyph(double dpr) const
+    {
+        QImage image(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter layer(&image);
+        layer.setRenderHint(QPainter::Antialiasing);
+        paintSymbol(layer, QRectF(rect()), m_symbol, m_size, Qt::white);
+        layer.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        QLinearGradient gradient(QPointF(0, height()), QPointF(0, 0));
+        gradient.setColorAt(0, m_bottom);
+        gradient.setColorAt(1, m_top);
+        layer.fillRect(rect(), gradient);
+        return image;
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const double dpr = devicePixelRatioF();
-        QImage glyph(size() * dpr, QImage::Format_ARGB32_Premultiplied);
-        glyph.setDevicePixelRatio(dpr);
-        glyph.fill(Qt::transparent);
-        {
-            QPainter layer(&glyph);
-            layer.setRenderHint(QPainter::Antialiasing);
-            paintSymbol(layer, QRectF(rect()), m_symbol, m_size, Qt::white);
-            layer.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            QLinearGradient gradient(QPointF(0, height()), QPointF(0, 0));
-            gradient.setColorAt(0, m_bottom);
-            gradient.setColorAt(1, m_top);
-            layer.fillRect(rect(), gradient);
-        }
         QPainter painter(this);
-        painter.drawImage(QPointF(0, 0), glyph);
+        // The device's density: an effect or a screenshot may draw finer than the screen.
+        painter.drawImage(QPointF(0, 0), glyph(painter.device()->devicePixelRatioF()));
     }
 
 private:
@@ -341,6 +343,40 @@ private:
     double m_size;
     QColor m_bottom;
     QColor m_top;
+};
+
+// A surface that also paints the glow of one symbol on it, so the glow reaches
+// past the symbol's own square.
+class GlowPanel : public Panel
+{
+public:
+    GlowPanel(QColor fill, GradientSymbol *symbol, QColor glow, double blurRadius)
+        : Panel(std::move(fill), 0)
+        , m_symbol(symbol)
+        , m_glow(std::move(glow))
+        , m_blurRadius(blurRadius)
+    {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        Panel::paintEvent(event);
+        QPainter painter(this);
+        const double dpr = painter.device()->devicePixelRatioF();
+        if (m_shadow.isNull() || m_shadowDensity != dpr) {
+            m_shadow = blurredImageShadow(m_symbol->glyph(dpr), m_glow, m_blurRadius, &m_shadowOrigin);
+            m_shadowDensity = dpr;
+        }
+        painter.drawImage(QPointF(m_symbol->pos()) + m_shadowOrigin, m_shadow);
+    }
+
+private:
+    GradientSymbol *m_symbol;
+    QColor m_glow;
+    double m_blurRadius;
+    QImage m_shadow;
+    QPointF m_shadowOrigin;
+    double m_shadowDensity = 0;
 };
 
 // A symbol centred on a small filled circle or rounded square.
@@ -602,16 +638,11 @@ MockMenuBarPreview::MockMenuBarPreview(FocusLevel focusLevel, QWidget *parent)
     stripRow->addWidget(symbol(QStringLiteral("flame.fill"), 11, Theme::accent()));
     column->addWidget(strip);
 
-    auto *body = new Panel(Theme::surface(), 0);
+    auto *flame = new GradientSymbol(QStringLiteral("flame.fill"), 36, Theme::accent(), Theme::accentSoft());
+    auto *body = new GlowPanel(Theme::surface(), flame, withOpacity(Theme::accent(), 0.4), 8);
     auto *bodyColumn = stack<QVBoxLayout>(body, 12, QMargins(16, 16, 16, 16));
 
     auto *header = stack<QVBoxLayout>(8);
-    auto *flame = new GradientSymbol(QStringLiteral("flame.fill"), 36, Theme::accent(), Theme::accentSoft());
-    auto *glow = new QGraphicsDropShadowEffect(flame);
-    glow->setColor(withOpacity(Theme::accent(), 0.4));
-    glow->setBlurRadius(2 * 8);
-    glow->setOffset(0, 0);
-    flame->setGraphicsEffect(glow);
     header->addWidget(flame, 0, Qt::AlignHCenter);
     header->addWidget(m_levelName, 0, Qt::AlignHCenter);
     header->addWidget(text(QStringLiteral("47 min"), 11, FontWeight::regular, Theme::textSecondary()), 0,

@@ -122,7 +122,7 @@ OnboardingFeatureShowcaseStep::OnboardingFeatureShowcaseStep(std::function<void(
     , m_continue(new OnboardingButton(QStringLiteral("Continue"), std::nullopt, false, std::move(onContinue)))
 {
     QVBoxLayout *layout = column();
-    layout->addStretch(1);
+    addFlexibleSpace(SpaceAt::start);
 
     auto *header = new QVBoxLayout;
     header->setSpacing(8);
@@ -149,7 +149,7 @@ OnboardingFeatureShowcaseStep::OnboardingFeatureShowcaseStep(std::function<void(
     m_stage->installEventFilter(this);
     layout->addWidget(m_stage, 0, Qt::AlignHCenter);
     layout->addWidget(m_description);
-    layout->addStretch(1);
+    addFlexibleSpace(SpaceAt::middle);
     layout->addWidget(m_continue, 0, Qt::AlignHCenter);
 
     connect(m_transition, &TweenValue::valueChanged, this, [this](double t) {

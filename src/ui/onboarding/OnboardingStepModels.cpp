@@ -237,7 +237,11 @@ bool BrowserExtensionStepModel::showsWaitingRow() const
 
 void BrowserExtensionStepModel::appear()
 {
-    if (m_alreadyConnected || connectedBrowsers().isEmpty())
+    // Only the step's first appearance counts; a window shown again is no new step.
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    if (connectedBrowsers().isEmpty())
         return;
     m_alreadyConnected = true;
     emit changed();

@@ -200,7 +200,7 @@ public:
     bool showsWaitingRow() const;
     ExtensionButtonLook buttonLook() const { return extensionButtonLook(m_alreadyConnected, m_justConnected); }
 
-    // The step appeared: checks whether a browser is connected already.
+    // The step appeared (the first time): checks whether a browser is connected already.
     void appear();
     void pressButton();
     void openExtensionStore();
@@ -217,6 +217,7 @@ private:
     QString m_storeUrl;
     Scheduler &m_scheduler;
     std::function<void()> m_onContinue;
+    bool m_appeared = false;
     bool m_alreadyConnected = false;
     bool m_waitingForConnection = false;
     bool m_justConnected = false;

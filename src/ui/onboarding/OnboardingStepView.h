@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ui/components/TextLabel.h"
+
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -9,8 +12,6 @@ class QBoxLayout;
 class QVBoxLayout;
 
 namespace tamlo {
-
-class TextLabel;
 
 // The frame every onboarding step shares: one centred column with 24 points
 // between its parts, inset 32 on the left and right and ending 32 above the
@@ -28,6 +29,12 @@ public:
 protected:
     QVBoxLayout *column() const { return m_column; }
 
+    // A flexible space of the column. It keeps the column's 24 points towards each
+    // neighbour (Qt gives an empty layout item no spacing) and 8 of its own, so a
+    // step taller than the window still breathes.
+    enum class SpaceAt { start, middle, end };
+    void addFlexibleSpace(SpaceAt at);
+
     virtual void appear() {}
     virtual void disappear() {}
 
@@ -42,9 +49,34 @@ private:
 // leading is asked for.
 TextLabel *stepText(const QString &text, const QFont &font, const QColor &color, bool centred = true);
 
-// A text whose lines are split where "\n" stands, lineSpacing apart, as a column.
-QVBoxLayout *stepTextLines(const QString &text, const QFont &font, const QColor &color, int lineSpacing,
-                           bool centred = true);
+// A plain text with extra space between its lines, wrapped to its width; it breaks
+// where "\n" stands. Screen readers read it as the label it is.
+class SpacedTextLabel : public TextLabel
+{
+    Q_OBJECT
+public:
+    SpacedTextLabel(const QString &text, const QFont &font, const QColor &color, double lineSpacing, bool centred,
+                    QWidget *parent = nullptr);
+
+    double lineSpacing() const { return m_lineSpacing; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // Each line's text and its top, laid out at width.
+    QList<std::pair<QString, double>> lines(double width, double *height = nullptr) const;
+
+    double m_lineSpacing;
+};
+
+// A step's text with 4 points between its lines.
+SpacedTextLabel *stepSpacedText(const QString &text, const QFont &font, const QColor &color, bool centred = true);
 
 // The small muted row of a lock and a privacy note.
 QBoxLayout *privacyNote(const QString &text);

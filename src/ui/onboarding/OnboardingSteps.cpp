@@ -27,22 +27,14 @@ SymbolIcon *heroSymbol(const QString &symbol, double size)
 }
 
 // A title over its explanation, centred, as most steps open.
-QVBoxLayout *heading(const QString &title, double titleSize, FontWeight titleWeight, int spacing, QLayout *explanation)
+QVBoxLayout *heading(const QString &title, double titleSize, FontWeight titleWeight, int spacing, QWidget *explanation)
 {
     auto *block = new QVBoxLayout;
     block->setSpacing(spacing);
     block->setContentsMargins(0, 0, 0, 0);
     block->addWidget(stepText(title, systemFont(titleSize, titleWeight), Theme::textPrimary()));
-    block->addLayout(explanation);
+    block->addWidget(explanation);
     return block;
-}
-
-QLayout *single(QWidget *widget)
-{
-    auto *layout = new QVBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(widget);
-    return layout;
 }
 
 // One of the flame step's level dots: an 8-point circle in a 12-point square, so
@@ -86,14 +78,14 @@ OnboardingWelcomeStep::OnboardingWelcomeStep(std::function<void()> onContinue, Q
     , m_continue(new OnboardingButton(QStringLiteral("Continue"), std::nullopt, false, std::move(onContinue)))
 {
     QVBoxLayout *layout = column();
-    layout->addStretch(1);
+    addFlexibleSpace(SpaceAt::start);
     SymbolIcon *flame = heroSymbol(QStringLiteral("flame.fill"), 72);
     addGlow(flame, withOpacity(Theme::accent(), 0.4), 20);
     layout->addWidget(flame, 0, Qt::AlignHCenter);
     layout->addLayout(heading(QStringLiteral("Welcome to Tamlo"), 28, FontWeight::bold, 8,
-                              single(stepText(QStringLiteral("Understand when, where, and how you focus best."),
-                                              systemFont(16), Theme::textSecondary()))));
-    layout->addStretch(1);
+                              stepText(QStringLiteral("Understand when, where, and how you focus best."),
+                                       systemFont(16), Theme::textSecondary())));
+    addFlexibleSpace(SpaceAt::middle);
     layout->addWidget(m_continue, 0, Qt::AlignHCenter);
 }
 
@@ -116,7 +108,7 @@ OnboardingFocusFlameStep::OnboardingFocusFlameStep(Scheduler &scheduler, std::fu
     constexpr int kFlameOverhang = 12;
 
     QVBoxLayout *layout = column();
-    layout->addStretch(1);
+    addFlexibleSpace(SpaceAt::start);
 
     auto *row = new QHBoxLayout;
     row->setSpacing(32);
@@ -129,9 +121,11 @@ OnboardingFocusFlameStep::OnboardingFocusFlameStep(Scheduler &scheduler, std::fu
     title->setFixedWidth(kExplanationWidth);
     explanation->addWidget(title);
     explanation->addSpacing(8);
-    explanation->addLayout(stepTextLines(QStringLiteral("Tamlo tracks your focus automatically.\nAs you stay in a "
-                                                        "productive app, your flame grows."),
-                                         systemFont(16), Theme::textSecondary(), 4, false));
+    SpacedTextLabel *text = stepSpacedText(QStringLiteral("Tamlo tracks your focus automatically.\nAs you stay in a "
+                                                          "productive app, your flame grows."),
+                                           systemFont(16), Theme::textSecondary(), false);
+    text->setMaximumWidth(kExplanationWidth);
+    explanation->addWidget(text);
     explanation->addSpacing(16 - kFlameOverhang);
 
     auto *levelRow = new QHBoxLayout;
@@ -169,7 +163,7 @@ OnboardingFocusFlameStep::OnboardingFocusFlameStep(Scheduler &scheduler, std::fu
     row->addStretch(1);
     layout->addLayout(row);
 
-    layout->addStretch(1);
+    addFlexibleSpace(SpaceAt::middle);
     layout->addWidget(m_continue, 0, Qt::AlignHCenter);
 
     connect(m_cycle, &FocusFlameCycle::currentLevelIndexChanged, this, &OnboardingFocusFlameStep::follow);
@@ -208,17 +202,17 @@ OnboardingLoginStep::OnboardingLoginStep(AuthManagerInterface *authManager, std:
     , m_error(stepText(QString(), systemFont(12), Theme::negative()))
 {
     QVBoxLayout *layout = column();
-    layout->addStretch(1);
+    addFlexibleSpace(SpaceAt::start);
     layout->addWidget(heroSymbol(QStringLiteral("person.crop.circle.badge.plus"), 48), 0, Qt::AlignHCenter);
     layout->addLayout(heading(QStringLiteral("Create Your Account"), 24, FontWeight::semibold, 12,
-                              single(stepText(QStringLiteral("Sign in to sync your data and unlock all features."),
-                                              systemFont(16), Theme::textSecondary()))));
-    m_button->setMaximumLabelWidth(OnboardingButton::kWidth);
-    m_button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+                              stepText(QStringLiteral("Sign in to sync your data and unlock all features."),
+                                       systemFont(16), Theme::textSecondary())));
+    // As wide as the primary buttons; the flow is never narrower than that.
+    m_button->setFixedWidth(OnboardingButton::kWidth);
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
     layout->addWidget(m_error);
     layout->addLayout(privacyNote(QStringLiteral("We only use your email for account identification.")));
-    layout->addStretch(1);
+    addFlexibleSpace(SpaceAt::end);
 
     connect(m_button, &QAbstractButton::clicked, m_model, &SignInStepModel::signIn);
     connect(m_model, &SignInStepModel::changed, this, &OnboardingLoginStep::follow);
@@ -256,14 +250,14 @@ OnboardingLocationStep::OnboardingLocationStep(LocationStepModel::CaptureService
     , m_skip(new OnboardingSkipButton(std::move(onSkip)))
 {
     QVBoxLayout *layout = column();
-    layout->addStretch(1);
+    addFlexibleSpace(SpaceAt::start);
     layout->addWidget(heroSymbol(QStringLiteral("location.fill"), 48), 0, Qt::AlignHCenter);
     layout->addLayout(heading(QStringLiteral("Discover Your Best Places"), 24, FontWeight::semibold, 12,
-                              stepTextLines(QStringLiteral("Enable location to find out where\nyou focus best — "
-                                                           "home, office, or that quiet cafe."),
-                                            systemFont(16), Theme::textSecondary(), 4)));
+                              stepSpacedText(QStringLiteral("Enable location to find out where\nyou focus best — "
+                                                            "home, office, or that quiet cafe."),
+                                             systemFont(16), Theme::textSecondary())));
     layout->addLayout(privacyNote(QStringLiteral("Your exact address is never stored or shared.")));
-    layout->addStretch(1);
+    addFlexibleSpace(SpaceAt::middle);
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
     layout->addWidget(m_skip, 0, Qt::AlignHCenter);
 
@@ -292,13 +286,13 @@ OnboardingBrowserExtensionStep::OnboardingBrowserExtensionStep(Services services
     , m_skip(new OnboardingSkipButton(std::move(onSkip)))
 {
     QVBoxLayout *layout = column();
-    layout->addStretch(1);
+    addFlexibleSpace(SpaceAt::start);
     layout->addWidget(heroSymbol(QStringLiteral("globe"), 48), 0, Qt::AlignHCenter);
     layout->addLayout(heading(QStringLiteral("Track What You Actually Browse"), 24, FontWeight::semibold, 12,
-                              stepTextLines(QStringLiteral("Instead of just seeing \"Chrome\" or \"Arc\",\nTamlo will "
-                                                           "track the actual websites you visit\n— like YouTube, "
-                                                           "GitHub, or Notion."),
-                                            systemFont(16), Theme::textSecondary(), 4)));
+                              stepSpacedText(QStringLiteral("Instead of just seeing \"Chrome\" or \"Arc\",\nTamlo will "
+                                                            "track the actual websites you visit\n— like YouTube, "
+                                                            "GitHub, or Notion."),
+                                             systemFont(16), Theme::textSecondary())));
     layout->addLayout(privacyNote(QStringLiteral("Only domains are tracked — never full URLs or page content.")));
 
     auto *waiting = new QHBoxLayout;
@@ -309,7 +303,7 @@ OnboardingBrowserExtensionStep::OnboardingBrowserExtensionStep(Services services
     waiting->addStretch(1);
     layout->addLayout(waiting);
 
-    layout->addStretch(1);
+    addFlexibleSpace(SpaceAt::middle);
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
     layout->addWidget(m_skip, 0, Qt::AlignHCenter);
 
@@ -343,14 +337,14 @@ OnboardingCompleteStep::OnboardingCompleteStep(std::function<void()> onFinish, Q
     , m_finish(new OnboardingButton(QStringLiteral("Get Started"), std::nullopt, false, std::move(onFinish)))
 {
     QVBoxLayout *layout = column();
-    layout->addStretch(1);
+    addFlexibleSpace(SpaceAt::start);
     SymbolIcon *check = heroSymbol(QStringLiteral("checkmark.circle.fill"), 56);
     addGlow(check, withOpacity(Theme::accent(), 0.3), 16);
     layout->addWidget(check, 0, Qt::AlignHCenter);
     layout->addLayout(heading(QStringLiteral("You're All Set"), 28, FontWeight::bold, 12,
-                              stepTextLines(QStringLiteral("Tamlo is already running. Your dashboard will\nfill in "
-                                                           "as you work today."),
-                                            systemFont(16), Theme::textSecondary(), 4)));
+                              stepSpacedText(QStringLiteral("Tamlo is already running. Your dashboard will\nfill in "
+                                                            "as you work today."),
+                                             systemFont(16), Theme::textSecondary())));
 
     // Leading-aligned rows, the block centred; 8 more above it.
     auto *expectations = new QVBoxLayout;
@@ -377,7 +371,7 @@ OnboardingCompleteStep::OnboardingCompleteStep(std::function<void()> onFinish, Q
     centred->addStretch(1);
     layout->addLayout(centred);
 
-    layout->addStretch(1);
+    addFlexibleSpace(SpaceAt::middle);
     layout->addWidget(m_finish, 0, Qt::AlignHCenter);
 }
 

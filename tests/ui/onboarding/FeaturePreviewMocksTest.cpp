@@ -106,3 +106,23 @@ TEST_F(FeaturePreviewMocks, MenuBarMockChangesOnlyTheLevelName)
     EXPECT_EQ(deep, idle);
     EXPECT_TRUE(preview.accessibleDescription().contains(QStringLiteral("Extended deep focus")));
 }
+
+TEST_F(FeaturePreviewMocks, TheWindowHasRoundCornersAndASharpPicture)
+{
+    QWidget backdrop;
+    backdrop.resize(400, 400);
+    auto *preview = new MockMenuBarPreview(FocusLevel::idle, &backdrop);
+    preview->move(50, 50);
+    backdrop.show();
+    QImage image(backdrop.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::black);
+    backdrop.render(&image);
+    const QRectF window = preview->windowRect().translated(50, 50);
+    // Just inside the corner: outside the rounded shape, so the backdrop shows.
+    const QPoint corner = (window.topLeft() + QPointF(1, 1)).toPoint() * 2;
+    EXPECT_LT(qGray(image.pixel(corner)), 12) << qGray(image.pixel(corner));
+    // The strip itself, away from the corner, is its grey.
+    const QPoint strip = (window.topLeft() + QPointF(40, 6)).toPoint() * 2;
+    EXPECT_NEAR(qGray(image.pixel(strip)), 38, 4);
+}
