@@ -10,6 +10,8 @@ set(TAMLO_SUPABASE_ANON_KEY "" CACHE STRING "Public (anon) key of the hosted bac
 set(TAMLO_GOOGLE_PLACES_API_KEY "" CACHE STRING "Key of the nearby-place search service")
 set(TAMLO_POSTHOG_API_KEY "" CACHE STRING "Key of the product-analytics service")
 set(TAMLO_BUILD_NUMBER "1" CACHE STRING "Build number (CFBundleVersion)")
+set(TAMLO_EXTENSION_STORE_URL "https://tamlo.app/extension" CACHE STRING
+    "Address of the browser extension's store page, opened by the first-run flow")
 
 function(tamlo_write_bundle_info)
     set(json "{}")
@@ -23,7 +25,8 @@ function(tamlo_write_bundle_info)
             "SUPABASE_URL=TAMLO_SUPABASE_URL"
             "SUPABASE_ANON_KEY=TAMLO_SUPABASE_ANON_KEY"
             "GOOGLE_PLACES_API_KEY=TAMLO_GOOGLE_PLACES_API_KEY"
-            "POSTHOG_API_KEY=TAMLO_POSTHOG_API_KEY")
+            "POSTHOG_API_KEY=TAMLO_POSTHOG_API_KEY"
+            "EXTENSION_STORE_URL=TAMLO_EXTENSION_STORE_URL")
         string(REPLACE "=" ";" kv "${pair}")
         list(GET kv 0 key)
         list(GET kv 1 var)
