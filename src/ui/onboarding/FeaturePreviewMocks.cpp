@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace tamlo {
 
@@ -240,14 +241,17 @@ void MockWindow::place()
 
 namespace {
 
-// A rounded (or square) surface behind a part.
+// A rounded (or square) fill: the whole widget, or the part of it that area picks.
 class Panel : public QWidget
 {
 public:
-    Panel(QColor fill, double radius, QWidget *parent = nullptr)
+    using Area = std::function<QRectF(const QRectF &)>;
+
+    Panel(QColor fill, double radius, Area area = {}, QWidget *parent = nullptr)
         : QWidget(parent)
         , m_fill(std::move(fill))
         , m_radius(radius)
+        , m_area(std::move(area))
     {
         setAttribute(Qt::WA_TranslucentBackground);
     }
@@ -261,13 +265,35 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_fill);
-        painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+        const QRectF whole(rect());
+        painter.drawRoundedRect(m_area ? m_area(whole) : whole, m_radius, m_radius);
     }
 
 private:
     QColor m_fill;
     double m_radius;
+    Area m_area;
 };
+
+// A 6-point track whose leading share is filled.
+Panel *shareTrack(double share)
+{
+    auto *track =
+        new Panel(withOpacity(Theme::accent(), 0.3), 2, [share](const QRectF &r) { return mockShareFill(r, share); });
+    track->setFixedHeight(6);
+    track->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return track;
+}
+
+// The coloured edge of an insight row, 4 points short of its top and bottom.
+Panel *colorEdge(const QColor &color)
+{
+    auto *edge = new Panel(color, 2, [](const QRectF &r) { return r.adjusted(0, 4, 0, -4); });
+    edge->setFixedWidth(3);
+    // Preferred, not expanding: it follows the row's height and never asks for more.
+    edge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    return edge;
+}
 
 TextLabel *text(const QString &value, double size, FontWeight weight, const QColor &color)
 {
@@ -468,32 +494,6 @@ private:
     QStringList m_labels;
 };
 
-// A 6-point track whose leading share is filled.
-class ShareTrack : public QWidget
-{
-public:
-    explicit ShareTrack(double share)
-        : m_share(share)
-    {
-        setFixedHeight(6);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(Theme::accent(), 0.3));
-        painter.drawRoundedRect(mockShareFill(QRectF(rect()), m_share), 2, 2);
-    }
-
-private:
-    double m_share;
-};
-
 // The insights mock's score ring: 0.82 of a circle from the top, clockwise.
 class ScoreRing : public QWidget
 {
@@ -520,33 +520,6 @@ protected:
         painter.setFont(systemFont(12, FontWeight::bold));
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("82"));
     }
-};
-
-// The coloured edge of an insight row, 4 points short of its top and bottom.
-class ColorEdge : public QWidget
-{
-public:
-    explicit ColorEdge(QColor color)
-        : m_color(std::move(color))
-    {
-        setFixedWidth(3);
-        // Preferred, not expanding: it follows the row's height and never asks for more.
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0, 4, 0, -4), 2, 2);
-    }
-
-private:
-    QColor m_color;
 };
 
 // A text of at most two lines at its width; as wide as its one line would be.
@@ -599,6 +572,19 @@ private:
     QColor m_color;
     int m_maxLines;
 };
+
+// A page of a mock on the window background: a column 12 in from each side.
+Panel *mockPage(QVBoxLayout **column)
+{
+    auto *page = new Panel(Theme::background(), 0);
+    *column = stack<QVBoxLayout>(page, 12, QMargins(12, 12, 12, 12));
+    return page;
+}
+
+TextLabel *pageTitle(const QString &title)
+{
+    return text(title, 13, FontWeight::semibold, Theme::textPrimary());
+}
 
 // Value over label, as the dashboard and analytics mocks show statistics.
 QVBoxLayout *statCell(const QString &value, double valueSize, const QColor &valueColor, const QString &label,
@@ -718,9 +704,9 @@ MockDashboardPreview::MockDashboardPreview(QWidget *parent)
     sidebarColumn->addStretch(1);
     row->addWidget(sidebar);
 
-    auto *main = new Panel(Theme::background(), 0);
-    auto *mainColumn = stack<QVBoxLayout>(main, 12, QMargins(12, 12, 12, 12));
-    mainColumn->addWidget(text(QStringLiteral("Dashboard"), 13, FontWeight::semibold, Theme::textPrimary()));
+    QVBoxLayout *mainColumn = nullptr;
+    Panel *main = mockPage(&mainColumn);
+    mainColumn->addWidget(pageTitle(QStringLiteral("Dashboard")));
 
     auto *cards = stack<QHBoxLayout>(8);
     cards->addWidget(
@@ -746,7 +732,7 @@ MockDashboardPreview::MockDashboardPreview(QWidget *parent)
         TextLabel *nameLabel = text(QString::fromLatin1(name), 9, FontWeight::regular, Theme::textPrimary());
         nameLabel->setFixedWidth(45);
         appRow->addWidget(nameLabel);
-        appRow->addWidget(new ShareTrack(share), 1, Qt::AlignVCenter);
+        appRow->addWidget(shareTrack(share), 1, Qt::AlignVCenter);
         appRow->addWidget(text(QString::fromLatin1(time), 8, FontWeight::regular, Theme::textMuted()));
         apps->addLayout(appRow);
     }
@@ -763,11 +749,11 @@ MockAnalyticsPreview::MockAnalyticsPreview(QWidget *parent)
                                 "distracting"),
                  parent)
 {
-    auto *content = new Panel(Theme::background(), 0);
-    auto *column = stack<QVBoxLayout>(content, 12, QMargins(12, 12, 12, 12));
+    QVBoxLayout *column = nullptr;
+    Panel *content = mockPage(&column);
 
     auto *header = stack<QHBoxLayout>(8);
-    header->addWidget(text(QStringLiteral("Analytics"), 13, FontWeight::semibold, Theme::textPrimary()));
+    header->addWidget(pageTitle(QStringLiteral("Analytics")));
     header->addStretch(1);
     auto *picker = new Panel(Theme::surfaceRaised(), 6);
     auto *pills = stack<QHBoxLayout>(picker, 2, QMargins(2, 2, 2, 2));
@@ -807,10 +793,9 @@ MockInsightsPreview::MockInsightsPreview(QWidget *parent)
                                 "happens between 9-11am; Deep Work Streak: 3 consecutive days of 2+ hour sessions"),
                  parent)
 {
-    auto *content = new Panel(Theme::background(), 0);
-    auto *column = stack<QVBoxLayout>(content, 12, QMargins(12, 12, 12, 12));
-    column->addWidget(text(QStringLiteral("Insights"), 13, FontWeight::semibold, Theme::textPrimary()), 0,
-                      Qt::AlignLeft);
+    QVBoxLayout *column = nullptr;
+    Panel *content = mockPage(&column);
+    column->addWidget(pageTitle(QStringLiteral("Insights")), 0, Qt::AlignLeft);
 
     auto *score = new Panel(Theme::surface(), 8);
     auto *scoreRow = stack<QHBoxLayout>(score, 12, QMargins(8, 8, 8, 8));
@@ -829,7 +814,7 @@ MockInsightsPreview::MockInsightsPreview(QWidget *parent)
     for (const auto &[color, icon, title, body] : rows) {
         auto *insight = new Panel(Theme::surface(), 8);
         auto *insightRow = stack<QHBoxLayout>(insight, 0);
-        insightRow->addWidget(new ColorEdge(color));
+        insightRow->addWidget(colorEdge(color));
         auto *inner = stack<QHBoxLayout>(8, QMargins(8, 8, 8, 8));
         inner->addWidget(new SymbolBadge(QString::fromLatin1(icon), 8, color, withOpacity(color, 0.15), 20, 10), 0,
                          Qt::AlignVCenter);
