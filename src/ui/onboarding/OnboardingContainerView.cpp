@@ -136,8 +136,10 @@ void OnboardingContainerView::showStep()
         QWidget *first = step->nextInFocusChain();
         while (first && first != step && (!step->isAncestorOf(first) || first->focusPolicy() == Qt::NoFocus))
             first = first->nextInFocusChain();
+        // With its ring only when the keyboard brought the focus to the step left.
+        const bool byKeyboard = window()->testAttribute(Qt::WA_KeyboardFocusChange);
         if (first && first != step)
-            first->setFocus(Qt::TabFocusReason);
+            first->setFocus(byKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
     }
 }
 

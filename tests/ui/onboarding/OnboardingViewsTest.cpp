@@ -19,7 +19,7 @@
 #include "ui/onboarding/OnboardingFlow.h"
 #include "ui/onboarding/OnboardingSteps.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTest>
 
 using namespace tamlo;
@@ -315,4 +315,22 @@ TEST_F(OnboardingViews, ALoadingButtonStillRunsItsActionAndKeysPressIt)
     QTest::mouseClick(&skip, Qt::LeftButton);
     EXPECT_EQ(skips, 1);
     EXPECT_EQ(skip.text(), QStringLiteral("Skip"));
+}
+
+TEST_F(OnboardingViews, TheKeyboardWalksTheFlowAndLandsOnEachNewStep)
+{
+    auto view = makeContainer();
+    QApplication::setActiveWindow(view.get());
+    auto *welcome = step<OnboardingWelcomeStep>(*view);
+    welcome->continueButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(welcome->continueButton(), Qt::Key_Return);
+    QTest::qWait(200);
+    auto *flame = step<OnboardingFocusFlameStep>(*view);
+    ASSERT_NE(flame, nullptr);
+    // The focus moved into the new step: its first level dot.
+    EXPECT_EQ(QApplication::focusWidget(), flame->levelDots()[0]);
+    flame->continueButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(flame->continueButton(), Qt::Key_Space);
+    QTest::qWait(200);
+    EXPECT_EQ(view->flow()->currentStep(), 2);
 }
