@@ -66,6 +66,7 @@ struct FlowSetup
     int step = 0;
     QStringList connectedBrowsers;
     std::function<void(OnboardingStepView *)> act;
+    std::optional<QString> signInError;
 };
 
 QWidget *flowAt(ScreenContext &context, const FlowSetup &setup)
@@ -74,7 +75,7 @@ QWidget *flowAt(ScreenContext &context, const FlowSetup &setup)
     auto *refused = new RefusedLocation(context.owner);
     OnboardingServices services{stillScheduler(),
                                 noBrowser(),
-                                new StillAuthManager(false, std::nullopt, context.owner),
+                                new StillAuthManager(false, setup.signInError, context.owner),
                                 server,
                                 [refused] { return static_cast<LocationCaptureServiceInterface *>(refused); },
                                 QStringLiteral("https://tamlo.app/extension")};
@@ -113,6 +114,13 @@ void addOnboardingScreens(ScreenList &screens)
     // Taller than the smallest window: there it scrolls; at the window's first size all of it shows.
     flow(QStringLiteral("2-feature-showcase-1000x680"), {2, {}, {}}, QSize(1000, 680));
     flow(QStringLiteral("3-sign-in"), {3, {}, {}}, window);
+    flow(QStringLiteral("3-sign-in-error"),
+         {3,
+          {},
+          {},
+          QStringLiteral("Failed to start Google sign in: The network connection was lost before the sign-in page "
+                         "could open, and the browser reported that the address could not be reached at all.")},
+         window);
     flow(QStringLiteral("4-location"), {4, {}, {}}, window);
     flow(QStringLiteral("4-location-denied"),
          {4, {}, [](OnboardingStepView *step) { static_cast<OnboardingLocationStep *>(step)->model()->pressButton(); }},
