@@ -32,7 +32,7 @@ UpdateBannerSlot::UpdateBannerSlot(UpdateBannerSource *source, QMargins padding,
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(m_reveal, &SpringValue::valueChanged, this, [this] {
         // Gone once it has moved out completely.
-        if (!m_shown && m_reveal->value() <= 0 && !m_reveal->isMoving() && m_banner) {
+        if (!m_shown && arrived() && m_banner) {
             m_banner->hide();
             m_banner->deleteLater();
             m_banner = nullptr;
@@ -65,6 +65,12 @@ void UpdateBannerSlot::follow()
     place();
 }
 
+bool UpdateBannerSlot::arrived() const
+{
+    // The spring's last step lands exactly on its target.
+    return m_reveal->value() == m_reveal->target();
+}
+
 int UpdateBannerSlot::fullHeight() const
 {
     if (!m_banner)
@@ -87,7 +93,7 @@ void UpdateBannerSlot::place()
     const int y = m_padding.top() - int(std::lround((1 - reveal) * full));
     m_banner->setGeometry(m_padding.left(), y, width() - m_padding.left() - m_padding.right(), bannerHeight);
     // Faded only while it moves: an effect costs a redraw of its own on every frame.
-    const bool fading = m_reveal->isMoving() || reveal < 1;
+    const bool fading = !arrived() || reveal < 1;
     if (fading && !m_fade) {
         m_fade = new QGraphicsOpacityEffect(m_banner);
         m_banner->setGraphicsEffect(m_fade);

@@ -61,6 +61,7 @@ private:
     void follow();
     void place();
     int fullHeight() const;
+    bool arrived() const;
 
     QPointer<UpdateBannerSource> m_source;
     QMargins m_padding;
