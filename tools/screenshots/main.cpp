@@ -134,6 +134,7 @@ int main(int argc, char **argv)
     addPopoverScreens(screens);
     addBannerScreens(screens);
     addShellScreens(screens);
+    addMainWindowScreens(screens);
     addOnboardingScreens(screens);
 
     const QDir out(outDir);

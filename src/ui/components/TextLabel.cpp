@@ -2,6 +2,8 @@
 
 #include "ui/components/Typography.h"
 
+#include <QPainter>
+
 namespace tamlo {
 
 TextLabel::TextLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
@@ -32,6 +34,24 @@ void TextLabel::setWrappedCentered()
 {
     setWordWrap(true);
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+}
+
+QString ElidedLabel::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(color());
+    painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shownText());
 }
 
 QFont captionFont(QFont font)

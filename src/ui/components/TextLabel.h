@@ -23,6 +23,23 @@ public:
     void setWrappedCentered();
 };
 
+// A one-line text that is cut with "…" at its end when the label is narrower than
+// the text; text() and screen readers keep the whole text.
+class ElidedLabel : public TextLabel
+{
+    Q_OBJECT
+public:
+    using TextLabel::TextLabel;
+
+    // The text as painted at the current width.
+    QString shownText() const;
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 // The text as captions show it: upper case with 0.5 of letter tracking.
 QFont captionFont(QFont font);
 
