@@ -5,7 +5,6 @@
 
 #include "location/LocationCaptureServiceInterface.h"
 #include "platform/Scheduler.h"
-#include "platform/UrlOpener.h"
 #include "tracking/WebsiteTrackingServer.h"
 #include "ui/onboarding/FeaturePreviewMocks.h"
 #include "ui/onboarding/OnboardingContainerView.h"
@@ -33,12 +32,6 @@ public:
     void singleShot(Duration, QObject *, std::function<void()>) override {}
 };
 
-class NoBrowser final : public UrlOpener
-{
-public:
-    bool openUrl(const QUrl &) override { return true; }
-};
-
 // A location service that has been refused.
 class RefusedLocation final : public LocationCaptureServiceInterface
 {
@@ -55,12 +48,6 @@ StillScheduler &stillScheduler()
     return scheduler;
 }
 
-NoBrowser &noBrowser()
-{
-    static NoBrowser opener;
-    return opener;
-}
-
 struct FlowSetup
 {
     int step = 0;
@@ -74,7 +61,7 @@ QWidget *flowAt(ScreenContext &context, const FlowSetup &setup)
     auto *server = new WebsiteTrackingServer(context.clock, 0, context.owner);
     auto *refused = new RefusedLocation(context.owner);
     OnboardingServices services{stillScheduler(),
-                                noBrowser(),
+                                nullptr,
                                 new StillAuthManager(false, setup.signInError, context.owner),
                                 server,
                                 [refused] { return static_cast<LocationCaptureServiceInterface *>(refused); },

@@ -5,7 +5,6 @@
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -34,59 +33,12 @@ QFont skipFont()
 
 } // namespace
 
-PlainButton::PlainButton(QWidget *parent)
-    : QAbstractButton(parent)
-{
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_TranslucentBackground);
-}
-
-void PlainButton::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-        if (isEnabled())
-            animateClick();
-        event->accept();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
-void PlainButton::focusInEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusInEvent(event);
-    update();
-}
-
-void PlainButton::focusOutEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusOutEvent(event);
-    update();
-}
-
-bool PlainButton::showsFocusRing() const
-{
-    return hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
-}
-
-void PlainButton::paintFocusRing(QPainter &painter, const QRectF &box, double cornerRadius) const
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Theme::textPrimary(), 2));
-    painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
-    painter.restore();
-}
-
-// ---------------------------------------------------------------------------------
-
 OnboardingButton::OnboardingButton(const QString &title, std::optional<QString> icon, bool isLoading,
                                    std::function<void()> action, QWidget *parent)
     : PlainButton(parent)
     , m_spinner(new ActivitySpinner(ActivitySpinner::ControlSize::small, Qt::white, this))
 {
+    setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setMaximumWidth(kWidth);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -166,8 +118,12 @@ void OnboardingButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::white);
     painter.drawText(QRectF(x, 0, box.width() - x, box.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      text());
-    if (showsFocusRing())
-        paintFocusRing(painter, box, kCornerRadius);
+    if (showsFocusRing()) {
+        // White: the kit's accent ring would vanish on the accent fill.
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::white, 1.5));
+        painter.drawRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), kCornerRadius - 2, kCornerRadius - 2);
+    }
 }
 
 // ---------------------------------------------------------------------------------
@@ -176,6 +132,7 @@ OnboardingSkipButton::OnboardingSkipButton(std::function<void()> action, QWidget
     : PlainButton(parent)
 {
     setText(QStringLiteral("Skip"));
+    setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action)

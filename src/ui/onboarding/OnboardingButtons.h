@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "ui/components/PlainButton.h"
+
 #include <QString>
 
 #include <functional>
@@ -9,23 +10,6 @@
 namespace tamlo {
 
 class ActivitySpinner;
-
-// A button without system chrome that paints itself. Enter and Return press it as
-// Space does, and it shows a focus ring while it has keyboard focus.
-class PlainButton : public QAbstractButton
-{
-    Q_OBJECT
-public:
-    explicit PlainButton(QWidget *parent = nullptr);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    // Whether the focus ring is due: focus that arrived from the keyboard.
-    bool showsFocusRing() const;
-    void paintFocusRing(QPainter &painter, const QRectF &box, double cornerRadius) const;
-};
 
 // The primary button of the onboarding steps: an optional symbol (or, while
 // loading, a small white spinner) and the title, white on an accent rounded

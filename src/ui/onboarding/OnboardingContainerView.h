@@ -20,6 +20,9 @@ class TweenValue;
 class UrlOpener;
 class WebsiteTrackingServer;
 
+// The bundle key of the extension's store page (a build setting, see cmake/).
+inline constexpr auto kExtensionStoreUrlKey = "EXTENSION_STORE_URL";
+
 // What the steps use of the program: time, the browser, the sign-in, the extension
 // server's connected browsers, the place pipeline's permission request (looked up
 // when it is asked, as the pipeline is built after the window opens) and the
@@ -27,7 +30,7 @@ class WebsiteTrackingServer;
 struct OnboardingServices
 {
     Scheduler &scheduler;
-    UrlOpener &urlOpener;
+    UrlOpener *urlOpener = nullptr;
     AuthManagerInterface *authManager = nullptr;
     WebsiteTrackingServer *extensionServer = nullptr;
     LocationStepModel::CaptureServiceLookup locationCaptureService;

@@ -209,7 +209,7 @@ std::optional<QUrl> extensionStoreAddress(const QString &text)
     return url;
 }
 
-BrowserExtensionStepModel::BrowserExtensionStepModel(WebsiteTrackingServer *server, UrlOpener &urlOpener,
+BrowserExtensionStepModel::BrowserExtensionStepModel(WebsiteTrackingServer *server, UrlOpener *urlOpener,
                                                      QString storeUrl, Scheduler &scheduler,
                                                      std::function<void()> onContinue, QObject *parent)
     : QObject(parent)
@@ -262,7 +262,7 @@ void BrowserExtensionStepModel::openExtensionStore()
     m_waitingForConnection = true;
     emit changed();
     if (const std::optional<QUrl> address = extensionStoreAddress(m_storeUrl)) {
-        if (!m_urlOpener.openUrl(*address))
+        if (!m_urlOpener || !m_urlOpener->openUrl(*address))
             TAMLO_DEBUG(
                 QStringLiteral("⚠️ [Onboarding] The browser could not be asked to open the extension page"));
     } else {

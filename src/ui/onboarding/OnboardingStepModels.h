@@ -190,7 +190,8 @@ public:
     static constexpr Scheduler::Duration kAlreadyConnectedPause{1200};
     static constexpr Scheduler::Duration kConnectedPause{800};
 
-    BrowserExtensionStepModel(WebsiteTrackingServer *server, UrlOpener &urlOpener, QString storeUrl,
+    // Without a url opener nothing can be opened; the step still waits.
+    BrowserExtensionStepModel(WebsiteTrackingServer *server, UrlOpener *urlOpener, QString storeUrl,
                               Scheduler &scheduler, std::function<void()> onContinue, QObject *parent = nullptr);
 
     bool alreadyConnected() const { return m_alreadyConnected; }
@@ -213,7 +214,7 @@ private:
     void continueAfter(Scheduler::Duration pause);
 
     QPointer<WebsiteTrackingServer> m_server;
-    UrlOpener &m_urlOpener;
+    UrlOpener *m_urlOpener;
     QString m_storeUrl;
     Scheduler &m_scheduler;
     std::function<void()> m_onContinue;

@@ -114,7 +114,7 @@ public:
     struct Services
     {
         Scheduler &scheduler;
-        UrlOpener &urlOpener;
+        UrlOpener *urlOpener = nullptr;
         WebsiteTrackingServer *server = nullptr;
         QString storeUrl;
     };

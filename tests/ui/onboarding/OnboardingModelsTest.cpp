@@ -365,7 +365,7 @@ protected:
     WebsiteTrackingServer server{clock, 0};
     test::FakeUrlOpener opener;
     int continued = 0;
-    BrowserExtensionStepModel model{&server, opener, QStringLiteral("https://tamlo.app/extension"), scheduler,
+    BrowserExtensionStepModel model{&server, &opener, QStringLiteral("https://tamlo.app/extension"), scheduler,
                                     [this] { ++continued; }};
 };
 
@@ -434,7 +434,7 @@ TEST_F(ExtensionStep, ADisconnectWhileWaitingBringsTheRowBackAndKeepsTheConnecte
 
 TEST_F(ExtensionStep, AnInvalidStoreAddressOpensNothingAndStillWaits)
 {
-    BrowserExtensionStepModel broken(&server, opener, QStringLiteral("not an address"), scheduler, [] {});
+    BrowserExtensionStepModel broken(&server, &opener, QStringLiteral("not an address"), scheduler, [] {});
     broken.openExtensionStore();
     EXPECT_TRUE(opener.opened.isEmpty());
     EXPECT_TRUE(broken.waitingForConnection());
@@ -445,7 +445,7 @@ TEST_F(ExtensionStep, APauseStillRunningWhenTheStepIsLeftEndsWithIt)
     connectBrowser("Chrome", "c1");
     int late = 0;
     {
-        BrowserExtensionStepModel left(&server, opener, QString(), scheduler, [&] { ++late; });
+        BrowserExtensionStepModel left(&server, &opener, QString(), scheduler, [&] { ++late; });
         left.appear();
     }
     scheduler.advance(2);

@@ -39,7 +39,7 @@ protected:
     std::unique_ptr<OnboardingContainerView> makeContainer()
     {
         OnboardingServices services{scheduler,
-                                    opener,
+                                    &opener,
                                     &auth,
                                     &server,
                                     [this] { return static_cast<LocationCaptureServiceInterface *>(capture.get()); },
