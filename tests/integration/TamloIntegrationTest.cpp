@@ -4,7 +4,7 @@
 // front with xdotool, a WebSocket client on 127.0.0.1:21480, a second start with a
 // sign-in address, and SIGTERM during a session of more than a minute.
 #include "AsyncWait.h"
-#include "X11TestSession.h"
+#include "ProgramDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -29,68 +29,6 @@ using namespace tamlo::test;
 
 namespace {
 
-constexpr int kStartTimeoutMs = 60000;
-
-QString programPath()
-{
-    return qEnvironmentVariable("TAMLO_BUILD_DIR") + "/bin/tamlo";
-}
-
-// A running Tamlo whose output the test reads as it comes.
-class RunningProgram
-{
-public:
-    explicit RunningProgram(const QProcessEnvironment &environment, const QStringList &arguments = {})
-    {
-        m_process.setProcessEnvironment(environment);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
-                         [this] { m_output += m_process.readAllStandardOutput(); });
-        QObject::connect(&m_process, &QProcess::readyReadStandardError,
-                         [this] { m_output += m_process.readAllStandardError(); });
-        m_process.start(programPath(), arguments);
-    }
-    ~RunningProgram()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    bool started() { return m_process.waitForStarted(10000); }
-    QString output() const { return QString::fromUtf8(m_output); }
-
-    // Waits until a line of its output contains text.
-    bool waitFor(const QString &text, int timeoutMs = kStartTimeoutMs)
-    {
-        return spinUntil([&] { return output().contains(text) || m_process.state() == QProcess::NotRunning; },
-                         timeoutMs) &&
-               output().contains(text);
-    }
-
-    // Sends a signal and waits for the program to end; its exit code, or -1.
-    int stop(int signal, int timeoutMs = kStartTimeoutMs)
-    {
-        ::kill(pid_t(m_process.processId()), signal);
-        if (!spinUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs))
-            return -1;
-        m_output += m_process.readAllStandardOutput();
-        m_output += m_process.readAllStandardError();
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-    int waitForExit(int timeoutMs = kStartTimeoutMs)
-    {
-        if (!spinUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs))
-            return -1;
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
-
 class TamloIntegrationTest : public ::testing::Test
 {
 protected:
@@ -98,83 +36,17 @@ protected:
     {
         if (!QFileInfo::exists(programPath()))
             GTEST_SKIP() << "the program is not built: " << programPath().toStdString();
-        for (const char *tool : {"xdotool", "xmessage", "xprop", "dbus-run-session", "gnome-keyring-daemon"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
-        }
-        if (const std::optional<QString> problem = desktop.start())
-            GTEST_SKIP() << "no private X11 desktop: " << problem->toStdString();
-
-        // The keyring's session bus; it ends when its standard input closes.
-        keyring.start(qEnvironmentVariable("TAMLO_SOURCE_DIR") + "/scripts/keyring-session", {});
-        ASSERT_TRUE(keyring.waitForStarted(10000));
-        QDeadlineTimer deadline(30000);
-        while (!keyring.canReadLine() && !deadline.hasExpired() && keyring.state() == QProcess::Running)
-            keyring.waitForReadyRead(200);
-        const QString line = QString::fromUtf8(keyring.readLine()).trimmed();
-        if (!line.startsWith("DBUS_SESSION_BUS_ADDRESS="))
-            GTEST_SKIP() << "no private D-Bus session with a keyring: "
-                         << QString::fromLocal8Bit(keyring.readAllStandardError()).toStdString();
-        busAddress = line.mid(QStringLiteral("DBUS_SESSION_BUS_ADDRESS=").size());
-
+        // No tray and no screen reader: these tests follow the program's work, not its views.
+        if (const std::optional<QString> problem = desktop.start({.tray = false, .accessibility = false}))
+            GTEST_SKIP() << problem->toStdString();
         // Two installed applications for the test's windows.
-        addApplication("alpha", "Alpha Notes");
-        addApplication("beta", "Beta Mail");
+        desktop.addApplication("alpha", "Alpha Notes");
+        desktop.addApplication("beta", "Beta Mail");
     }
 
-    void TearDown() override
-    {
-        if (keyring.state() != QProcess::NotRunning) {
-            keyring.closeWriteChannel();
-            if (!keyring.waitForFinished(10000)) {
-                keyring.kill();
-                keyring.waitForFinished(5000);
-            }
-        }
-    }
-
-    void addApplication(const QString &id, const QString &name)
-    {
-        const QString path = home.path() + "/data/applications/" + id + ".desktop";
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(("[Desktop Entry]\nType=Application\nName=" + name + "\nExec=xmessage -name " + id +
-                    "\nStartupWMClass=" + id + "\n")
-                       .toUtf8());
-    }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment environment = desktop.environment();
-        const QString root = home.path();
-        QDir().mkpath(root + "/run");
-        QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        environment.insert("HOME", root);
-        environment.insert("XDG_DATA_HOME", root + "/data");
-        environment.insert("XDG_CONFIG_HOME", root + "/config");
-        environment.insert("XDG_CACHE_HOME", root + "/cache");
-        environment.insert("XDG_RUNTIME_DIR", root + "/run");
-        environment.insert("XDG_DATA_DIRS", "/usr/share");
-        environment.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
-        // No system services: logind and the location service are absent.
-        environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root + "/no-system-bus");
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.remove("TAMLO_BUNDLE_DIR");
-        return environment;
-    }
-
-    void openWindow(const QString &name)
-    {
-        ASSERT_TRUE(desktop.startClient("xmessage", {"-name", name, "Tamlo test window"}));
-        ASSERT_FALSE(desktop.waitForWindow(name).isEmpty()) << name.toStdString();
-    }
-
-    bool activate(const QString &name)
-    {
-        const QString window = desktop.waitForWindow(name);
-        return !window.isEmpty() && desktop.run("xdotool", {"windowactivate", "--sync", window});
-    }
+    QProcessEnvironment environment() const { return desktop.programEnvironment(); }
+    void openWindow(const QString &name) { ASSERT_TRUE(desktop.openWindow(name)) << name.toStdString(); }
+    bool activate(const QString &name) { return desktop.activate(name); }
 
     static bool portIsFree(quint16 port)
     {
@@ -182,12 +54,9 @@ protected:
         return probe.listen(QHostAddress::LocalHost, port);
     }
 
-    QString sessionFile() const { return home.path() + "/data/Tamlo/Users/local/sessions.json"; }
+    QString sessionFile() const { return desktop.home() + "/data/Tamlo/Users/local/sessions.json"; }
 
-    X11TestSession desktop;
-    QProcess keyring;
-    QString busAddress;
-    QTemporaryDir home;
+    ProgramDesktop desktop;
 };
 
 // A WebSocket client of the extension server; nothing when it could not connect.
@@ -283,7 +152,7 @@ TEST_F(TamloIntegrationTest, SigtermDuringASessionSealsItAndTheNextStartLoadsIt)
         QDeadlineTimer minute(70000);
         int step = 0;
         while (!minute.hasExpired()) {
-            desktop.run("xdotool", {"mousemove", QString::number(100 + (step % 10) * 20), "200"});
+            desktop.x11().run("xdotool", {"mousemove", QString::number(100 + (step % 10) * 20), "200"});
             ++step;
             spinUntil([] { return false; }, 3000);
         }
