@@ -3,7 +3,6 @@
 #include "ui/components/ActivitySpinner.h"
 #include "ui/components/DashFlameVisualization.h"
 #include "ui/components/GoogleSignInButton.h"
-#include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
