@@ -26,7 +26,8 @@ BuildingStatusCard::BuildingStatusCard(FriendsPageViewModel &page, QWidget *pare
     row->addWidget(m_save, 0, Qt::AlignVCenter);
     setContent(content);
 
-    connect(m_field, &QLineEdit::textEdited, &m_page, &FriendsPageViewModel::setBuildingStatusInput);
+    // Every change counts: typed, pasted or set by an assistive tool.
+    connect(m_field, &QLineEdit::textChanged, &m_page, &FriendsPageViewModel::setBuildingStatusInput);
     connect(m_save, &QAbstractButton::clicked, &m_page, &FriendsPageViewModel::saveBuildingStatus);
     connect(&m_page, &FriendsPageViewModel::changed, this, &BuildingStatusCard::render);
     render();

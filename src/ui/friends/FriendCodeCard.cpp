@@ -68,7 +68,8 @@ FriendCodeCard::FriendCodeCard(FriendsPageViewModel &page, QWidget *parent)
 
     connect(m_copy, &QAbstractButton::clicked, &m_page, &FriendsPageViewModel::copyFriendCode);
     connect(m_add, &QAbstractButton::clicked, &m_page, &FriendsPageViewModel::addFriend);
-    connect(m_field, &QLineEdit::textEdited, &m_page, &FriendsPageViewModel::setFriendCodeInput);
+    // Every change counts: typed, pasted or set by an assistive tool.
+    connect(m_field, &QLineEdit::textChanged, &m_page, &FriendsPageViewModel::setFriendCodeInput);
     connect(&m_page, &FriendsPageViewModel::changed, this, &FriendCodeCard::render);
     render();
 }
