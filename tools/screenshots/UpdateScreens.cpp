@@ -1,5 +1,5 @@
 // The update banner: a found version, the generic text, a copy that cannot install
-// itself, a long version cut at the popover's width, and the hosts' slot.
+// itself, and a long version at the popover's width.
 #include "ScreenRegistry.h"
 
 #include "platform/Scheduler.h"
@@ -9,7 +9,6 @@
 #include "updates/UpdaterControllerInterface.h"
 
 #include <QCoreApplication>
-#include <QVBoxLayout>
 
 namespace tamlo::screenshots {
 
@@ -86,22 +85,6 @@ void addUpdateScreens(ScreenList &screens)
             },
             QSize(kPopoverWidth, 0), 16);
     }
-    // In a host: the slot with the popover's 4 points below, above other content.
-    screens.add(
-        QStringLiteral("updates/banner-in-slot"),
-        [](ScreenContext &context) -> QWidget * {
-            auto *host = new QWidget;
-            auto *column = new QVBoxLayout(host);
-            column->setContentsMargins(0, 12, 0, 12);
-            column->setSpacing(0);
-            column->addWidget(new UpdateBannerSlot(manager(context, QStringLiteral("1.4.2"), true), 0, 4));
-            auto *below = new QWidget(host);
-            below->setFixedHeight(40);
-            below->setAutoFillBackground(false);
-            column->addWidget(below);
-            return host;
-        },
-        QSize(kPopoverWidth, 0), 0);
 }
 
 } // namespace tamlo::screenshots

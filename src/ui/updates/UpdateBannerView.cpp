@@ -1,6 +1,5 @@
 #include "ui/updates/UpdateBannerView.h"
 
-#include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
@@ -9,7 +8,6 @@
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -27,7 +25,6 @@ constexpr int kPaddingX = 14;
 constexpr int kPaddingY = 10;
 constexpr int kDot = 8;
 constexpr int kCloseFrame = 18;
-const Spring kBannerSpring{0.4, 0.8};
 
 QString installTitle()
 {
@@ -297,96 +294,6 @@ void UpdateBannerView::paintEvent(QPaintEvent *)
     painter.setPen(QPen(withOpacity(SystemColors::green(), 0.2), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(inner);
-}
-
-// --- The hosts' slot -----------------------------------------------------------------
-
-UpdateBannerSlot::UpdateBannerSlot(UpdateNotificationManager *updateManager, int spacingAbove, int spacingBelow,
-                                   QWidget *parent)
-    : QWidget(parent)
-    , m_updateManager(updateManager)
-    , m_spacingAbove(spacingAbove)
-    , m_spacingBelow(spacingBelow)
-    , m_progress(new SpringValue(0, this))
-{
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    connect(m_progress, &SpringValue::valueChanged, this, [this] { place(); });
-    if (m_updateManager) {
-        connect(m_updateManager, &UpdateNotificationManager::hasAvailableUpdateChanged, this,
-                &UpdateBannerSlot::follow);
-        connect(m_updateManager, &UpdateNotificationManager::bannerDismissedThisSessionChanged, this,
-                &UpdateBannerSlot::follow);
-    }
-    follow();
-}
-
-UpdateBannerSlot::~UpdateBannerSlot() = default;
-
-void UpdateBannerSlot::follow()
-{
-    const bool show = m_updateManager && m_updateManager->isBannerVisible();
-    if (show == m_shown)
-        return;
-    m_shown = show;
-    if (show && !m_banner) {
-        UpdateNotificationManager *manager = m_updateManager;
-        m_banner = new UpdateBannerView(
-            manager,
-            [manager = QPointer(manager)] {
-                if (manager)
-                    manager->installUpdate();
-            },
-            [manager = QPointer(manager)] {
-                if (manager)
-                    manager->dismissBanner();
-            },
-            this);
-        m_banner->setGraphicsEffect(new QGraphicsOpacityEffect(m_banner));
-        m_banner->show();
-    }
-    m_progress->animateTo(show ? 1 : 0, kBannerSpring);
-    place();
-}
-
-void UpdateBannerSlot::place()
-{
-    const double progress = std::clamp(m_progress->value(), 0.0, 1.0);
-    if (!m_shown && progress <= 0.001 && m_banner) {
-        // Moved out: the banner goes, so a hidden slot holds no widgets.
-        m_banner->deleteLater();
-        m_banner = nullptr;
-    }
-    if (m_banner) {
-        const int height = bannerHeight();
-        m_banner->setGeometry(0, m_spacingAbove + int(std::lround((progress - 1) * height)), width(), height);
-        static_cast<QGraphicsOpacityEffect *>(m_banner->graphicsEffect())->setOpacity(progress);
-    }
-    updateGeometry();
-}
-
-int UpdateBannerSlot::bannerHeight() const
-{
-    return m_banner->heightForWidth(width() > 0 ? width() : m_banner->sizeHint().width());
-}
-
-QSize UpdateBannerSlot::sizeHint() const
-{
-    if (!m_banner)
-        return {0, 0};
-    const double progress = std::clamp(m_progress->value(), 0.0, 1.0);
-    const int full = m_spacingAbove + bannerHeight() + m_spacingBelow;
-    return {m_banner->sizeHint().width(), int(std::lround(progress * full))};
-}
-
-QSize UpdateBannerSlot::minimumSizeHint() const
-{
-    return {0, sizeHint().height()};
-}
-
-void UpdateBannerSlot::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    place();
 }
 
 } // namespace tamlo

@@ -33,7 +33,8 @@ UpdateBannerContent updateBannerContent(const UpdateStatus &status, bool canInst
 // the text, "Restart to update" and a close button on a rounded surface with a
 // faint green border, 20 points in from each side. It follows the manager's status
 // and holds no state of its own; its two buttons run onInstall and onDismiss.
-// Hosts show it while the manager's isBannerVisible() holds.
+// Hosts show it while the manager's isBannerVisible() holds, with onInstall = the
+// manager's installUpdate and onDismiss = its dismissBanner.
 class UpdateBannerView : public QWidget
 {
     Q_OBJECT
@@ -64,48 +65,6 @@ private:
     QWidget *m_text;
     QAbstractButton *m_installButton;
     QAbstractButton *m_closeButton;
-};
-
-} // namespace tamlo
-
-namespace tamlo {
-
-class SpringValue;
-
-// Where a host puts the banner: it shows UpdateBannerView while the manager's
-// isBannerVisible() holds, with the host's spacing above and below, and moves it in
-// from the top edge while fading it in (and out again) on a spring of response
-// 0.4 s and damping fraction 0.8. "Restart to update" calls the manager's
-// installUpdate, the close button its dismissBanner. Without a manager it stays empty.
-class UpdateBannerSlot : public QWidget
-{
-    Q_OBJECT
-public:
-    UpdateBannerSlot(UpdateNotificationManager *updateManager, int spacingAbove, int spacingBelow,
-                     QWidget *parent = nullptr);
-    ~UpdateBannerSlot() override;
-
-    // The banner while it is shown (also while it moves out); null otherwise.
-    UpdateBannerView *banner() const { return m_banner; }
-    bool isShowingBanner() const { return m_shown; }
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void follow();
-    void place();
-    int bannerHeight() const;
-
-    QPointer<UpdateNotificationManager> m_updateManager;
-    int m_spacingAbove;
-    int m_spacingBelow;
-    bool m_shown = false;
-    UpdateBannerView *m_banner = nullptr;
-    SpringValue *m_progress; // 0 hidden, 1 shown
 };
 
 } // namespace tamlo

@@ -119,41 +119,4 @@ TEST_F(UpdateBannerTest, ALongVersionWrapsWithoutOverlapping)
     EXPECT_LE(label->geometry().bottom(), banner.height());
 }
 
-TEST_F(UpdateBannerTest, TheSlotShowsTheBannerWhileAnUpdateIsAvailableAndNotClosed)
-{
-    UpdateBannerSlot slot(&manager, 0, 4);
-    slot.resize(360, 100);
-    slot.show();
-    EXPECT_FALSE(slot.isShowingBanner());
-    EXPECT_EQ(slot.sizeHint().height(), 0);
-
-    found(QStringLiteral("1.4.2"));
-    ASSERT_TRUE(slot.isShowingBanner());
-    ASSERT_NE(slot.banner(), nullptr);
-    EXPECT_EQ(slot.sizeHint().height(), slot.banner()->heightForWidth(360) + 4);
-
-    // The banner's actions are the manager's: install goes to the updater, close
-    // hides the banner for the run.
-    QTest::mouseClick(slot.banner()->installButton(), Qt::LeftButton);
-    EXPECT_EQ(updater.installs, 1);
-    EXPECT_TRUE(manager.hasAvailableUpdate());
-    QTest::mouseClick(slot.banner()->closeButton(), Qt::LeftButton);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(slot.isShowingBanner());
-    EXPECT_EQ(slot.sizeHint().height(), 0);
-
-    found(QStringLiteral("1.4.3"));
-    EXPECT_TRUE(slot.isShowingBanner());
-    EXPECT_EQ(slot.banner()->content().text, QStringLiteral("Tamlo 1.4.3 is available"));
-
-    // Nothing newer any more: the banner goes.
-    manager.updaterDidNotFindUpdate();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(slot.isShowingBanner());
-
-    UpdateBannerSlot empty(nullptr, 8, 8);
-    EXPECT_FALSE(empty.isShowingBanner());
-    EXPECT_EQ(empty.sizeHint().height(), 0);
-}
-
 } // namespace
