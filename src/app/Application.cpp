@@ -119,7 +119,7 @@ int runApplication(int argc, char **argv)
 
     X11FrontmostAppSource frontmost;
     frontmost.start();
-    WebsiteTrackingServer websiteServer(clock);
+    WebsiteTrackingServer websiteServer(clock, scheduler);
     WebsiteTrackingServer::setShared(&websiteServer);
     LogindSystemEvents systemEvents;
     XdgDesktopIntegration desktop(locations, applicationId, QStringLiteral("Tamlo"),
