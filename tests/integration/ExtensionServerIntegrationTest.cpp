@@ -100,9 +100,8 @@ TEST_F(ExtensionServerIntegrationTest, SilentSocketsLoseTheirPlacesAndFloodsAreC
     // Their time runs out, and the extension comes in.
     EXPECT_TRUE(spinUntil(
         [&] {
-            return std::all_of(squatters.begin(), squatters.end(), [](const auto &socket) {
-                return socket->state() == QAbstractSocket::UnconnectedState;
-            });
+            return std::all_of(squatters.begin(), squatters.end(),
+                               [](const auto &socket) { return socket->state() == QAbstractSocket::UnconnectedState; });
         },
         30000));
     EXPECT_TRUE(extensionIsServed());
@@ -116,9 +115,8 @@ TEST_F(ExtensionServerIntegrationTest, SilentSocketsLoseTheirPlacesAndFloodsAreC
         flooders.back()->open(QUrl("ws://127.0.0.1:21480"));
     }
     ASSERT_TRUE(spinUntil([&] {
-        return std::all_of(flooders.begin(), flooders.end(), [](const auto &socket) {
-            return socket->state() == QAbstractSocket::ConnectedState;
-        });
+        return std::all_of(flooders.begin(), flooders.end(),
+                           [](const auto &socket) { return socket->state() == QAbstractSocket::ConnectedState; });
     }));
     const QString large = QString::fromUtf8(R"({"type":"ping","browser":"Flood","padding":")") +
                           QString(60 * 1024, u'x') + QStringLiteral("\"}");
@@ -139,9 +137,8 @@ TEST_F(ExtensionServerIntegrationTest, SilentSocketsLoseTheirPlacesAndFloodsAreC
     EXPECT_TRUE(spinUntil(
         [&] {
             peak = std::max(peak, tamlo->residentKiB());
-            return std::all_of(flooders.begin(), flooders.end(), [](const auto &socket) {
-                return socket->state() == QAbstractSocket::UnconnectedState;
-            });
+            return std::all_of(flooders.begin(), flooders.end(),
+                               [](const auto &socket) { return socket->state() == QAbstractSocket::UnconnectedState; });
         },
         60000));
     EXPECT_LT(peak - before, 48 * 1024) << "before " << before << " KiB, peak " << peak << " KiB";

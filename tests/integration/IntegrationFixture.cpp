@@ -41,8 +41,7 @@ RunningProgram::~RunningProgram()
 
 bool RunningProgram::waitFor(const QString &text, int timeoutMs)
 {
-    return spinUntil([&] { return output().contains(text) || m_process.state() == QProcess::NotRunning; },
-                     timeoutMs) &&
+    return spinUntil([&] { return output().contains(text) || m_process.state() == QProcess::NotRunning; }, timeoutMs) &&
            output().contains(text);
 }
 
@@ -77,7 +76,8 @@ void IntegrationTest::SetUp()
 {
     if (!QFileInfo::exists(programPath()))
         GTEST_SKIP() << "the program is not built: " << programPath().toStdString();
-    for (const char *tool : {"xdotool", "xmessage", "xprop", "dbus-run-session", "gnome-keyring-daemon", "secret-tool"}) {
+    for (const char *tool :
+         {"xdotool", "xmessage", "xprop", "dbus-run-session", "gnome-keyring-daemon", "secret-tool"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
     }
@@ -102,8 +102,7 @@ void IntegrationTest::TearDown()
     }
 }
 
-std::optional<QString> IntegrationTest::startKeyring(QProcess &process, QString *address,
-                                                     const QStringList &arguments)
+std::optional<QString> IntegrationTest::startKeyring(QProcess &process, QString *address, const QStringList &arguments)
 {
     // The session bus; it ends when its standard input closes.
     process.start(qEnvironmentVariable("TAMLO_SOURCE_DIR") + "/scripts/keyring-session", arguments);

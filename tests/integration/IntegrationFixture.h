@@ -25,7 +25,8 @@ namespace tamlo::test {
 inline constexpr int kStartTimeoutMs = 60000;
 // Printed in every build once the launch sync has given up waiting for a sign-in,
 // a few seconds after start-up: the program is up.
-inline const QString kLaunched = QStringLiteral("⚠️ [Sync] User not authenticated after waiting, skipping cloud sync");
+inline const QString kLaunched =
+    QStringLiteral("⚠️ [Sync] User not authenticated after waiting, skipping cloud sync");
 
 QString programPath();
 
