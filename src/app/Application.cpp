@@ -130,7 +130,7 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
 
     X11FrontmostAppSource frontmost;
     frontmost.start();
-    WebsiteTrackingServer websiteServer(clock);
+    WebsiteTrackingServer websiteServer(clock, scheduler);
     WebsiteTrackingServer::setShared(&websiteServer);
     LogindSystemEvents systemEvents;
     // Login item and scheme handler start the program through the installation's
