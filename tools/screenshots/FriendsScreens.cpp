@@ -43,8 +43,8 @@ FriendProfile friendProfile(int n, const QString &name, const QString &code,
     return FriendProfile{personId(n), name, code, std::move(building)};
 }
 
-FriendLiveActivity activity(int n, const QString &name, ActivityStatus status, double secondsAgo,
-                            const QDateTime &now, qint64 elapsed = 0, std::optional<QString> category = std::nullopt,
+FriendLiveActivity activity(int n, const QString &name, ActivityStatus status, double secondsAgo, const QDateTime &now,
+                            qint64 elapsed = 0, std::optional<QString> category = std::nullopt,
                             std::optional<QString> app = std::nullopt)
 {
     FriendLiveActivity a;

@@ -6,8 +6,8 @@
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 
-#include <QFontMetricsF>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -92,8 +92,10 @@ double ControlButton::horizontalPadding() const
 
 QSize ControlButton::sizeHint() const
 {
-    const double content = m_symbol ? symbolBoxSize(m_symbolSize) : QFontMetricsF(titleFont()).horizontalAdvance(text());
-    const double h = m_symbol && m_style == Style::plain ? std::max(symbolBoxSize(m_symbolSize) + 4, controlHeight()) : controlHeight();
+    const double content =
+        m_symbol ? symbolBoxSize(m_symbolSize) : QFontMetricsF(titleFont()).horizontalAdvance(text());
+    const double h = m_symbol && m_style == Style::plain ? std::max(symbolBoxSize(m_symbolSize) + 4, controlHeight())
+                                                         : controlHeight();
     return {int(std::ceil(content + 2 * horizontalPadding())), int(std::ceil(h))};
 }
 

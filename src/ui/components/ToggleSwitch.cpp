@@ -5,8 +5,8 @@
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 
-#include <QFontMetricsF>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>

@@ -18,8 +18,8 @@ FriendCodeCard::FriendCodeCard(FriendsPageViewModel &page, QWidget *parent)
     , m_copy(new ControlButton(QStringLiteral("Copy"), ControlButton::Style::plain, ControlButton::Size::small))
     , m_code(new TextLabel(QString(), systemFont(20, FontWeight::bold, FontDesign::monospaced), Theme::accent()))
     , m_field(new TextField(QStringLiteral("Enter code"), systemFont(12, FontWeight::regular, FontDesign::monospaced)))
-    , m_add(new ControlButton(QStringLiteral("Add"), ControlButton::Style::borderedProminent,
-                              ControlButton::Size::small))
+    , m_add(
+          new ControlButton(QStringLiteral("Add"), ControlButton::Style::borderedProminent, ControlButton::Size::small))
     , m_error(new TextLabel(QString(), systemFont(11), Theme::negative()))
     , m_result(new TextLabel(QString(), systemFont(11), Theme::accent()))
 {
@@ -31,8 +31,8 @@ FriendCodeCard::FriendCodeCard(FriendsPageViewModel &page, QWidget *parent)
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
-    header->addWidget(new TextLabel(QStringLiteral("Your Code"), systemFont(11, FontWeight::medium),
-                                    Theme::textMuted(), content));
+    header->addWidget(
+        new TextLabel(QStringLiteral("Your Code"), systemFont(11, FontWeight::medium), Theme::textMuted(), content));
     header->addStretch(1);
     m_copy->setTitleFont(systemFont(11));
     m_copy->setAccessibleName(QStringLiteral("Copy friend code"));

@@ -11,9 +11,9 @@
 #include "ui/friends/FriendAvatar.h"
 #include "ui/friends/RowDivider.h"
 
-#include <QHBoxLayout>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -52,8 +52,8 @@ FriendRow::FriendRow(const FriendRowPresentation &row, FriendsPageViewModel &pag
     : QAbstractButton(parent)
     , m_row(row)
     , m_page(&page)
-    , m_menuButton(new ControlButton(QStringLiteral("Actions"), ControlButton::Style::plain,
-                                     ControlButton::Size::small, this))
+    , m_menuButton(
+          new ControlButton(QStringLiteral("Actions"), ControlButton::Style::plain, ControlButton::Size::small, this))
     , m_menu(new QMenu(this))
 {
     setFocusPolicy(Qt::TabFocus);

@@ -56,7 +56,8 @@ FriendsManagementView::FriendsManagementView(FriendsPageViewModel::Services serv
     auto *counts = new QHBoxLayout;
     counts->setSpacing(12);
     m_friendsPill = new CountPill(QStringLiteral("person.2.fill"), Theme::accent(), QStringLiteral("Friends"), content);
-    m_focusingPill = new CountPill(QStringLiteral("circle.fill"), Theme::positive(), QStringLiteral("Focusing"), content);
+    m_focusingPill =
+        new CountPill(QStringLiteral("circle.fill"), Theme::positive(), QStringLiteral("Focusing"), content);
     m_sessionsPill = new CountPill(QStringLiteral("clock.fill"), Theme::teal(), QStringLiteral("Sessions"), content);
     for (CountPill *pill : countPills())
         counts->addWidget(pill);
@@ -139,7 +140,7 @@ void FriendsManagementView::orderFocus()
     // makes its rows in their order, so this is the reading order of each column.
     QList<QWidget *> chain;
     for (QWidget *section : std::initializer_list<QWidget *>{m_coworking, m_requests, m_friends, m_codeCard,
-                                                              m_focusingCard, m_buildingCard, m_history}) {
+                                                             m_focusingCard, m_buildingCard, m_history}) {
         for (QWidget *widget : section->findChildren<QWidget *>()) {
             if (widget->focusPolicy() & Qt::TabFocus)
                 chain.append(widget);

@@ -209,8 +209,8 @@ bool showsCoworkingCard(const std::optional<GroupSession> &group, const QList<Gr
 }
 
 GroupFigures groupFigures(const QList<GroupParticipant> &otherPresent,
-                          const QHash<QUuid, FriendLiveActivity> &activities, bool sessionActive,
-                          double elapsedSeconds, const QDateTime &now)
+                          const QHash<QUuid, FriendLiveActivity> &activities, bool sessionActive, double elapsedSeconds,
+                          const QDateTime &now)
 {
     GroupFigures figures;
     if (sessionActive) {

@@ -115,7 +115,7 @@ struct GroupFigures
     friend bool operator==(const GroupFigures &, const GroupFigures &) = default;
 };
 GroupFigures groupFigures(const QList<GroupParticipant> &otherPresent,
-                          const QHash<QUuid, FriendLiveActivity> &activities, bool sessionActive,
-                          double elapsedSeconds, const QDateTime &now);
+                          const QHash<QUuid, FriendLiveActivity> &activities, bool sessionActive, double elapsedSeconds,
+                          const QDateTime &now);
 
 } // namespace tamlo::friends

@@ -44,9 +44,9 @@ void FriendsPageViewModel::observeServices()
 
     // The group and activity services are copied, on the turn after each change.
     if (m_groupSessionService) {
-        for (const auto signal : {&GroupSessionService::activeGroupChanged,
-                                  &GroupSessionService::groupParticipantsChanged,
-                                  &GroupSessionService::groupHistoryChanged})
+        for (const auto signal :
+             {&GroupSessionService::activeGroupChanged, &GroupSessionService::groupParticipantsChanged,
+              &GroupSessionService::groupHistoryChanged})
             connect(m_groupSessionService, signal, this, &FriendsPageViewModel::queueRefresh);
     }
     if (m_activityService) {
@@ -57,8 +57,8 @@ void FriendsPageViewModel::observeServices()
 
     // The running session only shows in the co-working card's figures.
     if (m_focusViewModel) {
-        for (const auto signal : {&FocusEngineInterface::isSessionActiveChanged,
-                                  &FocusEngineInterface::elapsedSecondsChanged}) {
+        for (const auto signal :
+             {&FocusEngineInterface::isSessionActiveChanged, &FocusEngineInterface::elapsedSecondsChanged}) {
             connect(m_focusViewModel, signal, this, [this] {
                 if (showsCoworkingCard())
                     emit changed();
@@ -116,8 +116,7 @@ void FriendsPageViewModel::loadStep(quint64 load, int step)
         break;
     default:
         refreshFromServices();
-        m_buildingStatusInput =
-            m_friendService ? m_friendService->myBuildingStatus().value_or(QString()) : QString();
+        m_buildingStatusInput = m_friendService ? m_friendService->myBuildingStatus().value_or(QString()) : QString();
         takeFeed();
         m_hasLoaded = true;
         emit changed();
@@ -158,8 +157,7 @@ void FriendsPageViewModel::refreshFromServices()
         m_groupParticipants.clear();
         m_groupHistory.clear();
     }
-    m_friendActivities = m_activityService ? m_activityService->friendActivities()
-                                           : QHash<QUuid, FriendLiveActivity>();
+    m_friendActivities = m_activityService ? m_activityService->friendActivities() : QHash<QUuid, FriendLiveActivity>();
     emit changed();
 }
 

@@ -59,8 +59,8 @@ RequestRow::RequestRow(const RequestRowPresentation &row, FriendsPageViewModel &
     , m_row(row)
     , m_accept(new ControlButton(QStringLiteral("Accept"), ControlButton::Style::borderedProminent,
                                  ControlButton::Size::small, this))
-    , m_decline(new ControlButton(QStringLiteral("Decline"), ControlButton::Style::bordered,
-                                  ControlButton::Size::small, this))
+    , m_decline(new ControlButton(QStringLiteral("Decline"), ControlButton::Style::bordered, ControlButton::Size::small,
+                                  this))
 {
     setAccessibleName(QStringLiteral("Request from ") + row.senderName);
     auto *layout = new QHBoxLayout(this);

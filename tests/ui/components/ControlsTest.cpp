@@ -22,8 +22,7 @@ using Controls = test::ViewTest;
 
 TEST_F(Controls, AButtonIsPressedByClickSpaceAndReturnButNotWhileDisabled)
 {
-    ControlButton button(QStringLiteral("Accept"), ControlButton::Style::borderedProminent,
-                         ControlButton::Size::small);
+    ControlButton button(QStringLiteral("Accept"), ControlButton::Style::borderedProminent, ControlButton::Size::small);
     button.show();
     QSignalSpy clicks(&button, &QAbstractButton::clicked);
     QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
@@ -82,9 +81,9 @@ TEST_F(Controls, TheFocusRingShowsForKeyboardFocusOnly)
         bool before;
         bool after;
     } cases[]{
-        {Qt::TabFocusReason, false, true},          {Qt::BacktabFocusReason, false, true},
-        {Qt::ShortcutFocusReason, false, true},     {Qt::MouseFocusReason, true, false},
-        {Qt::OtherFocusReason, true, false},        {Qt::ActiveWindowFocusReason, true, true},
+        {Qt::TabFocusReason, false, true},           {Qt::BacktabFocusReason, false, true},
+        {Qt::ShortcutFocusReason, false, true},      {Qt::MouseFocusReason, true, false},
+        {Qt::OtherFocusReason, true, false},         {Qt::ActiveWindowFocusReason, true, true},
         {Qt::ActiveWindowFocusReason, false, false}, {Qt::PopupFocusReason, true, true},
     };
     for (const auto &c : cases)

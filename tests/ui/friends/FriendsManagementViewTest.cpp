@@ -181,8 +181,8 @@ TEST_F(FriendsView, BuildingStatusSavesTheTypedTextAndShowsTheMarkOnlyWhenSaved)
 
     friends.saveSucceeds = true;
     click(card->saveButton());
-    ASSERT_TRUE(test::spinUntil(
-        [card] { return card->saveButton()->symbol() == QStringLiteral("checkmark.circle.fill"); }));
+    ASSERT_TRUE(
+        test::spinUntil([card] { return card->saveButton()->symbol() == QStringLiteral("checkmark.circle.fill"); }));
     EXPECT_EQ(card->saveButton()->accessibleDescription(), "Saved");
     scheduler.advance(1.5);
     EXPECT_EQ(card->saveButton()->symbol(), QStringLiteral("arrow.up.circle.fill"));
@@ -221,10 +221,17 @@ TEST_F(FriendsView, TabGoesThroughTheControlsInReadingOrder)
     RequestRow *request = view.pendingRequests()->rows()[0];
     const QList<FriendRow *> rows = view.friendsList()->rows();
     FriendCodeCard *code = view.friendCodeCard();
-    const QList<QWidget *> expected{request->acceptButton(), request->declineButton(), rows[0],
-                                    rows[0]->menuButton(),   rows[1],                  rows[1]->menuButton(),
-                                    code->copyButton(),      code->codeField(),        view.buildingStatusCard()->field(),
-                                    view.buildingStatusCard()->saveButton(),           view.locationSharingSwitch()};
+    const QList<QWidget *> expected{request->acceptButton(),
+                                    request->declineButton(),
+                                    rows[0],
+                                    rows[0]->menuButton(),
+                                    rows[1],
+                                    rows[1]->menuButton(),
+                                    code->copyButton(),
+                                    code->codeField(),
+                                    view.buildingStatusCard()->field(),
+                                    view.buildingStatusCard()->saveButton(),
+                                    view.locationSharingSwitch()};
     request->acceptButton()->setFocus(Qt::TabFocusReason);
     QList<QWidget *> visited{QApplication::focusWidget()};
     for (qsizetype i = 1; i < expected.size(); ++i) {

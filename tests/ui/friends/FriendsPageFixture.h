@@ -91,16 +91,16 @@ public:
         backend.removeRows(QStringLiteral("user_activity"), [&](const QJsonObject &row) {
             return parseUuid(row.value(QStringLiteral("user_id")).toString()) == user;
         });
-        backend.putRows(QStringLiteral("user_activity"),
-                        {QJsonObject{{QStringLiteral("user_id"), uuidStringLower(user)},
-                                     {QStringLiteral("status"), status},
-                                     {QStringLiteral("current_app"), QStringLiteral("Xcode")},
-                                     {QStringLiteral("current_category"), QStringLiteral("Coding")},
-                                     {QStringLiteral("elapsed_seconds"), elapsed},
-                                     {QStringLiteral("focus_level"), 2},
-                                     {QStringLiteral("group_session_id"), QJsonValue::Null},
-                                     {QStringLiteral("updated_at"),
-                                      backendTimestampText(addSeconds(clock.now(), -secondsAgo))}}});
+        backend.putRows(
+            QStringLiteral("user_activity"),
+            {QJsonObject{{QStringLiteral("user_id"), uuidStringLower(user)},
+                         {QStringLiteral("status"), status},
+                         {QStringLiteral("current_app"), QStringLiteral("Xcode")},
+                         {QStringLiteral("current_category"), QStringLiteral("Coding")},
+                         {QStringLiteral("elapsed_seconds"), elapsed},
+                         {QStringLiteral("focus_level"), 2},
+                         {QStringLiteral("group_session_id"), QJsonValue::Null},
+                         {QStringLiteral("updated_at"), backendTimestampText(addSeconds(clock.now(), -secondsAgo))}}});
     }
 
     // A feed event by actor; gives its id.

@@ -48,18 +48,28 @@ TEST(FriendsPageRules, StatusDotAndStatusLine)
         StatusLine line;
     } cases[]{
         {"no status", std::nullopt, LiveStatusDot::gray, {StatusLine::Kind::friendCode, "omar2345"}},
-        {"offline", liveActivity(ActivityStatus::offline, 10), LiveStatusDot::gray,
+        {"offline",
+         liveActivity(ActivityStatus::offline, 10),
+         LiveStatusDot::gray,
          {StatusLine::Kind::friendCode, "omar2345"}},
         {"idle", liveActivity(ActivityStatus::idle, 10), LiveStatusDot::yellow, {StatusLine::Kind::online, "Online"}},
-        {"idle, stale", liveActivity(ActivityStatus::idle, 181), LiveStatusDot::gray,
+        {"idle, stale",
+         liveActivity(ActivityStatus::idle, 181),
+         LiveStatusDot::gray,
          {StatusLine::Kind::online, "Online"}},
-        {"focusing without a category", liveActivity(ActivityStatus::focusing, 10), LiveStatusDot::green,
+        {"focusing without a category",
+         liveActivity(ActivityStatus::focusing, 10),
+         LiveStatusDot::green,
          {StatusLine::Kind::online, "Online"}},
-        {"focusing in an app", liveActivity(ActivityStatus::focusing, 180, "Coding", "Xcode", 3900),
-         LiveStatusDot::green, {StatusLine::Kind::activity, "Coding in Xcode \u00b7 1h 5m"}},
+        {"focusing in an app",
+         liveActivity(ActivityStatus::focusing, 180, "Coding", "Xcode", 3900),
+         LiveStatusDot::green,
+         {StatusLine::Kind::activity, "Coding in Xcode \u00b7 1h 5m"}},
         // The line does not look at the age; the dot does.
-        {"focusing, stale", liveActivity(ActivityStatus::focusing, 181, "Writing", std::nullopt, 59),
-         LiveStatusDot::gray, {StatusLine::Kind::activity, "Writing \u00b7 0m"}},
+        {"focusing, stale",
+         liveActivity(ActivityStatus::focusing, 181, "Writing", std::nullopt, 59),
+         LiveStatusDot::gray,
+         {StatusLine::Kind::activity, "Writing \u00b7 0m"}},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(liveStatusDot(c.activity, kNow), c.dot) << c.name;
@@ -90,9 +100,8 @@ TEST(FriendsPageRules, RequestAges)
     {
         double secondsAgo;
         const char *text;
-    } cases[]{{0, "just now"},       {59, "just now"},      {59.9, "just now"}, {60, "1m ago"},
-              {3599, "59m ago"},     {3600, "1h ago"},      {86399, "23h ago"}, {86400, "1d ago"},
-              {10 * 86400, "10d ago"}, {-3600, "just now"}};
+    } cases[]{{0, "just now"},  {59, "just now"},   {59.9, "just now"}, {60, "1m ago"},          {3599, "59m ago"},
+              {3600, "1h ago"}, {86399, "23h ago"}, {86400, "1d ago"},  {10 * 86400, "10d ago"}, {-3600, "just now"}};
     for (const auto &c : cases)
         EXPECT_EQ(relativeTime(kNow.addMSecs(qint64(-c.secondsAgo * 1000)), kNow), c.text) << c.secondsAgo;
 }
@@ -144,9 +153,11 @@ TEST(FriendsPageRules, WhatAFriendRequestsReplyShows)
     } cases[]{
         {"nothing sent", std::nullopt, {std::nullopt, false}},
         {"request sent", reply("request_sent", std::nullopt), {QStringLiteral("Request sent!"), true}},
-        {"now friends", reply("auto_accepted", std::nullopt, "Lena"),
+        {"now friends",
+         reply("auto_accepted", std::nullopt, "Lena"),
          {QStringLiteral("You're now friends with Lena!"), true}},
-        {"now friends, no name", reply("auto_accepted", std::nullopt),
+        {"now friends, no name",
+         reply("auto_accepted", std::nullopt),
          {QStringLiteral("You're now friends with them!"), true}},
         {"refused", reply(std::nullopt, "already_friends"), {std::nullopt, false}},
         {"status and error", reply("request_sent", "request_already_sent"), {QStringLiteral("Request sent!"), false}},
@@ -173,8 +184,11 @@ TEST(FriendsPageRules, ToggleReactionTable)
         {"take back one of three", {{ReactionType::fire, 3}}, {ReactionType::fire}, {{ReactionType::fire, 2}}, {}},
         {"give one more", {{ReactionType::fire, 2}}, {}, {{ReactionType::fire, 3}}, {ReactionType::fire}},
         {"take back one without a count", {}, {ReactionType::fire}, {}, {}},
-        {"other kinds stay", {{ReactionType::clap, 4}}, {ReactionType::clap},
-         {{ReactionType::clap, 4}, {ReactionType::fire, 1}}, {ReactionType::clap, ReactionType::fire}},
+        {"other kinds stay",
+         {{ReactionType::clap, 4}},
+         {ReactionType::clap},
+         {{ReactionType::clap, 4}, {ReactionType::fire, 1}},
+         {ReactionType::clap, ReactionType::fire}},
     };
     for (const auto &c : cases) {
         ActivityFeedItem item;
@@ -203,9 +217,8 @@ TEST(FriendsPageRules, Initials)
     {
         const char *name;
         const char *initials;
-    } cases[]{{"blue sky day", "BS"}, {"anna", "AN"},     {" sky", "S"},        {"Omar  Haddad", "OH"},
-              {"", ""},               {"?", "?"},         {"zoë", "ZO"},        {"🚀 Zoë", "🚀Z"},
-              {"🇩🇪x", "🇩🇪X"},       {"ليلى حداد", "لح"}};
+    } cases[]{{"blue sky day", "BS"}, {"anna", "AN"},  {" sky", "S"},  {"Omar  Haddad", "OH"}, {"", ""}, {"?", "?"},
+              {"zoë", "ZO"},          {"🚀 Zoë", "🚀Z"}, {"🇩🇪x", "🇩🇪X"}, {"ليلى حداد", "لح"}};
     for (const auto &c : cases)
         EXPECT_EQ(initials(QString::fromUtf8(c.name)), QString::fromUtf8(c.initials)) << c.name;
     EXPECT_EQ(characterCount(QStringLiteral("🇩🇪🚀ab")), 4);
