@@ -710,8 +710,8 @@ void FocusViewModel::saveCurrentSessionAt(const QDateTime &end, const QDateTime 
     setSessionHistory(std::move(history));
 
     log::print(QStringLiteral("💾 [FocusViewModel] Calling saveAndSyncSession..."));
+    // The store deletes the checkpoint once the session is in its file.
     m_store.saveAndSyncSession(session, false);
-    m_store.clearCheckpoint();
     m_lastCheckpointTime.reset();
 
     if (m_onSessionEnd)
