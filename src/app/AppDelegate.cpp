@@ -292,9 +292,19 @@ void AppDelegate::saveCurrentSession()
     m_focusViewModel->endCurrentSessionIfActive();
     log::print(QStringLiteral("💾 [TamloApp] Saving ") + QString::number(m_focusViewModel->sessionHistory().size()) +
                QStringLiteral(" sessions synchronously..."));
-    if (m_services.sessionStore)
-        m_services.sessionStore->flush();
-    log::print(QStringLiteral("✅ [TamloApp] Sessions saved before system event"));
+    // A keyring that prompts or does not answer must not hold the quit or the power-off:
+    // what cannot be sealed in time stays in its checkpoint for the next start.
+    const std::optional<bool> written =
+        m_services.sessionStore ? m_services.sessionStore->flush(kSaveWait) : std::optional<bool>(true);
+    if (!written) {
+        log::print(QStringLiteral("⚠️ [TamloApp] Sessions not saved in time (the keyring does not answer); "
+                                  "the running session stays in its checkpoint for the next start"));
+    } else if (!*written) {
+        log::print(QStringLiteral("❌ [TamloApp] Sessions could not be saved; "
+                                  "the running session stays in its checkpoint for the next start"));
+    } else {
+        log::print(QStringLiteral("✅ [TamloApp] Sessions saved before system event"));
+    }
 }
 
 void AppDelegate::applicationWillTerminate()

@@ -153,8 +153,8 @@ int runApplication(int argc, char **argv)
     };
     factories.launchLocationCategorization =
         [&](QObject *context, std::function<void(std::unique_ptr<LocationCategorizationManager>)> keep) {
-            auto capture =
-                std::make_unique<LocationCaptureService>(QtLocationProvider::createDefault(applicationId, clock, scheduler));
+            auto capture = std::make_unique<LocationCaptureService>(
+                QtLocationProvider::createDefault(applicationId, clock, scheduler));
             std::unique_ptr<GooglePlacesClientInterface> places =
                 GooglePlacesClient::makeIfConfigured(GooglePlacesConfig::apiKey(), network, clock, scheduler);
             if (places) {
@@ -204,6 +204,8 @@ int runApplication(int argc, char **argv)
     // session that started it went away) all end the event loop,
     // and the session is saved on the way out.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    // Then no keyring call may hold the exit (the store's worker may still be waiting).
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] { QtKeychainSecretStore::abandonWaits(); });
     UnixSignalWatcher terminationSignals({SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&terminationSignals, &UnixSignalWatcher::signalReceived, &app,
                      [](int) { QCoreApplication::quit(); });

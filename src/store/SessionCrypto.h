@@ -42,8 +42,7 @@ public:
 
     // keyFileFolder: where the key file lives (empty: never a key file);
     // hasSealedData: whether anything sealed exists already.
-    explicit SessionCrypto(SecretStore &secrets, QString keyFileFolder = {},
-                           std::function<bool()> hasSealedData = {});
+    explicit SessionCrypto(SecretStore &secrets, QString keyFileFolder = {}, std::function<bool()> hasSealedData = {});
 
     // Fetches the key (one secret-store query) and seals; throws encryptionFailed.
     QByteArray encrypt(const QByteArray &plaintext);

@@ -179,8 +179,9 @@ void SessionPersistenceManager::moveAside(const QString &path) const
         return;
     }
     ::chmod(QFile::encodeName(aside).constData(), 0600);
-    log::print(QStringLiteral("⚠️ [Persistence] ") + info.fileName() + QStringLiteral(" could not be read; kept as ") +
-               QFileInfo(aside).fileName() + QStringLiteral(" and a new one started"));
+    log::print(QStringLiteral("⚠️ [Persistence] ") + info.fileName() +
+               QStringLiteral(" could not be read; kept as ") + QFileInfo(aside).fileName() +
+               QStringLiteral(" and a new one started"));
     // The oldest go beyond a few.
     QStringList kept = QDir(info.path()).entryList({prefix + u'*'}, QDir::Files | QDir::Hidden, QDir::Name);
     while (kept.size() > kDamagedFilesKept)

@@ -109,8 +109,7 @@ TEST_F(StoreTest, DamagedFilesAreKeptAsideAndANewFileStarted)
         logs.clear();
         writeFile(sessionFile(kUserA), damaged);
         EXPECT_TRUE(store->loadSessions().empty());
-        const QString aside = sessionFile(kUserA) + ".damaged-" +
-                              clock.now().toUTC().toString("yyyyMMdd-HHmmss");
+        const QString aside = sessionFile(kUserA) + ".damaged-" + clock.now().toUTC().toString("yyyyMMdd-HHmmss");
         EXPECT_EQ(readFile(aside), damaged);
         EXPECT_EQ(QFileInfo(aside).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFileDevice::Permissions());
         EXPECT_TRUE(logs.printed().join('\n').contains("kept as sessions.json.damaged-"))
@@ -512,8 +511,8 @@ TEST_F(StoreTest, WithoutAKeyringTheKeyLivesInAnOwnerOnlyFile)
     EXPECT_TRUE(store->flush());
     const QString keyFile = productFolder() + "/.session_key";
     ASSERT_TRUE(QFileInfo::exists(keyFile));
-    EXPECT_EQ(QFileInfo(keyFile).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
-                                                   QFile::WriteUser),
+    EXPECT_EQ(QFileInfo(keyFile).permissions() &
+                  ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
               QFileDevice::Permissions());
     EXPECT_EQ(logs.printed().filter("protected by file permissions only").size(), 1);
     EXPECT_EQ(secrets.writeCount(), 0);

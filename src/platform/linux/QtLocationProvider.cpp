@@ -65,7 +65,7 @@ QtLocationProvider::~QtLocationProvider()
 }
 
 std::unique_ptr<QtLocationProvider> QtLocationProvider::createDefault(const QString &desktopId, const Clock &clock,
-                                                                     Scheduler &scheduler)
+                                                                      Scheduler &scheduler)
 {
     // GeoClue and its agent match the client to the installed desktop entry by this id.
     const QVariantMap parameters{{QStringLiteral("desktopId"), desktopId}};
