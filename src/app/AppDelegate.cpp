@@ -190,8 +190,8 @@ void AppDelegate::setupTrackingComponents()
     if (m_appTracker)
         m_appTracker->startTracking();
 
-    // The place pipeline is made after the launch sequence; the engine is wired
-    // without it and is not handed it later.
+    // The place pipeline is made after the launch sequence; the engine gets it as
+    // soon as it exists (setupLocationCategorization).
     if (m_focusViewModel)
         m_focusViewModel->configure(m_appTracker.get(), m_locationCategorizationManager.get(),
                                     m_websiteTrackingServer.data());
@@ -207,8 +207,13 @@ void AppDelegate::setupLocationCategorization()
         return;
     const QPointer<AppDelegate> self(this);
     m_factories.launchLocationCategorization(this, [self](std::unique_ptr<LocationCategorizationManager> manager) {
-        if (self)
-            self->m_locationCategorizationManager = std::move(manager);
+        if (!self)
+            return;
+        self->m_locationCategorizationManager = std::move(manager);
+        // Sessions carry the place whether or not a view ever opens.
+        if (self->m_focusViewModel)
+            self->m_focusViewModel->configure(self->m_appTracker.get(), self->m_locationCategorizationManager.get(),
+                                              self->m_websiteTrackingServer.data());
     });
 }
 

@@ -451,11 +451,11 @@ TEST_F(StoreTest, UnusableKeyringNeitherMakesAKeyNorTouchesTheFile)
     const FocusSession old = makeSession(clock.now().addDays(-1));
     store->appendSession(old);
     store->flush();
-    const QByteArray before = readFile(sessionFile(kUserA));
     const int keyWrites = secrets.writeCount();
 
     for (const auto status :
          {SecretStore::Status::Locked, SecretStore::Status::Failed, SecretStore::Status::Unavailable}) {
+        const QByteArray before = readFile(sessionFile(kUserA));
         // A launch whose keyring does not give the key.
         secrets.failWith(status);
         store = makeStore();
@@ -479,8 +479,9 @@ TEST_F(StoreTest, UnusableKeyringNeitherMakesAKeyNorTouchesTheFile)
         EXPECT_EQ(QJsonDocument::fromJson(store->crypto().decrypt(readFile(sessionFile(kUserA)))).array().size(), 3);
         store->flush();
         // Back to the one session for the next row.
+        const QString file = sessionFile(kUserA);
         store.reset();
-        QFile::remove(sessionFile(kUserA));
+        QFile::remove(file);
         store = makeStore();
         store->setActiveUser(kUserA);
         store->appendSession(old);
@@ -586,4 +587,44 @@ TEST_F(StoreTest, ClearCheckpointWinsOverQueuedWrites)
     EXPECT_FALSE(QFileInfo::exists(checkpointFile(kUserA)));
     store->flush();
     EXPECT_FALSE(QFileInfo::exists(checkpointFile(kUserA)));
+}
+
+// A session that runs across a sign-out or a change of person: its checkpoints went
+// to the first owner's folder, it ends under the new owner. It is stored once, and no
+// checkpoint of it is left to come back as a second record.
+TEST_F(StoreTest, ASessionAcrossAChangeOfPersonLeavesNoCheckpointBehind)
+{
+    SessionCheckpoint checkpoint;
+    checkpoint.sessionId = newUuid();
+    checkpoint.startTime = clock.now().addSecs(-1800);
+    checkpoint.activeSeconds = 900;
+    checkpoint.maxLevelReached = FocusLevel::deep1;
+    checkpoint.checkpointTime = clock.now().addSecs(-600);
+
+    store->setActiveUser(kUserA);
+    store->saveCheckpoint(checkpoint);
+    store->clearActiveUser(); // signed out mid-session
+    checkpoint.checkpointTime = clock.now().addSecs(-300);
+    store->saveCheckpoint(checkpoint);
+    store->setActiveUser(kUserB); // and someone else signs in
+    checkpoint.checkpointTime = clock.now();
+    store->saveCheckpoint(checkpoint);
+    store->flush();
+
+    const FocusSession ended = makeSession(checkpoint.startTime, 900);
+    store->saveAndSyncSession(ended, false);
+    EXPECT_TRUE(store->flush());
+    for (const QString &owner : {kUserA, kUserB, SessionPersistenceManager::kLocalOwner})
+        EXPECT_FALSE(QFileInfo::exists(checkpointFile(owner))) << owner.toStdString();
+
+    // The next launch, for each of them: nothing recovered, the session stored once.
+    store = makeStore();
+    size_t stored = 0;
+    for (const QString &owner : {kUserA, kUserB}) {
+        store->setActiveUser(owner);
+        stored += store->loadSessions().size();
+    }
+    store->clearActiveUser();
+    stored += store->loadSessions().size();
+    EXPECT_EQ(stored, 1u);
 }
