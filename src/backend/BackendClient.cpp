@@ -227,15 +227,28 @@ void BackendClient::exchangeCodeForSession(const QUrl &callback, QObject *contex
         later<BackendSession>(context, std::move(completion), BackendError::of(BackendError::Kind::NoPendingSignIn));
         return;
     }
-    // A code is good for one exchange, and so is its verifier.
-    const QByteArray verifier = std::exchange(m_codeVerifier, {});
+    // A code is good for one exchange. The verifier stays until an exchange
+    // succeeds: a late callback of an earlier attempt (whose code the service
+    // refuses with this verifier) must not use up the current attempt's.
+    const QByteArray verifier = m_codeVerifier;
+    const quint64 epoch = m_signInEpoch;
     const QJsonObject body{{QStringLiteral("auth_code"), code},
                            {QStringLiteral("code_verifier"), QString::fromLatin1(verifier)}};
     postAuth(QStringLiteral("/auth/v1/token"), "grant_type=pkce", body, {},
-             [this, context = QPointer<QObject>(context), completion = std::move(completion)](const Answer &answer) {
-                 const auto result = sessionFromAnswer(answer.failure(), answer.body, m_clock.now());
-                 if (const auto *session = std::get_if<BackendSession>(&result))
-                     replaceSession(*session);
+             [this, verifier, epoch, context = QPointer<QObject>(context),
+              completion = std::move(completion)](const Answer &answer) {
+                 auto result = sessionFromAnswer(answer.failure(), answer.body, m_clock.now());
+                 if (const auto *session = std::get_if<BackendSession>(&result)) {
+                     if (epoch != m_signInEpoch) {
+                         // Signed out (or signed in by another callback) meanwhile.
+                         result = BackendError::of(BackendError::Kind::SessionChanged);
+                     } else {
+                         ++m_signInEpoch;
+                         if (m_codeVerifier == verifier)
+                             m_codeVerifier.clear();
+                         replaceSession(*session);
+                     }
+                 }
                  if (context)
                      completion(result);
              });
@@ -245,6 +258,10 @@ void BackendClient::refreshSession(QObject *context, BackendCompletion<BackendSe
 {
     if (!m_session) {
         later<BackendSession>(context, std::move(completion), BackendError::of(BackendError::Kind::NotSignedIn));
+        return;
+    }
+    if (m_refreshFailure && !m_refreshing && m_clock.now() < m_refreshFailure->retryAt) {
+        later<BackendSession>(context, std::move(completion), m_refreshFailure->error);
         return;
     }
     m_refreshWaiters.append({context, std::move(completion)});
@@ -262,17 +279,28 @@ void BackendClient::finishRefresh(quint64 generation, const Answer &answer)
     m_refreshing = false;
     const QList<Waiter> waiters = std::exchange(m_refreshWaiters, {});
     BackendResult<BackendSession> result = BackendError::of(BackendError::Kind::SessionChanged);
+    bool expired = false;
     // A sign-out or a new sign-in while the renewal ran: its answer belongs to a
     // session that is gone and must not bring it back.
     if (generation == m_generation) {
         result = sessionFromAnswer(answer.failure(), answer.body, m_clock.now());
-        if (const auto *session = std::get_if<BackendSession>(&result))
+        if (const auto *session = std::get_if<BackendSession>(&result)) {
             replaceSession(*session);
+        } else if (const BackendError &error = std::get<BackendError>(result); error.isRefreshTokenRefused()) {
+            // Asking again with the same token would be refused for ever.
+            TAMLO_DEBUG(QStringLiteral("[Backend] The refresh token was refused; the session ends"));
+            replaceSession(std::nullopt);
+            expired = true;
+        } else {
+            m_refreshFailure = RefreshFailure{addSeconds(m_clock.now(), kRefreshRetryInterval), error};
+        }
     }
     for (const Waiter &waiter : waiters) {
         if (waiter.context)
             waiter.completion(result);
     }
+    if (expired)
+        emit sessionExpired();
 }
 
 void BackendClient::currentSession(QObject *context, BackendCompletion<BackendSession> completion)
@@ -290,6 +318,8 @@ void BackendClient::currentSession(QObject *context, BackendCompletion<BackendSe
 
 void BackendClient::signOut(QObject *context, BackendCompletion<BackendDone> completion)
 {
+    // Exchanges under way belong to the sign-in that is ending.
+    ++m_signInEpoch;
     if (!m_session) {
         later<BackendDone>(context, std::move(completion), BackendDone{});
         return;
@@ -331,6 +361,7 @@ void BackendClient::setSession(const std::optional<BackendSession> &session)
 void BackendClient::replaceSession(const std::optional<BackendSession> &session)
 {
     m_session = session;
+    m_refreshFailure.reset();
     ++m_generation;
     emit sessionChanged();
 }

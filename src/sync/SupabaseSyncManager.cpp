@@ -314,7 +314,10 @@ void SupabaseSyncManager::handlePathUpdate(bool satisfied)
         TAMLO_DEBUG(QStringLiteral("⚠️ [Sync] Network connection lost"));
     if (!wasOnline && satisfied) {
         TAMLO_DEBUG(QStringLiteral("✅ [Sync] Network connection restored"));
-        processQueue();
+        // On the next turn, once every observer of the network's return has run: the
+        // account lets its token be renewed at once again (it waits a minute after a
+        // failed renewal otherwise).
+        QMetaObject::invokeMethod(this, &SupabaseSyncManager::processQueue, Qt::QueuedConnection);
     }
 }
 

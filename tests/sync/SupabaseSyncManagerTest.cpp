@@ -146,9 +146,13 @@ TEST_F(SyncManager, WithoutAnAccessTokenTheSessionIsQueuedForTheSignedInPerson)
     ASSERT_EQ(queued.size(), 1);
     EXPECT_EQ(std::get<FocusSessionDTO>(queued[0].row()).userId, jane.id);
 
+    // The network comes back: the token is renewed and the queue drains, without
+    // waiting out the minute after the failed renewal.
     ASSERT_TRUE(backend.http().listen());
-    drain();
-    EXPECT_EQ(sessionRows().size(), 1);
+    network.setOnline(false);
+    network.setOnline(true);
+    ASSERT_TRUE(spinUntil([&] { return sessionRows().size() == 1 && !manager->isSyncing(); }));
+    settle();
     EXPECT_TRUE(queueFile().isEmpty());
     EXPECT_EQ(localSession(session.id)->lastSyncedAt, clock.now());
 }
