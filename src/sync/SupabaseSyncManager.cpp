@@ -265,8 +265,22 @@ void SupabaseSyncManager::uploadSession(const FocusSessionDTO &row, bool requeue
         }
         log::print(QStringLiteral("✅ [Sync] Focus session uploaded successfully: ") +
                    uuidString(std::get<FocusSessionDTO>(operation.row()).id));
+        // A direct upload carries the newest copy: a queued one would only send an
+        // older copy again after it.
+        if (requeueOnFailure)
+            dropQueuedCopies(operation);
         completion(true);
     });
+}
+
+void SupabaseSyncManager::dropQueuedCopies(const SyncOperation &uploaded)
+{
+    const qsizetype removed = m_queue.removeIf([&uploaded](const Entry &entry) {
+        return entry.operation.kind() == uploaded.kind() && entry.operation.rowId() == uploaded.rowId() &&
+               entry.operation.ownerId() == uploaded.ownerId();
+    });
+    if (removed > 0)
+        saveQueue();
 }
 
 void SupabaseSyncManager::queueOperation(const SyncOperation &operation)
@@ -321,6 +335,14 @@ void SupabaseSyncManager::handlePathUpdate(bool satisfied)
     }
 }
 
+std::optional<QUuid> SupabaseSyncManager::sessionPerson() const
+{
+    const BackendClient *backend = client();
+    if (!backend || !backend->session())
+        return std::nullopt;
+    return backend->session()->user.id;
+}
+
 void SupabaseSyncManager::processQueue()
 {
     if (!m_isOnline || m_queue.isEmpty())
@@ -329,9 +351,19 @@ void SupabaseSyncManager::processQueue()
         m_passRequested = true;
         return;
     }
+    // Only the rows of the person whose session sends them: the backend refuses
+    // anybody else's, so another person's entries wait for their owner.
+    const std::optional<QUuid> person = sessionPerson();
+    QList<Entry> own;
+    for (const Entry &entry : std::as_const(m_queue)) {
+        if (person && entry.operation.ownerId() == *person)
+            own.append(entry);
+    }
+    if (own.isEmpty())
+        return;
     auto pass = std::make_shared<Pass>();
     pass->epoch = currentEpoch();
-    pass->snapshot = m_queue;
+    pass->snapshot = std::move(own);
     m_passRunning = true;
     setSyncing(true);
     TAMLO_DEBUG(QStringLiteral("🔄 [Sync] Processing queue with %1 operations (epoch: %2)")

@@ -47,6 +47,11 @@ QUuid SyncOperation::rowId() const
     return std::visit([](const auto &row) { return row.id; }, m_row);
 }
 
+QUuid SyncOperation::ownerId() const
+{
+    return std::visit([](const auto &row) { return row.userId; }, m_row);
+}
+
 QString SyncOperation::description() const
 {
     return caseName() + u'(' + uuidString(rowId()) + u')';

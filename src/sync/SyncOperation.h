@@ -48,6 +48,8 @@ public:
     QString table() const;
     // The row's identifier.
     QUuid rowId() const;
+    // The person the row belongs to (its "user_id"): only their session may send it.
+    QUuid ownerId() const;
     // "uploadSession(<id>)", for log lines.
     QString description() const;
 
