@@ -11,7 +11,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrlQuery>
+
+#include <memory>
 
 namespace tamlo {
 
@@ -125,16 +128,26 @@ QNetworkRequest BackendClient::makeRequest(const QUrl &url, const QString &beare
 }
 
 void BackendClient::send(const QNetworkRequest &request, const QByteArray &method, const QByteArray &body,
-                         std::function<void(const Answer &)> onAnswer)
+                         std::function<void(const Answer &)> onAnswer, int transferLimitMs)
 {
     QNetworkReply *reply =
         method == "GET" ? m_network->get(request) : m_network->sendCustomRequest(request, method, body);
     const QString path = request.url().path();
-    connect(reply, &QNetworkReply::finished, this, [reply, method, path, onAnswer = std::move(onAnswer)]() {
+    // The request's own timeout only notices silence; a server that trickles bytes
+    // is cut off here.
+    auto overLimit = std::make_shared<bool>(false);
+    if (transferLimitMs > 0) {
+        QTimer::singleShot(transferLimitMs, reply, [reply, overLimit] {
+            *overLimit = true;
+            reply->abort();
+        });
+    }
+    connect(reply, &QNetworkReply::finished, this, [reply, method, path, overLimit, onAnswer = std::move(onAnswer)]() {
         reply->deleteLater();
         Answer answer;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid()) {
+        // A transfer cut off at its limit has no answer, whatever had arrived of it.
+        if (status.isValid() && !*overLimit) {
             answer.answered = true;
             answer.status = status.toInt();
             answer.headers = reply->rawHeaderPairs();
@@ -142,7 +155,7 @@ void BackendClient::send(const QNetworkRequest &request, const QByteArray &metho
             TAMLO_DEBUG(QStringLiteral("[Backend] %1 %2 -> %3")
                             .arg(QString::fromLatin1(method), path, QString::number(answer.status)));
         } else {
-            answer.error = reply->error();
+            answer.error = *overLimit ? QNetworkReply::TimeoutError : reply->error();
             TAMLO_DEBUG(QStringLiteral("[Backend] %1 %2 -> %3")
                             .arg(QString::fromLatin1(method), path, BackendError::network(answer.error).description()));
         }
@@ -486,15 +499,18 @@ void BackendClient::invokeFunction(const QString &name, const FunctionRequest &c
             network.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
             body = compactJson(*call.json);
         }
-        send(network, call.method, body, [context, completion = std::move(completion)](const Answer &answer) {
-            if (!context)
-                return;
-            if (!answer.answered) {
-                completion(BackendError::network(answer.error));
-                return;
-            }
-            completion(FunctionResponse{answer.status, answer.headers, answer.body});
-        });
+        send(
+            network, call.method, body,
+            [context, completion = std::move(completion)](const Answer &answer) {
+                if (!context)
+                    return;
+                if (!answer.answered) {
+                    completion(BackendError::network(answer.error));
+                    return;
+                }
+                completion(FunctionResponse{answer.status, answer.headers, answer.body});
+            },
+            call.transferLimitMs);
     });
 }
 

@@ -42,7 +42,8 @@ struct FunctionRequest
     std::optional<QJsonValue> json; // sent with "Content-Type: application/json"
     // More headers ("Content-Type" of a call without body); never "apikey" or "Authorization".
     QList<std::pair<QByteArray, QByteArray>> headers;
-    int timeoutMs = 60000;
+    int timeoutMs = 60000;   // without a byte for this long the call ends (Network, timed out)
+    int transferLimitMs = 0; // the whole transfer, answer included, ends by then (0: no limit)
 };
 
 // The client of the hosted backend: its auth service (under /auth/v1), its REST
@@ -159,8 +160,9 @@ private:
 
     QUrl endpoint(const QString &path, const QByteArray &query = {}) const;
     QNetworkRequest makeRequest(const QUrl &url, const QString &bearer, int timeoutMs = kTimeoutMs) const;
+    // transferLimitMs: the reply is cut off after this long however it trickles (0: never).
     void send(const QNetworkRequest &request, const QByteArray &method, const QByteArray &body,
-              std::function<void(const Answer &)> onAnswer);
+              std::function<void(const Answer &)> onAnswer, int transferLimitMs = 0);
     void postAuth(const QString &path, const QByteArray &query, const QJsonObject &body, const QString &bearer,
                   std::function<void(const Answer &)> onAnswer);
     void withToken(bool sessionRequired, TokenCallback callback);
