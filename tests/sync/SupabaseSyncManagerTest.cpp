@@ -21,6 +21,18 @@ protected:
 
     QList<HttpRequest> sessionUpserts() const { return backend.http().requestsTo("POST", kSessionsPath); }
 
+    // A pass whose first upload is answered after the store's epoch advanced.
+    void changeUserDuringAPass()
+    {
+        backend.http().hold();
+        manager->processQueue();
+        ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
+        store->setActiveUser(janeId); // advances the epoch
+        backend.http().release();
+        ASSERT_TRUE(spinUntil([&] { return !manager->isSyncing(); }));
+        settle();
+    }
+
     void goOffline()
     {
         network.setOnline(false);
@@ -318,13 +330,7 @@ TEST_F(SyncManager, AChangeOfUserDuringAPassKeepsTheQueueAndItsResults)
     queueFailed({first, second});
     const QList<SyncOperation> before = manager->syncQueue();
     const qsizetype upsertsBefore = sessionUpserts().size();
-    backend.http().hold();
-    manager->processQueue();
-    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
-    store->setActiveUser(janeId); // advances the epoch
-    backend.http().release();
-    ASSERT_TRUE(spinUntil([&] { return !manager->isSyncing(); }));
-    settle();
+    changeUserDuringAPass();
 
     EXPECT_EQ(sessionUpserts().size(), upsertsBefore + 1) << "the pass stops before its second operation";
     EXPECT_EQ(manager->syncQueue(), before);
@@ -339,13 +345,7 @@ TEST_F(SyncManager, AChangeOfUserDuringTheLastUploadDiscardsThePass)
     const FocusSession session = savedSession();
     queueFailed({session});
     const QList<SyncOperation> before = manager->syncQueue();
-    backend.http().hold();
-    manager->processQueue();
-    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
-    store->setActiveUser(janeId); // advances the epoch
-    backend.http().release();
-    ASSERT_TRUE(spinUntil([&] { return !manager->isSyncing(); }));
-    settle();
+    changeUserDuringAPass();
 
     EXPECT_EQ(sessionRows().size(), 1) << "it did reach the backend";
     EXPECT_EQ(manager->syncQueue(), before);
