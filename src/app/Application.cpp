@@ -46,8 +46,12 @@
 #include "tracking/AppTracker.h"
 #include "tracking/WebsiteTrackingServer.h"
 #include "ui/components/ViewKit.h"
+#include "updates/AppUpdater.h"
+#include "updates/UpdateInstallation.h"
+#include "updates/UpdateNotificationManager.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QPalette>
 #include <QScopeGuard>
@@ -56,7 +60,7 @@
 
 namespace tamlo {
 
-int runApplication(int argc, char **argv)
+int runApplication(int argc, char **argv, std::string *relaunchProgram)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tamlo"));
@@ -115,24 +119,47 @@ int runApplication(int argc, char **argv)
     NotificationManager banners(clock, scheduler);
     NotificationManager::setShared(&banners);
 
+    // The update state the banner and the settings show; the updater comes at launch.
+    const QString runningVersion = QApplication::applicationVersion();
+    const UpdateInstallation installation = UpdateInstallation::locate(QCoreApplication::applicationFilePath());
+    UpdateNotificationManager updateState({defaults, clock, scheduler}, runningVersion);
+    UpdateNotificationManager::setShared(&updateState);
+    std::unique_ptr<AppUpdater> updater;
+
     installViewKit();
 
     X11FrontmostAppSource frontmost;
     frontmost.start();
-    WebsiteTrackingServer websiteServer(clock);
+    WebsiteTrackingServer websiteServer(clock, scheduler);
     WebsiteTrackingServer::setShared(&websiteServer);
     LogindSystemEvents systemEvents;
-    XdgDesktopIntegration desktop(locations, applicationId, QStringLiteral("Tamlo"),
-                                  QCoreApplication::applicationFilePath());
+    // Login item and scheme handler start the program through the installation's
+    // "current" link, so they start the installed update too.
+    XdgDesktopIntegration desktop(locations, applicationId, QStringLiteral("Tamlo"), installation.launchProgram());
     OpenStreetMapClient openStreetMap(network, clock, scheduler, OpenStreetMapClient::configuredBaseUrl(defaults));
 
     AppDelegate::Factories factories;
     factories.removeDeprecatedCredentials = [&] { SecureCredentialManager::removeDeprecatedCredentials(secrets); };
     factories.resetLocationCache = [&] { LocationCacheStore::resetOnce(defaults, clock); };
+    factories.createUpdater = [&] {
+        UpdaterConfiguration configuration;
+        configuration.runningVersion = runningVersion;
+        configuration.installation = installation;
+        updater = std::make_unique<AppUpdater>(AppUpdater::Services{network, scheduler, defaults, bundle, updateState},
+                                               std::move(configuration));
+        AppUpdater::setShared(updater.get());
+        // "Restart to update": quit as usual (the session is saved), then start the update.
+        QObject::connect(updater->updaterController(), &UpdaterController::relaunchRequested, &app,
+                         [relaunchProgram](const QString &program) {
+                             if (relaunchProgram)
+                                 *relaunchProgram = QFile::encodeName(program).toStdString();
+                             QCoreApplication::quit();
+                         });
+    };
     factories.makeAppTracker = [&] { return std::make_unique<AppTracker>(frontmost, clock, scheduler); };
     factories.makeLocationManager = [&] {
         return std::make_unique<LocationManager>(
-            QtLocationProvider::createDefault(clock, scheduler),
+            QtLocationProvider::createDefault(applicationId, clock, scheduler),
             std::make_unique<NominatimReverseGeocoder>(openStreetMap),
             std::make_unique<NearbyPlaceNameSearch>(openStreetMap,
                                                     std::make_unique<NominatimLocalPlaceSearch>(openStreetMap)));
@@ -153,8 +180,8 @@ int runApplication(int argc, char **argv)
     };
     factories.launchLocationCategorization =
         [&](QObject *context, std::function<void(std::unique_ptr<LocationCategorizationManager>)> keep) {
-            auto capture =
-                std::make_unique<LocationCaptureService>(QtLocationProvider::createDefault(clock, scheduler));
+            auto capture = std::make_unique<LocationCaptureService>(
+                QtLocationProvider::createDefault(applicationId, clock, scheduler));
             std::unique_ptr<GooglePlacesClientInterface> places =
                 GooglePlacesClient::makeIfConfigured(GooglePlacesConfig::apiKey(), network, clock, scheduler);
             if (places) {
@@ -200,10 +227,13 @@ int runApplication(int argc, char **argv)
                                                &sessionStore, &authManager},
                          std::move(factories));
 
-    // Termination: quitting from the menu, SIGTERM and SIGINT all end the event loop,
+    // Termination: quitting from the menu, SIGTERM, SIGINT and SIGHUP (the terminal or
+    // session that started it went away) all end the event loop,
     // and the session is saved on the way out.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
-    UnixSignalWatcher terminationSignals({SIGTERM, SIGINT});
+    // Then no keyring call may hold the exit (the store's worker may still be waiting).
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] { QtKeychainSecretStore::abandonWaits(); });
+    UnixSignalWatcher terminationSignals({SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&terminationSignals, &UnixSignalWatcher::signalReceived, &app,
                      [](int) { QCoreApplication::quit(); });
 
