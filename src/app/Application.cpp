@@ -57,6 +57,7 @@
 #include <QScopeGuard>
 
 #include <csignal>
+#include <future>
 
 namespace tamlo {
 
@@ -139,7 +140,20 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     OpenStreetMapClient openStreetMap(network, clock, scheduler, OpenStreetMapClient::configuredBaseUrl(defaults));
 
     AppDelegate::Factories factories;
-    factories.removeDeprecatedCredentials = [&] { SecureCredentialManager::removeDeprecatedCredentials(secrets); };
+    // Once per installation and off the main thread: the keyring may prompt or not
+    // answer, and the tray and the extension server must not wait for it. Waited for
+    // (briefly: quitting abandons keyring waits) before the secret store goes.
+    std::future<void> deprecatedCredentials;
+    factories.removeDeprecatedCredentials = [&] {
+        if (defaults.boolValue(SecureCredentialManager::kRemovedKey))
+            return;
+        deprecatedCredentials = std::async(std::launch::async, [&secrets, &app, &defaults] {
+            if (SecureCredentialManager::removeDeprecatedCredentials(secrets))
+                QMetaObject::invokeMethod(
+                    &app, [&defaults] { defaults.setBool(SecureCredentialManager::kRemovedKey, true); },
+                    Qt::QueuedConnection);
+        });
+    };
     factories.resetLocationCache = [&] { LocationCacheStore::resetOnce(defaults, clock); };
     factories.createUpdater = [&] {
         UpdaterConfiguration configuration;
