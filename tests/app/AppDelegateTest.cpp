@@ -1,7 +1,10 @@
 // The start-up sequence with fakes and its order, the main menu's quit item, the
 // one-time steps, sleep, wake, power-off, termination, opened URLs and reopening.
 #include "app/AppDelegate.h"
+#include "app/MainPopoverRoutes.h"
 #include "app/StatusBarController.h"
+#include "ui/popover/LiveFocusCard.h"
+#include "ui/popover/MainPopoverView.h"
 
 #include "account/AuthManager.h"
 #include "engine/FocusManager.h"
@@ -74,6 +77,13 @@ public:
     bool shown = false;
     bool withPlaces = false;
     bool withSocial = false;
+};
+
+class RecordingSettingsWindow final : public SettingsWindowControllerInterface
+{
+public:
+    void show() override { ++showCount; }
+    int showCount = 0;
 };
 
 class RecordingLaunchSync final : public LaunchSyncInterface
@@ -150,7 +160,7 @@ protected:
             social = made.get();
             return made;
         };
-        f.makeStatusBarController = [this](QMenu *menu) {
+        f.makeStatusBarController = [this](AppDelegate &, QMenu *menu) {
             order << "makeStatusBarController";
             menuGivenToStatusBar = menu;
             return std::unique_ptr<StatusBarController>();
@@ -165,6 +175,11 @@ protected:
             order << "makeMainWindowController";
             auto made = std::make_unique<RecordingMainWindow>(order);
             mainWindow = made.get();
+            return made;
+        };
+        f.makeSettingsWindowController = [this] {
+            auto made = std::make_unique<RecordingSettingsWindow>();
+            settingsWindow = made.get();
             return made;
         };
         return f;
@@ -208,6 +223,7 @@ protected:
     RecordingSocial *social = nullptr;
     RecordingLaunchSync *launchSync = nullptr;
     RecordingMainWindow *mainWindow = nullptr;
+    RecordingSettingsWindow *settingsWindow = nullptr;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -451,4 +467,26 @@ TEST_F(AppDelegateTest, AReopenOpensTheMainWindowOnlyWhenNoneIsVisible)
     EXPECT_EQ(mainWindow->showCount, 1); // on the next turn
     scheduler.runDue();
     EXPECT_EQ(mainWindow->showCount, 2);
+}
+
+TEST_F(AppDelegateTest, ThePopoversButtonsReachTheMainAndSettingsWindows)
+{
+    launch();
+    ASSERT_EQ(mainWindow->showCount, 1); // at the end of launching
+    std::unique_ptr<MainPopoverView> popover(
+        makeMainPopover(*delegate, PopoverServices{clock, scheduler, NotificationCenter::defaultCenter()}));
+    ASSERT_EQ(popover->controller().viewModel(), delegate->focusViewModel());
+
+    // "Open Dashboard" posts "OpenMainWindow", which the delegate answers.
+    popover->dashboardButton()->click();
+    EXPECT_EQ(mainWindow->showCount, 2);
+    EXPECT_TRUE(mainWindow->shown);
+
+    // The gear reaches the settings window's controller, made on first use.
+    EXPECT_FALSE(delegate->settingsWindowController());
+    popover->settingsButton()->click();
+    ASSERT_TRUE(settingsWindow);
+    EXPECT_EQ(settingsWindow->showCount, 1);
+    popover->settingsButton()->click();
+    EXPECT_EQ(settingsWindow->showCount, 2);
 }

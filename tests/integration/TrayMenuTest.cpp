@@ -52,8 +52,7 @@ TEST_F(TrayMenuTest, AClickOnTheTrayIconOpensTheSignInViewAndEscapeOrAClickElsew
 
     // Escape closes it.
     ASSERT_TRUE(desktop.pressKey("Escape"));
-    EXPECT_TRUE(reader->waitForNone({"push button", "Sign in with Google", {}, true}))
-        << reader->dump().toStdString();
+    EXPECT_TRUE(reader->waitForNone({"push button", "Sign in with Google", {}, true})) << reader->dump().toStdString();
 
     // Opened again, a click in another window closes it.
     ASSERT_TRUE(desktop.clickTrayIcon());
@@ -61,15 +60,13 @@ TEST_F(TrayMenuTest, AClickOnTheTrayIconOpensTheSignInViewAndEscapeOrAClickElsew
         << reader->dump().toStdString();
     const QString other = desktop.x11().waitForWindow("xmessage");
     ASSERT_TRUE(desktop.x11().run("xdotool", {"mousemove", "--window", other, "5", "5", "click", "1"}));
-    EXPECT_TRUE(reader->waitForNone({"push button", "Sign in with Google", {}, true}))
-        << reader->dump().toStdString();
+    EXPECT_TRUE(reader->waitForNone({"push button", "Sign in with Google", {}, true})) << reader->dump().toStdString();
 
     // A second click on the icon while it is open closes it too.
     ASSERT_TRUE(desktop.clickTrayIcon());
     ASSERT_TRUE(reader->waitFor({"push button", "Sign in with Google", {}, true}, 20000));
     ASSERT_TRUE(desktop.clickTrayIcon());
-    EXPECT_TRUE(reader->waitForNone({"push button", "Sign in with Google", {}, true}))
-        << reader->dump().toStdString();
+    EXPECT_TRUE(reader->waitForNone({"push button", "Sign in with Google", {}, true})) << reader->dump().toStdString();
 
     EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
 }

@@ -38,9 +38,9 @@ std::optional<QString> ProgramDesktop::start(Options options)
 {
     if (!m_home.isValid())
         return QStringLiteral("no temporary folder");
-    QStringList tools{QStringLiteral("xdotool"), QStringLiteral("xmessage"), QStringLiteral("xprop"),
-                      QStringLiteral("xwininfo"), QStringLiteral("dbus-run-session"),
-                      QStringLiteral("gnome-keyring-daemon")};
+    QStringList tools{
+        QStringLiteral("xdotool"),  QStringLiteral("xmessage"),         QStringLiteral("xprop"),
+        QStringLiteral("xwininfo"), QStringLiteral("dbus-run-session"), QStringLiteral("gnome-keyring-daemon")};
     if (options.tray)
         tools << QStringLiteral("trayer");
     for (const QString &tool : tools) {
@@ -99,8 +99,8 @@ QProcessEnvironment ProgramDesktop::programEnvironment() const
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
     environment.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/share"));
     // No system services: logind and the location service are absent.
-    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=") + root +
-                                                                      QStringLiteral("/no-system-bus"));
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + root + QStringLiteral("/no-system-bus"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // A bare desktop has no accessibility setting; Qt exports its widgets only when told.
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
@@ -130,8 +130,8 @@ bool ProgramDesktop::openWindow(const QString &className)
 bool ProgramDesktop::activate(const QString &className)
 {
     const QString window = m_x11.waitForWindow(className);
-    return !window.isEmpty() && m_x11.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"),
-                                                                       QStringLiteral("--sync"), window});
+    return !window.isEmpty() &&
+           m_x11.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
 }
 
 std::optional<QRect> ProgramDesktop::trayIcon(const QString &className, int timeoutMs) const
@@ -216,8 +216,7 @@ bool RunningProgram::started()
 
 bool RunningProgram::waitFor(const QString &text, int timeoutMs)
 {
-    return spinUntil([&] { return output().contains(text) || m_process.state() == QProcess::NotRunning; },
-                     timeoutMs) &&
+    return spinUntil([&] { return output().contains(text) || m_process.state() == QProcess::NotRunning; }, timeoutMs) &&
            output().contains(text);
 }
 

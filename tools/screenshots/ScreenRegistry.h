@@ -47,6 +47,7 @@ private:
 
 void addKitScreens(ScreenList &screens);
 void addPopoverScreens(ScreenList &screens);
+void addPopoverShellScreens(ScreenList &screens);
 void addBannerScreens(ScreenList &screens);
 void addShellScreens(ScreenList &screens);
 
