@@ -95,7 +95,8 @@ QWidget *makePopover(ScreenContext &context, const PopoverScene &scene)
     auto *tracker = new test::FakeAppTracker(context.owner);
     auto *banners = new NotificationManager(context.clock, Scheduler::main(), {}, context.owner);
     if (scene.toast) {
-        banners->showNotification({QUuid::createUuid(), NotificationType::sessionInsight,
+        banners->showNotification({QUuid::createUuid(),
+                                   NotificationType::sessionInsight,
                                    QStringLiteral("Session insight"),
                                    QStringLiteral("This session ran longer than most of your recent focus sessions."),
                                    context.clock.now(),
@@ -125,7 +126,8 @@ void addPopoverShellScreens(ScreenList &screens)
     add("score-75", {FocusLevel::deep1, false, true});
     add("place-none", {FocusLevel::warmUp, false, false, Status::authorizedWhenInUse, std::nullopt});
     add("place-detecting", {FocusLevel::warmUp, false, false, Status::authorizedWhenInUse, std::nullopt, true});
-    add("place-named", {FocusLevel::deep1, false, false, Status::authorizedWhenInUse, QStringLiteral("Blue Bottle Coffee")});
+    add("place-named",
+        {FocusLevel::deep1, false, false, Status::authorizedWhenInUse, QStringLiteral("Blue Bottle Coffee")});
     add("place-denied", {FocusLevel::deep1, false, false, Status::denied, QStringLiteral("Home")});
     add("place-long-name", {FocusLevel::deep2, false, true, Status::authorizedAlways,
                             QString(QStringLiteral("Cafe ")).repeated(40) + QStringLiteral("\U0001F525 مقهى")});

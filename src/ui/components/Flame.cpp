@@ -278,6 +278,8 @@ void FlameView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     syncUnderlay();
+    if (m_pulse->state() == QAbstractAnimation::Paused)
+        m_pulse->resume();
     if (m_appeared)
         return;
     m_appeared = true;
@@ -290,6 +292,9 @@ void FlameView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     syncUnderlay();
+    // A flame nobody sees costs nothing: the pulse waits until it shows again.
+    if (m_pulse->state() == QAbstractAnimation::Running)
+        m_pulse->pause();
 }
 
 void FlameView::moveEvent(QMoveEvent *event)

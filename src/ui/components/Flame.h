@@ -104,7 +104,7 @@ double flameGlowReach(double side);
 // 80 icon with its coloured shadow, and a pulse that swells and shrinks them.
 // The pulse starts when the view first shows a level above idle and follows level
 // changes after that; a change between two levels above idle keeps it running at
-// its period.
+// its period. It pauses while the view is hidden.
 //
 // The glows reach well past the frame, as soft light does. In a parent widget they
 // are painted by an underlay behind the view's siblings, sized to the glow and cut

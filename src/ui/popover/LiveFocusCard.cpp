@@ -8,6 +8,7 @@
 #include "ui/popover/FlameVisualization.h"
 #include "ui/popover/FocusScoreView.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -51,9 +52,17 @@ void PlainButton::keyPressEvent(QKeyEvent *event)
     QAbstractButton::keyPressEvent(event);
 }
 
+void PlainButton::focusInEvent(QFocusEvent *event)
+{
+    // A window's first focus is no keyboard move: no ring for it.
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+                      event->reason() == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 void PlainButton::paintFocusRing(QPainter &painter, const QRectF &rect, double radius) const
 {
-    if (!hasFocus())
+    if (!hasFocus() || !m_keyboardFocus)
         return;
     painter.setPen(QPen(withOpacity(Theme::accent(), 0.8), 1));
     painter.setBrush(Qt::NoBrush);

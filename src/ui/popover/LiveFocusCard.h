@@ -15,7 +15,7 @@ class SymbolIcon;
 class TextLabel;
 
 // A button without chrome that the keyboard reaches: Tab focuses it, Space, Enter
-// and Return press it, and a focused one shows a thin accent ring.
+// and Return press it, and one the keyboard focused shows a thin accent ring.
 class PlainButton : public QAbstractButton
 {
     Q_OBJECT
@@ -24,7 +24,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void paintFocusRing(QPainter &painter, const QRectF &rect, double radius) const;
+
+private:
+    bool m_keyboardFocus = false;
 };
 
 // A place pill: one text in 12 medium, padded 10 by 6, on a rounded fill; as the

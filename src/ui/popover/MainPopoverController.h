@@ -4,11 +4,11 @@
 #include "engine/FocusEngineInterface.h"
 #include "engine/FocusScore.h"
 #include "engine/FocusSession.h"
-#include "ui/popover/PopoverPlaceSource.h"
 #include "insights/NotificationManager.h"
-#include "tracking/AppTrackerInterface.h"
 #include "platform/NotificationCenter.h"
+#include "tracking/AppTrackerInterface.h"
 #include "ui/popover/MainPopoverRules.h"
+#include "ui/popover/PopoverPlaceSource.h"
 #include "ui/popover/PopoverTab.h"
 
 #include <QDateTime>

@@ -73,10 +73,10 @@ enum class PermissionAction { requestPermission, openLocationSettings };
 struct PlaceRowPresentation
 {
     PlaceItem item = PlaceItem::unknownPlace;
-    QString text;           // the pill's text
-    bool filledSymbol = false; // "location.fill" rather than "location"
-    bool accentSymbol = false; // the symbol in the accent colour
-    bool accentPill = false;   // the accent-tinted pill of a named place
+    QString text;                           // the pill's text
+    bool filledSymbol = false;              // "location.fill" rather than "location"
+    bool accentSymbol = false;              // the symbol in the accent colour
+    bool accentPill = false;                // the accent-tinted pill of a named place
     std::optional<PermissionAction> action; // only the permission button has one
 
     friend bool operator==(const PlaceRowPresentation &, const PlaceRowPresentation &) = default;

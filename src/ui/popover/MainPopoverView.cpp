@@ -68,8 +68,7 @@ protected:
         paintSymbol(painter, QRectF(10, (height() - box) / 2, box, box), tabSymbol(m_tab), 10, tint);
         painter.setPen(tint);
         painter.setFont(systemFont(12, FontWeight::medium));
-        painter.drawText(QRectF(10 + box + 4, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
-                         rawValue(m_tab));
+        painter.drawText(QRectF(10 + box + 4, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, rawValue(m_tab));
         paintFocusRing(painter, QRectF(rect()), 8);
     }
 

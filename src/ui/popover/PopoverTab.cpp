@@ -35,8 +35,8 @@ const TabRow &row(Tab tab)
 
 const std::array<Tab, 8> &allTabs()
 {
-    static const std::array<Tab, 8> tabs{Tab::focus,     Tab::today, Tab::insights, Tab::history,
-                                         Tab::streaks,   Tab::breakdown, Tab::share, Tab::settings};
+    static const std::array<Tab, 8> tabs{Tab::focus,   Tab::today,     Tab::insights, Tab::history,
+                                         Tab::streaks, Tab::breakdown, Tab::share,    Tab::settings};
     return tabs;
 }
 

@@ -14,11 +14,11 @@ TEST(PopoverTab, EightRawValuesCaseSensitiveAndNothingElse)
         const char *text;
         std::optional<Tab> tab;
     } rows[]{
-        {"Focus", Tab::focus},       {"Today", Tab::today},         {"Insights", Tab::insights},
-        {"History", Tab::history},   {"Streaks", Tab::streaks},     {"Breakdown", Tab::breakdown},
-        {"Share", Tab::share},       {"Settings", Tab::settings},   {"focus", std::nullopt},
-        {"FOCUS", std::nullopt},     {" Focus", std::nullopt},      {"Focus ", std::nullopt},
-        {"", std::nullopt},          {"Dashboard", std::nullopt},
+        {"Focus", Tab::focus},     {"Today", Tab::today},       {"Insights", Tab::insights},
+        {"History", Tab::history}, {"Streaks", Tab::streaks},   {"Breakdown", Tab::breakdown},
+        {"Share", Tab::share},     {"Settings", Tab::settings}, {"focus", std::nullopt},
+        {"FOCUS", std::nullopt},   {" Focus", std::nullopt},    {"Focus ", std::nullopt},
+        {"", std::nullopt},        {"Dashboard", std::nullopt},
     };
     for (const auto &row : rows)
         EXPECT_EQ(tabFromRawValue(QString::fromUtf8(row.text)), row.tab) << row.text;
@@ -63,8 +63,8 @@ TEST(PopoverPager, TheScrollLockAndTheKeptContentHeight)
         double viewport;
         bool locked;
     } rows[]{
-        {Tab::focus, 300, 340, true},    {Tab::focus, 340, 340, true},  {Tab::focus, 341, 340, false},
-        {Tab::focus, 0, 340, false},     {Tab::focus, 300, 0, false},   {Tab::today, 300, 340, false},
+        {Tab::focus, 300, 340, true},     {Tab::focus, 340, 340, true},  {Tab::focus, 341, 340, false},
+        {Tab::focus, 0, 340, false},      {Tab::focus, 300, 0, false},   {Tab::today, 300, 340, false},
         {Tab::insights, 300, 340, false}, {Tab::share, 300, 340, false}, {Tab::history, 300, 340, false},
     };
     for (const auto &row : rows)
@@ -86,9 +86,9 @@ TEST(PopoverPager, BottomInsetAndTheLiveCardsPadding)
         int inset;
         int cardPadding;
     } rows[]{
-        {Tab::focus, {false, false, false}, 0, 0},    {Tab::focus, {true, false, false}, 16, 4},
-        {Tab::focus, {false, true, false}, 16, 0},    {Tab::focus, {false, false, true}, 16, 4},
-        {Tab::today, {false, false, false}, 16, 0},   {Tab::insights, {false, false, false}, 16, 0},
+        {Tab::focus, {false, false, false}, 0, 0},     {Tab::focus, {true, false, false}, 16, 4},
+        {Tab::focus, {false, true, false}, 16, 0},     {Tab::focus, {false, false, true}, 16, 4},
+        {Tab::today, {false, false, false}, 16, 0},    {Tab::insights, {false, false, false}, 16, 0},
         {Tab::settings, {false, false, false}, 16, 0}, {Tab::focus, {true, true, true}, 16, 4},
     };
     for (const auto &row : rows) {
@@ -147,8 +147,8 @@ TEST(PlaceRow, EveryPermissionPlaceAndBusyCombination)
     for (S status : {S::notDetermined, S::restricted, S::denied, S::authorizedAlways, S::authorizedWhenInUse, S(7)}) {
         for (const auto &symbol : symbols) {
             const PlaceRowPresentation row = placeItem(status, symbol.place, symbol.busy);
-            SCOPED_TRACE(testing::Message() << int(status) << ' ' << symbol.place.value_or("-").toStdString() << ' '
-                                            << symbol.busy);
+            SCOPED_TRACE(testing::Message()
+                         << int(status) << ' ' << symbol.place.value_or("-").toStdString() << ' ' << symbol.busy);
             // The symbol follows the place and the busy flag, never the permission.
             EXPECT_EQ(row.filledSymbol, symbol.filled);
             EXPECT_EQ(row.accentSymbol, symbol.accentSymbol);

@@ -230,8 +230,8 @@ TEST_F(MainPopoverTest, TheCardFollowsTheEngineAndTheToastTheBannerManager)
     EXPECT_FALSE(view->liveFocusCard()->plateauLabel()->isVisible());
 
     EXPECT_FALSE(view->insightToast());
-    banners.showNotification({QUuid::createUuid(), NotificationType::sessionInsight, "Title", "Message",
-                              clock.now(), {}});
+    banners.showNotification(
+        {QUuid::createUuid(), NotificationType::sessionInsight, "Title", "Message", clock.now(), {}});
     ASSERT_TRUE(view->insightToast());
     EXPECT_TRUE(view->insightToast()->isVisible());
     QTest::mouseClick(view->insightToast()->closeButton(), Qt::LeftButton);
