@@ -181,7 +181,8 @@ MainPopoverView::MainPopoverView(MainPopoverController::Services services, Focus
 
     m_toastSlot = new QWidget(this);
     auto *toastBox = new QVBoxLayout(m_toastSlot);
-    toastBox->setContentsMargins(0, 0, 0, 8);
+    // The banner's own shadow room below it stands in for the row's 8 of padding.
+    toastBox->setContentsMargins(0, 0, 0, std::max(0, 8 - InsightNotificationView::kShadowBottom));
     m_toastSlot->hide();
     column->addWidget(m_toastSlot);
 
