@@ -98,6 +98,11 @@ void LoginView::placeError()
     const int width = m_errorArea->width();
     const int room = std::max(0, m_errorArea->height() - kTopPadding);
     const QFontMetricsF metrics(m_error->font());
+    // Until the view is laid out there is no room to measure: the whole text stands.
+    if (width <= 0 || room <= 0) {
+        m_error->setText(m_errorText);
+        return;
+    }
     const int lines = std::max(1, int(room / metrics.lineSpacing()));
     m_error->setText(wrapToLines(m_errorText, m_error->font(), width, lines).join(u'\n'));
     m_error->setGeometry(0, kTopPadding, width, std::min(room, m_error->heightForWidth(width)));
