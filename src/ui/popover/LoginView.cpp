@@ -98,8 +98,9 @@ void LoginView::placeError()
     const int width = m_errorArea->width();
     const int room = std::max(0, m_errorArea->height() - kTopPadding);
     const QFontMetricsF metrics(m_error->font());
-    // Until the view is laid out there is no room to measure: the whole text stands.
-    if (width <= 0 || room <= 0) {
+    // Until the view shows and is laid out there is no room to measure: the whole
+    // text stands.
+    if (!m_errorArea->isVisible() || width <= 0 || room <= 0) {
         m_error->setText(m_errorText);
         return;
     }
@@ -110,7 +111,7 @@ void LoginView::placeError()
 
 bool LoginView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_errorArea && event->type() == QEvent::Resize)
+    if (watched == m_errorArea && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         placeError();
     return QWidget::eventFilter(watched, event);
 }
