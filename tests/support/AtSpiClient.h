@@ -21,6 +21,8 @@ struct AccessibleNode
     std::optional<double> value; // nodes with a value interface (gauges, sliders)
     QStringList actions;         // "Press", "SetFocus", ...
     bool showing = false;
+    bool selected = false; // a selected tab, row or item
+    bool checked = false;
 };
 
 // What to look for; empty fields match anything.

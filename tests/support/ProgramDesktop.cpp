@@ -21,9 +21,37 @@ QString programPath()
 
 ProgramDesktop::ProgramDesktop() = default;
 
+namespace {
+
+// Waits for a line of a helper's output; empty when none came.
+QString readLine(QProcess &process, int timeoutMs = 15000)
+{
+    if (!process.waitForStarted(10000))
+        return {};
+    QDeadlineTimer deadline(timeoutMs);
+    while (!process.canReadLine() && !deadline.hasExpired() && process.state() == QProcess::Running)
+        process.waitForReadyRead(100);
+    return QString::fromUtf8(process.readLine()).trimmed();
+}
+
+void endProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+} // namespace
+
 ProgramDesktop::~ProgramDesktop()
 {
     m_accessibility.reset();
+    endProcess(m_logind);
+    endProcess(m_systemBus);
     if (m_session.state() != QProcess::NotRunning) {
         // The session ends when its standard input closes.
         m_session.closeWriteChannel();
@@ -66,12 +94,7 @@ std::optional<QString> ProgramDesktop::start(Options options)
     if (options.accessibility)
         arguments << QStringLiteral("--accessibility");
     m_session.start(qEnvironmentVariable("TAMLO_SOURCE_DIR") + QStringLiteral("/scripts/keyring-session"), arguments);
-    if (!m_session.waitForStarted(10000))
-        return QStringLiteral("scripts/keyring-session did not start");
-    QDeadlineTimer deadline(30000);
-    while (!m_session.canReadLine() && !deadline.hasExpired() && m_session.state() == QProcess::Running)
-        m_session.waitForReadyRead(200);
-    const QString line = QString::fromUtf8(m_session.readLine()).trimmed();
+    const QString line = readLine(m_session, 30000);
     if (!line.startsWith(QStringLiteral("DBUS_SESSION_BUS_ADDRESS=")))
         return QStringLiteral("no private D-Bus session: ") +
                QString::fromLocal8Bit(m_session.readAllStandardError()).trimmed();
@@ -98,9 +121,11 @@ QProcessEnvironment ProgramDesktop::programEnvironment() const
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
     environment.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/share"));
-    // No system services: logind and the location service are absent.
+    // No system services but the logind stand-in, when started.
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
-                       QStringLiteral("unix:path=") + root + QStringLiteral("/no-system-bus"));
+                       m_systemBusAddress.isEmpty()
+                           ? QStringLiteral("unix:path=") + root + QStringLiteral("/no-system-bus")
+                           : m_systemBusAddress);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // A bare desktop has no accessibility setting; Qt exports its widgets only when told.
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
@@ -174,6 +199,29 @@ bool ProgramDesktop::clickTrayIcon(int button, const QString &className)
 bool ProgramDesktop::pressKey(const QString &key)
 {
     return m_x11.run(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+}
+
+std::optional<QString> ProgramDesktop::startLogind()
+{
+    m_systemBus.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    m_systemBusAddress = readLine(m_systemBus);
+    if (m_systemBusAddress.isEmpty())
+        return QStringLiteral("no private system bus (dbus-daemon)");
+    m_logind.setProcessEnvironment(toolEnvironment());
+    m_logind.start(QStringLiteral("/usr/bin/python3"),
+                   {qEnvironmentVariable("TAMLO_SOURCE_DIR") + QStringLiteral("/tests/support/fake_logind.py"),
+                    m_systemBusAddress});
+    if (readLine(m_logind) != QStringLiteral("ready"))
+        return QStringLiteral("the logind stand-in did not start: ") +
+               QString::fromLocal8Bit(m_logind.readAllStandardError()).trimmed();
+    return std::nullopt;
+}
+
+bool ProgramDesktop::sendLogind(const QString &command)
+{
+    m_logind.write((command + u'\n').toUtf8());
+    return readLine(m_logind) == QStringLiteral("sent");
 }
 
 AtSpiClient *ProgramDesktop::accessibility(const QString &application)

@@ -66,6 +66,13 @@ public:
     // Presses a key on the focused window ("Escape").
     bool pressKey(const QString &key);
 
+    // A private system bus with a logind stand-in (tests/support/fake_logind.py) for
+    // the program started afterwards; without it the program has no system bus.
+    // Nothing on success; otherwise why not.
+    std::optional<QString> startLogind();
+    // Makes the stand-in announce "shutdown" (PrepareForShutdown), "sleep" or "wake".
+    bool sendLogind(const QString &command);
+
     // A screen reader's view of the program (its accessible name is "Tamlo"), started
     // on first use; null when the AT-SPI helper could not start (see lastError).
     AtSpiClient *accessibility(const QString &application = QStringLiteral("Tamlo"));
@@ -74,6 +81,9 @@ public:
 private:
     X11TestSession m_x11;
     QProcess m_session; // scripts/keyring-session: the bus, the keyring, the AT-SPI bus
+    QProcess m_systemBus;
+    QProcess m_logind;
+    QString m_systemBusAddress;
     QTemporaryDir m_home;
     QString m_busAddress;
     std::unique_ptr<AtSpiClient> m_accessibility;
