@@ -6,6 +6,8 @@
 #include "platform/NotificationCenter.h"
 #include "tracking/AppTracker.h"
 #include "ui/popover/MainPopoverView.h"
+#include "ui/updates/UpdateBannerView.h"
+#include "updates/UpdateNotificationManager.h"
 
 #include <QPointer>
 
@@ -25,6 +27,25 @@ MainPopoverView *makeMainPopover(AppDelegate &delegate, const PopoverServices &s
     QObject::connect(popover, &MainPopoverView::openDashboardRequested, &delegate,
                      [center] { center->post(AppDelegate::kOpenMainWindow); });
     QObject::connect(popover, &MainPopoverView::openSettingsRequested, &delegate, &AppDelegate::showSettingsWindow);
+
+    if (UpdateNotificationManager *updates = services.updateManager) {
+        const QPointer<UpdateNotificationManager> manager(updates);
+        auto *banner = new UpdateBannerView(
+            updates,
+            [manager] {
+                if (manager)
+                    manager->installUpdate();
+            },
+            [manager] {
+                if (manager)
+                    manager->dismissBanner();
+            });
+        const auto follow = [banner, manager] { banner->setVisible(manager && manager->isBannerVisible()); };
+        QObject::connect(updates, &UpdateNotificationManager::hasAvailableUpdateChanged, banner, follow);
+        QObject::connect(updates, &UpdateNotificationManager::bannerDismissedThisSessionChanged, banner, follow);
+        follow();
+        popover->setUpdateBanner(banner);
+    }
     return popover;
 }
 

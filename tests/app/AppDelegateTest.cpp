@@ -2,9 +2,13 @@
 // one-time steps, sleep, wake, power-off, termination, opened URLs and reopening.
 #include "app/AppDelegate.h"
 #include "app/MainPopoverRoutes.h"
+#include "ui/updates/UpdateBannerView.h"
+#include "updates/UpdateNotificationManager.h"
+
 #include "app/StatusBarController.h"
 #include "ui/popover/LiveFocusCard.h"
 #include "ui/popover/MainPopoverView.h"
+#include <QCoreApplication>
 
 #include "account/AuthManager.h"
 #include "engine/FocusManager.h"
@@ -214,7 +218,7 @@ protected:
     FakeSessionFetch cloud;
     QNetworkAccessManager network;
     OpenStreetMapClient openStreetMap{network, clock, scheduler};
-    WebsiteTrackingServer server{clock, 0};
+    WebsiteTrackingServer server{clock, scheduler, 0};
     bool analyticsConfigured = false;
     bool socialStarted = false;
 
@@ -489,4 +493,26 @@ TEST_F(AppDelegateTest, ThePopoversButtonsReachTheMainAndSettingsWindows)
     EXPECT_EQ(settingsWindow->showCount, 1);
     popover->settingsButton()->click();
     EXPECT_EQ(settingsWindow->showCount, 2);
+}
+
+TEST_F(AppDelegateTest, ThePopoverShowsTheUpdateBannerWhileTheUpdateStateSaysSo)
+{
+    launch();
+    UpdateNotificationManager updates({env.defaults(), clock, scheduler}, QStringLiteral("1.0"));
+    std::unique_ptr<MainPopoverView> popover(makeMainPopover(
+        *delegate, PopoverServices{clock, scheduler, NotificationCenter::defaultCenter(), nullptr, nullptr, &updates}));
+    popover->show();
+    ASSERT_TRUE(popover->updateBanner());
+    EXPECT_FALSE(popover->updateBanner()->isVisible());
+
+    updates.updaterDidFindUpdate(QStringLiteral("1.4.2"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(popover->updateBanner()->isVisible());
+    // Its close button dismisses it for the run.
+    auto *banner = qobject_cast<UpdateBannerView *>(popover->updateBanner());
+    ASSERT_TRUE(banner);
+    banner->closeButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(popover->updateBanner()->isVisible());
+    EXPECT_TRUE(updates.bannerDismissedThisSession());
 }

@@ -30,20 +30,16 @@ namespace {
 
 const QUuid kJane = QUuid::fromString(QStringLiteral("{6c9d1c0e-5b8a-4b8e-9a57-3c1f0e2d4a11}"));
 
-class PopoverTest : public ::testing::Test
+class PopoverTest : public ProgramDesktopTest
 {
 protected:
     void SetUp() override
     {
-        if (!QFileInfo::exists(programPath()))
-            GTEST_SKIP() << "the program is not built: " << programPath().toStdString();
-        if (const std::optional<QString> problem = desktop.start())
-            GTEST_SKIP() << problem->toStdString();
+        ProgramDesktopTest::SetUp();
+        if (IsSkipped())
+            return;
         if (const std::optional<QString> problem = desktop.startLogind())
             GTEST_SKIP() << problem->toStdString();
-        reader = desktop.accessibility();
-        if (!reader)
-            GTEST_SKIP() << desktop.lastError().toStdString();
         desktop.addApplication("alpha", "Alpha Notes");
 
         backend.setSignInUser({kJane, QStringLiteral("jane@example.com")});
@@ -82,9 +78,9 @@ protected:
         info.write(QJsonDocument(QJsonObject{{"CFBundleIdentifier", "com.quellhaven.tamlo"},
                                              {"CFBundleName", "Tamlo"},
                                              {"CFBundleShortVersionString", "1.0.0"},
-                                             {"CFBundleURLTypes", QJsonArray{QJsonObject{
-                                                                      {"CFBundleURLName", "com.quellhaven.tamlo"},
-                                                                      {"CFBundleURLSchemes", QJsonArray{"tamlo"}}}}},
+                                             {"CFBundleURLTypes",
+                                              QJsonArray{QJsonObject{{"CFBundleURLName", "com.quellhaven.tamlo"},
+                                                                     {"CFBundleURLSchemes", QJsonArray{"tamlo"}}}}},
                                              {"SUPABASE_URL", backend.url().toString()},
                                              {"SUPABASE_ANON_KEY", backend.anonKey()}})
                        .toJson());
@@ -137,15 +133,8 @@ protected:
         }
     }
 
-    ProgramDesktop desktop;
-    AtSpiClient *reader = nullptr;
     BackendDouble backend{Clock::system()};
 };
-
-AccessibleQuery showing(const QString &role, const QString &name)
-{
-    return {role, name, {}, true};
-}
 
 } // namespace
 

@@ -32,8 +32,6 @@ struct AccessibleQuery
     QString name;         // the whole name
     QString nameContains; // a part of the name
     std::optional<bool> showing;
-
-    static AccessibleQuery named(const QString &role, const QString &name) { return {role, name, {}, {}}; }
 };
 
 // Reads the running program's accessible tree from outside, over the AT-SPI bus of

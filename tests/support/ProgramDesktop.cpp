@@ -34,17 +34,6 @@ QString readLine(QProcess &process, int timeoutMs = 15000)
     return QString::fromUtf8(process.readLine()).trimmed();
 }
 
-void endProcess(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-}
-
 } // namespace
 
 ProgramDesktop::~ProgramDesktop()
@@ -239,6 +228,19 @@ AtSpiClient *ProgramDesktop::accessibility(const QString &application)
 
 // ---------------------------------------------------------------------------------
 
+void ProgramDesktopTest::SetUp()
+{
+    if (!QFileInfo::exists(programPath()))
+        GTEST_SKIP() << "the program is not built: " << programPath().toStdString();
+    if (const std::optional<QString> problem = desktop.start())
+        GTEST_SKIP() << problem->toStdString();
+    reader = desktop.accessibility();
+    if (!reader)
+        GTEST_SKIP() << desktop.lastError().toStdString();
+}
+
+// ---------------------------------------------------------------------------------
+
 RunningProgram::RunningProgram(const QProcessEnvironment &environment, const QStringList &arguments)
 {
     m_process.setProcessEnvironment(environment);
@@ -271,6 +273,11 @@ bool RunningProgram::waitFor(const QString &text, int timeoutMs)
 int RunningProgram::stop(int signal, int timeoutMs)
 {
     ::kill(pid_t(m_process.processId()), signal);
+    return waitForExit(timeoutMs);
+}
+
+int RunningProgram::waitForExit(int timeoutMs)
+{
     if (!spinUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs))
         return -1;
     m_output += m_process.readAllStandardOutput();
@@ -278,11 +285,16 @@ int RunningProgram::stop(int signal, int timeoutMs)
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
-int RunningProgram::waitForExit(int timeoutMs)
+qint64 RunningProgram::residentKiB() const
 {
-    if (!spinUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs))
-        return -1;
-    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
 }
 
 } // namespace tamlo::test

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <optional>
 
@@ -90,24 +92,45 @@ private:
     QString m_lastError;
 };
 
+// The fixture of end-to-end view tests: the built program, the desktop with its
+// tray and a screen reader (reader), each test skipped, saying why, when one of
+// them cannot start. Derived fixtures add what their tests need in SetUp.
+class ProgramDesktopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+
+    ProgramDesktop desktop;
+    AtSpiClient *reader = nullptr;
+};
+
+// A query for a node that is on screen.
+inline AccessibleQuery showing(const QString &role, const QString &name)
+{
+    return {role, name, {}, true};
+}
+
+inline constexpr int kStartTimeoutMs = 60000;
+
 // A running program whose output the test reads as it comes; killed with the object.
 class RunningProgram
 {
 public:
-    static constexpr int kStartTimeoutMs = 60000;
-
     explicit RunningProgram(const QProcessEnvironment &environment, const QStringList &arguments = {});
     ~RunningProgram();
 
     bool started();
     QString output() const { return QString::fromUtf8(m_output); }
-    qint64 processId() const { return m_process.processId(); }
+    qint64 pid() const { return m_process.processId(); }
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
 
     // Waits until its output contains text (false when it ended or the time ran out).
     bool waitFor(const QString &text, int timeoutMs = kStartTimeoutMs);
     // Sends a signal and waits for the program to end; its exit code, or -1.
     int stop(int signal, int timeoutMs = kStartTimeoutMs);
     int waitForExit(int timeoutMs = kStartTimeoutMs);
+    // Resident memory in KiB; 0 when it cannot be read.
+    qint64 residentKiB() const;
 
 private:
     QProcess m_process;

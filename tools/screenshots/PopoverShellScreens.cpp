@@ -1,5 +1,5 @@
 // The popover as the tray opens it: the shell with its tabs, the live focus card in
-// its states, the place row's four items, an insight toast and a filled update slot.
+// its states, the place row's four items, an insight toast and the update banner.
 #include "ScreenRegistry.h"
 
 #include "FakeAppTracker.h"
@@ -11,6 +11,7 @@
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 #include "ui/popover/MainPopoverView.h"
+#include "ui/updates/UpdateBannerView.h"
 
 #include <QHBoxLayout>
 
@@ -68,21 +69,6 @@ QList<FocusSession> yesterdaysWork(const Clock &clock)
     return sessions;
 }
 
-// The updates view fills this slot; a stand-in shows where it sits.
-QWidget *updateBannerStandIn()
-{
-    auto *banner = new QWidget;
-    banner->setAutoFillBackground(true);
-    QPalette palette = banner->palette();
-    palette.setColor(QPalette::Window, Theme::surfaceRaised());
-    banner->setPalette(palette);
-    auto *row = new QHBoxLayout(banner);
-    row->setContentsMargins(32, 8, 32, 8);
-    row->addWidget(new TextLabel(QStringLiteral("Tamlo 1.4.0 is available"), systemFont(12, FontWeight::semibold),
-                                 Theme::textPrimary(), banner));
-    return banner;
-}
-
 QWidget *makePopover(ScreenContext &context, const PopoverScene &scene)
 {
     auto *engine = new test::FakeFocusEngine(context.owner);
@@ -104,8 +90,10 @@ QWidget *makePopover(ScreenContext &context, const PopoverScene &scene)
     }
     auto *popover = new MainPopoverView(MainPopoverController::Services{context.clock, Scheduler::main(), banners},
                                         engine, tracker, new StillPlaces(scene.status, scene.place, scene.busy));
-    if (scene.updateBanner)
-        popover->setUpdateBanner(updateBannerStandIn());
+    if (scene.updateBanner) {
+        popover->setUpdateBanner(new UpdateBannerView(
+            updateStateForScreen(context, QStringLiteral("1.4.2"), true), [] {}, [] {}));
+    }
     return popover;
 }
 

@@ -214,8 +214,8 @@ void LiveFocusCard::setFocusState(FocusLevel level, bool plateau)
 {
     m_flame->setLevel(level);
     m_flame->setAccessibleName(QStringLiteral("Focus level"));
-    m_flame->setAccessibleDescription(focusLevelTitle(level));
-    m_level->setText(focusLevelTitle(level));
+    m_flame->setAccessibleDescription(displayName(level));
+    m_level->setText(displayName(level));
     m_plateau->setVisible(plateau);
 }
 

@@ -26,31 +26,9 @@ int liveCardBottomPadding(const PopoverExtras &extras)
     return extras.hasSummary || extras.hasExperiment ? 4 : 0;
 }
 
-bool showsUpdateBanner(bool hasAvailableUpdate, bool bannerDismissedThisSession)
-{
-    return hasAvailableUpdate && !bannerDismissedThisSession;
-}
-
 ToastPresentation toastPresentation(bool isVisible, bool hasNotification)
 {
     return {isVisible, isVisible && hasNotification};
-}
-
-QString focusLevelTitle(FocusLevel level)
-{
-    switch (level) {
-    case FocusLevel::idle:
-        return QStringLiteral("Idle");
-    case FocusLevel::warmUp:
-        return QStringLiteral("Warming up");
-    case FocusLevel::deep1:
-        return QStringLiteral("Deep focus");
-    case FocusLevel::deep2:
-        return QStringLiteral("Sustained deep focus");
-    case FocusLevel::deep3:
-        break;
-    }
-    return QStringLiteral("Extended deep focus");
 }
 
 QString plateauHintText()

@@ -36,9 +36,6 @@ int pageBottomInset(Tab selected, const PopoverExtras &extras);
 // 4 under the live card while a summary or a suggestion follows it, 0 otherwise.
 int liveCardBottomPadding(const PopoverExtras &extras);
 
-// The update banner shows while an update is available and its banner has not been
-// dismissed in this run.
-bool showsUpdateBanner(bool hasAvailableUpdate, bool bannerDismissedThisSession);
 // The insight toast's row shows while the manager says so; it holds a banner only
 // while the manager has one.
 struct ToastPresentation
@@ -52,8 +49,6 @@ ToastPresentation toastPresentation(bool isVisible, bool hasNotification);
 
 // --- The live focus card -------------------------------------------------------------
 
-// "Idle", "Warming up", "Deep focus", "Sustained deep focus", "Extended deep focus".
-QString focusLevelTitle(FocusLevel level);
 // Shown under the level while the engine's plateau hint is on.
 QString plateauHintText();
 // Always shown last.

@@ -44,8 +44,8 @@ public:
 
     // --- Slots ------------------------------------------------------------------------
     // The update banner, shown under the header while the banner widget itself is
-    // not hidden (it hides itself without an update or once dismissed, see
-    // showsUpdateBanner); the popover takes ownership. Null empties the slot.
+    // not hidden (its host hides it without an update or once dismissed); the
+    // popover takes ownership. Null empties the slot.
     void setUpdateBanner(QWidget *banner);
     QWidget *updateBanner() const { return m_updateBanner; }
     // Today's summary section under the live card (shown while the summary exists).

@@ -97,13 +97,8 @@ TEST(PopoverPager, BottomInsetAndTheLiveCardsPadding)
     }
 }
 
-TEST(PopoverRows, UpdateBannerAndToastVisibility)
+TEST(PopoverRows, ToastVisibility)
 {
-    EXPECT_TRUE(showsUpdateBanner(true, false));
-    EXPECT_FALSE(showsUpdateBanner(true, true));
-    EXPECT_FALSE(showsUpdateBanner(false, false));
-    EXPECT_FALSE(showsUpdateBanner(false, true));
-
     EXPECT_EQ(toastPresentation(true, true), (ToastPresentation{true, true}));
     // The flag on without a banner: the row is there and empty.
     EXPECT_EQ(toastPresentation(true, false), (ToastPresentation{true, false}));
@@ -111,13 +106,8 @@ TEST(PopoverRows, UpdateBannerAndToastVisibility)
     EXPECT_EQ(toastPresentation(false, false), (ToastPresentation{false, false}));
 }
 
-TEST(LiveFocusCardTexts, LevelTitlesAndTheFixedLines)
+TEST(LiveFocusCardTexts, TheFixedLines)
 {
-    EXPECT_EQ(focusLevelTitle(FocusLevel::idle), "Idle");
-    EXPECT_EQ(focusLevelTitle(FocusLevel::warmUp), "Warming up");
-    EXPECT_EQ(focusLevelTitle(FocusLevel::deep1), "Deep focus");
-    EXPECT_EQ(focusLevelTitle(FocusLevel::deep2), "Sustained deep focus");
-    EXPECT_EQ(focusLevelTitle(FocusLevel::deep3), "Extended deep focus");
     EXPECT_EQ(plateauHintText(), "A short reset can help after long focus stretches.");
     EXPECT_EQ(reassuranceText(), "No blocking. No pressure. Just awareness.");
 }
