@@ -17,9 +17,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFile>
 #include <QPaintEvent>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -57,8 +57,7 @@ struct Scene
         engine.setElapsedSeconds(100 * 60);
         engine.setFocusLevel(FocusLevel::deep3);
         view = std::make_unique<MainPopoverView>(
-            MainPopoverController::Services{Clock::system(), Scheduler::main(), &banners}, &engine, &tracker,
-            nullptr);
+            MainPopoverController::Services{Clock::system(), Scheduler::main(), &banners}, &engine, &tracker, nullptr);
         view->installEventFilter(&counter);
     }
 
