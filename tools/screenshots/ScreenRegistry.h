@@ -58,6 +58,7 @@ void addPopoverShellScreens(ScreenList &screens);
 UpdateNotificationManager *updateStateForScreen(ScreenContext &context, const QString &version, bool canInstall);
 void addBannerScreens(ScreenList &screens);
 void addShellScreens(ScreenList &screens);
+void addFriendsScreens(ScreenList &screens);
 void addUpdateScreens(ScreenList &screens);
 
 } // namespace tamlo::screenshots

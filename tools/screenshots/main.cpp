@@ -135,6 +135,7 @@ int main(int argc, char **argv)
     addPopoverShellScreens(screens);
     addBannerScreens(screens);
     addShellScreens(screens);
+    addFriendsScreens(screens);
     addUpdateScreens(screens);
 
     const QDir out(outDir);

@@ -2,6 +2,10 @@
 
 #include "ui/components/Typography.h"
 
+#include <QPainter>
+
+#include <algorithm>
+
 namespace tamlo {
 
 TextLabel::TextLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
@@ -32,6 +36,43 @@ void TextLabel::setWrappedCentered()
 {
     setWordWrap(true);
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+}
+
+void TextLabel::setElided(bool elided)
+{
+    m_elided = elided;
+    if (elided)
+        setWordWrap(false);
+    updateGeometry();
+    update();
+}
+
+QString TextLabel::shownText() const
+{
+    if (!m_elided)
+        return text();
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+QSize TextLabel::minimumSizeHint() const
+{
+    if (!m_elided)
+        return QLabel::minimumSizeHint();
+    // Room for the ellipsis alone; the preferred size stays the whole text's.
+    const QSize whole = QLabel::minimumSizeHint();
+    return {std::min(whole.width(), fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + 2), whole.height()};
+}
+
+void TextLabel::paintEvent(QPaintEvent *event)
+{
+    if (!m_elided) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shownText());
 }
 
 QFont captionFont(QFont font)
