@@ -1,5 +1,6 @@
 #include "ui/popover/LiveFocusCard.h"
 
+#include "ui/components/FocusRing.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
@@ -54,9 +55,7 @@ void PlainButton::keyPressEvent(QKeyEvent *event)
 
 void PlainButton::focusInEvent(QFocusEvent *event)
 {
-    // A window's first focus is no keyboard move: no ring for it.
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
-                      event->reason() == Qt::ShortcutFocusReason;
+    m_keyboardFocus = showsFocusRing(event->reason(), m_keyboardFocus);
     QAbstractButton::focusInEvent(event);
 }
 
@@ -64,9 +63,9 @@ void PlainButton::paintFocusRing(QPainter &painter, const QRectF &rect, double r
 {
     if (!hasFocus() || !m_keyboardFocus)
         return;
-    painter.setPen(QPen(withOpacity(Theme::accent(), 0.8), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    QPainterPath shape;
+    shape.addRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
+    tamlo::paintFocusRing(painter, shape);
 }
 
 // ---------------------------------------------------------------------------------
