@@ -110,7 +110,7 @@ void AppDelegate::applicationDidFinishLaunching()
         m_factories.createUpdater();
     setupTrackingComponents();
     if (m_factories.makeStatusBarController)
-        m_statusBarController = m_factories.makeStatusBarController(m_mainMenu.get());
+        m_statusBarController = m_factories.makeStatusBarController(*this, m_mainMenu.get());
     if (m_factories.makeLaunchSync)
         m_launchSync = m_factories.makeLaunchSync(*this);
     m_services.scheduler.singleShot(Scheduler::Duration(0), this, [this] { syncDataOnLaunch(); });
@@ -215,6 +215,14 @@ void AppDelegate::openMainWindow()
     if (m_mainWindowController)
         m_mainWindowController->show(m_focusViewModel.get(), m_appTracker.get(), m_locationManager.get(),
                                      m_locationCategorizationManager.get(), m_socialCoordinator.get());
+}
+
+void AppDelegate::showSettingsWindow()
+{
+    if (!m_settingsWindowController && m_factories.makeSettingsWindowController)
+        m_settingsWindowController = m_factories.makeSettingsWindowController();
+    if (m_settingsWindowController)
+        m_settingsWindowController->show();
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)

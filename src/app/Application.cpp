@@ -4,7 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/DesktopUrlOpener.h"
 #include "app/LaunchServices.h"
-#include "app/MainPopoverPlaceholder.h"
+#include "app/MainPopoverRoutes.h"
 #include "app/ReauthenticationAlert.h"
 #include "app/SingleInstance.h"
 #include "app/StatusBarController.h"
@@ -27,6 +27,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/DesktopLocationSettings.h"
 #include "platform/linux/LinuxInputActivityMonitor.h"
 #include "platform/linux/LogindSystemEvents.h"
 #include "platform/linux/QtKeychainSecretStore.h"
@@ -46,6 +47,7 @@
 #include "tracking/AppTracker.h"
 #include "tracking/WebsiteTrackingServer.h"
 #include "ui/components/ViewKit.h"
+#include "ui/popover/MainPopoverView.h"
 #include "updates/AppUpdater.h"
 #include "updates/UpdateInstallation.h"
 #include "updates/UpdateNotificationManager.h"
@@ -226,9 +228,14 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
         givePlacesToSocial();
         return std::make_unique<SocialCoordinatorAdapter>(std::move(coordinator));
     };
-    factories.makeStatusBarController = [&](QMenu *mainMenu) {
+    // The popover, made by the tray menu once someone is signed in.
+    DesktopLocationSettings locationSettings;
+    factories.makeStatusBarController = [&](AppDelegate &delegate, QMenu *mainMenu) {
+        const PopoverServices popoverServices{clock,    scheduler,         notificationCenter,
+                                              &banners, &locationSettings, &updateState};
         return std::make_unique<StatusBarController>(
-            &authManager, scheduler, mainMenu, [&authManager] { return makeMainPopoverView(&authManager); },
+            &authManager, scheduler, mainMenu,
+            [&delegate, popoverServices]() -> QWidget * { return makeMainPopover(delegate, popoverServices); },
             panelForeground);
     };
     factories.makeLaunchSync = [&](AppDelegate &delegate) {
@@ -236,6 +243,7 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
             authManager, sessionStore, syncManager, delegate.focusViewModel(), defaults, clock, scheduler));
     };
     factories.makeMainWindowController = [] { return std::make_unique<NullMainWindowController>(); };
+    factories.makeSettingsWindowController = [] { return std::make_unique<NullSettingsWindowController>(); };
 
     AppDelegate delegate(AppDelegate::Services{scheduler, defaults, notificationCenter, bundle, desktop, &systemEvents,
                                                &sessionStore, &authManager},

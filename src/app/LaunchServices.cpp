@@ -14,6 +14,11 @@ void NullMainWindowController::show(FocusEngineInterface *, AppTrackerInterface 
     TAMLO_DEBUG(QStringLiteral("[TamloApp] The main window is not part of this build"));
 }
 
+void NullSettingsWindowController::show()
+{
+    TAMLO_DEBUG(QStringLiteral("[TamloApp] The settings window is not part of this build"));
+}
+
 LaunchSyncAdapter::LaunchSyncAdapter(std::unique_ptr<LaunchSync> sync)
     : m_sync(std::move(sync))
 {}

@@ -43,6 +43,15 @@ public:
     virtual bool hasVisibleWindow() const = 0;
 };
 
+// The settings window's controller: shows the settings window and brings it to the
+// front.
+class SettingsWindowControllerInterface
+{
+public:
+    virtual ~SettingsWindowControllerInterface() = default;
+    virtual void show() = 0;
+};
+
 // The launch sync: reconciles the signed-in person's history with the backend.
 // Returns at once; the run continues on the main thread.
 class LaunchSyncInterface
@@ -68,6 +77,13 @@ public:
     void show(FocusEngineInterface *, AppTrackerInterface *, LocationManager *, LocationCategorizationManager *,
               SocialCoordinatorInterface *) override;
     bool hasVisibleWindow() const override { return false; }
+};
+
+// Without a settings window the request is only logged.
+class NullSettingsWindowController final : public SettingsWindowControllerInterface
+{
+public:
+    void show() override;
 };
 
 // --- Adapters of the real components ---------------------------------------------

@@ -1,7 +1,14 @@
 // The start-up sequence with fakes and its order, the main menu's quit item, the
 // one-time steps, sleep, wake, power-off, termination, opened URLs and reopening.
 #include "app/AppDelegate.h"
+#include "app/MainPopoverRoutes.h"
+#include "ui/updates/UpdateBannerView.h"
+#include "updates/UpdateNotificationManager.h"
+
 #include "app/StatusBarController.h"
+#include "ui/popover/LiveFocusCard.h"
+#include "ui/popover/MainPopoverView.h"
+#include <QCoreApplication>
 
 #include "account/AuthManager.h"
 #include "engine/FocusManager.h"
@@ -82,6 +89,13 @@ public:
     bool withSocial = false;
 };
 
+class RecordingSettingsWindow final : public SettingsWindowControllerInterface
+{
+public:
+    void show() override { ++showCount; }
+    int showCount = 0;
+};
+
 class RecordingLaunchSync final : public LaunchSyncInterface
 {
 public:
@@ -156,7 +170,7 @@ protected:
             social = made.get();
             return made;
         };
-        f.makeStatusBarController = [this](QMenu *menu) {
+        f.makeStatusBarController = [this](AppDelegate &, QMenu *menu) {
             order << "makeStatusBarController";
             menuGivenToStatusBar = menu;
             return std::unique_ptr<StatusBarController>();
@@ -171,6 +185,11 @@ protected:
             order << "makeMainWindowController";
             auto made = std::make_unique<RecordingMainWindow>(order);
             mainWindow = made.get();
+            return made;
+        };
+        f.makeSettingsWindowController = [this] {
+            auto made = std::make_unique<RecordingSettingsWindow>();
+            settingsWindow = made.get();
             return made;
         };
         return f;
@@ -214,6 +233,7 @@ protected:
     RecordingSocial *social = nullptr;
     RecordingLaunchSync *launchSync = nullptr;
     RecordingMainWindow *mainWindow = nullptr;
+    RecordingSettingsWindow *settingsWindow = nullptr;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -504,4 +524,48 @@ TEST_F(AppDelegateTest, AReopenOpensTheMainWindowOnlyWhenNoneIsVisible)
     EXPECT_EQ(mainWindow->showCount, 1); // on the next turn
     scheduler.runDue();
     EXPECT_EQ(mainWindow->showCount, 2);
+}
+
+TEST_F(AppDelegateTest, ThePopoversButtonsReachTheMainAndSettingsWindows)
+{
+    launch();
+    ASSERT_EQ(mainWindow->showCount, 1); // at the end of launching
+    std::unique_ptr<MainPopoverView> popover(
+        makeMainPopover(*delegate, PopoverServices{clock, scheduler, NotificationCenter::defaultCenter()}));
+    ASSERT_EQ(popover->controller().viewModel(), delegate->focusViewModel());
+
+    // "Open Dashboard" posts "OpenMainWindow", which the delegate answers.
+    popover->dashboardButton()->click();
+    EXPECT_EQ(mainWindow->showCount, 2);
+    EXPECT_TRUE(mainWindow->shown);
+
+    // The gear reaches the settings window's controller, made on first use.
+    EXPECT_FALSE(delegate->settingsWindowController());
+    popover->settingsButton()->click();
+    ASSERT_TRUE(settingsWindow);
+    EXPECT_EQ(settingsWindow->showCount, 1);
+    popover->settingsButton()->click();
+    EXPECT_EQ(settingsWindow->showCount, 2);
+}
+
+TEST_F(AppDelegateTest, ThePopoverShowsTheUpdateBannerWhileTheUpdateStateSaysSo)
+{
+    launch();
+    UpdateNotificationManager updates({env.defaults(), clock, scheduler}, QStringLiteral("1.0"));
+    std::unique_ptr<MainPopoverView> popover(makeMainPopover(
+        *delegate, PopoverServices{clock, scheduler, NotificationCenter::defaultCenter(), nullptr, nullptr, &updates}));
+    popover->show();
+    ASSERT_TRUE(popover->updateBanner());
+    EXPECT_FALSE(popover->updateBanner()->isVisible());
+
+    updates.updaterDidFindUpdate(QStringLiteral("1.4.2"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(popover->updateBanner()->isVisible());
+    // Its close button dismisses it for the run.
+    auto *banner = qobject_cast<UpdateBannerView *>(popover->updateBanner());
+    ASSERT_TRUE(banner);
+    banner->closeButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(popover->updateBanner()->isVisible());
+    EXPECT_TRUE(updates.bannerDismissedThisSession());
 }

@@ -132,6 +132,7 @@ int main(int argc, char **argv)
     ScreenList screens;
     addKitScreens(screens);
     addPopoverScreens(screens);
+    addPopoverShellScreens(screens);
     addBannerScreens(screens);
     addShellScreens(screens);
     addFriendsScreens(screens);
