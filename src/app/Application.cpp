@@ -48,8 +48,12 @@
 #include "ui/components/ViewKit.h"
 #include "ui/mainwindow/MainWindowController.h"
 #include "ui/onboarding/OnboardingManager.h"
+#include "updates/AppUpdater.h"
+#include "updates/UpdateInstallation.h"
+#include "updates/UpdateNotificationManager.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QPalette>
 #include <QScopeGuard>
@@ -58,7 +62,7 @@
 
 namespace tamlo {
 
-int runApplication(int argc, char **argv)
+int runApplication(int argc, char **argv, std::string *relaunchProgram)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tamlo"));
@@ -117,20 +121,43 @@ int runApplication(int argc, char **argv)
     NotificationManager banners(clock, scheduler);
     NotificationManager::setShared(&banners);
 
+    // The update state the banner and the settings show; the updater comes at launch.
+    const QString runningVersion = QApplication::applicationVersion();
+    const UpdateInstallation installation = UpdateInstallation::locate(QCoreApplication::applicationFilePath());
+    UpdateNotificationManager updateState({defaults, clock, scheduler}, runningVersion);
+    UpdateNotificationManager::setShared(&updateState);
+    std::unique_ptr<AppUpdater> updater;
+
     installViewKit();
 
     X11FrontmostAppSource frontmost;
     frontmost.start();
-    WebsiteTrackingServer websiteServer(clock);
+    WebsiteTrackingServer websiteServer(clock, scheduler);
     WebsiteTrackingServer::setShared(&websiteServer);
     LogindSystemEvents systemEvents;
-    XdgDesktopIntegration desktop(locations, applicationId, QStringLiteral("Tamlo"),
-                                  QCoreApplication::applicationFilePath());
+    // Login item and scheme handler start the program through the installation's
+    // "current" link, so they start the installed update too.
+    XdgDesktopIntegration desktop(locations, applicationId, QStringLiteral("Tamlo"), installation.launchProgram());
     OpenStreetMapClient openStreetMap(network, clock, scheduler, OpenStreetMapClient::configuredBaseUrl(defaults));
 
     AppDelegate::Factories factories;
     factories.removeDeprecatedCredentials = [&] { SecureCredentialManager::removeDeprecatedCredentials(secrets); };
     factories.resetLocationCache = [&] { LocationCacheStore::resetOnce(defaults, clock); };
+    factories.createUpdater = [&] {
+        UpdaterConfiguration configuration;
+        configuration.runningVersion = runningVersion;
+        configuration.installation = installation;
+        updater = std::make_unique<AppUpdater>(AppUpdater::Services{network, scheduler, defaults, bundle, updateState},
+                                               std::move(configuration));
+        AppUpdater::setShared(updater.get());
+        // "Restart to update": quit as usual (the session is saved), then start the update.
+        QObject::connect(updater->updaterController(), &UpdaterController::relaunchRequested, &app,
+                         [relaunchProgram](const QString &program) {
+                             if (relaunchProgram)
+                                 *relaunchProgram = QFile::encodeName(program).toStdString();
+                             QCoreApplication::quit();
+                         });
+    };
     factories.makeAppTracker = [&] { return std::make_unique<AppTracker>(frontmost, clock, scheduler); };
     factories.makeLocationManager = [&] {
         return std::make_unique<LocationManager>(

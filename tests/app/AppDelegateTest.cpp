@@ -219,7 +219,7 @@ protected:
     FakeSessionFetch cloud;
     QNetworkAccessManager network;
     OpenStreetMapClient openStreetMap{network, clock, scheduler};
-    WebsiteTrackingServer server{clock, 0};
+    WebsiteTrackingServer server{clock, scheduler, 0};
     bool analyticsConfigured = false;
     bool socialStarted = false;
 

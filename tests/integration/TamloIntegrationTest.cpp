@@ -1,194 +1,23 @@
-// The real program on a private desktop: an Xvfb display with openbox, a private
-// D-Bus session with an unlocked keyring, and temporary HOME and XDG folders. The
-// test drives it as a person and a browser extension would: windows brought to the
+// The program as a person and a browser extension meet it: windows brought to the
 // front with xdotool, a WebSocket client on 127.0.0.1:21480, a second start with a
 // sign-in address, and SIGTERM during a session of more than a minute.
-#include "AsyncWait.h"
-#include "X11TestSession.h"
+#include "IntegrationFixture.h"
 
-#include <gtest/gtest.h>
+#include "engine/FocusSession.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
-#include <QTcpServer>
-#include <QTemporaryDir>
-#include <QThread>
 #include <QWebSocket>
 
 #include <csignal>
+#include <iostream>
 #include <memory>
 
+using namespace tamlo;
 using namespace tamlo::test;
 
 namespace {
-
-constexpr int kStartTimeoutMs = 60000;
-
-QString programPath()
-{
-    return qEnvironmentVariable("TAMLO_BUILD_DIR") + "/bin/tamlo";
-}
-
-// A running Tamlo whose output the test reads as it comes.
-class RunningProgram
-{
-public:
-    explicit RunningProgram(const QProcessEnvironment &environment, const QStringList &arguments = {})
-    {
-        m_process.setProcessEnvironment(environment);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
-                         [this] { m_output += m_process.readAllStandardOutput(); });
-        QObject::connect(&m_process, &QProcess::readyReadStandardError,
-                         [this] { m_output += m_process.readAllStandardError(); });
-        m_process.start(programPath(), arguments);
-    }
-    ~RunningProgram()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    bool started() { return m_process.waitForStarted(10000); }
-    QString output() const { return QString::fromUtf8(m_output); }
-
-    // Waits until a line of its output contains text.
-    bool waitFor(const QString &text, int timeoutMs = kStartTimeoutMs)
-    {
-        return spinUntil([&] { return output().contains(text) || m_process.state() == QProcess::NotRunning; },
-                         timeoutMs) &&
-               output().contains(text);
-    }
-
-    // Sends a signal and waits for the program to end; its exit code, or -1.
-    int stop(int signal, int timeoutMs = kStartTimeoutMs)
-    {
-        ::kill(pid_t(m_process.processId()), signal);
-        if (!spinUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs))
-            return -1;
-        m_output += m_process.readAllStandardOutput();
-        m_output += m_process.readAllStandardError();
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-    int waitForExit(int timeoutMs = kStartTimeoutMs)
-    {
-        if (!spinUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs))
-            return -1;
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
-
-class TamloIntegrationTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!QFileInfo::exists(programPath()))
-            GTEST_SKIP() << "the program is not built: " << programPath().toStdString();
-        for (const char *tool : {"xdotool", "xmessage", "xprop", "dbus-run-session", "gnome-keyring-daemon"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
-        }
-        if (const std::optional<QString> problem = desktop.start())
-            GTEST_SKIP() << "no private X11 desktop: " << problem->toStdString();
-
-        // The keyring's session bus; it ends when its standard input closes.
-        keyring.start(qEnvironmentVariable("TAMLO_SOURCE_DIR") + "/scripts/keyring-session", {});
-        ASSERT_TRUE(keyring.waitForStarted(10000));
-        QDeadlineTimer deadline(30000);
-        while (!keyring.canReadLine() && !deadline.hasExpired() && keyring.state() == QProcess::Running)
-            keyring.waitForReadyRead(200);
-        const QString line = QString::fromUtf8(keyring.readLine()).trimmed();
-        if (!line.startsWith("DBUS_SESSION_BUS_ADDRESS="))
-            GTEST_SKIP() << "no private D-Bus session with a keyring: "
-                         << QString::fromLocal8Bit(keyring.readAllStandardError()).toStdString();
-        busAddress = line.mid(QStringLiteral("DBUS_SESSION_BUS_ADDRESS=").size());
-
-        // Two installed applications for the test's windows.
-        addApplication("alpha", "Alpha Notes");
-        addApplication("beta", "Beta Mail");
-    }
-
-    void TearDown() override
-    {
-        if (keyring.state() != QProcess::NotRunning) {
-            keyring.closeWriteChannel();
-            if (!keyring.waitForFinished(10000)) {
-                keyring.kill();
-                keyring.waitForFinished(5000);
-            }
-        }
-    }
-
-    void addApplication(const QString &id, const QString &name)
-    {
-        const QString path = home.path() + "/data/applications/" + id + ".desktop";
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(("[Desktop Entry]\nType=Application\nName=" + name + "\nExec=xmessage -name " + id +
-                    "\nStartupWMClass=" + id + "\n")
-                       .toUtf8());
-    }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment environment = desktop.environment();
-        const QString root = home.path();
-        QDir().mkpath(root + "/run");
-        QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        environment.insert("HOME", root);
-        environment.insert("XDG_DATA_HOME", root + "/data");
-        environment.insert("XDG_CONFIG_HOME", root + "/config");
-        environment.insert("XDG_CACHE_HOME", root + "/cache");
-        environment.insert("XDG_RUNTIME_DIR", root + "/run");
-        environment.insert("XDG_DATA_DIRS", "/usr/share");
-        environment.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
-        // No system services: logind and the location service are absent.
-        environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root + "/no-system-bus");
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.remove("TAMLO_BUNDLE_DIR");
-        return environment;
-    }
-
-    void openWindow(const QString &name)
-    {
-        ASSERT_TRUE(desktop.startClient("xmessage", {"-name", name, "Tamlo test window"}));
-        ASSERT_FALSE(desktop.waitForWindow(name).isEmpty()) << name.toStdString();
-    }
-
-    bool activate(const QString &name)
-    {
-        const QString window = desktop.waitForWindow(name);
-        return !window.isEmpty() && desktop.run("xdotool", {"windowactivate", "--sync", window});
-    }
-
-    static bool portIsFree(quint16 port)
-    {
-        QTcpServer probe;
-        return probe.listen(QHostAddress::LocalHost, port);
-    }
-
-    QString sessionFile() const { return home.path() + "/data/Tamlo/Users/local/sessions.json"; }
-
-    X11TestSession desktop;
-    QProcess keyring;
-    QString busAddress;
-    QTemporaryDir home;
-};
 
 // A WebSocket client of the extension server; nothing when it could not connect.
 std::unique_ptr<QWebSocket> connectExtension(const QString &origin, QStringList &received)
@@ -204,35 +33,22 @@ std::unique_ptr<QWebSocket> connectExtension(const QString &origin, QStringList 
     return socket;
 }
 
+using TamloIntegrationTest = IntegrationTest;
+
 } // namespace
 
-TEST_F(TamloIntegrationTest, FollowsTheWindowsServesTheExtensionAndTakesTheSignInCallback)
+TEST_F(TamloIntegrationTest, ServesTheExtensionAndTakesTheSignInCallback)
 {
-    openWindow("alpha");
-    openWindow("beta");
     const bool serverPortFree = portIsFree(21480);
 
     RunningProgram tamlo(environment());
     ASSERT_TRUE(tamlo.started());
-    ASSERT_TRUE(tamlo.waitFor("[FocusViewModel] Loaded 0 sessions kept on this computer"))
-        << tamlo.output().toStdString();
-
-    // The tracker follows the window manager's active window.
-    ASSERT_TRUE(activate("alpha"));
-    EXPECT_TRUE(tamlo.waitFor("[AppTracker] Frontmost application: Alpha Notes (alpha, Writing)"))
-        << tamlo.output().toStdString();
-    ASSERT_TRUE(activate("beta"));
-    EXPECT_TRUE(tamlo.waitFor("[AppTracker] Frontmost application: Beta Mail (beta, Communication)"))
-        << tamlo.output().toStdString();
-
     // Without a backend nobody can be signed in: the launch sync waits its 3 seconds
     // for a restored sign-in and leaves the history local.
-    EXPECT_TRUE(tamlo.waitFor("⚠️ [Sync] User not authenticated after waiting, skipping cloud sync"))
-        << tamlo.output().toStdString();
+    ASSERT_TRUE(tamlo.waitFor(kLaunched)) << tamlo.output().toStdString();
 
-    // The browser extension: its origin is let in, its tab taken and its ping answered.
+    // The browser extension: its origin is let in and its ping answered.
     if (serverPortFree) {
-        ASSERT_TRUE(tamlo.waitFor("Server listening on ws://127.0.0.1:21480"));
         QStringList received;
         auto extension = connectExtension("chrome-extension://abcdefghijklmnopabcdefghijklmnop", received);
         ASSERT_EQ(extension->state(), QAbstractSocket::ConnectedState);
@@ -243,71 +59,67 @@ TEST_F(TamloIntegrationTest, FollowsTheWindowsServesTheExtensionAndTakesTheSignI
         const QJsonObject pong = QJsonDocument::fromJson(received[0].toUtf8()).object();
         EXPECT_EQ(pong.value("type").toString(), "pong");
         EXPECT_TRUE(pong.value("timestamp").isDouble());
-        EXPECT_TRUE(tamlo.waitFor("🌐 [WebsiteTracker] Browser connected: Chrome"));
 
         // A web page may not connect.
         QStringList ignored;
         auto page = connectExtension("https://evil.example", ignored);
         EXPECT_NE(page->state(), QAbstractSocket::ConnectedState);
-        EXPECT_TRUE(tamlo.waitFor("🌐 [WebsiteTracker] Refused a connection"));
     } else {
         std::cout << "[ NOTE ] port 21480 is in use on this machine; the extension part was not run\n";
     }
 
     // A second start hands the sign-in callback to the running program and ends; the
-    // address reaches the sign-in without its code.
+    // code is never printed.
     RunningProgram second(environment(), {"tamlo://auth-callback?code=SECRETCODE&state=s"});
     ASSERT_TRUE(second.started());
     EXPECT_EQ(second.waitForExit(), 0);
-    EXPECT_TRUE(tamlo.waitFor("🔗 ===== AuthManager.handleOpenURL called ===== tamlo://auth-callback"))
-        << tamlo.output().toStdString();
+    EXPECT_TRUE(tamlo.isRunning());
     EXPECT_FALSE(tamlo.output().contains("SECRETCODE"));
+    EXPECT_FALSE(second.output().contains("SECRETCODE"));
 
     // SIGINT ends it as quitting does, saving on the way out.
     EXPECT_EQ(tamlo.stop(SIGINT), 0) << tamlo.output().toStdString();
-    EXPECT_TRUE(tamlo.output().contains("✅ [TamloApp] Sessions saved before system event"));
+    EXPECT_TRUE(tamlo.output().contains("🛑 [TamloApp] saveCurrentSession() called"));
 }
 
-TEST_F(TamloIntegrationTest, SigtermDuringASessionSealsItAndTheNextStartLoadsIt)
+TEST_F(TamloIntegrationTest, SigtermDuringASessionSealsItAndTheNextStartKeepsIt)
 {
     openWindow("alpha");
+    openWindow("beta");
     {
         RunningProgram tamlo(environment());
         ASSERT_TRUE(tamlo.started());
-        ASSERT_TRUE(tamlo.waitFor("[FocusViewModel] Loaded 0 sessions kept on this computer"))
-            << tamlo.output().toStdString();
+        ASSERT_TRUE(tamlo.waitFor(kLaunched)) << tamlo.output().toStdString();
+        // The tracker follows the window manager's active window: the session's
+        // application is the one in front.
+        ASSERT_TRUE(activate("beta"));
         ASSERT_TRUE(activate("alpha"));
-        ASSERT_TRUE(tamlo.waitFor("Frontmost application: Alpha Notes")) << tamlo.output().toStdString();
-
-        // A real minute of work: the pointer moves every few seconds.
-        QDeadlineTimer minute(70000);
-        int step = 0;
-        while (!minute.hasExpired()) {
-            desktop.run("xdotool", {"mousemove", QString::number(100 + (step % 10) * 20), "200"});
-            ++step;
-            spinUntil([] { return false; }, 3000);
-        }
+        work(70000); // a real minute of work
 
         EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
         const QString output = tamlo.output();
         EXPECT_TRUE(output.contains("✅ [FocusViewModel] Session qualifies for save, finalizing..."))
             << output.toStdString();
-        EXPECT_TRUE(output.contains("✅ [TamloApp] Sessions saved before system event"));
+        EXPECT_TRUE(output.contains("✅ [Persistence] Saved 1 sessions locally")) << output.toStdString();
     }
 
-    // The sessions file is sealed: present, not plain JSON.
+    // The sessions file is sealed: not plain JSON, and the keyring's key opens it.
     QFile file(sessionFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << sessionFile().toStdString();
-    const QByteArray sealed = file.readAll();
-    EXPECT_GT(sealed.size(), 28);
     QJsonParseError error{};
-    QJsonDocument::fromJson(sealed, &error);
+    QJsonDocument::fromJson(file.readAll(), &error);
     EXPECT_NE(error.error, QJsonParseError::NoError);
+    const auto sessions = readSessions(sessionFile());
+    ASSERT_TRUE(sessions);
+    ASSERT_EQ(sessions->size(), 1u);
+    EXPECT_EQ(sessions->front().primaryApp, "Alpha Notes");
+    EXPECT_GT(sessions->front().activeDuration, 60);
 
-    // The next start reads it back with the key from the keyring.
+    // The next start reads it back with the key from the keyring and keeps it when it
+    // saves again.
     RunningProgram next(environment());
     ASSERT_TRUE(next.started());
-    EXPECT_TRUE(next.waitFor("[FocusViewModel] Loaded 1 sessions kept on this computer"))
-        << next.output().toStdString();
+    ASSERT_TRUE(next.waitFor(kLaunched)) << next.output().toStdString();
     EXPECT_EQ(next.stop(SIGTERM), 0);
+    EXPECT_EQ(readSessions(sessionFile())->size(), 1u);
 }

@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -233,6 +235,19 @@ HttpTestServer::~HttpTestServer()
     qDeleteAll(m_connections);
 }
 
+void HttpTestServer::setTlsConfiguration(const QSslConfiguration &configuration)
+{
+    stopListening();
+    delete m_server;
+    auto *server = new QSslServer(this);
+    server->setSslConfiguration(configuration);
+    m_server = server;
+    m_tls = true;
+    // A TLS connection is handed over once its handshake completed, after the
+    // accepting turn, which is told by this signal rather than newConnection.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &HttpTestServer::onNewConnection);
+}
+
 bool HttpTestServer::listen()
 {
     if (m_server->isListening())
@@ -246,7 +261,7 @@ bool HttpTestServer::listen()
 QUrl HttpTestServer::baseUrl() const
 {
     QUrl url;
-    url.setScheme(QStringLiteral("http"));
+    url.setScheme(m_tls ? QStringLiteral("https") : QStringLiteral("http"));
     url.setHost(QStringLiteral("127.0.0.1"));
     url.setPort(m_port);
     return url;

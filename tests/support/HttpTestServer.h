@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+class QSslConfiguration;
 class QTcpServer;
 class QTcpSocket;
 
@@ -75,6 +76,10 @@ public:
     explicit HttpTestServer(Handler handler, QObject *parent = nullptr);
     ~HttpTestServer() override;
 
+    // Serves HTTPS with this certificate and key from the next listen() on; requests
+    // arrive only over connections whose handshake completed.
+    void setTlsConfiguration(const QSslConfiguration &configuration);
+
     // Listens on 127.0.0.1, on an ephemeral port the first time and on the same port
     // when listening again after stopListening().
     bool listen();
@@ -135,6 +140,7 @@ private:
     UpgradeCheck m_upgradeCheck;
     UpgradeTake m_upgradeTake;
     QTcpServer *m_server;
+    bool m_tls = false;
     quint16 m_port = 0;
     bool m_drop = false;
     int m_delayMs = 0;

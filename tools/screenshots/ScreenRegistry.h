@@ -50,5 +50,6 @@ void addPopoverScreens(ScreenList &screens);
 void addBannerScreens(ScreenList &screens);
 void addShellScreens(ScreenList &screens);
 void addMainWindowScreens(ScreenList &screens);
+void addUpdateScreens(ScreenList &screens);
 
 } // namespace tamlo::screenshots

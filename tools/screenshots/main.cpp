@@ -135,6 +135,7 @@ int main(int argc, char **argv)
     addBannerScreens(screens);
     addShellScreens(screens);
     addMainWindowScreens(screens);
+    addUpdateScreens(screens);
 
     const QDir out(outDir);
     const FixedClock clock;
