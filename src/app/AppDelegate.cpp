@@ -190,8 +190,8 @@ void AppDelegate::setupTrackingComponents()
     if (m_appTracker)
         m_appTracker->startTracking();
 
-    // The place pipeline is made after the launch sequence; the engine is wired
-    // without it and is not handed it later.
+    // The place pipeline is made after the launch sequence; the engine gets it as
+    // soon as it exists (setupLocationCategorization).
     if (m_focusViewModel)
         m_focusViewModel->configure(m_appTracker.get(), m_locationCategorizationManager.get(),
                                     m_websiteTrackingServer.data());
@@ -207,8 +207,13 @@ void AppDelegate::setupLocationCategorization()
         return;
     const QPointer<AppDelegate> self(this);
     m_factories.launchLocationCategorization(this, [self](std::unique_ptr<LocationCategorizationManager> manager) {
-        if (self)
-            self->m_locationCategorizationManager = std::move(manager);
+        if (!self)
+            return;
+        self->m_locationCategorizationManager = std::move(manager);
+        // Sessions carry the place whether or not a view ever opens.
+        if (self->m_focusViewModel)
+            self->m_focusViewModel->configure(self->m_appTracker.get(), self->m_locationCategorizationManager.get(),
+                                              self->m_websiteTrackingServer.data());
     });
 }
 
@@ -299,9 +304,19 @@ void AppDelegate::saveCurrentSession()
     m_focusViewModel->endCurrentSessionIfActive();
     log::print(QStringLiteral("💾 [TamloApp] Saving ") + QString::number(m_focusViewModel->sessionHistory().size()) +
                QStringLiteral(" sessions synchronously..."));
-    if (m_services.sessionStore)
-        m_services.sessionStore->flush();
-    log::print(QStringLiteral("✅ [TamloApp] Sessions saved before system event"));
+    // A keyring that prompts or does not answer must not hold the quit or the power-off:
+    // what cannot be sealed in time stays in its checkpoint for the next start.
+    const std::optional<bool> written =
+        m_services.sessionStore ? m_services.sessionStore->flush(kSaveWait) : std::optional<bool>(true);
+    if (!written) {
+        log::print(QStringLiteral("⚠️ [TamloApp] Sessions not saved in time (the keyring does not answer); "
+                                  "the running session stays in its checkpoint for the next start"));
+    } else if (!*written) {
+        log::print(QStringLiteral("❌ [TamloApp] Sessions could not be saved; "
+                                  "the running session stays in its checkpoint for the next start"));
+    } else {
+        log::print(QStringLiteral("✅ [TamloApp] Sessions saved before system event"));
+    }
 }
 
 void AppDelegate::applicationWillTerminate()

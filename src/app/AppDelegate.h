@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -42,6 +43,8 @@ public:
     static const QString kHasSetLaunchAtLoginKey; // "hasSetLaunchAtLogin"
     static const QString kLaunchAtLoginKey;       // "launchAtLogin"
     static const QString kOpenMainWindow;         // "OpenMainWindow"
+    // How long termination and power-off wait for the session store.
+    static constexpr std::chrono::seconds kSaveWait{5};
 
     struct Services
     {
@@ -104,7 +107,8 @@ public:
     bool hasWorkspaceObservers() const;
     void pauseCurrentSession();
     void handleWakeEvent();
-    // Ends the running session and waits until the store has written every session.
+    // Ends the running session and waits, at most kSaveWait, until the store has
+    // written every session; says on standard output whether it has.
     void saveCurrentSession();
     void applicationWillTerminate();
     void openUrls(const QList<QUrl> &urls);

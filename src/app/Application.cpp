@@ -161,7 +161,7 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     factories.makeAppTracker = [&] { return std::make_unique<AppTracker>(frontmost, clock, scheduler); };
     factories.makeLocationManager = [&] {
         return std::make_unique<LocationManager>(
-            QtLocationProvider::createDefault(clock, scheduler),
+            QtLocationProvider::createDefault(applicationId, clock, scheduler),
             std::make_unique<NominatimReverseGeocoder>(openStreetMap),
             std::make_unique<NearbyPlaceNameSearch>(openStreetMap,
                                                     std::make_unique<NominatimLocalPlaceSearch>(openStreetMap)));
@@ -182,8 +182,8 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     };
     factories.launchLocationCategorization =
         [&](QObject *context, std::function<void(std::unique_ptr<LocationCategorizationManager>)> keep) {
-            auto capture =
-                std::make_unique<LocationCaptureService>(QtLocationProvider::createDefault(clock, scheduler));
+            auto capture = std::make_unique<LocationCaptureService>(
+                QtLocationProvider::createDefault(applicationId, clock, scheduler));
             std::unique_ptr<GooglePlacesClientInterface> places =
                 GooglePlacesClient::makeIfConfigured(GooglePlacesConfig::apiKey(), network, clock, scheduler);
             if (places) {
@@ -240,10 +240,13 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
                                                &sessionStore, &authManager},
                          std::move(factories));
 
-    // Termination: quitting from the menu, SIGTERM and SIGINT all end the event loop,
+    // Termination: quitting from the menu, SIGTERM, SIGINT and SIGHUP (the terminal or
+    // session that started it went away) all end the event loop,
     // and the session is saved on the way out.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
-    UnixSignalWatcher terminationSignals({SIGTERM, SIGINT});
+    // Then no keyring call may hold the exit (the store's worker may still be waiting).
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] { QtKeychainSecretStore::abandonWaits(); });
+    UnixSignalWatcher terminationSignals({SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&terminationSignals, &UnixSignalWatcher::signalReceived, &app,
                      [](int) { QCoreApplication::quit(); });
 

@@ -93,11 +93,16 @@ void FocusViewModel::configure(AppTrackerInterface *appTracker, LocationCategori
                                WebsiteTrackingInterface *websiteTracker)
 {
     const bool trackerChanged = m_appTracker != appTracker;
+    const bool placesChanged = m_locationManager != locationManager;
     m_appTracker = appTracker;
     m_locationManager = locationManager;
     m_websiteTracker = websiteTracker;
     if (trackerChanged && m_isObservingActivations)
         connectActivation();
+    // The place pipeline is made after the launch wiring; its verdicts count from
+    // the moment it is handed over.
+    if (placesChanged && m_isObservingLocations)
+        observeLocationChanges();
 
     if (m_isConfigured)
         return;
@@ -176,6 +181,10 @@ void FocusViewModel::connectActivation()
 
 void FocusViewModel::observeLocationChanges()
 {
+    m_isObservingLocations = true;
+    for (const QMetaObject::Connection &connection : std::as_const(m_locationConnections))
+        QObject::disconnect(connection);
+    m_locationConnections.clear();
     if (!m_locationManager)
         return;
     LocationCategorizationManagerInterface *manager = m_locationManager.data();
@@ -710,8 +719,8 @@ void FocusViewModel::saveCurrentSessionAt(const QDateTime &end, const QDateTime 
     setSessionHistory(std::move(history));
 
     log::print(QStringLiteral("💾 [FocusViewModel] Calling saveAndSyncSession..."));
+    // The store deletes the checkpoint once the session is in its file.
     m_store.saveAndSyncSession(session, false);
-    m_store.clearCheckpoint();
     m_lastCheckpointTime.reset();
 
     if (m_onSessionEnd)

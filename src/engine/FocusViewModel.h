@@ -95,7 +95,8 @@ public:
 
     // --- Wiring ------------------------------------------------------------------
 
-    // Stores the three sources on every call (each may be absent). The first call
+    // Stores the three sources on every call (each may be absent); a place pipeline
+    // handed over in a later call is subscribed to from then on. The first call
     // also observes changes of the signed-in person, loads the history of the store's
     // current owner (the local owner while nobody is signed in) and a session rebuilt
     // from its checkpoint, starts input monitoring, the one-second timer and the
@@ -232,6 +233,7 @@ private:
     bool m_isObservingActivations = false;
     QMetaObject::Connection m_activationConnection;
     QList<QMetaObject::Connection> m_locationConnections;
+    bool m_isObservingLocations = false;
 
     // The running session.
     std::optional<QDateTime> m_sessionStartTime;

@@ -424,18 +424,21 @@ void FriendService::updatePrivacy(bool share, Done done)
                     });
 }
 
-void FriendService::updateBuildingStatus(const std::optional<QString> &status, Done done)
+void FriendService::updateBuildingStatus(const std::optional<QString> &status, SaveDone done)
 {
     BackendClient *client = m_account.supabaseClient();
     if (!client) {
-        finishLater(std::move(done));
+        if (done)
+            finishLater([done = std::move(done)] { done(false); });
         return;
     }
     setMyBuildingStatus(status);
     client->rpc(QStringLiteral("update_building_status"), BuildingStatusParams{status}.toJson(), this,
                 [this, status, epoch = m_epoch, done = std::move(done)](BackendResult<QJsonValue> result) {
+                    bool saved = false;
                     if (epoch == m_epoch) {
-                        if (succeeded("updateBuildingStatus", result)) {
+                        saved = succeeded("updateBuildingStatus", result);
+                        if (saved) {
                             m_savedBuildingStatus = status;
                         } else {
                             if (m_myBuildingStatus == status)
@@ -444,7 +447,7 @@ void FriendService::updateBuildingStatus(const std::optional<QString> &status, D
                         }
                     }
                     if (done)
-                        done();
+                        done(saved);
                 });
 }
 

@@ -475,17 +475,21 @@ void RealtimeActivityService::fetchReactions(const QList<QUuid> &feedItemIds,
                     });
 }
 
-void RealtimeActivityService::toggleReaction(const QUuid &feedItemId, ReactionType type, Done done)
+void RealtimeActivityService::toggleReaction(const QUuid &feedItemId, ReactionType type,
+                                             std::function<void(bool applied)> done)
 {
     BackendClient *client = m_account.supabaseClient();
     if (!client) {
-        finishLater(std::move(done));
+        if (done)
+            finishLater([done = std::move(done)] { done(false); });
         return;
     }
     const QJsonObject params{{QStringLiteral("p_feed_item_id"), uuidString(feedItemId)},
                              {QStringLiteral("p_reaction_type"), rawValue(type)}};
     client->rpc(
         QStringLiteral("toggle_reaction"), params, this, [done = std::move(done)](BackendResult<QJsonValue> result) {
+            // A reply the backend sent means it toggled, even when its body is unreadable.
+            const bool applied = std::holds_alternative<QJsonValue>(result);
             if (const auto *value = std::get_if<QJsonValue>(&result)) {
                 try {
                     if (!value->isObject())
@@ -499,7 +503,7 @@ void RealtimeActivityService::toggleReaction(const QUuid &feedItemId, ReactionTy
                 logFailure(result, "toggle reaction");
             }
             if (done)
-                done();
+                done(applied);
         });
 }
 

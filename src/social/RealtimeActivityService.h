@@ -148,8 +148,10 @@ public:
     // The reactions of these items; an empty map without client or person, or on error.
     void fetchReactions(const QList<QUuid> &feedItemIds, std::function<void(ReactionMap)> completion);
     // Adds the person's reaction of this kind, or removes it when given already.
-    // Changes no published state.
-    void toggleReaction(const QUuid &feedItemId, ReactionType type, Done done = {});
+    // Changes no published state. done learns whether the backend took the call
+    // (false without a client or after a failed call), so a view that showed the
+    // change early can take it back.
+    void toggleReaction(const QUuid &feedItemId, ReactionType type, std::function<void(bool applied)> done = {});
     // Inserts one feed event about the person.
     void writeFeedEvent(const QString &eventType, const FeedPayload &payload, Done done = {});
     // "deep_focus_achieved" with the engine's elapsed seconds.

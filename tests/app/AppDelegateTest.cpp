@@ -34,6 +34,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
+
+#include <condition_variable>
+#include <mutex>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -370,6 +376,53 @@ TEST_F(AppDelegateTest, PowerOffEndsTheSessionAndWaitsForTheStore)
     EXPECT_TRUE(printed.contains("✅ [TamloApp] Sessions saved before system event"));
     // Power-off is not termination: the observers stay.
     EXPECT_EQ(events.observerCount(), 5);
+}
+
+// A secret store whose reads wait until the test lets them go (a prompt nobody answers).
+class SilentSecretStore final : public SecretStore
+{
+public:
+    ReadResult read(const QString &, const QString &) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [this] { return m_free; });
+        return {Status::Locked, {}, QStringLiteral("no answer")};
+    }
+    WriteResult write(const QString &, const QString &, const QByteArray &) override { return {Status::Locked, {}}; }
+    WriteResult remove(const QString &, const QString &) override { return {Status::Locked, {}}; }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_free = true;
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_free = false;
+};
+
+TEST_F(AppDelegateTest, TerminationWaitsForASilentKeyringOnlyAFewSeconds)
+{
+    SilentSecretStore secrets;
+    const auto releaseAtTheEnd = qScopeGuard([&] { secrets.release(); });
+    realStore = std::make_unique<SessionPersistenceManager>(secrets, clock, env.defaults(), env.root() + "/data/Tamlo");
+    EngineSessionStore adapter(*realStore);
+    engineStore = &adapter;
+    launch();
+    work(120); // its checkpoint waits for the key
+
+    QElapsedTimer quitting;
+    quitting.start();
+    delegate->applicationWillTerminate();
+    EXPECT_LT(quitting.elapsed(), 3 * std::chrono::milliseconds(AppDelegate::kSaveWait).count());
+    const QStringList printed = log.printed();
+    EXPECT_FALSE(printed.contains("✅ [TamloApp] Sessions saved before system event"));
+    EXPECT_TRUE(printed.join('\n').contains("⚠️ [TamloApp] Sessions not saved in time"))
+        << printed.join('\n').toStdString();
+    secrets.release();
+    realStore.reset();
 }
 
 TEST_F(AppDelegateTest, TerminationSavesWithoutReplacingTheFileWithTheHistoryInMemory)

@@ -190,9 +190,10 @@ TEST_F(FocusEngineSave, TheSavedRecordAndThePrintedLines)
     EXPECT_FALSE(s.lastSyncedAt);
     EXPECT_EQ(engine->sessionHistory().last(), s);
 
-    // The checkpoint goes right after the hand-over, and no checkpoint is left.
+    // The hand-over is the last call: the store deletes the checkpoint once the
+    // session is written, never before.
     const qsizetype saveAt = store.calls.lastIndexOf("saveAndSyncSession");
-    EXPECT_EQ(store.calls.mid(saveAt), (QStringList{"saveAndSyncSession", "clearCheckpoint"}));
+    EXPECT_EQ(store.calls.mid(saveAt), QStringList{"saveAndSyncSession"});
     EXPECT_FALSE(store.checkpoint);
     EXPECT_FALSE(engine->lastCheckpointTime());
 

@@ -1,6 +1,7 @@
 // The program as a person and a browser extension meet it: windows brought to the
 // front with xdotool, a WebSocket client on 127.0.0.1:21480, a second start with a
-// sign-in address, and SIGTERM during a session of more than a minute.
+// sign-in address, and SIGHUP (the terminal closed) during a session of more than a
+// minute.
 #include "IntegrationFixture.h"
 
 #include "engine/FocusSession.h"
@@ -82,7 +83,7 @@ TEST_F(TamloIntegrationTest, ServesTheExtensionAndTakesTheSignInCallback)
     EXPECT_TRUE(tamlo.output().contains("🛑 [TamloApp] saveCurrentSession() called"));
 }
 
-TEST_F(TamloIntegrationTest, SigtermDuringASessionSealsItAndTheNextStartKeepsIt)
+TEST_F(TamloIntegrationTest, SighupDuringASessionSealsItAndTheNextStartKeepsIt)
 {
     openWindow("alpha");
     openWindow("beta");
@@ -96,7 +97,8 @@ TEST_F(TamloIntegrationTest, SigtermDuringASessionSealsItAndTheNextStartKeepsIt)
         ASSERT_TRUE(activate("alpha"));
         work(70000); // a real minute of work
 
-        EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
+        // The terminal it was started from closes: saved as at any other end.
+        EXPECT_EQ(tamlo.stop(SIGHUP), 0) << tamlo.output().toStdString();
         const QString output = tamlo.output();
         EXPECT_TRUE(output.contains("✅ [FocusViewModel] Session qualifies for save, finalizing..."))
             << output.toStdString();

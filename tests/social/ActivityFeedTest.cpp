@@ -13,6 +13,15 @@ protected:
         await([&](auto done) { service.fetchFeed(done); });
     }
 
+    // Toggles and waits; whether the backend took it.
+    std::optional<bool> toggle(const QUuid &item, ReactionType type)
+    {
+        std::optional<bool> applied;
+        service.toggleReaction(item, type, [&applied](bool a) { applied = a; });
+        EXPECT_TRUE(spinUntil([&] { return applied.has_value(); }));
+        return applied;
+    }
+
     RealtimeActivityService::ReactionMap fetchReactions(const QList<QUuid> &ids)
     {
         std::optional<RealtimeActivityService::ReactionMap> result;
@@ -148,21 +157,32 @@ TEST_F(Feed, ToggleAddsThenRemovesThePersonsReactionAndLeavesTheFeedAlone)
         return count;
     };
 
-    await([&](auto done) { service.toggleReaction(item, ReactionType::fire, done); });
+    EXPECT_EQ(toggle(item, ReactionType::fire), true);
     EXPECT_EQ(janesFire(), 1);
     EXPECT_EQ(service.recentFeedItems(), before);
     const HttpRequest call = requests("POST", "/rest/v1/rpc/toggle_reaction").back();
     EXPECT_EQ(call.json().toObject(), (QJsonObject{{QStringLiteral("p_feed_item_id"), uuidString(item)},
                                                    {QStringLiteral("p_reaction_type"), QStringLiteral("fire")}}));
 
-    await([&](auto done) { service.toggleReaction(item, ReactionType::fire, done); });
+    EXPECT_EQ(toggle(item, ReactionType::fire), true);
     EXPECT_EQ(janesFire(), 0);
 
     fetchFeed();
     EXPECT_TRUE(itemWithId(item)->reactionCounts.isEmpty());
-    await([&](auto done) { service.toggleReaction(item, ReactionType::rocket, done); });
+    EXPECT_EQ(toggle(item, ReactionType::rocket), true);
     fetchFeed();
     EXPECT_EQ(itemWithId(item)->myReactions, QSet<ReactionType>{ReactionType::rocket});
+}
+
+TEST_F(Feed, AToggleTheBackendDidNotTakeSaysSo)
+{
+    const QUuid item = putFeedItem(omar.id, QStringLiteral("session_completed"), 60);
+    backend.http().failNext("POST", "/rest/v1/rpc/toggle_reaction", HttpResponse::empty(503));
+    EXPECT_EQ(toggle(item, ReactionType::fire), false);
+    EXPECT_TRUE(backend.rows(QStringLiteral("reactions")).isEmpty());
+
+    account.client = nullptr;
+    EXPECT_EQ(toggle(item, ReactionType::fire), false);
 }
 
 TEST_F(Feed, EventWritesNeedAClientAPersonAndTheFriendService)

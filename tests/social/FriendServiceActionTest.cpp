@@ -299,14 +299,15 @@ TEST_F(FriendServiceTest, BuildingStatusShowsAtOnceAndClearingSendsNoParameter)
 {
     loadAll();
     backend.http().clearRequests();
-    bool finished = false;
-    service.updateBuildingStatus(QStringLiteral("a tide clock"), [&finished] { finished = true; });
+    std::optional<bool> saved;
+    service.updateBuildingStatus(QStringLiteral("a tide clock"), [&saved](bool s) { saved = s; });
     EXPECT_EQ(service.myBuildingStatus(), QStringLiteral("a tide clock"));
-    ASSERT_TRUE(spinUntil([&finished] { return finished; }));
+    ASSERT_TRUE(spinUntil([&saved] { return saved.has_value(); }));
+    EXPECT_EQ(saved, true);
     EXPECT_EQ(social.profile(jane.id)->value(QStringLiteral("building_status")).toString(),
               QStringLiteral("a tide clock"));
 
-    run([this](FriendService::Done done) { service.updateBuildingStatus(std::nullopt, std::move(done)); });
+    EXPECT_EQ(saveBuildingStatus(std::nullopt), true);
     EXPECT_FALSE(service.myBuildingStatus());
     EXPECT_TRUE(social.profile(jane.id)->value(QStringLiteral("building_status")).isNull());
     const QList<HttpRequest> sent = backend.http().requestsTo("POST", "/rest/v1/rpc/update_building_status");
@@ -334,9 +335,7 @@ TEST_F(FriendServiceTest, AFailedSettingShowsTheSavedValueAgainAndSaysSo)
     EXPECT_TRUE(social.profile(jane.id)->value(QStringLiteral("share_location")).toBool());
 
     backend.http().failNext("POST", "/rest/v1/rpc/update_building_status", serverError());
-    run([this](FriendService::Done done) {
-        service.updateBuildingStatus(QStringLiteral("a tide clock"), std::move(done));
-    });
+    EXPECT_EQ(saveBuildingStatus(QStringLiteral("a tide clock")), false);
     EXPECT_EQ(service.myBuildingStatus(), QStringLiteral("a sailing app"));
     EXPECT_EQ(service.errorMessage(), QStringLiteral("Failed to update building status"));
 
@@ -353,10 +352,11 @@ TEST_F(FriendServiceTest, BuildingStatusWithoutAPersonIsSentAndRefused)
     client.setSession(std::nullopt);
     account.userId.reset();
     backend.http().clearRequests();
-    bool finished = false;
-    service.updateBuildingStatus(QStringLiteral("a tide clock"), [&finished] { finished = true; });
+    std::optional<bool> saved;
+    service.updateBuildingStatus(QStringLiteral("a tide clock"), [&saved](bool s) { saved = s; });
     EXPECT_EQ(service.myBuildingStatus(), QStringLiteral("a tide clock"));
-    ASSERT_TRUE(spinUntil([&finished] { return finished; }));
+    ASSERT_TRUE(spinUntil([&saved] { return saved.has_value(); }));
+    EXPECT_EQ(saved, false);
     EXPECT_EQ(calls(), QStringList{QStringLiteral("POST rpc/update_building_status")});
     // The backend takes no anonymous status, so the saved one shows again.
     EXPECT_EQ(service.myBuildingStatus(), QStringLiteral("a sailing app"));

@@ -49,6 +49,7 @@ void addKitScreens(ScreenList &screens);
 void addPopoverScreens(ScreenList &screens);
 void addBannerScreens(ScreenList &screens);
 void addShellScreens(ScreenList &screens);
+void addFriendsScreens(ScreenList &screens);
 void addMainWindowScreens(ScreenList &screens);
 void addUpdateScreens(ScreenList &screens);
 

@@ -134,6 +134,7 @@ int main(int argc, char **argv)
     addPopoverScreens(screens);
     addBannerScreens(screens);
     addShellScreens(screens);
+    addFriendsScreens(screens);
     addMainWindowScreens(screens);
     addUpdateScreens(screens);
 
