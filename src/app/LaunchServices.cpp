@@ -1,5 +1,6 @@
 #include "app/LaunchServices.h"
 
+#include "social/FriendService.h"
 #include "social/SocialCoordinator.h"
 #include "sync/LaunchSync.h"
 #include "ui/mainwindow/MainWindowController.h"
@@ -35,7 +36,7 @@ void SocialCoordinatorAdapter::goOffline()
     m_coordinator->goOffline();
 }
 
-FriendService *SocialCoordinatorAdapter::friendService() const
+FriendServiceInterface *SocialCoordinatorAdapter::friendService() const
 {
     return m_coordinator->friendService();
 }
@@ -59,7 +60,7 @@ MainWindowControllerAdapter::~MainWindowControllerAdapter() = default;
 void MainWindowControllerAdapter::show(FocusEngineInterface *engine, AppTrackerInterface *tracker,
                                        LocationManager *locationManager,
                                        LocationCategorizationManager *locationCategorizationManager,
-                                       FriendService *friendService, RealtimeActivityService *activityService,
+                                       FriendServiceInterface *friendService, RealtimeActivityService *activityService,
                                        GroupSessionService *groupSessionService)
 {
     m_controller->show(engine, tracker, locationManager, locationCategorizationManager, friendService, activityService,

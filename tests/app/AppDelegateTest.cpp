@@ -65,7 +65,7 @@ public:
     {}
     bool isStarted() const override { return started; }
     void goOffline() override { ++offlineCalls; }
-    FriendService *friendService() const override { return &friends; }
+    FriendServiceInterface *friendService() const override { return &friends; }
     RealtimeActivityService *activityService() const override { return &activity; }
     GroupSessionService *groupSessionService() const override { return &groups; }
     bool started;
@@ -83,7 +83,7 @@ public:
         : order(order)
     {}
     void show(FocusEngineInterface *engine, AppTrackerInterface *tracker, LocationManager *locationManager,
-              LocationCategorizationManager *places, FriendService *friends, RealtimeActivityService *activity,
+              LocationCategorizationManager *places, FriendServiceInterface *friends, RealtimeActivityService *activity,
               GroupSessionService *groups) override
     {
         order << QStringLiteral("showMainWindow");
@@ -99,7 +99,7 @@ public:
     int raiseCount = 0;
     bool shown = false;
     bool withPlaces = false;
-    std::tuple<FriendService *, RealtimeActivityService *, GroupSessionService *> socialServices;
+    std::tuple<FriendServiceInterface *, RealtimeActivityService *, GroupSessionService *> socialServices;
 };
 
 class RecordingLaunchSync final : public LaunchSyncInterface
