@@ -212,9 +212,13 @@ void AppDelegate::openMainWindow()
         TAMLO_DEBUG(QStringLiteral("⚠️ [TamloApp] Cannot open main window - tracking components not ready"));
         return;
     }
-    if (m_mainWindowController)
-        m_mainWindowController->show(m_focusViewModel.get(), m_appTracker.get(), m_locationManager.get(),
-                                     m_locationCategorizationManager.get(), m_socialCoordinator.get());
+    if (!m_mainWindowController)
+        return;
+    const SocialCoordinatorInterface *social = m_socialCoordinator.get();
+    m_mainWindowController->show(m_focusViewModel.get(), m_appTracker.get(), m_locationManager.get(),
+                                 m_locationCategorizationManager.get(), social ? social->friendService() : nullptr,
+                                 social ? social->activityService() : nullptr,
+                                 social ? social->groupSessionService() : nullptr);
 }
 
 void AppDelegate::showSettingsWindow()
@@ -229,6 +233,9 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
 {
     if (!hasVisibleWindows)
         m_services.scheduler.singleShot(Scheduler::Duration(0), this, [this] { openMainWindow(); });
+    // The desktop does not raise a program that is started again: the window comes forward here.
+    else if (m_mainWindowController)
+        m_mainWindowController->bringToFront();
     return true;
 }
 

@@ -94,7 +94,7 @@ public:
     // --- Start-up
     void applicationDidFinishLaunching();
     // Another start of the program without URLs: opens the main window when none is
-    // visible. Always true.
+    // visible, else brings it to the front. Always true.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     void openMainWindow();
     // The popover's gear: shows the settings window (made on first use).

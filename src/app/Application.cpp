@@ -48,6 +48,8 @@
 #include "tracking/WebsiteTrackingServer.h"
 #include "ui/components/ViewKit.h"
 #include "ui/popover/MainPopoverView.h"
+#include "ui/mainwindow/MainWindowController.h"
+#include "ui/onboarding/OnboardingManager.h"
 #include "updates/AppUpdater.h"
 #include "updates/UpdateInstallation.h"
 #include "updates/UpdateNotificationManager.h"
@@ -242,7 +244,18 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
         return std::make_unique<LaunchSyncAdapter>(std::make_unique<LaunchSync>(
             authManager, sessionStore, syncManager, delegate.focusViewModel(), defaults, clock, scheduler));
     };
-    factories.makeMainWindowController = [] { return std::make_unique<NullMainWindowController>(); };
+    // The first-run flags, read once at start before the windows exist.
+    std::unique_ptr<OnboardingManager> onboarding;
+    factories.createOnboardingManager = [&] { onboarding = std::make_unique<OnboardingManager>(defaults); };
+    factories.makeMainWindowController = [&] {
+        MainWindowServices program;
+        program.clock = &clock;
+        program.scheduler = &scheduler;
+        program.defaults = &defaults;
+        program.authManager = &authManager;
+        program.onboardingManager = onboarding.get();
+        return std::make_unique<MainWindowControllerAdapter>(std::make_unique<MainWindowController>(program));
+    };
     factories.makeSettingsWindowController = [] { return std::make_unique<NullSettingsWindowController>(); };
 
     AppDelegate delegate(AppDelegate::Services{scheduler, defaults, notificationCenter, bundle, desktop, &systemEvents,

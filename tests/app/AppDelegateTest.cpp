@@ -17,6 +17,9 @@
 #include "location/NearbyPlaceNameSearch.h"
 #include "location/OpenStreetMapClient.h"
 #include "platform/BundleInfo.h"
+#include "social/FriendService.h"
+#include "social/GroupSessionService.h"
+#include "social/RealtimeActivityService.h"
 #include "store/EngineSessionStore.h"
 #include "store/SessionPersistenceManager.h"
 #include "tracking/AppTracker.h"
@@ -29,6 +32,7 @@
 #include "FakeReverseGeocoder.h"
 #include "FakeSessionFetch.h"
 #include "FakeSessionStore.h"
+#include "FakeSocialAccount.h"
 #include "FakeSystemEvents.h"
 #include "FakeUrlOpener.h"
 #include "ManualScheduler.h"
@@ -49,21 +53,34 @@
 #include <QMenu>
 #include <QNetworkAccessManager>
 
+#include <tuple>
+
 using namespace tamlo;
 using namespace tamlo::test;
 
 namespace {
 
+// The coordinator's seam over three idle services.
 class RecordingSocial final : public SocialCoordinatorInterface
 {
 public:
-    explicit RecordingSocial(bool started)
+    RecordingSocial(bool started, const Clock &clock, Scheduler &scheduler)
         : started(started)
+        , friends(account, scheduler)
+        , activity({account, clock, scheduler})
+        , groups({account, clock, scheduler})
     {}
     bool isStarted() const override { return started; }
     void goOffline() override { ++offlineCalls; }
+    FriendServiceInterface *friendService() const override { return &friends; }
+    RealtimeActivityService *activityService() const override { return &activity; }
+    GroupSessionService *groupSessionService() const override { return &groups; }
     bool started;
     int offlineCalls = 0;
+    FakeSocialAccount account;
+    mutable FriendService friends;
+    mutable RealtimeActivityService activity;
+    mutable GroupSessionService groups;
 };
 
 class RecordingMainWindow final : public MainWindowControllerInterface
@@ -73,20 +90,23 @@ public:
         : order(order)
     {}
     void show(FocusEngineInterface *engine, AppTrackerInterface *tracker, LocationManager *locationManager,
-              LocationCategorizationManager *places, SocialCoordinatorInterface *social) override
+              LocationCategorizationManager *places, FriendServiceInterface *friends, RealtimeActivityService *activity,
+              GroupSessionService *groups) override
     {
         order << QStringLiteral("showMainWindow");
         shown = engine && tracker && locationManager;
         withPlaces = places != nullptr;
-        withSocial = social != nullptr;
+        socialServices = {friends, activity, groups};
         ++showCount;
     }
     bool hasVisibleWindow() const override { return showCount > 0; }
+    void bringToFront() override { ++raiseCount; }
     QStringList &order;
     int showCount = 0;
+    int raiseCount = 0;
     bool shown = false;
     bool withPlaces = false;
-    bool withSocial = false;
+    std::tuple<FriendServiceInterface *, RealtimeActivityService *, GroupSessionService *> socialServices;
 };
 
 class RecordingSettingsWindow final : public SettingsWindowControllerInterface
@@ -166,7 +186,7 @@ protected:
         f.makeSocialCoordinator = [this](FocusEngineInterface *engine, AppTrackerInterface *tracker) {
             order << "makeSocialCoordinator";
             EXPECT_TRUE(engine && tracker);
-            auto made = std::make_unique<RecordingSocial>(socialStarted);
+            auto made = std::make_unique<RecordingSocial>(socialStarted, clock, scheduler);
             social = made.get();
             return made;
         };
@@ -264,7 +284,8 @@ TEST_F(AppDelegateTest, TheLaunchSequenceRunsInItsOrder)
     EXPECT_FALSE(delegate->locationCategorizationManager());
     EXPECT_TRUE(mainWindow->shown);
     EXPECT_FALSE(mainWindow->withPlaces);
-    EXPECT_TRUE(mainWindow->withSocial);
+    EXPECT_EQ(mainWindow->socialServices,
+              std::make_tuple(social->friendService(), social->activityService(), social->groupSessionService()));
     EXPECT_EQ(events.startCount, 1);
     EXPECT_EQ(events.observerCount(), 5);
 
@@ -513,17 +534,19 @@ TEST_F(AppDelegateTest, SignInRunsTheSyncAgainAndOpenMainWindowOpensIt)
     EXPECT_EQ(mainWindow->showCount, 2);
 }
 
-TEST_F(AppDelegateTest, AReopenOpensTheMainWindowOnlyWhenNoneIsVisible)
+TEST_F(AppDelegateTest, AReopenOpensTheMainWindowWhenNoneIsVisibleAndElseRaisesIt)
 {
     launch();
     EXPECT_TRUE(delegate->applicationShouldHandleReopen(true));
     scheduler.runDue();
     EXPECT_EQ(mainWindow->showCount, 1);
+    EXPECT_EQ(mainWindow->raiseCount, 1);
 
     EXPECT_TRUE(delegate->applicationShouldHandleReopen(false));
     EXPECT_EQ(mainWindow->showCount, 1); // on the next turn
     scheduler.runDue();
     EXPECT_EQ(mainWindow->showCount, 2);
+    EXPECT_EQ(mainWindow->raiseCount, 1);
 }
 
 TEST_F(AppDelegateTest, ThePopoversButtonsReachTheMainAndSettingsWindows)

@@ -59,6 +59,7 @@ UpdateNotificationManager *updateStateForScreen(ScreenContext &context, const QS
 void addBannerScreens(ScreenList &screens);
 void addShellScreens(ScreenList &screens);
 void addFriendsScreens(ScreenList &screens);
+void addMainWindowScreens(ScreenList &screens);
 void addUpdateScreens(ScreenList &screens);
 
 } // namespace tamlo::screenshots

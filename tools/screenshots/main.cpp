@@ -136,6 +136,7 @@ int main(int argc, char **argv)
     addBannerScreens(screens);
     addShellScreens(screens);
     addFriendsScreens(screens);
+    addMainWindowScreens(screens);
     addUpdateScreens(screens);
 
     const QDir out(outDir);
