@@ -1,5 +1,6 @@
 #include "app/LaunchServices.h"
 
+#include "platform/Log.h"
 #include "social/FriendService.h"
 #include "social/SocialCoordinator.h"
 #include "sync/LaunchSync.h"

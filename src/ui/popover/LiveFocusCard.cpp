@@ -37,39 +37,6 @@ QFont pillFont()
 
 // ---------------------------------------------------------------------------------
 
-PlainButton::PlainButton(QWidget *parent)
-    : QAbstractButton(parent)
-{
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void PlainButton::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        animateClick();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
-void PlainButton::focusInEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = showsFocusRing(event->reason(), m_keyboardFocus);
-    QAbstractButton::focusInEvent(event);
-}
-
-void PlainButton::paintFocusRing(QPainter &painter, const QRectF &rect, double radius) const
-{
-    if (!hasFocus() || !m_keyboardFocus)
-        return;
-    QPainterPath shape;
-    shape.addRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
-    tamlo::paintFocusRing(painter, shape);
-}
-
-// ---------------------------------------------------------------------------------
-
 PlacePill::PlacePill(QWidget *parent)
     : PlainButton(parent)
 {
@@ -127,7 +94,8 @@ void PlacePill::paintEvent(QPaintEvent *)
     painter.setFont(font());
     painter.drawText(QRectF(rect()).adjusted(kPillPaddingX, 0, -kPillPaddingX, 0),
                      Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
-    paintFocusRing(painter, QRectF(rect()), kPillRadius);
+    if (showsFocusRing())
+        paintFocusRing(painter, QRectF(rect()), kPillRadius);
 }
 
 // ---------------------------------------------------------------------------------

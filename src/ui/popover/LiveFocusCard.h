@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/FocusLevel.h"
+#include "ui/components/PlainButton.h"
 #include "ui/popover/MainPopoverRules.h"
 
-#include <QAbstractButton>
 #include <QWidget>
 
 namespace tamlo {
@@ -13,23 +13,6 @@ class FocusScoreService;
 class FocusScoreView;
 class SymbolIcon;
 class TextLabel;
-
-// A button without chrome that the keyboard reaches: Tab focuses it, Space, Enter
-// and Return press it, and one the keyboard focused shows a thin accent ring.
-class PlainButton : public QAbstractButton
-{
-    Q_OBJECT
-public:
-    explicit PlainButton(QWidget *parent = nullptr);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void paintFocusRing(QPainter &painter, const QRectF &rect, double radius) const;
-
-private:
-    bool m_keyboardFocus = false;
-};
 
 // A place pill: one text in 12 medium, padded 10 by 6, on a rounded fill; as the
 // permission button it is pressable.

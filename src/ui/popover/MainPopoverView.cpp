@@ -114,7 +114,8 @@ protected:
         painter.setPen(tint);
         painter.setFont(systemFont(12, FontWeight::medium));
         painter.drawText(QRectF(10 + box + 4, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, rawValue(m_tab));
-        paintFocusRing(painter, QRectF(rect()), 8);
+        if (showsFocusRing())
+            paintFocusRing(painter, QRectF(rect()), 8);
     }
 
 private:
@@ -141,7 +142,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         paintSymbol(painter, QRectF(rect()), m_symbol, 12, Theme::textSecondary());
-        paintFocusRing(painter, QRectF(rect()), 6);
+        if (showsFocusRing())
+            paintFocusRing(painter, QRectF(rect()), 6);
     }
 
 private:
