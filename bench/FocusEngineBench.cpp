@@ -84,7 +84,6 @@ public:
     void mergeCloudSessions(const QList<FocusSession> &, qint64) override {}
     void saveAndSyncSession(const FocusSession &, bool) override { ++saved; }
     void saveCheckpoint(const SessionSnapshot &) override { ++checkpoints; }
-    void clearCheckpoint() override {}
     std::optional<FocusSession> recoverSessionFromCheckpoint() override { return std::nullopt; }
 
     int saved = 0;

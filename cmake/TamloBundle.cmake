@@ -10,6 +10,7 @@ set(TAMLO_SUPABASE_ANON_KEY "" CACHE STRING "Public (anon) key of the hosted bac
 set(TAMLO_GOOGLE_PLACES_API_KEY "" CACHE STRING "Key of the nearby-place search service")
 set(TAMLO_POSTHOG_API_KEY "" CACHE STRING "Key of the product-analytics service")
 set(TAMLO_BUILD_NUMBER "1" CACHE STRING "Build number (CFBundleVersion)")
+set(TAMLO_UPDATE_HOST "" CACHE STRING "Host of the product web site that serves the update feed /appcast.xml")
 set(TAMLO_EXTENSION_STORE_URL "https://tamlo.app/extension" CACHE STRING
     "Address of the browser extension's store page, opened by the first-run flow")
 
@@ -26,6 +27,7 @@ function(tamlo_write_bundle_info)
             "SUPABASE_ANON_KEY=TAMLO_SUPABASE_ANON_KEY"
             "GOOGLE_PLACES_API_KEY=TAMLO_GOOGLE_PLACES_API_KEY"
             "POSTHOG_API_KEY=TAMLO_POSTHOG_API_KEY"
+            "UPDATE_HOST=TAMLO_UPDATE_HOST"
             "EXTENSION_STORE_URL=TAMLO_EXTENSION_STORE_URL")
         string(REPLACE "=" ";" kv "${pair}")
         list(GET kv 0 key)

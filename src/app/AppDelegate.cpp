@@ -37,7 +37,7 @@ AppDelegate *&sharedSlot()
     return delegate;
 }
 
-// The design's quit item: the quit role and Ctrl+Q.
+// The quit item: the quit role and Ctrl+Q.
 bool isQuitItem(const QAction *action)
 {
     return action->menuRole() == QAction::QuitRole &&
@@ -76,13 +76,13 @@ AppDelegate *AppDelegate::shared()
 // ---------------------------------------------------------------------------------
 // Start-up
 
+// The start-up sequence, in an order tests/app checks. A tray program has no
+// activation policy and desktop notifications need no permission, so neither has a step.
 void AppDelegate::applicationDidFinishLaunching()
 {
-    // 1
     sharedSlot() = this;
-    // 2
     setupMainMenu();
-    // 3: the URL types, and the desktop entry that makes the desktop hand us the scheme.
+    // The URL types, and the desktop entry that makes the desktop hand us the scheme.
     const QJsonValue urlTypes = m_services.bundle.value(QStringLiteral("CFBundleURLTypes"));
     if (urlTypes.isArray()) {
         TAMLO_DEBUG(QStringLiteral("🔍 URL Types configured: ") +
@@ -91,42 +91,31 @@ void AppDelegate::applicationDidFinishLaunching()
         if (!schemes.isEmpty())
             m_services.desktop.ensureUrlSchemeHandler(schemes);
     } else {
-        TAMLO_DEBUG(QStringLiteral("⚠️ No URL Types found in Info.plist!"));
+        TAMLO_DEBUG(QStringLiteral("⚠️ No URL Types found in Info.json!"));
     }
-    // 4: a tray program on Linux has no activation policy.
-    // 5
     if (m_factories.removeDeprecatedCredentials)
         m_factories.removeDeprecatedCredentials();
-    // 6
     if (m_factories.createOnboardingManager)
         m_factories.createOnboardingManager();
-    // 7: the login item, once per installation; a failure is not retried.
+    // The login item, once per installation; a failure is not retried.
     if (!m_services.defaults.boolValue(kHasSetLaunchAtLoginKey)) {
         m_services.desktop.registerLoginItem();
         m_services.defaults.setBool(kHasSetLaunchAtLoginKey, true);
         m_services.defaults.setBool(kLaunchAtLoginKey, true);
     }
-    // 8
     runLocationCategorizationV2Migration();
-    // 9
     if (m_factories.configureAnalytics)
         m_factories.configureAnalytics();
-    // 10
     if (m_factories.createUpdater)
         m_factories.createUpdater();
-    // 11: desktop notifications need no permission here.
-    // 12
     setupTrackingComponents();
-    // 13
     if (m_factories.makeStatusBarController)
-        m_statusBarController = m_factories.makeStatusBarController(m_mainMenu.get());
-    // 14
+        m_statusBarController = m_factories.makeStatusBarController(*this, m_mainMenu.get());
     if (m_factories.makeLaunchSync)
         m_launchSync = m_factories.makeLaunchSync(*this);
     m_services.scheduler.singleShot(Scheduler::Duration(0), this, [this] { syncDataOnLaunch(); });
-    // 15
     registerWorkspaceObservers();
-    // 16
+    // Every sign-in syncs again.
     m_services.notificationCenter.removeObserver(m_signInObserver);
     m_signInObserver =
         m_services.notificationCenter.addObserver(AuthManager::kDidSignIn, this, [this](const Notification &) {
@@ -135,11 +124,9 @@ void AppDelegate::applicationDidFinishLaunching()
                 syncDataOnLaunch();
             });
         });
-    // 17
     m_services.notificationCenter.removeObserver(m_openMainWindowObserver);
     m_openMainWindowObserver = m_services.notificationCenter.addObserver(
         kOpenMainWindow, this, [this](const Notification &) { openMainWindow(); });
-    // 18
     openMainWindow();
 }
 
@@ -190,8 +177,8 @@ void AppDelegate::setupTrackingComponents()
     if (m_appTracker)
         m_appTracker->startTracking();
 
-    // The place pipeline is made after the launch sequence; the engine is wired
-    // without it and is not handed it later.
+    // The place pipeline is made after the launch sequence; the engine gets it as
+    // soon as it exists (setupLocationCategorization).
     if (m_focusViewModel)
         m_focusViewModel->configure(m_appTracker.get(), m_locationCategorizationManager.get(),
                                     m_websiteTrackingServer.data());
@@ -207,8 +194,13 @@ void AppDelegate::setupLocationCategorization()
         return;
     const QPointer<AppDelegate> self(this);
     m_factories.launchLocationCategorization(this, [self](std::unique_ptr<LocationCategorizationManager> manager) {
-        if (self)
-            self->m_locationCategorizationManager = std::move(manager);
+        if (!self)
+            return;
+        self->m_locationCategorizationManager = std::move(manager);
+        // Sessions carry the place whether or not a view ever opens.
+        if (self->m_focusViewModel)
+            self->m_focusViewModel->configure(self->m_appTracker.get(), self->m_locationCategorizationManager.get(),
+                                              self->m_websiteTrackingServer.data());
     });
 }
 
@@ -227,6 +219,14 @@ void AppDelegate::openMainWindow()
                                  m_locationCategorizationManager.get(), social ? social->friendService() : nullptr,
                                  social ? social->activityService() : nullptr,
                                  social ? social->groupSessionService() : nullptr);
+}
+
+void AppDelegate::showSettingsWindow()
+{
+    if (!m_settingsWindowController && m_factories.makeSettingsWindowController)
+        m_settingsWindowController = m_factories.makeSettingsWindowController();
+    if (m_settingsWindowController)
+        m_settingsWindowController->show();
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
@@ -299,9 +299,19 @@ void AppDelegate::saveCurrentSession()
     m_focusViewModel->endCurrentSessionIfActive();
     log::print(QStringLiteral("💾 [TamloApp] Saving ") + QString::number(m_focusViewModel->sessionHistory().size()) +
                QStringLiteral(" sessions synchronously..."));
-    if (m_services.sessionStore)
-        m_services.sessionStore->flush();
-    log::print(QStringLiteral("✅ [TamloApp] Sessions saved before system event"));
+    // A keyring that prompts or does not answer must not hold the quit or the power-off:
+    // what cannot be sealed in time stays in its checkpoint for the next start.
+    const std::optional<bool> written =
+        m_services.sessionStore ? m_services.sessionStore->flush(kSaveWait) : std::optional<bool>(true);
+    if (!written) {
+        log::print(QStringLiteral("⚠️ [TamloApp] Sessions not saved in time (the keyring does not answer); "
+                                  "the running session stays in its checkpoint for the next start"));
+    } else if (!*written) {
+        log::print(QStringLiteral("❌ [TamloApp] Sessions could not be saved; "
+                                  "the running session stays in its checkpoint for the next start"));
+    } else {
+        log::print(QStringLiteral("✅ [TamloApp] Sessions saved before system event"));
+    }
 }
 
 void AppDelegate::applicationWillTerminate()

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -42,6 +43,8 @@ public:
     static const QString kHasSetLaunchAtLoginKey; // "hasSetLaunchAtLogin"
     static const QString kLaunchAtLoginKey;       // "launchAtLogin"
     static const QString kOpenMainWindow;         // "OpenMainWindow"
+    // How long termination and power-off wait for the session store.
+    static constexpr std::chrono::seconds kSaveWait{5};
 
     struct Services
     {
@@ -76,9 +79,10 @@ public:
         std::function<WebsiteTrackingServer *()> websiteTrackingServer;
         std::function<std::unique_ptr<SocialCoordinatorInterface>(FocusEngineInterface *, AppTrackerInterface *)>
             makeSocialCoordinator;
-        std::function<std::unique_ptr<StatusBarController>(QMenu *mainMenu)> makeStatusBarController;
+        std::function<std::unique_ptr<StatusBarController>(AppDelegate &, QMenu *mainMenu)> makeStatusBarController;
         std::function<std::unique_ptr<LaunchSyncInterface>(AppDelegate &)> makeLaunchSync;
         std::function<std::unique_ptr<MainWindowControllerInterface>()> makeMainWindowController;
+        std::function<std::unique_ptr<SettingsWindowControllerInterface>()> makeSettingsWindowController;
     };
 
     AppDelegate(Services services, Factories factories, QObject *parent = nullptr);
@@ -93,6 +97,8 @@ public:
     // visible, else brings it to the front. Always true.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     void openMainWindow();
+    // The popover's gear: shows the settings window (made on first use).
+    void showSettingsWindow();
     void setupMainMenu();
     void setupTrackingComponents();
     void setupLocationCategorization();
@@ -104,7 +110,8 @@ public:
     bool hasWorkspaceObservers() const;
     void pauseCurrentSession();
     void handleWakeEvent();
-    // Ends the running session and waits until the store has written every session.
+    // Ends the running session and waits, at most kSaveWait, until the store has
+    // written every session; says on standard output whether it has.
     void saveCurrentSession();
     void applicationWillTerminate();
     void openUrls(const QList<QUrl> &urls);
@@ -121,6 +128,7 @@ public:
     }
     WebsiteTrackingServer *websiteTrackingServer() const { return m_websiteTrackingServer; }
     MainWindowControllerInterface *mainWindowController() const { return m_mainWindowController.get(); }
+    SettingsWindowControllerInterface *settingsWindowController() const { return m_settingsWindowController.get(); }
     SocialCoordinatorInterface *socialCoordinator() const { return m_socialCoordinator.get(); }
     LaunchSyncInterface *launchSync() const { return m_launchSync.get(); }
 
@@ -139,6 +147,7 @@ private:
     std::unique_ptr<SocialCoordinatorInterface> m_socialCoordinator;
     std::unique_ptr<LaunchSyncInterface> m_launchSync;
     std::unique_ptr<MainWindowControllerInterface> m_mainWindowController;
+    std::unique_ptr<SettingsWindowControllerInterface> m_settingsWindowController;
     std::unique_ptr<StatusBarController> m_statusBarController;
     QPointer<WebsiteTrackingServer> m_websiteTrackingServer;
 

@@ -4,7 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/DesktopUrlOpener.h"
 #include "app/LaunchServices.h"
-#include "app/MainPopoverPlaceholder.h"
+#include "app/MainPopoverRoutes.h"
 #include "app/ReauthenticationAlert.h"
 #include "app/SingleInstance.h"
 #include "app/StatusBarController.h"
@@ -27,6 +27,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/DesktopLocationSettings.h"
 #include "platform/linux/LinuxInputActivityMonitor.h"
 #include "platform/linux/LogindSystemEvents.h"
 #include "platform/linux/QtKeychainSecretStore.h"
@@ -49,17 +50,23 @@
 #include "ui/mainwindow/MainWindowController.h"
 #include "ui/onboarding/OnboardingContainerView.h"
 #include "ui/onboarding/OnboardingManager.h"
+#include "ui/popover/MainPopoverView.h"
+#include "updates/AppUpdater.h"
+#include "updates/UpdateInstallation.h"
+#include "updates/UpdateNotificationManager.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QPalette>
 #include <QScopeGuard>
 
 #include <csignal>
+#include <future>
 
 namespace tamlo {
 
-int runApplication(int argc, char **argv)
+int runApplication(int argc, char **argv, std::string *relaunchProgram)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tamlo"));
@@ -118,24 +125,60 @@ int runApplication(int argc, char **argv)
     NotificationManager banners(clock, scheduler);
     NotificationManager::setShared(&banners);
 
+    // The update state the banner and the settings show; the updater comes at launch.
+    const QString runningVersion = QApplication::applicationVersion();
+    const UpdateInstallation installation = UpdateInstallation::locate(QCoreApplication::applicationFilePath());
+    UpdateNotificationManager updateState({defaults, clock, scheduler}, runningVersion);
+    UpdateNotificationManager::setShared(&updateState);
+    std::unique_ptr<AppUpdater> updater;
+
     installViewKit();
 
     X11FrontmostAppSource frontmost;
     frontmost.start();
-    WebsiteTrackingServer websiteServer(clock);
+    WebsiteTrackingServer websiteServer(clock, scheduler);
     WebsiteTrackingServer::setShared(&websiteServer);
     LogindSystemEvents systemEvents;
-    XdgDesktopIntegration desktop(locations, applicationId, QStringLiteral("Tamlo"),
-                                  QCoreApplication::applicationFilePath());
+    // Login item and scheme handler start the program through the installation's
+    // "current" link, so they start the installed update too.
+    XdgDesktopIntegration desktop(locations, applicationId, QStringLiteral("Tamlo"), installation.launchProgram());
     OpenStreetMapClient openStreetMap(network, clock, scheduler, OpenStreetMapClient::configuredBaseUrl(defaults));
 
     AppDelegate::Factories factories;
-    factories.removeDeprecatedCredentials = [&] { SecureCredentialManager::removeDeprecatedCredentials(secrets); };
+    // Once per installation and off the main thread: the keyring may prompt or not
+    // answer, and the tray and the extension server must not wait for it. Waited for
+    // (briefly: quitting abandons keyring waits) before the secret store goes.
+    std::future<void> deprecatedCredentials;
+    factories.removeDeprecatedCredentials = [&] {
+        if (defaults.boolValue(SecureCredentialManager::kRemovedKey))
+            return;
+        deprecatedCredentials = std::async(std::launch::async, [&secrets, &app, &defaults] {
+            if (SecureCredentialManager::removeDeprecatedCredentials(secrets))
+                QMetaObject::invokeMethod(
+                    &app, [&defaults] { defaults.setBool(SecureCredentialManager::kRemovedKey, true); },
+                    Qt::QueuedConnection);
+        });
+    };
     factories.resetLocationCache = [&] { LocationCacheStore::resetOnce(defaults, clock); };
+    factories.createUpdater = [&] {
+        UpdaterConfiguration configuration;
+        configuration.runningVersion = runningVersion;
+        configuration.installation = installation;
+        updater = std::make_unique<AppUpdater>(AppUpdater::Services{network, scheduler, defaults, bundle, updateState},
+                                               std::move(configuration));
+        AppUpdater::setShared(updater.get());
+        // "Restart to update": quit as usual (the session is saved), then start the update.
+        QObject::connect(updater->updaterController(), &UpdaterController::relaunchRequested, &app,
+                         [relaunchProgram](const QString &program) {
+                             if (relaunchProgram)
+                                 *relaunchProgram = QFile::encodeName(program).toStdString();
+                             QCoreApplication::quit();
+                         });
+    };
     factories.makeAppTracker = [&] { return std::make_unique<AppTracker>(frontmost, clock, scheduler); };
     factories.makeLocationManager = [&] {
         return std::make_unique<LocationManager>(
-            QtLocationProvider::createDefault(clock, scheduler),
+            QtLocationProvider::createDefault(applicationId, clock, scheduler),
             std::make_unique<NominatimReverseGeocoder>(openStreetMap),
             std::make_unique<NearbyPlaceNameSearch>(openStreetMap,
                                                     std::make_unique<NominatimLocalPlaceSearch>(openStreetMap)));
@@ -156,8 +199,8 @@ int runApplication(int argc, char **argv)
     };
     factories.launchLocationCategorization =
         [&](QObject *context, std::function<void(std::unique_ptr<LocationCategorizationManager>)> keep) {
-            auto capture =
-                std::make_unique<LocationCaptureService>(QtLocationProvider::createDefault(clock, scheduler));
+            auto capture = std::make_unique<LocationCaptureService>(
+                QtLocationProvider::createDefault(applicationId, clock, scheduler));
             std::unique_ptr<GooglePlacesClientInterface> places =
                 GooglePlacesClient::makeIfConfigured(GooglePlacesConfig::apiKey(), network, clock, scheduler);
             if (places) {
@@ -188,9 +231,14 @@ int runApplication(int argc, char **argv)
         givePlacesToSocial();
         return std::make_unique<SocialCoordinatorAdapter>(std::move(coordinator));
     };
-    factories.makeStatusBarController = [&](QMenu *mainMenu) {
+    // The popover, made by the tray menu once someone is signed in.
+    DesktopLocationSettings locationSettings;
+    factories.makeStatusBarController = [&](AppDelegate &delegate, QMenu *mainMenu) {
+        const PopoverServices popoverServices{clock,    scheduler,         notificationCenter,
+                                              &banners, &locationSettings, &updateState};
         return std::make_unique<StatusBarController>(
-            &authManager, scheduler, mainMenu, [&authManager] { return makeMainPopoverView(&authManager); },
+            &authManager, scheduler, mainMenu,
+            [&delegate, popoverServices]() -> QWidget * { return makeMainPopover(delegate, popoverServices); },
             panelForeground);
     };
     factories.makeLaunchSync = [&](AppDelegate &delegate) {
@@ -216,15 +264,19 @@ int runApplication(int argc, char **argv)
         };
         return std::make_unique<MainWindowControllerAdapter>(std::make_unique<MainWindowController>(program));
     };
+    factories.makeSettingsWindowController = [] { return std::make_unique<NullSettingsWindowController>(); };
 
     AppDelegate delegate(AppDelegate::Services{scheduler, defaults, notificationCenter, bundle, desktop, &systemEvents,
                                                &sessionStore, &authManager},
                          std::move(factories));
 
-    // Termination: quitting from the menu, SIGTERM and SIGINT all end the event loop,
+    // Termination: quitting from the menu, SIGTERM, SIGINT and SIGHUP (the terminal or
+    // session that started it went away) all end the event loop,
     // and the session is saved on the way out.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
-    UnixSignalWatcher terminationSignals({SIGTERM, SIGINT});
+    // Then no keyring call may hold the exit (the store's worker may still be waiting).
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] { QtKeychainSecretStore::abandonWaits(); });
+    UnixSignalWatcher terminationSignals({SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&terminationSignals, &UnixSignalWatcher::signalReceived, &app,
                      [](int) { QCoreApplication::quit(); });
 

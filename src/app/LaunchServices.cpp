@@ -1,5 +1,7 @@
 #include "app/LaunchServices.h"
 
+#include "platform/Log.h"
+#include "social/FriendService.h"
 #include "social/SocialCoordinator.h"
 #include "sync/LaunchSync.h"
 #include "ui/mainwindow/MainWindowController.h"
@@ -7,6 +9,11 @@
 #include <utility>
 
 namespace tamlo {
+
+void NullSettingsWindowController::show()
+{
+    TAMLO_DEBUG(QStringLiteral("[TamloApp] The settings window is not part of this build"));
+}
 
 LaunchSyncAdapter::LaunchSyncAdapter(std::unique_ptr<LaunchSync> sync)
     : m_sync(std::move(sync))
@@ -35,7 +42,7 @@ void SocialCoordinatorAdapter::goOffline()
     m_coordinator->goOffline();
 }
 
-FriendService *SocialCoordinatorAdapter::friendService() const
+FriendServiceInterface *SocialCoordinatorAdapter::friendService() const
 {
     return m_coordinator->friendService();
 }
@@ -59,7 +66,7 @@ MainWindowControllerAdapter::~MainWindowControllerAdapter() = default;
 void MainWindowControllerAdapter::show(FocusEngineInterface *engine, AppTrackerInterface *tracker,
                                        LocationManager *locationManager,
                                        LocationCategorizationManager *locationCategorizationManager,
-                                       FriendService *friendService, RealtimeActivityService *activityService,
+                                       FriendServiceInterface *friendService, RealtimeActivityService *activityService,
                                        GroupSessionService *groupSessionService)
 {
     m_controller->show(engine, tracker, locationManager, locationCategorizationManager, friendService, activityService,

@@ -7,7 +7,7 @@ namespace tamlo {
 class AppTrackerInterface;
 class AuthManagerInterface;
 class FocusEngineInterface;
-class FriendService;
+class FriendServiceInterface;
 class GroupSessionService;
 class LaunchSync;
 class LocationCategorizationManager;
@@ -33,7 +33,7 @@ public:
     virtual void goOffline() = 0;
 
     // The services it runs, which the windows show; none without a coordinator.
-    virtual FriendService *friendService() const { return nullptr; }
+    virtual FriendServiceInterface *friendService() const { return nullptr; }
     virtual RealtimeActivityService *activityService() const { return nullptr; }
     virtual GroupSessionService *groupSessionService() const { return nullptr; }
 };
@@ -47,12 +47,22 @@ public:
     virtual ~MainWindowControllerInterface() = default;
 
     virtual void show(FocusEngineInterface *engine, AppTrackerInterface *tracker, LocationManager *locationManager,
-                      LocationCategorizationManager *locationCategorizationManager, FriendService *friendService,
-                      RealtimeActivityService *activityService, GroupSessionService *groupSessionService) = 0;
+                      LocationCategorizationManager *locationCategorizationManager,
+                      FriendServiceInterface *friendService, RealtimeActivityService *activityService,
+                      GroupSessionService *groupSessionService) = 0;
     // The main window is shown and not minimised.
     virtual bool hasVisibleWindow() const = 0;
     // Raises the visible window as it is.
     virtual void bringToFront() = 0;
+};
+
+// The settings window's controller: shows the settings window and brings it to the
+// front.
+class SettingsWindowControllerInterface
+{
+public:
+    virtual ~SettingsWindowControllerInterface() = default;
+    virtual void show() = 0;
 };
 
 // The launch sync: reconciles the signed-in person's history with the backend.
@@ -71,6 +81,13 @@ class NullSocialCoordinator final : public SocialCoordinatorInterface
 public:
     bool isStarted() const override { return false; }
     void goOffline() override {}
+};
+
+// Without a settings window the request is only logged.
+class NullSettingsWindowController final : public SettingsWindowControllerInterface
+{
+public:
+    void show() override;
 };
 
 // --- Adapters of the real components ---------------------------------------------
@@ -98,7 +115,7 @@ public:
 
     bool isStarted() const override;
     void goOffline() override;
-    FriendService *friendService() const override;
+    FriendServiceInterface *friendService() const override;
     RealtimeActivityService *activityService() const override;
     GroupSessionService *groupSessionService() const override;
     SocialCoordinator &coordinator() const { return *m_coordinator; }
@@ -115,7 +132,7 @@ public:
     ~MainWindowControllerAdapter() override;
 
     void show(FocusEngineInterface *engine, AppTrackerInterface *tracker, LocationManager *locationManager,
-              LocationCategorizationManager *locationCategorizationManager, FriendService *friendService,
+              LocationCategorizationManager *locationCategorizationManager, FriendServiceInterface *friendService,
               RealtimeActivityService *activityService, GroupSessionService *groupSessionService) override;
     bool hasVisibleWindow() const override;
     void bringToFront() override;

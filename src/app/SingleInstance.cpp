@@ -2,28 +2,52 @@
 
 #include "platform/Log.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <cerrno>
 #include <memory>
+#include <optional>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tamlo {
 
 namespace {
 
-// The peer of a local socket runs as our user.
-bool isOwnUser(QLocalSocket *socket)
+// The peer of a local socket (the one that connected, or the one listening) runs as
+// our user.
+bool isOwnUser(QLocalSocket &socket)
 {
     struct ucred credentials = {};
     socklen_t length = sizeof(credentials);
-    const int fd = int(socket->socketDescriptor());
+    const int fd = int(socket.socketDescriptor());
     if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return false;
     return credentials.uid == ::getuid();
+}
+
+// The folder of the socket is a folder of our user that nobody else may enter or
+// change; a missing one is made so. Nothing when it is fine, else what is wrong.
+std::optional<QString> problemWithFolder(const QString &folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return QStringLiteral("cannot be created");
+    struct stat st
+    {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return QStringLiteral("is not a folder");
+    if (st.st_uid != ::getuid())
+        return QStringLiteral("belongs to another user");
+    if ((st.st_mode & 0077) != 0)
+        return QStringLiteral("is open to other users");
+    return std::nullopt;
 }
 
 constexpr int kReadTimeoutMs = 5000;
@@ -39,10 +63,10 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::socketName(const QString &applicationId)
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty())
-        return runtime + u'/' + applicationId + QStringLiteral(".instance");
-    return applicationId + QStringLiteral(".instance-") + QString::number(::getuid());
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty())
+        folder = QDir::tempPath() + QStringLiteral("/tamlo-") + QString::number(::getuid());
+    return folder + u'/' + applicationId + QStringLiteral(".instance");
 }
 
 bool SingleInstance::isListening() const
@@ -87,6 +111,16 @@ QList<QUrl> SingleInstance::parseMessage(const QByteArray &message)
 
 bool SingleInstance::claim(const QList<QUrl> &urls, std::chrono::milliseconds timeout)
 {
+    // Anyone who can change the folder could listen in our place and take the
+    // sign-in callback, or make every start hand itself over and end.
+    if (const qsizetype slash = m_name.lastIndexOf(u'/'); slash > 0) {
+        const QString folder = m_name.left(slash);
+        if (const std::optional<QString> problem = problemWithFolder(folder)) {
+            log::print(QStringLiteral("⚠️ [SingleInstance] The folder ") + folder + QStringLiteral(" ") + *problem +
+                       QStringLiteral("; this start runs on its own and takes no addresses from later starts"));
+            return true;
+        }
+    }
     if (send(urls, timeout))
         return false;
     if (listen())
@@ -108,6 +142,12 @@ bool SingleInstance::send(const QList<QUrl> &urls, std::chrono::milliseconds tim
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(int(timeout.count())))
         return false;
+    if (!isOwnUser(socket)) {
+        log::print(QStringLiteral("⚠️ [SingleInstance] The program listening on ") + m_name +
+                   QStringLiteral(" runs as another user; nothing was handed to it"));
+        socket.abort();
+        return false;
+    }
     const QByteArray message = makeMessage(urls).left(kMaxMessageBytes);
     socket.write(message);
     if (!socket.waitForBytesWritten(int(timeout.count())) && socket.bytesToWrite() > 0)
@@ -132,7 +172,7 @@ bool SingleInstance::listen()
 void SingleInstance::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        if (!isOwnUser(socket)) {
+        if (!isOwnUser(*socket)) {
             socket->abort();
             socket->deleteLater();
             continue;

@@ -19,7 +19,9 @@ namespace tamlo {
 //
 // The message is the URLs as UTF-8 lines, at most kMaxMessageBytes; the listener
 // reads it from connections of its own user only (the socket's permissions and the
-// peer's credentials) and ignores anything that is not a URL with a scheme.
+// peer's credentials) and ignores anything that is not a URL with a scheme. A start
+// hands its URLs only to a listener of its own user, and only through a folder that
+// belongs to that user alone; in any other folder it runs on its own.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -32,7 +34,8 @@ public:
     ~SingleInstance() override;
 
     // The socket of a program with this identifier: in $XDG_RUNTIME_DIR when it is
-    // set, else a name of this user's.
+    // set, else in the folder "tamlo-<uid>" of the temporary folder, which claim()
+    // makes owner-only.
     static QString socketName(const QString &applicationId);
 
     // True when this process is now the running program (it listens). False when

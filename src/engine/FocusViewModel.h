@@ -95,7 +95,8 @@ public:
 
     // --- Wiring ------------------------------------------------------------------
 
-    // Stores the three sources on every call (each may be absent). The first call
+    // Stores the three sources on every call (each may be absent); a place pipeline
+    // handed over in a later call is subscribed to from then on. The first call
     // also observes changes of the signed-in person, loads the history of the store's
     // current owner (the local owner while nobody is signed in) and a session rebuilt
     // from its checkpoint, starts input monitoring, the one-second timer and the
@@ -105,37 +106,9 @@ public:
                    WebsiteTrackingInterface *websiteTracker);
     bool isConfigured() const { return m_isConfigured; }
 
-    // --- The state machine -------------------------------------------------------
-
+    // One step of the state machine; the one-second timer calls it, tests and the
+    // benchmark call it directly.
     void tick();
-    void continueSession();
-    void finalizePausedSession();
-    bool shouldDowngrade() const;
-    void downgradeToWarmUp();
-    void recordAppSwitch();
-    void updateFocusLevel();
-    bool shouldShowPlateau() const;
-
-    // --- Ending and saving -------------------------------------------------------
-
-    void saveCurrentSession(const QDateTime &end);
-    void resetSessionState();
-    void saveCheckpoint();
-    std::pair<std::optional<AppCategory>, std::optional<QString>> primaryCategoryAndApp() const;
-    std::optional<AppCategory> categoryForUsageKey(const std::optional<QString> &key) const;
-
-    // --- Inputs --------------------------------------------------------------------
-
-    void handleUserChange(const Notification &notification);
-    void syncSessionsForNewUser();
-    void startInputMonitoring();
-    void stopInputMonitoring();
-    void startTimer();
-    void observeAppActivation();
-    void observeLocationChanges();
-    void handleLocationCategoryChange(const std::optional<LocationCategory> &category);
-    void handlePlaceNameChange(const std::optional<QString> &name);
-    void captureSessionLocation();
 
     // --- Internal state, read by tests and diagnostics ------------------------------
 
@@ -169,10 +142,26 @@ private:
     bool shouldDowngradeAt(const QDateTime &now) const;
     void downgradeToWarmUpAt(const QDateTime &now);
     void updateFocusLevelAt(const QDateTime &now);
-    bool shouldShowPlateauAt(const QDateTime &now) const;
+    bool plateauShownOnDayOf(const QDateTime &now) const;
     void startSessionAt(const QDateTime &now);
     void saveCurrentSessionAt(const QDateTime &end, const QDateTime &now);
     void saveCheckpointAt(const QDateTime &now);
+    void recordAppSwitch();
+    void resetSessionState();
+    std::pair<std::optional<AppCategory>, std::optional<QString>> primaryCategoryAndApp() const;
+    std::optional<AppCategory> categoryForUsageKey(const std::optional<QString> &key) const;
+
+    // Inputs.
+    void handleUserChange(const Notification &notification);
+    void syncSessionsForNewUser();
+    void startInputMonitoring();
+    void stopInputMonitoring();
+    void startTimer();
+    void observeAppActivation();
+    void observeLocationChanges();
+    void handleLocationCategoryChange(const std::optional<LocationCategory> &category);
+    void handlePlaceNameChange(const std::optional<QString> &name);
+    void captureSessionLocation();
     void absorbInputActivity();
     void connectActivation();
     std::optional<QString> topUsageKey() const;
@@ -232,6 +221,7 @@ private:
     bool m_isObservingActivations = false;
     QMetaObject::Connection m_activationConnection;
     QList<QMetaObject::Connection> m_locationConnections;
+    bool m_isObservingLocations = false;
 
     // The running session.
     std::optional<QDateTime> m_sessionStartTime;

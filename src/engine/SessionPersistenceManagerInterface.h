@@ -37,17 +37,15 @@ public:
 
     // Appends one finished session to the file (never rewriting the list from the
     // caller's copy), then uploads it and, unless isRecovered, announces it with
-    // "SessionPersistenceManager.sessionSaved". Returns at once.
+    // "SessionPersistenceManager.sessionSaved". Returns at once. Once the running
+    // session is in the file, its checkpoints are deleted wherever they were written,
+    // so none survives to be recovered as a second copy; a session that could not be
+    // written keeps its checkpoint.
     virtual void saveAndSyncSession(const FocusSession &session, bool isRecovered) = 0;
 
     // Replaces the running session's checkpoint. Returns at once; the write is
     // queued behind earlier writes and dropped when another person is active by then.
     virtual void saveCheckpoint(const SessionSnapshot &checkpoint) = 0;
-
-    // Deletes the checkpoint before returning, including one that an earlier
-    // saveCheckpoint has queued and not written yet, so that no checkpoint of a
-    // saved session survives to be recovered as a second copy.
-    virtual void clearCheckpoint() = 0;
 
     // A session rebuilt from a checkpoint the last run left behind (saved and
     // uploaded as recovered, the checkpoint deleted); nothing when there is none

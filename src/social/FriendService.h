@@ -36,7 +36,9 @@ class SocialAccountInterface;
 // identifier that is no UUID counts as nobody signed in.
 //
 // reset() advances the epoch: a reply to a call started before it (a sign-out or an
-// account switch) is dropped, so it never shows the previous person's data. Every
+// account switch) is dropped, so it never shows the previous person's data. A remove
+// or block (when sent and when answered) drops the friend and request lists read
+// before it, so a poll answered late never brings the person back. Every
 // completion still runs once the operation has ended, after the call returned, and
 // never once the service is gone. Main thread only.
 class FriendService final : public FriendServiceInterface
@@ -60,8 +62,9 @@ public:
     static const QString kPrivacyFailedMessage;        // "Failed to update location sharing"
     static const QString kBuildingStatusFailedMessage; // "Failed to update building status"
 
-    using Done = std::function<void()>;
-    using SendDone = std::function<void(std::optional<SendFriendRequestResponse>)>;
+    using Done = FriendServiceInterface::Done;
+    using SendDone = FriendServiceInterface::SendDone;
+    using SaveDone = FriendServiceInterface::SaveDone;
 
     // account and scheduler must outlive the service.
     FriendService(SocialAccountInterface &account, Scheduler &scheduler, QObject *parent = nullptr);
@@ -69,14 +72,14 @@ public:
 
     // --- Published state (each setter emits its change signal on every assignment)
     const QList<FriendProfile> &friends() const override { return m_friends; }
-    const QList<FriendRequest> &pendingRequests() const { return m_pendingRequests; }
-    const QString &myFriendCode() const { return m_myFriendCode; }
-    const std::optional<QString> &myBuildingStatus() const { return m_myBuildingStatus; }
+    const QList<FriendRequest> &pendingRequests() const override { return m_pendingRequests; }
+    const QString &myFriendCode() const override { return m_myFriendCode; }
+    const std::optional<QString> &myBuildingStatus() const override { return m_myBuildingStatus; }
     bool shareLocation() const override { return m_shareLocation; }
     // True while sendRequest waits for the backend.
-    bool isLoading() const { return m_isLoading; }
+    bool isLoading() const override { return m_isLoading; }
     // The last failure of an action the person started; cleared by sendRequest and reset.
-    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    const std::optional<QString> &errorMessage() const override { return m_errorMessage; }
 
     // Advanced by every reset; replies of calls started in an older epoch are dropped.
     quint64 epoch() const { return m_epoch; }
@@ -97,31 +100,24 @@ public:
 
     // Asks the backend to befriend the owner of code. The reply (absent when nothing
     // was sent, the call failed or the reply was dropped) goes to done.
-    void sendRequest(const QString &code, SendDone done = {});
+    void sendRequest(const QString &code, SendDone done = {}) override;
     // Accepts a received request, then reloads friends and requests.
-    void acceptRequest(const QUuid &requestId, Done done = {});
+    void acceptRequest(const QUuid &requestId, Done done = {}) override;
     // Rejects a received request, then reloads the requests.
-    void rejectRequest(const QUuid &requestId, Done done = {});
+    void rejectRequest(const QUuid &requestId, Done done = {}) override;
     // Ends the friendship and takes the friend off the list.
-    void removeFriend(const QUuid &friendId, Done done = {});
+    void removeFriend(const QUuid &friendId, Done done = {}) override;
     // Blocks the person and takes them off the friends and the requests.
-    void blockUser(const QUuid &userId, Done done = {});
+    void blockUser(const QUuid &userId, Done done = {}) override;
     // Shows the choice at once and saves it; a failed save shows the saved value
     // again and sets errorMessage.
-    void updatePrivacy(bool share, Done done = {});
-    // The same for the building status (absent clears it).
-    void updateBuildingStatus(const std::optional<QString> &status, Done done = {});
+    void updatePrivacy(bool share, Done done = {}) override;
+    // The same for the building status (absent clears it); done learns whether the
+    // backend took it (false without a client, after a failure or a reset).
+    void updateBuildingStatus(const std::optional<QString> &status, SaveDone done = {}) override;
 
     static bool matchesFriendId(const FriendProfile &profile, const QUuid &id) { return profile.id == id; }
     static bool matchesSenderId(const FriendRequest &request, const QUuid &id) { return request.senderId == id; }
-
-signals:
-    // friendsChanged and shareLocationChanged come from FriendServiceInterface.
-    void pendingRequestsChanged();
-    void myFriendCodeChanged();
-    void myBuildingStatusChanged();
-    void isLoadingChanged();
-    void errorMessageChanged();
 
 private:
     void fetchPendingRequests(Done done);
@@ -146,8 +142,11 @@ private:
     std::optional<std::pair<BackendClient *, QUuid>> signedInClient(Done &done);
     // A load's completion: the reply read with decode goes to apply unless a reset
     // came in between; done runs either way.
+    // listRead: the reply is a friend or request list, dropped after a remove or
+    // block that came since the call.
     template <typename Decode, typename Apply>
-    BackendCompletion<QJsonValue> applyReply(const char *operation, Decode decode, Apply apply, Done done);
+    BackendCompletion<QJsonValue> applyReply(const char *operation, Decode decode, Apply apply, Done done,
+                                             bool listRead = false);
 
     void setFriends(QList<FriendProfile> value);
     void setPendingRequests(QList<FriendRequest> value);
@@ -161,6 +160,7 @@ private:
     Scheduler &m_scheduler;
     std::unique_ptr<ScheduledTask> m_pollTimer;
     quint64 m_epoch = 0;
+    quint64 m_listChanges = 0; // advanced by removes and blocks, sent and answered
 
     QList<FriendProfile> m_friends;
     QList<FriendRequest> m_pendingRequests;

@@ -41,11 +41,6 @@ void EngineSessionStore::saveCheckpoint(const SessionSnapshot &snapshot)
     m_store.saveCheckpoint(toCheckpoint(snapshot));
 }
 
-void EngineSessionStore::clearCheckpoint()
-{
-    m_store.clearCheckpoint();
-}
-
 std::optional<FocusSession> EngineSessionStore::recoverSessionFromCheckpoint()
 {
     return m_store.recoverSessionFromCheckpoint();

@@ -21,7 +21,6 @@ public:
     void mergeCloudSessions(const QList<FocusSession> &cloud, qint64 epoch) override;
     void saveAndSyncSession(const FocusSession &session, bool isRecovered) override;
     void saveCheckpoint(const SessionSnapshot &snapshot) override;
-    void clearCheckpoint() override;
     std::optional<FocusSession> recoverSessionFromCheckpoint() override;
 
     static SessionCheckpoint toCheckpoint(const SessionSnapshot &snapshot);

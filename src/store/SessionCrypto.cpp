@@ -1,7 +1,12 @@
 #include "store/SessionCrypto.h"
 
+#include "platform/Locations.h"
 #include "platform/Log.h"
+#include "platform/PrivateFile.h"
 #include "platform/SecretStore.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -63,9 +68,45 @@ QString describe(SessionStorageError error)
 const QString SessionCrypto::kKeyService = QStringLiteral("com.tamlo.session.encryption");
 const QString SessionCrypto::kKeyAccount = QStringLiteral("session-key");
 
-SessionCrypto::SessionCrypto(SecretStore &secrets)
+const QString SessionCrypto::kKeyFileName = QStringLiteral(".session_key");
+
+SessionCrypto::SessionCrypto(SecretStore &secrets, QString keyFileFolder, std::function<bool()> hasSealedData)
     : m_secrets(secrets)
+    , m_keyFileFolder(std::move(keyFileFolder))
+    , m_hasSealedData(std::move(hasSealedData))
 {}
+
+bool SessionCrypto::usesKeyFile() const
+{
+    std::lock_guard lock(m_cacheMutex);
+    return m_usesKeyFile;
+}
+
+std::optional<QByteArray> SessionCrypto::keyFromFile(bool create)
+{
+    if (m_keyFileFolder.isEmpty())
+        return std::nullopt;
+    const QString path = m_keyFileFolder + u'/' + kKeyFileName;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray key = file.read(kKeyLength + 1);
+        if (key.size() != kKeyLength)
+            throw SessionStorageError::keychainAccess; // not ours to replace
+        return key;
+    }
+    if (!create || QFileInfo::exists(path))
+        return std::nullopt;
+    QByteArray key(kKeyLength, Qt::Uninitialized);
+    QString error;
+    if (RAND_bytes(bytes(key), kKeyLength) != 1 || !makePrivateDirectory(m_keyFileFolder) ||
+        !writePrivateFile(path, key, &error)) {
+        log::print(QStringLiteral("❌ [Persistence] Could not create the session key file: ") + error);
+        throw SessionStorageError::keyGeneration;
+    }
+    log::print(QStringLiteral("⚠️ [Persistence] No keyring on this desktop: the session key is kept in ") + path +
+               QStringLiteral(", protected by file permissions only"));
+    return key;
+}
 
 QByteArray SessionCrypto::encrypt(const QByteArray &plaintext)
 {
@@ -91,40 +132,71 @@ QByteArray SessionCrypto::decrypt(const QByteArray &blob)
 
 QByteArray SessionCrypto::sessionKey()
 {
-    const auto fetch = [this]() -> std::optional<QByteArray> {
+    std::lock_guard cacheLock(m_cacheMutex);
+    if (m_cachedKey)
+        return *m_cachedKey;
+    // A key file, once there, is the installation's key.
+    if (std::optional<QByteArray> key = keyFromFile(false)) {
+        m_usesKeyFile = true;
+        m_cachedKey = key;
+        return *key;
+    }
+    bool noProvider = false;
+    const auto fetch = [&]() -> std::optional<QByteArray> {
         const SecretStore::ReadResult read = m_secrets.read(kKeyService, kKeyAccount);
         switch (read.status) {
         case SecretStore::Status::Ok:
             return read.secret;
         case SecretStore::Status::NotFound:
             return std::nullopt;
-        case SecretStore::Status::Locked:
         case SecretStore::Status::Unavailable:
+            noProvider = true;
+            return std::nullopt;
+        case SecretStore::Status::Locked:
         case SecretStore::Status::Failed:
             break;
         }
-        TAMLO_DEBUG(QStringLiteral("[Persistence] Session key unavailable: ") + read.errorText);
+        log::print(QStringLiteral("⚠️ [Persistence] The keyring did not give the session key: ") + read.errorText);
         throw SessionStorageError::keychainAccess;
     };
 
-    if (auto key = fetch())
-        return *key;
+    const auto remember = [this](const QByteArray &key) {
+        m_cachedKey = key;
+        return key;
+    };
+    std::optional<QByteArray> key = fetch();
+    if (key)
+        return remember(*key);
+    if (noProvider) {
+        // Nothing sealed yet: this desktop has no keyring, the key file serves. Files
+        // sealed before wait for their keyring to come back.
+        if (m_hasSealedData && !m_hasSealedData()) {
+            if ((key = keyFromFile(true))) {
+                m_usesKeyFile = true;
+                return remember(*key);
+            }
+        }
+        log::print(QStringLiteral("⚠️ [Persistence] No keyring answers; sessions wait until it is back"));
+        throw SessionStorageError::keychainAccess;
+    }
 
     std::lock_guard lock(m_keyCreation);
-    if (auto key = fetch()) // made by another thread while we waited
-        return *key;
+    if ((key = fetch())) // made by another process meanwhile
+        return remember(*key);
+    if (noProvider)
+        throw SessionStorageError::keychainAccess;
 
-    QByteArray key(kKeyLength, Qt::Uninitialized);
-    if (RAND_bytes(bytes(key), kKeyLength) != 1)
+    QByteArray made(kKeyLength, Qt::Uninitialized);
+    if (RAND_bytes(bytes(made), kKeyLength) != 1)
         throw SessionStorageError::keyGeneration;
-    const SecretStore::WriteResult written = m_secrets.write(kKeyService, kKeyAccount, key);
+    const SecretStore::WriteResult written = m_secrets.write(kKeyService, kKeyAccount, made);
     if (written.status != SecretStore::Status::Ok) {
         TAMLO_DEBUG(QStringLiteral("[Persistence] Could not store a new session key: ") + written.errorText);
         throw SessionStorageError::keyGeneration;
     }
     // Use what the store holds now: another process may have stored its key last.
     if (auto stored = fetch())
-        return *stored;
+        return remember(*stored);
     throw SessionStorageError::keyGeneration;
 }
 

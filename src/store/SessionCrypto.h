@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <mutex>
+#include <optional>
 
 namespace tamlo {
 
@@ -13,7 +15,14 @@ class SecretStore;
 
 // Seals the session store's files: AES-GCM under one key kept in the secret store,
 // made on first need and shared by every user of this system account (the users are
-// kept apart by their folders, not by the key).
+// kept apart by their folders, not by the key). Once had, the key stays in memory for
+// the life of the process, so a keyring that locks or goes away later costs nothing.
+//
+// On a desktop without any secret-store provider the key lives in a key file
+// instead (owner-only, in the owner-only product folder): protected by file
+// permissions only. A key file, once it exists, is the key. It is made only when
+// nothing sealed exists yet, so files sealed with a keyring's key are never taken
+// for damaged while that keyring is away.
 //
 // A sealed blob is nonce (12 bytes) ‖ ciphertext (as long as the plaintext) ‖ tag
 // (16 bytes), no header and no associated data: exactly 28 bytes longer than the
@@ -29,7 +38,11 @@ public:
     static const QString kKeyService; // "com.tamlo.session.encryption"
     static const QString kKeyAccount; // "session-key"
 
-    explicit SessionCrypto(SecretStore &secrets);
+    static const QString kKeyFileName; // ".session_key"
+
+    // keyFileFolder: where the key file lives (empty: never a key file);
+    // hasSealedData: whether anything sealed exists already.
+    explicit SessionCrypto(SecretStore &secrets, QString keyFileFolder = {}, std::function<bool()> hasSealedData = {});
 
     // Fetches the key (one secret-store query) and seals; throws encryptionFailed.
     QByteArray encrypt(const QByteArray &plaintext);
@@ -37,11 +50,13 @@ public:
     // not sealed at all, such as an older build's plain JSON file).
     QByteArray decrypt(const QByteArray &blob);
 
-    // The stored key. Only a definite "not found" makes a new one; a locked,
-    // missing or failing secret store throws keychainAccess and creates nothing,
-    // because a new key would make every existing file unreadable. Throws
-    // keyGeneration when a new key cannot be stored.
+    // The key. Only a definite "not found" makes a new one; a locked, silent or
+    // failing secret store throws keychainAccess and creates nothing, because a new
+    // key would make every existing file unreadable. Throws keyGeneration when a new
+    // key cannot be stored.
     QByteArray sessionKey();
+    // Whether the key comes from the key file.
+    bool usesKeyFile() const;
 
     // With a key already fetched. A key of 16, 24 or 32 bytes selects AES-128, -192
     // or -256; any other length fails.
@@ -49,7 +64,14 @@ public:
     static QByteArray open(const QByteArray &blob, const QByteArray &key);
 
 private:
+    std::optional<QByteArray> keyFromFile(bool create);
+
     SecretStore &m_secrets;
+    const QString m_keyFileFolder;
+    const std::function<bool()> m_hasSealedData;
+    mutable std::mutex m_cacheMutex;
+    std::optional<QByteArray> m_cachedKey;
+    bool m_usesKeyFile = false;
     // The secret store replaces an item on write, so two first fetches racing each
     // other could store two different keys one after the other; one makes the key.
     std::mutex m_keyCreation;

@@ -21,6 +21,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <future>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -91,7 +93,7 @@ SessionPersistenceManager::SessionPersistenceManager(SecretStore &secrets, const
     , m_clock(clock)
     , m_defaults(defaults)
     , m_productFolder(std::move(productFolder))
-    , m_crypto(secrets)
+    , m_crypto(secrets, m_productFolder, [this] { return hasSealedData(); })
     , m_fileVaultValidator(m_productFolder)
     , m_queue(std::make_unique<SerialQueue>())
 {
@@ -149,6 +151,41 @@ bool SessionPersistenceManager::ensureOwnerFolder(const QString &owner) const
 {
     return makePrivateDirectory(m_productFolder) && makePrivateDirectory(m_productFolder + QStringLiteral("/Users")) &&
            makePrivateDirectory(ownerFolderPath(owner));
+}
+
+bool SessionPersistenceManager::hasSealedData() const
+{
+    if (QFileInfo::exists(m_productFolder + u'/' + kFileName))
+        return true;
+    const QDir users(m_productFolder + QStringLiteral("/Users"));
+    for (const QString &owner : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QDir folder(users.filePath(owner));
+        if (!folder.entryList({kFileName + u'*', kCheckpointFileName + u'*'}, QDir::Files | QDir::Hidden).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void SessionPersistenceManager::moveAside(const QString &path) const
+{
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QStringLiteral(".damaged-");
+    QString aside = info.path() + u'/' + prefix + m_clock.now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = aside.section(u'~', 0, 0) + u'~' + QString::number(n);
+    if (!QFile::rename(path, aside)) {
+        log::print(QStringLiteral("❌ [Persistence] Could not move the unreadable ") + info.fileName() +
+                   QStringLiteral(" aside; it is left as it is"));
+        return;
+    }
+    ::chmod(QFile::encodeName(aside).constData(), 0600);
+    log::print(QStringLiteral("⚠️ [Persistence] ") + info.fileName() +
+               QStringLiteral(" could not be read; kept as ") + QFileInfo(aside).fileName() +
+               QStringLiteral(" and a new one started"));
+    // The oldest go beyond a few.
+    QStringList kept = QDir(info.path()).entryList({prefix + u'*'}, QDir::Files | QDir::Hidden, QDir::Name);
+    while (kept.size() > kDamagedFilesKept)
+        QFile::remove(info.path() + u'/' + kept.takeFirst());
 }
 
 QDateTime SessionPersistenceManager::cutoff() const
@@ -273,8 +310,9 @@ SessionPersistenceManager::LoadedFile SessionPersistenceManager::readSessionFile
             loaded.state = FileState::ok;
             m_cache = CachedFile{path, *identity, loaded.sessions, std::vector<QByteArray>(loaded.sessions.size())};
         } catch (const json::DecodeError &decodeError) {
-            TAMLO_DEBUG(QStringLiteral("[Persistence] Failed to load sessions: ") + decodeError.message());
-            loaded.state = FileState::damaged;
+            log::print(QStringLiteral("❌ [Persistence] Failed to load sessions: ") + decodeError.message());
+            moveAside(path);
+            loaded.state = FileState::missing;
         }
         return loaded;
     } catch (SessionStorageError storageError) {
@@ -290,8 +328,15 @@ SessionPersistenceManager::LoadedFile SessionPersistenceManager::readSessionFile
     } catch (const json::DecodeError &decodeError) {
         TAMLO_DEBUG(QStringLiteral("[Persistence] Failed to load unencrypted sessions: ") + decodeError.message());
         // Without the key nothing can be said about the file, so it must not be
-        // replaced; a file the key does not open is unreadable for good.
-        loaded.state = keyUnavailable ? FileState::unavailable : FileState::damaged;
+        // replaced; a file the key does not open is kept aside for a key that may.
+        if (keyUnavailable) {
+            loaded.state = FileState::unavailable;
+        } else {
+            log::print(QStringLiteral("❌ [Persistence] The session key does not open the sessions of ") +
+                       ownerForLog(owner));
+            moveAside(path);
+            loaded.state = FileState::missing;
+        }
     }
     return loaded;
 }
@@ -326,12 +371,12 @@ bool SessionPersistenceManager::writeSessionFile(const QString &owner, std::vect
     try {
         blob = m_crypto.encrypt(document);
     } catch (SessionStorageError error) {
-        TAMLO_DEBUG(QStringLiteral("[Persistence] Failed to save sessions: ") + describe(error));
+        log::print(QStringLiteral("❌ [Persistence] Failed to save sessions: ") + describe(error));
         return false;
     }
     QString error = QStringLiteral("cannot create the user folder");
     if (!ensureOwnerFolder(owner) || !writePrivateFile(path, blob, &error)) {
-        TAMLO_DEBUG(QStringLiteral("[Persistence] Failed to save sessions: ") + error);
+        log::print(QStringLiteral("❌ [Persistence] Failed to save sessions: ") + error);
         return false;
     }
     m_encryptionService.protectFile(path);
@@ -375,13 +420,15 @@ bool SessionPersistenceManager::appendStep(const QString &owner, const FocusSess
     log::print(QStringLiteral("📂 [Persistence] Loaded ") +
                QString::number(applySessionWindow(sessions, cutoff()).size()) + QStringLiteral(" existing sessions"));
     sessions.push_back(session);
-    log::print(QStringLiteral("✅ [Persistence] Saved ") + QString::number(sessions.size()) +
-               QStringLiteral(" sessions locally"));
-    if (loaded.state != FileState::unavailable && writeSessionFile(owner, sessions))
+    if (loaded.state != FileState::unavailable && writeSessionFile(owner, sessions)) {
+        log::print(QStringLiteral("✅ [Persistence] Saved ") + QString::number(sessions.size()) +
+                   QStringLiteral(" sessions locally"));
         return true;
-    // Kept in memory and written with the next write that can reach the key; loads
-    // include it meanwhile.
-    TAMLO_DEBUG(QStringLiteral("[Persistence] Session kept until the session file can be written"));
+    }
+    // Kept in memory and written with the next write that succeeds; loads include it
+    // meanwhile, and its checkpoint stays on disk until then.
+    log::print(QStringLiteral("❌ [Persistence] Session ") + uuidString(session.id) +
+               QStringLiteral(" not saved yet; kept in memory and written with the next save"));
     m_pending[owner].push_back(session);
     return false;
 }
@@ -402,7 +449,12 @@ void SessionPersistenceManager::saveAndSyncSession(const FocusSession &session, 
     m_queue->async([this, session, isRecovered, epoch] {
         if (isStale(epoch))
             return;
-        appendStep(currentOwner(), session);
+        // The running session ended: once it is in its file, its checkpoints go from
+        // every folder they were written to (a change of person may lie between).
+        if (appendStep(currentOwner(), session) && !isRecovered) {
+            for (const QString &owner : std::exchange(m_checkpointOwners, {}))
+                clearCheckpointStep(owner);
+        }
         postToMain([this, session, isRecovered] { startUpload(session, isRecovered); });
     });
 }
@@ -461,9 +513,22 @@ SessionPersistenceManager::mergeSessions(const std::vector<FocusSession> &cloud,
     return result;
 }
 
-void SessionPersistenceManager::flush()
+bool SessionPersistenceManager::flush()
 {
-    m_queue->sync([] {});
+    bool written = false;
+    m_queue->sync([&] { written = m_pending.isEmpty(); });
+    return written;
+}
+
+std::optional<bool> SessionPersistenceManager::flush(std::chrono::milliseconds limit)
+{
+    // Shared with the task, which may run after this returns.
+    auto written = std::make_shared<std::promise<bool>>();
+    std::future<bool> answer = written->get_future();
+    m_queue->async([this, written] { written->set_value(m_pending.isEmpty()); });
+    if (answer.wait_for(limit) != std::future_status::ready)
+        return std::nullopt;
+    return answer.get();
 }
 
 // --- Upload (main thread) -------------------------------------------------------------------
@@ -519,6 +584,7 @@ void SessionPersistenceManager::writeCheckpointFile(const QString &owner, const 
         const QByteArray blob = m_crypto.encrypt(QJsonDocument(checkpoint.toJson()).toJson(QJsonDocument::Compact));
         error = QStringLiteral("cannot create the user folder");
         if (ensureOwnerFolder(owner) && writePrivateFile(checkpointFilePath(owner), blob, &error)) {
+            m_checkpointOwners.insert(owner);
             TAMLO_DEBUG(QStringLiteral("[Persistence] Checkpoint saved: ") +
                         QString::number(truncToInt64(checkpoint.activeSeconds)) + u's');
             return;
@@ -526,7 +592,7 @@ void SessionPersistenceManager::writeCheckpointFile(const QString &owner, const 
     } catch (SessionStorageError storageError) {
         error = describe(storageError);
     }
-    TAMLO_DEBUG(QStringLiteral("[Persistence] Failed to save checkpoint: ") + error);
+    log::print(QStringLiteral("❌ [Persistence] Failed to save checkpoint: ") + error);
 }
 
 std::pair<SessionPersistenceManager::CheckpointState, std::optional<SessionCheckpoint>>
@@ -562,8 +628,8 @@ SessionPersistenceManager::readCheckpointStep(const QString &owner)
     } catch (const json::DecodeError &decodeError) {
         error = decodeError.message();
     }
-    TAMLO_DEBUG(QStringLiteral("[Persistence] Failed to load checkpoint: ") + error);
-    clearCheckpointStep(owner);
+    log::print(QStringLiteral("❌ [Persistence] Failed to load checkpoint: ") + error);
+    moveAside(path);
     return {CheckpointState::damaged, std::nullopt};
 }
 
@@ -672,8 +738,10 @@ void SessionPersistenceManager::adoptLocalSessions(const QString &owner)
     // The user's own checkpoint is still there only when it could not be recovered
     // (keyring unavailable); it is kept.
     const QString localCheckpoint = checkpointFilePath(kLocalOwner);
-    if (QFileInfo::exists(localCheckpoint) && !QFileInfo::exists(checkpointFilePath(owner)) && ensureOwnerFolder(owner))
-        QFile::rename(localCheckpoint, checkpointFilePath(owner));
+    if (QFileInfo::exists(localCheckpoint) && !QFileInfo::exists(checkpointFilePath(owner)) &&
+        ensureOwnerFolder(owner) && QFile::rename(localCheckpoint, checkpointFilePath(owner)) &&
+        m_checkpointOwners.erase(kLocalOwner) > 0)
+        m_checkpointOwners.insert(owner);
 }
 
 void SessionPersistenceManager::migrateToPerUserStorage()

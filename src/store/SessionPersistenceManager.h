@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <set>
@@ -53,6 +54,10 @@ public:
     static const QString kCheckpointFileName;         // "session_checkpoint.json"
     static const QString kPerUserMigrationKey;        // "com.tamlo.peruser.migration.completed"
     static const QString kFileProtectionMigrationKey; // "com.tamlo.encryption.migration.completed"
+    // A sessions or checkpoint file that the key does not open, or that does not
+    // decode, is renamed "<name>.damaged-<UTC time>" (owner-only) and a new one
+    // started; this many of each are kept, the oldest go.
+    static constexpr int kDamagedFilesKept = 3;
 
     // productFolder: the program's folder (Locations::productFolderPath()). Evaluates
     // the disk-encryption status once and runs the one-time file-protection pass.
@@ -95,10 +100,15 @@ public:
 
     // A session has ended: appends it to the current owner's file, then, on the main
     // thread, uploads it when someone is signed in, posts kSessionSaved (unless
-    // isRecovered) and marks it synced after a direct upload. Returns at once.
+    // isRecovered) and marks it synced after a direct upload. Returns at once. Once the
+    // running session is in its file, its checkpoints are deleted from every folder
+    // they were written to in this launch; until then they stay for recovery.
     void saveAndSyncSession(const FocusSession &session, bool isRecovered);
 
     // Queued changes of the current owner's file, dropped when the user changes first.
+    // A session that cannot be written (no key, a folder that cannot be written) is
+    // said on standard output, kept in memory, included in loads and written with
+    // the next write that succeeds.
     void appendSession(const FocusSession &session);
     // Replaces the first session with the same identifier; nothing when there is none.
     void replaceSession(const FocusSession &session);
@@ -111,16 +121,21 @@ public:
     std::optional<std::vector<FocusSession>> mergeSessions(const std::vector<FocusSession> &cloud, MergePolicy policy,
                                                            qint64 epoch);
 
-    // Waits until every write requested so far has run. Termination and power-off
-    // end the running session (saveAndSyncSession) and then flush.
-    void flush();
+    // Waits until every write requested so far has run. True when no session waits
+    // in memory to be written (see appendSession).
+    bool flush();
+    // The same, waiting at most limit (termination and power-off: a keyring that
+    // prompts must not hold the program); nothing when the writes have not run by
+    // then, in which case they go on in the background.
+    std::optional<bool> flush(std::chrono::milliseconds limit);
 
     // --- Checkpoint ---------------------------------------------------------------
 
     // Queued, epoch-guarded write of the current owner's checkpoint.
     void saveCheckpoint(const SessionCheckpoint &checkpoint);
-    // The current owner's checkpoint. One that cannot be opened or decoded is deleted;
-    // one that cannot be opened because the keyring is unavailable is left alone.
+    // The current owner's checkpoint. One that cannot be opened or decoded is moved
+    // aside (see kDamagedFilesKept); one that cannot be opened because the keyring is
+    // unavailable is left alone.
     std::optional<SessionCheckpoint> readCheckpointFile();
     // Deletes the current owner's checkpoint after every checkpoint write already
     // queued, and waits: a finished session leaves no checkpoint behind.
@@ -188,6 +203,8 @@ private:
     void startUpload(const FocusSession &session, bool isRecovered);
     void postToMain(std::function<void()> work);
 
+    bool hasSealedData() const;
+    void moveAside(const QString &path) const;
     QString sessionFilePath(const QString &owner) const;
     QString checkpointFilePath(const QString &owner) const;
     bool ensureOwnerFolder(const QString &owner) const;
@@ -209,6 +226,7 @@ private:
     // Worker thread only: owners whose checkpoint this launch has handled, and
     // sessions that could not be written yet (keyring unavailable), per owner.
     std::set<QString> m_recoveredOwners;
+    std::set<QString> m_checkpointOwners; // folders the running session's checkpoints went to
     QHash<QString, std::vector<FocusSession>> m_pending;
     std::optional<CachedFile> m_cache;
 

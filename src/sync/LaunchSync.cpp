@@ -113,8 +113,14 @@ void LaunchSync::fetchAndMerge()
         const std::optional<std::vector<FocusSession>> merged = m_store.mergeSessions(
             std::vector<FocusSession>(cloud.begin(), cloud.end()), MergePolicy::newerSyncWins, epoch);
         if (!merged) {
-            // Another person signed in meanwhile; their own run sets their history.
+            // Another person became active meanwhile (or nobody is): the engine held
+            // back its own reload while this ran, so it gets the active owner's
+            // history here; a later run merges theirs.
             TAMLO_DEBUG(QStringLiteral("[Sync] The signed-in user changed during the launch sync; results dropped"));
+            if (m_engine) {
+                const std::vector<FocusSession> current = m_store.loadSessions();
+                m_engine->setSessionHistory(QList<FocusSession>(current.begin(), current.end()));
+            }
             finishRun();
             return;
         }
@@ -143,6 +149,8 @@ void LaunchSync::finishRun()
     m_running = false;
     if (m_engine)
         m_engine->setSyncDataOnLaunchRunning(false);
+    // What waited in the upload queue goes now, not at the first timer drain.
+    m_sync.processQueue();
 }
 
 // --- Upload of unsynced sessions

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/Scheduler.h"
 #include "platform/Uuid.h"
 #include "tracking/DomainCategories.h"
 
@@ -9,10 +10,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
-#include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
 
+#include <algorithm>
 #include <utility>
 
 namespace tamlo {
@@ -27,11 +30,21 @@ WebsiteTrackingServer *&sharedSlot()
 
 const QString kUnknownBrowser = QStringLiteral("unknown");
 
+// What a connection may have unread: two whole messages and their frame headers, so
+// that one message always fits and a fast sender waits in TCP instead of in memory.
+constexpr qint64 kReadBufferBytes = 2 * WebsiteTrackingServer::kMaxMessageBytes + 1024;
+
+// Set on an accepted socket once its connection has sent a valid message.
+const char *const kValidProperty = "tamloValidMessage";
+
+const QByteArray kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+
 } // namespace
 
-WebsiteTrackingServer::WebsiteTrackingServer(const Clock &clock, quint16 port, QObject *parent)
+WebsiteTrackingServer::WebsiteTrackingServer(const Clock &clock, Scheduler &scheduler, quint16 port, QObject *parent)
     : WebsiteTrackingInterface(parent)
     , m_clock(clock)
+    , m_scheduler(scheduler)
     , m_port(port)
 {}
 
@@ -41,9 +54,17 @@ WebsiteTrackingServer::~WebsiteTrackingServer()
         sharedSlot() = nullptr;
     // Every connection is a child, also one whose deferred deletion has not run yet;
     // they go now, without disconnect bookkeeping.
-    for (QWebSocket *socket : findChildren<QWebSocket *>(Qt::FindDirectChildrenOnly)) {
-        socket->disconnect(this);
-        delete socket;
+    // A socket may own its transport, so each is deleted only while still alive.
+    QList<QPointer<QObject>> sockets;
+    for (QObject *child : children()) {
+        if (qobject_cast<QWebSocket *>(child) || qobject_cast<QTcpSocket *>(child))
+            sockets << child;
+    }
+    for (const QPointer<QObject> &socket : std::as_const(sockets)) {
+        if (socket) {
+            socket->disconnect(this);
+            delete socket.data();
+        }
     }
 }
 
@@ -62,17 +83,68 @@ quint16 WebsiteTrackingServer::serverPort() const
     return m_listener && m_isRunning ? m_listener->serverPort() : 0;
 }
 
-bool WebsiteTrackingServer::isAllowedOrigin(const QString &origin)
+bool WebsiteTrackingServer::isAllowedOrigin(const std::optional<QString> &origin)
 {
-    // A program without a browser around it sends no Origin.
-    if (origin.isEmpty())
+    // A program without a browser around it sends no Origin; an empty one is not that.
+    if (!origin)
         return true;
     for (const char *scheme : {"chrome-extension://", "moz-extension://", "safari-web-extension://"}) {
         const QLatin1StringView prefix(scheme);
-        if (origin.startsWith(prefix, Qt::CaseInsensitive) && origin.size() > prefix.size())
+        if (origin->startsWith(prefix, Qt::CaseInsensitive) && origin->size() > prefix.size())
             return true;
     }
     return false;
+}
+
+bool WebsiteTrackingServer::isAllowedHost(const QString &host)
+{
+    QStringView name(host);
+    // An optional port: digits after the last colon that follows the name ("[::1]:80").
+    const qsizetype colon = name.lastIndexOf(u':');
+    if (colon >= 0 && (name.startsWith(u'[') ? name.lastIndexOf(u']') < colon : true)) {
+        const QStringView port = name.mid(colon + 1);
+        bool ok = false;
+        const uint number = port.toUInt(&ok);
+        if (port.isEmpty() || !ok || number > 65535)
+            return false;
+        for (const QChar c : port) {
+            if (!c.isDigit())
+                return false;
+        }
+        name = name.left(colon);
+    }
+    return name == u"127.0.0.1" || name.compare(u"localhost", Qt::CaseInsensitive) == 0 || name == u"[::1]";
+}
+
+bool WebsiteTrackingServer::isAllowedRequest(const QByteArray &head)
+{
+    QList<QByteArray> lines = head.split('\n');
+    if (lines.isEmpty())
+        return false;
+    lines.removeFirst(); // the request line; the upgrade itself checks it
+    std::optional<QString> host;
+    std::optional<QString> origin;
+    int hosts = 0;
+    int origins = 0;
+    for (QByteArray line : std::as_const(lines)) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            break;
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            return false; // folded or malformed header lines are not ours
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QString value = QString::fromLatin1(line.mid(colon + 1).trimmed());
+        if (name == "host") {
+            ++hosts;
+            host = value;
+        } else if (name == "origin") {
+            ++origins;
+            origin = value;
+        }
+    }
+    return hosts == 1 && isAllowedHost(*host) && origins <= 1 && isAllowedOrigin(origin);
 }
 
 std::optional<QString> WebsiteTrackingServer::hostName(const QString &domain)
@@ -91,26 +163,22 @@ void WebsiteTrackingServer::start()
 {
     if (m_listener)
         return;
-    auto listener = std::make_unique<QWebSocketServer>(QStringLiteral("Tamlo"), QWebSocketServer::NonSecureMode);
+    auto listener = std::make_unique<QTcpServer>();
     listener->setMaxPendingConnections(kMaxConnections);
     if (!listener->listen(QHostAddress::LocalHost, m_port)) {
         TAMLO_DEBUG(QStringLiteral("🌐 [WebsiteTracker] Failed to create listener: ") + listener->errorString());
         return;
     }
     m_listener = std::move(listener);
-    connect(m_listener.get(), &QWebSocketServer::originAuthenticationRequired, this,
-            [this](QWebSocketCorsAuthenticator *authenticator) {
-                const bool allowed = isAllowedOrigin(authenticator->origin()) && m_connections.size() < kMaxConnections;
-                if (!allowed)
-                    TAMLO_DEBUG(QStringLiteral("🌐 [WebsiteTracker] Refused a connection"));
-                authenticator->setAllowed(allowed);
-            });
-    connect(m_listener.get(), &QWebSocketServer::newConnection, this, &WebsiteTrackingServer::handleNewConnections);
-    connect(m_listener.get(), &QWebSocketServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+    m_upgrader = std::make_unique<QWebSocketServer>(QStringLiteral("Tamlo"), QWebSocketServer::NonSecureMode);
+    m_upgrader->setHandshakeTimeout(std::chrono::milliseconds(kFirstMessageTimeout));
+    connect(m_upgrader.get(), &QWebSocketServer::newConnection, this, &WebsiteTrackingServer::handleNewConnections);
+    connect(m_listener.get(), &QTcpServer::newConnection, this, &WebsiteTrackingServer::acceptSockets);
+    connect(m_listener.get(), &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
         TAMLO_DEBUG(QStringLiteral("🌐 [WebsiteTracker] Server failed: ") + m_listener->errorString());
         setRunning(false);
         // Dropped later: this runs inside the listener's own signal.
-        QWebSocketServer *failed = m_listener.release();
+        QTcpServer *failed = m_listener.release();
         failed->setParent(this);
         failed->close();
         failed->deleteLater();
@@ -120,34 +188,95 @@ void WebsiteTrackingServer::start()
                 QString::number(m_listener->serverPort()));
 }
 
-void WebsiteTrackingServer::handleNewConnections()
+int WebsiteTrackingServer::connectionCount() const
+{
+    // A closed socket may wait for its deferred deletion; it holds no place.
+    return int(std::count_if(m_sockets.cbegin(), m_sockets.cend(), [](const QPointer<QTcpSocket> &socket) {
+        return socket && socket->state() != QAbstractSocket::UnconnectedState;
+    }));
+}
+
+void WebsiteTrackingServer::acceptSockets()
 {
     while (m_listener && m_listener->hasPendingConnections()) {
-        QWebSocket *socket = m_listener->nextPendingConnection();
+        QTcpSocket *socket = m_listener->nextPendingConnection();
         if (!socket)
             break;
-        // The listener does not own what it hands out.
         socket->setParent(this);
-        if (m_connections.size() >= kMaxConnections) {
-            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Too many connections"));
+        if (connectionCount() >= kMaxConnections) {
+            TAMLO_DEBUG(QStringLiteral("🌐 [WebsiteTracker] Refused a connection: too many"));
+            socket->abort();
             socket->deleteLater();
             continue;
         }
+        m_sockets.removeIf([](const QPointer<QTcpSocket> &known) { return known.isNull(); });
+        m_upgrading.removeIf([](const auto &entry) { return entry.value().isNull(); });
+        m_sockets << socket;
+        socket->setReadBufferSize(kReadBufferBytes);
+        // Until it has sent a valid message (connection() marks it), the socket holds
+        // a place only this long, whatever stage it is in.
+        m_scheduler.singleShot(kFirstMessageTimeout, socket, [socket] {
+            if (!socket->property(kValidProperty).toBool()) {
+                TAMLO_DEBUG(QStringLiteral("🌐 [WebsiteTracker] Closed a connection that sent nothing valid"));
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequestHead(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        readRequestHead(socket);
+    }
+}
+
+void WebsiteTrackingServer::readRequestHead(QTcpSocket *socket)
+{
+    // Peeked, not read: the upgrader reads the same bytes again.
+    const QByteArray available = socket->peek(kMaxRequestHeadBytes + 1);
+    const qsizetype end = available.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (available.size() > kMaxRequestHeadBytes) {
+            socket->abort();
+            socket->deleteLater();
+        }
+        return;
+    }
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    if (!isAllowedRequest(available.left(end + 2))) {
+        TAMLO_DEBUG(QStringLiteral("🌐 [WebsiteTracker] Refused a connection"));
+        socket->write(kForbidden);
+        socket->disconnectFromHost();
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            socket->deleteLater();
+        else
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        return;
+    }
+    m_upgrading.insert(socket->peerPort(), socket);
+    m_upgrader->handleConnection(socket);
+}
+
+void WebsiteTrackingServer::handleNewConnections()
+{
+    while (m_upgrader && m_upgrader->hasPendingConnections()) {
+        QWebSocket *socket = m_upgrader->nextPendingConnection();
+        if (!socket)
+            break;
+        // The upgrader does not own what it hands out.
+        socket->setParent(this);
         socket->setMaxAllowedIncomingFrameSize(quint64(kMaxMessageBytes));
         socket->setMaxAllowedIncomingMessageSize(quint64(kMaxMessageBytes));
         const QString id = uuidString(newUuid());
-        m_connections.insert(id, socket);
+        const QPointer<QTcpSocket> transport = m_upgrading.take(socket->peerPort());
+        if (transport)
+            transport->setParent(socket); // goes with its connection
+        m_connections.insert(id, Connection{socket, transport, false, kMessageBurst, m_clock.now(), 0});
         TAMLO_DEBUG(QStringLiteral("🌐 [WebsiteTracker] New connection: ") + id);
 
-        const QPointer<QWebSocket> guarded(socket);
-        const Reply reply = [guarded](const QString &text) {
-            if (guarded)
-                guarded->sendTextMessage(text);
-        };
         connect(socket, &QWebSocket::textMessageReceived, this,
-                [this, id, reply](const QString &message) { handleMessage(message.toUtf8(), id, reply); });
+                [this, id](const QString &message) { receive(id, message.toUtf8()); });
         connect(socket, &QWebSocket::binaryMessageReceived, this,
-                [this, id, reply](const QByteArray &message) { handleMessage(message, id, reply); });
+                [this, id](const QByteArray &message) { receive(id, message); });
         connect(socket, &QWebSocket::disconnected, this, [this, id, socket] {
             handleDisconnect(id);
             socket->deleteLater();
@@ -155,36 +284,82 @@ void WebsiteTrackingServer::handleNewConnections()
     }
 }
 
-void WebsiteTrackingServer::handleMessage(const QByteArray &payload, const QString &connectionId, const Reply &reply)
+bool WebsiteTrackingServer::admitMessage(Connection &connection)
+{
+    const QDateTime now = m_clock.now();
+    const double elapsed = std::max(0.0, connection.lastRefill.msecsTo(now) / 1000.0);
+    connection.tokens = std::min(kMessageBurst, connection.tokens + elapsed * kMessagesPerSecond);
+    connection.lastRefill = now;
+    if (connection.tokens >= 1) {
+        connection.tokens -= 1;
+        connection.droppedInARow = 0;
+        return true;
+    }
+    ++connection.droppedInARow;
+    return false;
+}
+
+void WebsiteTrackingServer::receive(const QString &connectionId, const QByteArray &payload)
+{
+    const auto it = m_connections.find(connectionId);
+    if (it == m_connections.end())
+        return;
+    QWebSocket *socket = it->socket;
+    if (!admitMessage(*it)) {
+        if (it->droppedInARow == kMaxDroppedMessages) {
+            TAMLO_DEBUG(QStringLiteral("🌐 [WebsiteTracker] Closed a flooding connection"));
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Too many messages"));
+        }
+        return;
+    }
+    const QPointer<QWebSocket> guarded(socket);
+    const bool valid = handleMessage(payload, connectionId, [guarded](const QString &text) {
+        if (guarded)
+            guarded->sendTextMessage(text);
+    });
+    if (valid && guarded) {
+        const auto again = m_connections.find(connectionId);
+        if (again != m_connections.end() && !again->hasSentValidMessage) {
+            again->hasSentValidMessage = true;
+            if (again->transport)
+                again->transport->setProperty(kValidProperty, true);
+        }
+    }
+}
+
+bool WebsiteTrackingServer::handleMessage(const QByteArray &payload, const QString &connectionId, const Reply &reply)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return;
+        return false;
     const QJsonObject message = document.object();
     const QJsonValue type = message.value(QStringLiteral("type"));
     if (!type.isString())
-        return;
+        return false;
     const QJsonValue browserValue = message.value(QStringLiteral("browser"));
-    const QString browser = browserValue.isString() ? browserValue.toString() : kUnknownBrowser;
 
-    // A connection keeps the first browser name it gave.
-    if (!m_browserForConnection.contains(connectionId)) {
-        m_browserForConnection.insert(connectionId, browser);
+    // A connection keeps the first browser name it gave, and its sites live under it
+    // alone, so that its disconnect removes every site it reported.
+    auto named = m_browserForConnection.constFind(connectionId);
+    if (named == m_browserForConnection.constEnd()) {
+        const QString first = browserValue.isString() ? browserValue.toString() : kUnknownBrowser;
+        named = m_browserForConnection.insert(connectionId, first);
         QSet<QString> browsers = m_connectedBrowsers;
-        browsers.insert(browser);
+        browsers.insert(first);
         setConnectedBrowsers(std::move(browsers));
-        TAMLO_DEBUG(QStringLiteral("🌐 [WebsiteTracker] Browser connected: ") + browser);
+        TAMLO_DEBUG(QStringLiteral("🌐 [WebsiteTracker] Browser connected: ") + first);
     }
+    const QString browser = *named;
 
     const QString kind = type.toString();
     if (kind == u"activeTab") {
         const QJsonValue domain = message.value(QStringLiteral("domain"));
         if (!domain.isString())
-            return;
+            return true;
         const std::optional<QString> host = hostName(domain.toString());
         if (!host)
-            return;
+            return true;
         const QJsonValue incognito = message.value(QStringLiteral("incognito"));
         m_websitesByBrowser.insert(
             browser, WebsiteInfo{*host, browser, incognito.isBool() && incognito.toBool(), m_clock.now()});
@@ -196,6 +371,7 @@ void WebsiteTrackingServer::handleMessage(const QByteArray &payload, const QStri
         if (reply)
             reply(QString::fromUtf8(QJsonDocument(pong).toJson(QJsonDocument::Compact)));
     }
+    return true;
 }
 
 void WebsiteTrackingServer::handleDisconnect(const QString &connectionId)

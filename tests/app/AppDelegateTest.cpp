@@ -1,7 +1,14 @@
 // The start-up sequence with fakes and its order, the main menu's quit item, the
 // one-time steps, sleep, wake, power-off, termination, opened URLs and reopening.
 #include "app/AppDelegate.h"
+#include "app/MainPopoverRoutes.h"
+#include "ui/updates/UpdateBannerView.h"
+#include "updates/UpdateNotificationManager.h"
+
 #include "app/StatusBarController.h"
+#include "ui/popover/LiveFocusCard.h"
+#include "ui/popover/MainPopoverView.h"
+#include <QCoreApplication>
 
 #include "account/AuthManager.h"
 #include "engine/FocusManager.h"
@@ -34,6 +41,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
+
+#include <condition_variable>
+#include <mutex>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -59,7 +72,7 @@ public:
     {}
     bool isStarted() const override { return started; }
     void goOffline() override { ++offlineCalls; }
-    FriendService *friendService() const override { return &friends; }
+    FriendServiceInterface *friendService() const override { return &friends; }
     RealtimeActivityService *activityService() const override { return &activity; }
     GroupSessionService *groupSessionService() const override { return &groups; }
     bool started;
@@ -77,7 +90,7 @@ public:
         : order(order)
     {}
     void show(FocusEngineInterface *engine, AppTrackerInterface *tracker, LocationManager *locationManager,
-              LocationCategorizationManager *places, FriendService *friends, RealtimeActivityService *activity,
+              LocationCategorizationManager *places, FriendServiceInterface *friends, RealtimeActivityService *activity,
               GroupSessionService *groups) override
     {
         order << QStringLiteral("showMainWindow");
@@ -93,7 +106,14 @@ public:
     int raiseCount = 0;
     bool shown = false;
     bool withPlaces = false;
-    std::tuple<FriendService *, RealtimeActivityService *, GroupSessionService *> socialServices;
+    std::tuple<FriendServiceInterface *, RealtimeActivityService *, GroupSessionService *> socialServices;
+};
+
+class RecordingSettingsWindow final : public SettingsWindowControllerInterface
+{
+public:
+    void show() override { ++showCount; }
+    int showCount = 0;
 };
 
 class RecordingLaunchSync final : public LaunchSyncInterface
@@ -170,7 +190,7 @@ protected:
             social = made.get();
             return made;
         };
-        f.makeStatusBarController = [this](QMenu *menu) {
+        f.makeStatusBarController = [this](AppDelegate &, QMenu *menu) {
             order << "makeStatusBarController";
             menuGivenToStatusBar = menu;
             return std::unique_ptr<StatusBarController>();
@@ -185,6 +205,11 @@ protected:
             order << "makeMainWindowController";
             auto made = std::make_unique<RecordingMainWindow>(order);
             mainWindow = made.get();
+            return made;
+        };
+        f.makeSettingsWindowController = [this] {
+            auto made = std::make_unique<RecordingSettingsWindow>();
+            settingsWindow = made.get();
             return made;
         };
         return f;
@@ -219,7 +244,7 @@ protected:
     FakeSessionFetch cloud;
     QNetworkAccessManager network;
     OpenStreetMapClient openStreetMap{network, clock, scheduler};
-    WebsiteTrackingServer server{clock, 0};
+    WebsiteTrackingServer server{clock, scheduler, 0};
     bool analyticsConfigured = false;
     bool socialStarted = false;
 
@@ -228,6 +253,7 @@ protected:
     RecordingSocial *social = nullptr;
     RecordingLaunchSync *launchSync = nullptr;
     RecordingMainWindow *mainWindow = nullptr;
+    RecordingSettingsWindow *settingsWindow = nullptr;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -294,7 +320,7 @@ TEST_F(AppDelegateTest, WithoutUrlTypesNoHandlerIsInstalled)
     writeBundle(false);
     launch();
     EXPECT_FALSE(desktop.calls.contains("ensureUrlSchemeHandler"));
-    EXPECT_TRUE(log.debugLines().contains("⚠️ No URL Types found in Info.plist!"));
+    EXPECT_TRUE(log.debugLines().contains("⚠️ No URL Types found in Info.json!"));
 }
 
 TEST_F(AppDelegateTest, TheMainMenuGetsOneQuitItem)
@@ -370,6 +396,53 @@ TEST_F(AppDelegateTest, PowerOffEndsTheSessionAndWaitsForTheStore)
     EXPECT_TRUE(printed.contains("✅ [TamloApp] Sessions saved before system event"));
     // Power-off is not termination: the observers stay.
     EXPECT_EQ(events.observerCount(), 5);
+}
+
+// A secret store whose reads wait until the test lets them go (a prompt nobody answers).
+class SilentSecretStore final : public SecretStore
+{
+public:
+    ReadResult read(const QString &, const QString &) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [this] { return m_free; });
+        return {Status::Locked, {}, QStringLiteral("no answer")};
+    }
+    WriteResult write(const QString &, const QString &, const QByteArray &) override { return {Status::Locked, {}}; }
+    WriteResult remove(const QString &, const QString &) override { return {Status::Locked, {}}; }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_free = true;
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_free = false;
+};
+
+TEST_F(AppDelegateTest, TerminationWaitsForASilentKeyringOnlyAFewSeconds)
+{
+    SilentSecretStore secrets;
+    const auto releaseAtTheEnd = qScopeGuard([&] { secrets.release(); });
+    realStore = std::make_unique<SessionPersistenceManager>(secrets, clock, env.defaults(), env.root() + "/data/Tamlo");
+    EngineSessionStore adapter(*realStore);
+    engineStore = &adapter;
+    launch();
+    work(120); // its checkpoint waits for the key
+
+    QElapsedTimer quitting;
+    quitting.start();
+    delegate->applicationWillTerminate();
+    EXPECT_LT(quitting.elapsed(), 3 * std::chrono::milliseconds(AppDelegate::kSaveWait).count());
+    const QStringList printed = log.printed();
+    EXPECT_FALSE(printed.contains("✅ [TamloApp] Sessions saved before system event"));
+    EXPECT_TRUE(printed.join('\n').contains("⚠️ [TamloApp] Sessions not saved in time"))
+        << printed.join('\n').toStdString();
+    secrets.release();
+    realStore.reset();
 }
 
 TEST_F(AppDelegateTest, TerminationSavesWithoutReplacingTheFileWithTheHistoryInMemory)
@@ -474,4 +547,48 @@ TEST_F(AppDelegateTest, AReopenOpensTheMainWindowWhenNoneIsVisibleAndElseRaisesI
     scheduler.runDue();
     EXPECT_EQ(mainWindow->showCount, 2);
     EXPECT_EQ(mainWindow->raiseCount, 1);
+}
+
+TEST_F(AppDelegateTest, ThePopoversButtonsReachTheMainAndSettingsWindows)
+{
+    launch();
+    ASSERT_EQ(mainWindow->showCount, 1); // at the end of launching
+    std::unique_ptr<MainPopoverView> popover(
+        makeMainPopover(*delegate, PopoverServices{clock, scheduler, NotificationCenter::defaultCenter()}));
+    ASSERT_EQ(popover->controller().viewModel(), delegate->focusViewModel());
+
+    // "Open Dashboard" posts "OpenMainWindow", which the delegate answers.
+    popover->dashboardButton()->click();
+    EXPECT_EQ(mainWindow->showCount, 2);
+    EXPECT_TRUE(mainWindow->shown);
+
+    // The gear reaches the settings window's controller, made on first use.
+    EXPECT_FALSE(delegate->settingsWindowController());
+    popover->settingsButton()->click();
+    ASSERT_TRUE(settingsWindow);
+    EXPECT_EQ(settingsWindow->showCount, 1);
+    popover->settingsButton()->click();
+    EXPECT_EQ(settingsWindow->showCount, 2);
+}
+
+TEST_F(AppDelegateTest, ThePopoverShowsTheUpdateBannerWhileTheUpdateStateSaysSo)
+{
+    launch();
+    UpdateNotificationManager updates({env.defaults(), clock, scheduler}, QStringLiteral("1.0"));
+    std::unique_ptr<MainPopoverView> popover(makeMainPopover(
+        *delegate, PopoverServices{clock, scheduler, NotificationCenter::defaultCenter(), nullptr, nullptr, &updates}));
+    popover->show();
+    ASSERT_TRUE(popover->updateBanner());
+    EXPECT_FALSE(popover->updateBanner()->isVisible());
+
+    updates.updaterDidFindUpdate(QStringLiteral("1.4.2"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(popover->updateBanner()->isVisible());
+    // Its close button dismisses it for the run.
+    auto *banner = qobject_cast<UpdateBannerView *>(popover->updateBanner());
+    ASSERT_TRUE(banner);
+    banner->closeButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(popover->updateBanner()->isVisible());
+    EXPECT_TRUE(updates.bannerDismissedThisSession());
 }

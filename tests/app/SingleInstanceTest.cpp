@@ -6,11 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <cstring>
+
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -108,10 +114,85 @@ TEST(SingleInstanceMessages, OnlyAddressesWithASchemeCount)
     EXPECT_EQ(SingleInstance::parseMessage(SingleInstance::makeMessage(round)), round);
 }
 
-TEST(SingleInstanceMessages, TheSocketLivesInTheUsersRuntimeFolder)
+TEST(SingleInstanceMessages, TheSocketLivesInAFolderOfTheUserAlone)
 {
     qputenv("XDG_RUNTIME_DIR", "/run/user/1000");
     EXPECT_EQ(SingleInstance::socketName("com.quellhaven.tamlo"), "/run/user/1000/com.quellhaven.tamlo.instance");
+
+    // Without a runtime folder: a private folder of the temporary folder, made at the claim.
+    QTemporaryDir temporary;
     qunsetenv("XDG_RUNTIME_DIR");
-    EXPECT_TRUE(SingleInstance::socketName("com.quellhaven.tamlo").startsWith("com.quellhaven.tamlo.instance-"));
+    qputenv("TMPDIR", temporary.path().toLocal8Bit());
+    const QString name = SingleInstance::socketName("com.quellhaven.tamlo");
+    EXPECT_EQ(name, temporary.path() + "/tamlo-" + QString::number(::getuid()) + "/com.quellhaven.tamlo.instance");
+    SingleInstance instance(name);
+    EXPECT_TRUE(instance.claim({}));
+    EXPECT_TRUE(instance.isListening());
+    struct stat folder
+    {};
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(name).path()).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    qunsetenv("TMPDIR");
+}
+
+TEST_F(SingleInstanceTest, AFolderOthersCanChangeIsNotUsed)
+{
+    // Someone made the folder first, open to all, and listens in it.
+    const QString folder = dir.path() + "/tamlo-shared";
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    const QString name = folder + "/tamlo.instance";
+    QLocalServer squatter;
+    ASSERT_TRUE(squatter.listen(name));
+
+    SingleInstance instance(name);
+    EXPECT_TRUE(instance.claim({QUrl("tamlo://auth-callback?code=secret")}, std::chrono::milliseconds(500)));
+    EXPECT_FALSE(instance.isListening());
+    spinUntil([] { return false; }, 200);
+    EXPECT_FALSE(squatter.hasPendingConnections());
+}
+
+TEST_F(SingleInstanceTest, AFolderOfAnotherUserIsNotUsed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    const QString folder = dir.path() + "/tamlo-other";
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+
+    SingleInstance instance(folder + "/tamlo.instance");
+    EXPECT_TRUE(instance.claim({}, std::chrono::milliseconds(500)));
+    EXPECT_FALSE(instance.isListening());
+}
+
+TEST_F(SingleInstanceTest, AListenerOfAnotherUserGetsNoAddress)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "listening as another user needs root";
+    // A socket bound here and listened on as another user (peer credentials are taken
+    // when listening).
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = name().toLocal8Bit();
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::seteuid(65534), 0);
+    const int listened = ::listen(fd, 4);
+    ASSERT_EQ(::seteuid(0), 0);
+    ASSERT_EQ(listened, 0);
+
+    SingleInstance instance(name());
+    EXPECT_TRUE(instance.claim({QUrl("tamlo://auth-callback?code=secret")}, std::chrono::milliseconds(500)));
+    EXPECT_TRUE(instance.isListening());
+
+    // The foreign listener may have been connected to, but it got no byte.
+    const int client = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK);
+    if (client >= 0) {
+        char byte = 0;
+        EXPECT_LE(::recv(client, &byte, 1, 0), 0);
+        ::close(client);
+    }
+    ::close(fd);
 }

@@ -104,11 +104,11 @@ TEST_F(FocusEngineInputs, ConfigureTwiceOnlyReplacesTheSources)
     scheduler.runDue();
     EXPECT_EQ(store.calls.count("loadSessions"), 2);
 
-    // The place pipeline handed over later is used for captures but was never
-    // subscribed to: the subscription is made once, at the first wiring.
+    // The place pipeline handed over later (it is made after the launch wiring) is
+    // followed from then on.
     places.setCurrentPlaceName(QStringLiteral("Studio"));
     scheduler.runDue();
-    EXPECT_FALSE(engine->sessionLocationDisplayString());
+    EXPECT_EQ(engine->sessionLocationDisplayString(), "Studio");
 }
 
 TEST_F(FocusEngineInputs, TeardownStopsInputMonitoringAndTheObserver)

@@ -6,33 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
-
 #include <csignal>
 
 using namespace tamlo::test;
 
 namespace {
 
-class TrayMenuTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!QFileInfo::exists(programPath()))
-            GTEST_SKIP() << "the program is not built: " << programPath().toStdString();
-        if (const std::optional<QString> problem = desktop.start())
-            GTEST_SKIP() << problem->toStdString();
-        reader = desktop.accessibility();
-        if (!reader)
-            GTEST_SKIP() << desktop.lastError().toStdString();
-    }
+class TrayMenuTest : public ProgramDesktopTest
+{};
 
-    ProgramDesktop desktop;
-    AtSpiClient *reader = nullptr;
-};
-
-const AccessibleQuery kSignInButton = AccessibleQuery::named("push button", "Sign in with Google");
+const AccessibleQuery kSignInButton = showing("push button", "Sign in with Google");
 
 } // namespace
 
@@ -45,31 +28,25 @@ TEST_F(TrayMenuTest, AClickOnTheTrayIconOpensTheSignInViewAndEscapeOrAClickElsew
 
     // Nobody is signed in (no backend): the menu is the sign-in view.
     ASSERT_TRUE(desktop.clickTrayIcon());
-    const std::optional<AccessibleNode> button =
-        reader->waitFor(kSignInButton, 20000, [](const AccessibleNode &node) { return node.showing; });
-    ASSERT_TRUE(button) << reader->dump().toStdString();
-    EXPECT_TRUE(reader->findFirst({"label", "Tamlo", {}, true})) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->waitFor(kSignInButton, 20000)) << reader->dump().toStdString();
+    EXPECT_TRUE(reader->findFirst(showing("label", "Tamlo"))) << reader->dump().toStdString();
 
     // Escape closes it.
     ASSERT_TRUE(desktop.pressKey("Escape"));
-    EXPECT_TRUE(reader->waitForNone({"push button", "Sign in with Google", {}, true}))
-        << reader->dump().toStdString();
+    EXPECT_TRUE(reader->waitForNone(kSignInButton)) << reader->dump().toStdString();
 
     // Opened again, a click in another window closes it.
     ASSERT_TRUE(desktop.clickTrayIcon());
-    ASSERT_TRUE(reader->waitFor({"push button", "Sign in with Google", {}, true}, 20000))
-        << reader->dump().toStdString();
+    ASSERT_TRUE(reader->waitFor(kSignInButton, 20000)) << reader->dump().toStdString();
     const QString other = desktop.x11().waitForWindow("xmessage");
     ASSERT_TRUE(desktop.x11().run("xdotool", {"mousemove", "--window", other, "5", "5", "click", "1"}));
-    EXPECT_TRUE(reader->waitForNone({"push button", "Sign in with Google", {}, true}))
-        << reader->dump().toStdString();
+    EXPECT_TRUE(reader->waitForNone(kSignInButton)) << reader->dump().toStdString();
 
     // A second click on the icon while it is open closes it too.
     ASSERT_TRUE(desktop.clickTrayIcon());
-    ASSERT_TRUE(reader->waitFor({"push button", "Sign in with Google", {}, true}, 20000));
+    ASSERT_TRUE(reader->waitFor(kSignInButton, 20000));
     ASSERT_TRUE(desktop.clickTrayIcon());
-    EXPECT_TRUE(reader->waitForNone({"push button", "Sign in with Google", {}, true}))
-        << reader->dump().toStdString();
+    EXPECT_TRUE(reader->waitForNone(kSignInButton)) << reader->dump().toStdString();
 
     EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
 }

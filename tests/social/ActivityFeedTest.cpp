@@ -13,6 +13,15 @@ protected:
         await([&](auto done) { service.fetchFeed(done); });
     }
 
+    // Toggles and waits; whether the backend took it.
+    std::optional<bool> toggle(const QUuid &item, ReactionType type)
+    {
+        std::optional<bool> applied;
+        service.toggleReaction(item, type, [&applied](bool a) { applied = a; });
+        EXPECT_TRUE(spinUntil([&] { return applied.has_value(); }));
+        return applied;
+    }
+
     RealtimeActivityService::ReactionMap fetchReactions(const QList<QUuid> &ids)
     {
         std::optional<RealtimeActivityService::ReactionMap> result;
@@ -83,8 +92,14 @@ TEST_F(Feed, ReactionsAreCountedPerKindWithThePersonsOwnAndUnknownKindsSkipped)
     EXPECT_EQ(map.value(item).counts, (QMap<ReactionType, int>{{ReactionType::fire, 3}, {ReactionType::clap, 1}}));
     EXPECT_EQ(map.value(item).mine, QSet<ReactionType>{ReactionType::fire});
 
+    // The person's identifier is compared as a UUID, whatever its letter case.
+    account.userId = uuidStringLower(jane.id);
+    EXPECT_EQ(fetchReactions({item}).value(item).mine, QSet<ReactionType>{ReactionType::fire});
+
     account.userId.reset();
     EXPECT_TRUE(fetchReactions({item}).isEmpty());
+    account.userId = QStringLiteral("jane");
+    EXPECT_TRUE(fetchReactions({item}).isEmpty()) << "an identifier that is no UUID is nobody";
     account.userId = uuidString(jane.id);
     backend.http().failNext("GET", "/rest/v1/reactions", HttpResponse::json(500, QJsonObject()));
     EXPECT_TRUE(fetchReactions({item}).isEmpty());
@@ -125,6 +140,10 @@ TEST_F(Feed, AFailedOrUnreadableFeedKeepsTheItemsAndNoClientReadsNothing)
         HttpResponse::json(200, QJsonArray{QJsonObject{{QStringLiteral("id"), uuidString(newUuid())}}}));
     fetchFeed();
     EXPECT_EQ(service.recentFeedItems(), before);
+    // A reply that is no list of rows at all.
+    backend.http().failNext("GET", "/rest/v1/activity_feed", HttpResponse::json(200, QJsonObject()));
+    fetchFeed();
+    EXPECT_EQ(service.recentFeedItems(), before);
 
     account.client = nullptr;
     const int reads = int(requests("GET", "/rest/v1/activity_feed").size());
@@ -148,21 +167,32 @@ TEST_F(Feed, ToggleAddsThenRemovesThePersonsReactionAndLeavesTheFeedAlone)
         return count;
     };
 
-    await([&](auto done) { service.toggleReaction(item, ReactionType::fire, done); });
+    EXPECT_EQ(toggle(item, ReactionType::fire), true);
     EXPECT_EQ(janesFire(), 1);
     EXPECT_EQ(service.recentFeedItems(), before);
     const HttpRequest call = requests("POST", "/rest/v1/rpc/toggle_reaction").back();
     EXPECT_EQ(call.json().toObject(), (QJsonObject{{QStringLiteral("p_feed_item_id"), uuidString(item)},
                                                    {QStringLiteral("p_reaction_type"), QStringLiteral("fire")}}));
 
-    await([&](auto done) { service.toggleReaction(item, ReactionType::fire, done); });
+    EXPECT_EQ(toggle(item, ReactionType::fire), true);
     EXPECT_EQ(janesFire(), 0);
 
     fetchFeed();
     EXPECT_TRUE(itemWithId(item)->reactionCounts.isEmpty());
-    await([&](auto done) { service.toggleReaction(item, ReactionType::rocket, done); });
+    EXPECT_EQ(toggle(item, ReactionType::rocket), true);
     fetchFeed();
     EXPECT_EQ(itemWithId(item)->myReactions, QSet<ReactionType>{ReactionType::rocket});
+}
+
+TEST_F(Feed, AToggleTheBackendDidNotTakeSaysSo)
+{
+    const QUuid item = putFeedItem(omar.id, QStringLiteral("session_completed"), 60);
+    backend.http().failNext("POST", "/rest/v1/rpc/toggle_reaction", HttpResponse::empty(503));
+    EXPECT_EQ(toggle(item, ReactionType::fire), false);
+    EXPECT_TRUE(backend.rows(QStringLiteral("reactions")).isEmpty());
+
+    account.client = nullptr;
+    EXPECT_EQ(toggle(item, ReactionType::fire), false);
 }
 
 TEST_F(Feed, EventWritesNeedAClientAPersonAndTheFriendService)

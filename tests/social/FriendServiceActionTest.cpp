@@ -299,14 +299,15 @@ TEST_F(FriendServiceTest, BuildingStatusShowsAtOnceAndClearingSendsNoParameter)
 {
     loadAll();
     backend.http().clearRequests();
-    bool finished = false;
-    service.updateBuildingStatus(QStringLiteral("a tide clock"), [&finished] { finished = true; });
+    std::optional<bool> saved;
+    service.updateBuildingStatus(QStringLiteral("a tide clock"), [&saved](bool s) { saved = s; });
     EXPECT_EQ(service.myBuildingStatus(), QStringLiteral("a tide clock"));
-    ASSERT_TRUE(spinUntil([&finished] { return finished; }));
+    ASSERT_TRUE(spinUntil([&saved] { return saved.has_value(); }));
+    EXPECT_EQ(saved, true);
     EXPECT_EQ(social.profile(jane.id)->value(QStringLiteral("building_status")).toString(),
               QStringLiteral("a tide clock"));
 
-    run([this](FriendService::Done done) { service.updateBuildingStatus(std::nullopt, std::move(done)); });
+    EXPECT_EQ(saveBuildingStatus(std::nullopt), true);
     EXPECT_FALSE(service.myBuildingStatus());
     EXPECT_TRUE(social.profile(jane.id)->value(QStringLiteral("building_status")).isNull());
     const QList<HttpRequest> sent = backend.http().requestsTo("POST", "/rest/v1/rpc/update_building_status");
@@ -334,9 +335,7 @@ TEST_F(FriendServiceTest, AFailedSettingShowsTheSavedValueAgainAndSaysSo)
     EXPECT_TRUE(social.profile(jane.id)->value(QStringLiteral("share_location")).toBool());
 
     backend.http().failNext("POST", "/rest/v1/rpc/update_building_status", serverError());
-    run([this](FriendService::Done done) {
-        service.updateBuildingStatus(QStringLiteral("a tide clock"), std::move(done));
-    });
+    EXPECT_EQ(saveBuildingStatus(QStringLiteral("a tide clock")), false);
     EXPECT_EQ(service.myBuildingStatus(), QStringLiteral("a sailing app"));
     EXPECT_EQ(service.errorMessage(), QStringLiteral("Failed to update building status"));
 
@@ -353,12 +352,48 @@ TEST_F(FriendServiceTest, BuildingStatusWithoutAPersonIsSentAndRefused)
     client.setSession(std::nullopt);
     account.userId.reset();
     backend.http().clearRequests();
-    bool finished = false;
-    service.updateBuildingStatus(QStringLiteral("a tide clock"), [&finished] { finished = true; });
+    std::optional<bool> saved;
+    service.updateBuildingStatus(QStringLiteral("a tide clock"), [&saved](bool s) { saved = s; });
     EXPECT_EQ(service.myBuildingStatus(), QStringLiteral("a tide clock"));
-    ASSERT_TRUE(spinUntil([&finished] { return finished; }));
+    ASSERT_TRUE(spinUntil([&saved] { return saved.has_value(); }));
+    EXPECT_EQ(saved, false);
     EXPECT_EQ(calls(), QStringList{QStringLiteral("POST rpc/update_building_status")});
     // The backend takes no anonymous status, so the saved one shows again.
     EXPECT_EQ(service.myBuildingStatus(), QStringLiteral("a sailing app"));
     EXPECT_EQ(service.errorMessage(), QStringLiteral("Failed to update building status"));
+}
+
+// Mended fault: a list read before a remove or block and answered after it showed the
+// person again until the next poll.
+TEST_F(FriendServiceTest, ListsReadBeforeARemoveOrBlockDoNotBringThePersonBack)
+{
+    social.makeFriends(jane.id, lena.id); // a friend with a request still open
+    const struct
+    {
+        const char *name;
+        QUuid person;
+        std::function<void(FriendService::Done)> act;
+    } cases[] = {
+        {"remove", omar.id, [this](auto done) { service.removeFriend(omar.id, std::move(done)); }},
+        {"block", lena.id, [this](auto done) { service.blockUser(lena.id, std::move(done)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        loadAll();
+        backend.http().holdNext("GET", "/rest/v1/friendships");
+        backend.http().holdNext("GET", "/rest/v1/friend_requests");
+        bool loaded = false;
+        service.loadAll([&loaded] { loaded = true; });
+        ASSERT_TRUE(spinUntil([this] { return backend.http().heldCount() == 2; }));
+        run(c.act);
+        backend.http().release();
+        ASSERT_TRUE(spinUntil([&loaded] { return loaded; }));
+        for (const FriendProfile &profile : service.friends())
+            EXPECT_NE(profile.id, c.person);
+        EXPECT_FALSE(requestSenders().contains(c.person));
+    }
+    // The next read shows the backend's lists.
+    loadAll();
+    EXPECT_TRUE(service.friends().isEmpty());
+    EXPECT_TRUE(service.pendingRequests().isEmpty());
 }

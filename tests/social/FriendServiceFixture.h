@@ -94,6 +94,15 @@ public:
         return reply.value_or(std::nullopt);
     }
 
+    // Saves a building status and waits; whether the backend took it.
+    std::optional<bool> saveBuildingStatus(const std::optional<QString> &status)
+    {
+        std::optional<bool> saved;
+        service.updateBuildingStatus(status, [&saved](bool s) { saved = s; });
+        EXPECT_TRUE(spinUntil([&saved] { return saved.has_value(); })) << "updateBuildingStatus never finished";
+        return saved;
+    }
+
     void loadAll()
     {
         run([this](FriendService::Done done) { service.loadAll(std::move(done)); });

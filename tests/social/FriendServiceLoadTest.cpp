@@ -110,9 +110,7 @@ TEST_F(FriendServiceTest, WithoutClientOrPersonNothingIsAskedAndNothingChanges)
             run([this](FriendService::Done done) { service.rejectRequest(lenasRequest, std::move(done)); });
             run([this](FriendService::Done done) { service.removeFriend(omar.id, std::move(done)); });
             run([this](FriendService::Done done) { service.blockUser(omar.id, std::move(done)); });
-            run([this](FriendService::Done done) {
-                service.updateBuildingStatus(QStringLiteral("x"), std::move(done));
-            });
+            EXPECT_EQ(saveBuildingStatus(QStringLiteral("x")), false);
         }
         EXPECT_TRUE(backend.requests().isEmpty());
         EXPECT_EQ(counts.total(), 0);

@@ -73,7 +73,8 @@ TEST_F(StoreTest, EngineSeamAppendsLoadsAndMergesForTheActivePerson)
     EXPECT_EQ(merged[1].id, cloudOnly.id);
 }
 
-TEST_F(StoreTest, EngineSeamClearsACheckpointItJustQueued)
+// The checkpoint goes only once the session it stands for is in the file.
+TEST_F(StoreTest, EngineSeamKeepsTheCheckpointUntilTheSessionIsWritten)
 {
     EngineSessionStore seam(*store);
     store->setActiveUser(kUserA);
@@ -83,8 +84,25 @@ TEST_F(StoreTest, EngineSeamClearsACheckpointItJustQueued)
     snapshot.activeSeconds = 300;
     snapshot.checkpointTime = clock.now();
     seam.saveCheckpoint(snapshot);
-    seam.clearCheckpoint();
     store->flush();
+    ASSERT_TRUE(QFileInfo::exists(checkpointFile(kUserA)));
+
+    // The sessions file cannot be had (a folder stands in its place): the session
+    // waits in memory and its checkpoint stays.
+    ASSERT_TRUE(QDir().mkpath(sessionFile(kUserA)));
+    const FocusSession ended = makeSession(clock.now().addSecs(-600), 300);
+    seam.saveAndSyncSession(ended, false);
+    EXPECT_FALSE(store->flush());
+    EXPECT_TRUE(QFileInfo::exists(checkpointFile(kUserA)));
+    EXPECT_FALSE(logs.printed().join('\n').contains("✅ [Persistence] Saved"));
+    EXPECT_TRUE(logs.printed().join('\n').contains("not saved yet")) << logs.printed().join('\n').toStdString();
+    EXPECT_EQ(idsOf(store->loadSessions()), std::vector<QUuid>{ended.id});
+
+    // The next save writes both and only then takes the checkpoint away.
+    ASSERT_TRUE(QDir(sessionFile(kUserA)).removeRecursively());
+    seam.saveAndSyncSession(makeSession(clock.now().addSecs(-60), 120), false);
+    EXPECT_TRUE(store->flush());
     EXPECT_FALSE(QFileInfo::exists(checkpointFile(kUserA)));
+    EXPECT_EQ(store->loadSessions().size(), 2u);
     EXPECT_FALSE(seam.recoverSessionFromCheckpoint());
 }

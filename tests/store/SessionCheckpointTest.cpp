@@ -135,20 +135,24 @@ TEST_F(StoreTest, RecoveryAgeAndLengthLimits)
     }
 }
 
-TEST_F(StoreTest, CheckpointUnderAnotherKeyIsDeletedAndNothingRecovered)
+TEST_F(StoreTest, CheckpointUnderAnotherKeyIsKeptAsideAndNothingRecovered)
 {
     const QByteArray foreign =
         SessionCrypto::seal(QJsonDocument(checkpointAt(clock.now(), 500).toJson()).toJson(), QByteArray(32, 'z'));
     writeFile(checkpointFile(SessionPersistenceManager::kLocalOwner), foreign);
     EXPECT_EQ(store->recoverSessionFromCheckpoint(), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(checkpointFile(SessionPersistenceManager::kLocalOwner)));
+    // Kept for the key that may open it.
+    EXPECT_EQ(readFile(checkpointFile(SessionPersistenceManager::kLocalOwner) + ".damaged-20260310-080000"), foreign);
 }
 
 TEST_F(StoreTest, CheckpointIsKeptWhenTheKeyringCannotBeRead)
 {
     store->saveCheckpoint(checkpointAt(clock.now(), 500));
     store->flush();
+    // The next launch, with the keyring locked.
     secrets.failWith(SecretStore::Status::Locked);
+    store = makeStore();
     EXPECT_EQ(store->recoverSessionFromCheckpoint(), std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(checkpointFile(SessionPersistenceManager::kLocalOwner)));
     secrets.failWith(std::nullopt);

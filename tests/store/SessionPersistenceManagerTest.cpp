@@ -91,15 +91,36 @@ TEST_F(StoreTest, LegacyPlainFileLoadsAndIsResealed)
     EXPECT_EQ(QJsonDocument::fromJson(store->crypto().decrypt(now)).array().size(), 1);
 }
 
-TEST_F(StoreTest, GarbageFileLoadsEmptyAndIsReplacedByTheNextWrite)
+// A file the key does not open, or that does not decode (a flipped bit, a
+// truncation), is kept aside, said, and a new file started; a few are kept.
+TEST_F(StoreTest, DamagedFilesAreKeptAsideAndANewFileStarted)
 {
     store->setActiveUser(kUserA);
-    writeFile(sessionFile(kUserA), QByteArray(200, '\x7f'));
-    EXPECT_TRUE(store->loadSessions().empty());
+    store->appendSession(makeSession(clock.now().addDays(-1)));
+    store->flush();
+    QByteArray sealed = readFile(sessionFile(kUserA));
 
-    const FocusSession session = makeSession(clock.now().addSecs(-600));
-    store->appendSession(session);
-    EXPECT_EQ(idsOf(store->loadSessions()), std::vector<QUuid>{session.id});
+    QByteArray flipped = sealed;
+    flipped[40] = char(flipped[40] ^ 0x01);
+    const QByteArray damages[] = {flipped, sealed.left(sealed.size() - 5), QByteArray(200, '\x7f'),
+                                  SessionCrypto::seal("[{\"not\":\"a session\"}]", store->crypto().sessionKey())};
+    for (const QByteArray &damaged : damages) {
+        clock.advance(60);
+        logs.clear();
+        writeFile(sessionFile(kUserA), damaged);
+        EXPECT_TRUE(store->loadSessions().empty());
+        const QString aside = sessionFile(kUserA) + ".damaged-" + clock.now().toUTC().toString("yyyyMMdd-HHmmss");
+        EXPECT_EQ(readFile(aside), damaged);
+        EXPECT_EQ(QFileInfo(aside).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFileDevice::Permissions());
+        EXPECT_TRUE(logs.printed().join('\n').contains("kept as sessions.json.damaged-"))
+            << logs.printed().join('\n').toStdString();
+
+        const FocusSession session = makeSession(clock.now().addSecs(-600));
+        store->appendSession(session);
+        EXPECT_EQ(idsOf(store->loadSessions()), std::vector<QUuid>{session.id});
+    }
+    const QStringList kept = QDir(store->ownerFolderPath(kUserA)).entryList({"sessions.json.damaged-*"}, QDir::Files);
+    EXPECT_EQ(kept.size(), SessionPersistenceManager::kDamagedFilesKept);
 }
 
 // --- The active user and the epoch --------------------------------------------------------------
@@ -421,34 +442,89 @@ TEST_F(StoreTest, UserAndEpochAreSafeToReadFromOtherThreads)
     EXPECT_EQ(store->authEpoch(), 200);
 }
 
-// A locked or missing keyring is never taken for "no key": no new key is made, the
-// file is left exactly as it is, and the session waits in memory until it can be written.
-TEST_F(StoreTest, LockedKeyringNeitherMakesAKeyNorTouchesTheFile)
+// A locked, silent or missing keyring is never taken for "no key": no new key is
+// made, the file is left exactly as it is, nothing is said to be saved, and the
+// session waits in memory until it can be written.
+TEST_F(StoreTest, UnusableKeyringNeitherMakesAKeyNorTouchesTheFile)
 {
     store->setActiveUser(kUserA);
     const FocusSession old = makeSession(clock.now().addDays(-1));
     store->appendSession(old);
     store->flush();
-    const QByteArray before = readFile(sessionFile(kUserA));
     const int keyWrites = secrets.writeCount();
 
-    size_t waiting = 0;
-    for (const auto status : {SecretStore::Status::Locked, SecretStore::Status::Unavailable}) {
+    for (const auto status :
+         {SecretStore::Status::Locked, SecretStore::Status::Failed, SecretStore::Status::Unavailable}) {
+        const QByteArray before = readFile(sessionFile(kUserA));
+        // A launch whose keyring does not give the key.
         secrets.failWith(status);
-        // What was read before, and what waits in memory.
-        EXPECT_EQ(store->loadSessions().size(), 1 + waiting++);
+        store = makeStore();
+        store->setActiveUser(kUserA);
+        logs.clear();
+        EXPECT_TRUE(store->loadSessions().empty());
         const FocusSession ended = makeSession(clock.now().addSecs(-600));
         store->saveAndSyncSession(ended, false);
-        store->flush();
+        EXPECT_FALSE(store->flush());
         EXPECT_EQ(readFile(sessionFile(kUserA)), before);
         EXPECT_EQ(secrets.writeCount(), keyWrites);
+        EXPECT_FALSE(QFileInfo::exists(productFolder() + "/.session_key"));
+        EXPECT_FALSE(logs.printed().join('\n').contains("✅ [Persistence] Saved"));
+        EXPECT_TRUE(logs.printed().join('\n').contains("not saved yet"));
+        // Shown meanwhile, and written once the keyring answers.
+        EXPECT_EQ(idsOf(store->loadSessions()), std::vector<QUuid>{ended.id});
+        secrets.failWith(std::nullopt);
+        EXPECT_EQ(store->loadSessions().size(), 2u);
+        store->appendSession(makeSession(clock.now().addSecs(-60)));
+        EXPECT_TRUE(store->flush());
+        EXPECT_EQ(QJsonDocument::fromJson(store->crypto().decrypt(readFile(sessionFile(kUserA)))).array().size(), 3);
+        store->flush();
+        // Back to the one session for the next row.
+        const QString file = sessionFile(kUserA);
+        store.reset();
+        QFile::remove(file);
+        store = makeStore();
+        store->setActiveUser(kUserA);
+        store->appendSession(old);
+        store->flush();
+        ASSERT_EQ(store->loadSessions().size(), 1u);
     }
+}
 
+// Once had, the key stays: a keyring that locks or goes away later costs nothing.
+TEST_F(StoreTest, AKeyringThatGoesAwayLaterDoesNotStopSaving)
+{
+    store->setActiveUser(kUserA);
+    store->appendSession(makeSession(clock.now().addDays(-1)));
+    store->flush();
+    secrets.failWith(SecretStore::Status::Unavailable);
+    store->saveAndSyncSession(makeSession(clock.now().addSecs(-600)), false);
+    EXPECT_TRUE(store->flush());
+    EXPECT_TRUE(logs.printed().contains("✅ [Persistence] Saved 2 sessions locally"));
+}
+
+// A desktop without any keyring: a key file, made only while nothing sealed exists.
+TEST_F(StoreTest, WithoutAKeyringTheKeyLivesInAnOwnerOnlyFile)
+{
+    secrets.failWith(SecretStore::Status::Unavailable);
+    store->setActiveUser(kUserA);
+    const FocusSession session = makeSession(clock.now().addSecs(-600));
+    store->saveAndSyncSession(session, false);
+    EXPECT_TRUE(store->flush());
+    const QString keyFile = productFolder() + "/.session_key";
+    ASSERT_TRUE(QFileInfo::exists(keyFile));
+    EXPECT_EQ(QFileInfo(keyFile).permissions() &
+                  ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              QFileDevice::Permissions());
+    EXPECT_EQ(logs.printed().filter("protected by file permissions only").size(), 1);
+    EXPECT_EQ(secrets.writeCount(), 0);
+
+    // The next launch opens the file with it, also when a keyring has come meanwhile.
     secrets.failWith(std::nullopt);
-    const FocusSession later = makeSession(clock.now().addSecs(-60));
-    store->appendSession(later);
-    EXPECT_EQ(store->loadSessions().size(), 4u); // the old one, the two kept in memory, the new one
-    EXPECT_EQ(QJsonDocument::fromJson(store->crypto().decrypt(readFile(sessionFile(kUserA)))).array().size(), 4);
+    store = makeStore();
+    store->setActiveUser(kUserA);
+    EXPECT_EQ(idsOf(store->loadSessions()), std::vector<QUuid>{session.id});
+    EXPECT_TRUE(store->crypto().usesKeyFile());
+    EXPECT_EQ(secrets.writeCount(), 0);
 }
 
 // The same at launch, when nothing of the file is known yet.
@@ -511,4 +587,44 @@ TEST_F(StoreTest, ClearCheckpointWinsOverQueuedWrites)
     EXPECT_FALSE(QFileInfo::exists(checkpointFile(kUserA)));
     store->flush();
     EXPECT_FALSE(QFileInfo::exists(checkpointFile(kUserA)));
+}
+
+// A session that runs across a sign-out or a change of person: its checkpoints went
+// to the first owner's folder, it ends under the new owner. It is stored once, and no
+// checkpoint of it is left to come back as a second record.
+TEST_F(StoreTest, ASessionAcrossAChangeOfPersonLeavesNoCheckpointBehind)
+{
+    SessionCheckpoint checkpoint;
+    checkpoint.sessionId = newUuid();
+    checkpoint.startTime = clock.now().addSecs(-1800);
+    checkpoint.activeSeconds = 900;
+    checkpoint.maxLevelReached = FocusLevel::deep1;
+    checkpoint.checkpointTime = clock.now().addSecs(-600);
+
+    store->setActiveUser(kUserA);
+    store->saveCheckpoint(checkpoint);
+    store->clearActiveUser(); // signed out mid-session
+    checkpoint.checkpointTime = clock.now().addSecs(-300);
+    store->saveCheckpoint(checkpoint);
+    store->setActiveUser(kUserB); // and someone else signs in
+    checkpoint.checkpointTime = clock.now();
+    store->saveCheckpoint(checkpoint);
+    store->flush();
+
+    const FocusSession ended = makeSession(checkpoint.startTime, 900);
+    store->saveAndSyncSession(ended, false);
+    EXPECT_TRUE(store->flush());
+    for (const QString &owner : {kUserA, kUserB, SessionPersistenceManager::kLocalOwner})
+        EXPECT_FALSE(QFileInfo::exists(checkpointFile(owner))) << owner.toStdString();
+
+    // The next launch, for each of them: nothing recovered, the session stored once.
+    store = makeStore();
+    size_t stored = 0;
+    for (const QString &owner : {kUserA, kUserB}) {
+        store->setActiveUser(owner);
+        stored += store->loadSessions().size();
+    }
+    store->clearActiveUser();
+    stored += store->loadSessions().size();
+    EXPECT_EQ(stored, 1u);
 }

@@ -44,6 +44,8 @@ AccessibleNode nodeFrom(const QJsonObject &object)
     for (const QJsonValue &action : object.value(QStringLiteral("actions")).toArray())
         node.actions << action.toString();
     node.showing = object.value(QStringLiteral("showing")).toBool();
+    node.selected = object.value(QStringLiteral("selected")).toBool();
+    node.checked = object.value(QStringLiteral("checked")).toBool();
     return node;
 }
 

@@ -21,6 +21,8 @@ struct AccessibleNode
     std::optional<double> value; // nodes with a value interface (gauges, sliders)
     QStringList actions;         // "Press", "SetFocus", ...
     bool showing = false;
+    bool selected = false; // a selected tab, row or item
+    bool checked = false;
 };
 
 // What to look for; empty fields match anything.
@@ -30,8 +32,6 @@ struct AccessibleQuery
     QString name;         // the whole name
     QString nameContains; // a part of the name
     std::optional<bool> showing;
-
-    static AccessibleQuery named(const QString &role, const QString &name) { return {role, name, {}, {}}; }
 };
 
 // Reads the running program's accessible tree from outside, over the AT-SPI bus of

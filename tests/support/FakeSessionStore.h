@@ -13,7 +13,7 @@ namespace tamlo::test {
 
 // A session store in memory. Writes happen at once; every call is recorded in
 // calls, in order ("loadSessions", "mergeCloudSessions", "saveAndSyncSession",
-// "saveCheckpoint", "clearCheckpoint", "recoverSessionFromCheckpoint").
+// "saveCheckpoint", "recoverSessionFromCheckpoint").
 class FakeSessionStore final : public SessionPersistenceManagerInterface
 {
 public:
@@ -42,17 +42,14 @@ public:
         calls << QStringLiteral("saveAndSyncSession");
         appended.append({session, isRecovered});
         (userId ? sessions : localSessions).append(session);
+        if (!isRecovered)
+            checkpoint.reset(); // as the store does once the session is written
     }
     void saveCheckpoint(const SessionSnapshot &value) override
     {
         calls << QStringLiteral("saveCheckpoint");
         checkpoints.append(value);
         checkpoint = value;
-    }
-    void clearCheckpoint() override
-    {
-        calls << QStringLiteral("clearCheckpoint");
-        checkpoint.reset();
     }
     std::optional<FocusSession> recoverSessionFromCheckpoint() override
     {

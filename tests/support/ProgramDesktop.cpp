@@ -21,9 +21,26 @@ QString programPath()
 
 ProgramDesktop::ProgramDesktop() = default;
 
+namespace {
+
+// Waits for a line of a helper's output; empty when none came.
+QString readLine(QProcess &process, int timeoutMs = 15000)
+{
+    if (!process.waitForStarted(10000))
+        return {};
+    QDeadlineTimer deadline(timeoutMs);
+    while (!process.canReadLine() && !deadline.hasExpired() && process.state() == QProcess::Running)
+        process.waitForReadyRead(100);
+    return QString::fromUtf8(process.readLine()).trimmed();
+}
+
+} // namespace
+
 ProgramDesktop::~ProgramDesktop()
 {
     m_accessibility.reset();
+    endProcess(m_logind);
+    endProcess(m_systemBus);
     if (m_session.state() != QProcess::NotRunning) {
         // The session ends when its standard input closes.
         m_session.closeWriteChannel();
@@ -38,9 +55,9 @@ std::optional<QString> ProgramDesktop::start(Options options)
 {
     if (!m_home.isValid())
         return QStringLiteral("no temporary folder");
-    QStringList tools{QStringLiteral("xdotool"), QStringLiteral("xmessage"), QStringLiteral("xprop"),
-                      QStringLiteral("xwininfo"), QStringLiteral("dbus-run-session"),
-                      QStringLiteral("gnome-keyring-daemon")};
+    QStringList tools{
+        QStringLiteral("xdotool"),  QStringLiteral("xmessage"),         QStringLiteral("xprop"),
+        QStringLiteral("xwininfo"), QStringLiteral("dbus-run-session"), QStringLiteral("gnome-keyring-daemon")};
     if (options.tray)
         tools << QStringLiteral("trayer");
     for (const QString &tool : tools) {
@@ -66,12 +83,7 @@ std::optional<QString> ProgramDesktop::start(Options options)
     if (options.accessibility)
         arguments << QStringLiteral("--accessibility");
     m_session.start(qEnvironmentVariable("TAMLO_SOURCE_DIR") + QStringLiteral("/scripts/keyring-session"), arguments);
-    if (!m_session.waitForStarted(10000))
-        return QStringLiteral("scripts/keyring-session did not start");
-    QDeadlineTimer deadline(30000);
-    while (!m_session.canReadLine() && !deadline.hasExpired() && m_session.state() == QProcess::Running)
-        m_session.waitForReadyRead(200);
-    const QString line = QString::fromUtf8(m_session.readLine()).trimmed();
+    const QString line = readLine(m_session, 30000);
     if (!line.startsWith(QStringLiteral("DBUS_SESSION_BUS_ADDRESS=")))
         return QStringLiteral("no private D-Bus session: ") +
                QString::fromLocal8Bit(m_session.readAllStandardError()).trimmed();
@@ -98,9 +110,11 @@ QProcessEnvironment ProgramDesktop::programEnvironment() const
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
     environment.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/share"));
-    // No system services: logind and the location service are absent.
-    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=") + root +
-                                                                      QStringLiteral("/no-system-bus"));
+    // No system services but the logind stand-in, when started.
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                       m_systemBusAddress.isEmpty()
+                           ? QStringLiteral("unix:path=") + root + QStringLiteral("/no-system-bus")
+                           : m_systemBusAddress);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // A bare desktop has no accessibility setting; Qt exports its widgets only when told.
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
@@ -130,8 +144,8 @@ bool ProgramDesktop::openWindow(const QString &className)
 bool ProgramDesktop::activate(const QString &className)
 {
     const QString window = m_x11.waitForWindow(className);
-    return !window.isEmpty() && m_x11.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"),
-                                                                       QStringLiteral("--sync"), window});
+    return !window.isEmpty() &&
+           m_x11.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
 }
 
 std::optional<QRect> ProgramDesktop::trayIcon(const QString &className, int timeoutMs) const
@@ -176,6 +190,29 @@ bool ProgramDesktop::pressKey(const QString &key)
     return m_x11.run(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
 }
 
+std::optional<QString> ProgramDesktop::startLogind()
+{
+    m_systemBus.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    m_systemBusAddress = readLine(m_systemBus);
+    if (m_systemBusAddress.isEmpty())
+        return QStringLiteral("no private system bus (dbus-daemon)");
+    m_logind.setProcessEnvironment(toolEnvironment());
+    m_logind.start(QStringLiteral("/usr/bin/python3"),
+                   {qEnvironmentVariable("TAMLO_SOURCE_DIR") + QStringLiteral("/tests/support/fake_logind.py"),
+                    m_systemBusAddress});
+    if (readLine(m_logind) != QStringLiteral("ready"))
+        return QStringLiteral("the logind stand-in did not start: ") +
+               QString::fromLocal8Bit(m_logind.readAllStandardError()).trimmed();
+    return std::nullopt;
+}
+
+bool ProgramDesktop::sendLogind(const QString &command)
+{
+    m_logind.write((command + u'\n').toUtf8());
+    return readLine(m_logind) == QStringLiteral("sent");
+}
+
 AtSpiClient *ProgramDesktop::accessibility(const QString &application)
 {
     if (!m_accessibility) {
@@ -187,6 +224,19 @@ AtSpiClient *ProgramDesktop::accessibility(const QString &application)
         m_accessibility = std::move(client);
     }
     return m_accessibility.get();
+}
+
+// ---------------------------------------------------------------------------------
+
+void ProgramDesktopTest::SetUp()
+{
+    if (!QFileInfo::exists(programPath()))
+        GTEST_SKIP() << "the program is not built: " << programPath().toStdString();
+    if (const std::optional<QString> problem = desktop.start())
+        GTEST_SKIP() << problem->toStdString();
+    reader = desktop.accessibility();
+    if (!reader)
+        GTEST_SKIP() << desktop.lastError().toStdString();
 }
 
 // ---------------------------------------------------------------------------------
@@ -216,14 +266,18 @@ bool RunningProgram::started()
 
 bool RunningProgram::waitFor(const QString &text, int timeoutMs)
 {
-    return spinUntil([&] { return output().contains(text) || m_process.state() == QProcess::NotRunning; },
-                     timeoutMs) &&
+    return spinUntil([&] { return output().contains(text) || m_process.state() == QProcess::NotRunning; }, timeoutMs) &&
            output().contains(text);
 }
 
 int RunningProgram::stop(int signal, int timeoutMs)
 {
     ::kill(pid_t(m_process.processId()), signal);
+    return waitForExit(timeoutMs);
+}
+
+int RunningProgram::waitForExit(int timeoutMs)
+{
     if (!spinUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs))
         return -1;
     m_output += m_process.readAllStandardOutput();
@@ -231,11 +285,16 @@ int RunningProgram::stop(int signal, int timeoutMs)
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
-int RunningProgram::waitForExit(int timeoutMs)
+qint64 RunningProgram::residentKiB() const
 {
-    if (!spinUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs))
-        return -1;
-    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
 }
 
 } // namespace tamlo::test

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <optional>
 
@@ -66,6 +68,13 @@ public:
     // Presses a key on the focused window ("Escape").
     bool pressKey(const QString &key);
 
+    // A private system bus with a logind stand-in (tests/support/fake_logind.py) for
+    // the program started afterwards; without it the program has no system bus.
+    // Nothing on success; otherwise why not.
+    std::optional<QString> startLogind();
+    // Makes the stand-in announce "shutdown" (PrepareForShutdown), "sleep" or "wake".
+    bool sendLogind(const QString &command);
+
     // A screen reader's view of the program (its accessible name is "Tamlo"), started
     // on first use; null when the AT-SPI helper could not start (see lastError).
     AtSpiClient *accessibility(const QString &application = QStringLiteral("Tamlo"));
@@ -74,30 +83,54 @@ public:
 private:
     X11TestSession m_x11;
     QProcess m_session; // scripts/keyring-session: the bus, the keyring, the AT-SPI bus
+    QProcess m_systemBus;
+    QProcess m_logind;
+    QString m_systemBusAddress;
     QTemporaryDir m_home;
     QString m_busAddress;
     std::unique_ptr<AtSpiClient> m_accessibility;
     QString m_lastError;
 };
 
+// The fixture of end-to-end view tests: the built program, the desktop with its
+// tray and a screen reader (reader), each test skipped, saying why, when one of
+// them cannot start. Derived fixtures add what their tests need in SetUp.
+class ProgramDesktopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+
+    ProgramDesktop desktop;
+    AtSpiClient *reader = nullptr;
+};
+
+// A query for a node that is on screen.
+inline AccessibleQuery showing(const QString &role, const QString &name)
+{
+    return {role, name, {}, true};
+}
+
+inline constexpr int kStartTimeoutMs = 60000;
+
 // A running program whose output the test reads as it comes; killed with the object.
 class RunningProgram
 {
 public:
-    static constexpr int kStartTimeoutMs = 60000;
-
     explicit RunningProgram(const QProcessEnvironment &environment, const QStringList &arguments = {});
     ~RunningProgram();
 
     bool started();
     QString output() const { return QString::fromUtf8(m_output); }
-    qint64 processId() const { return m_process.processId(); }
+    qint64 pid() const { return m_process.processId(); }
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
 
     // Waits until its output contains text (false when it ended or the time ran out).
     bool waitFor(const QString &text, int timeoutMs = kStartTimeoutMs);
     // Sends a signal and waits for the program to end; its exit code, or -1.
     int stop(int signal, int timeoutMs = kStartTimeoutMs);
     int waitForExit(int timeoutMs = kStartTimeoutMs);
+    // Resident memory in KiB; 0 when it cannot be read.
+    qint64 residentKiB() const;
 
 private:
     QProcess m_process;

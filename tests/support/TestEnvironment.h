@@ -40,6 +40,12 @@ public:
     QStringList debugLines() const { return m_debug; }
     QStringList all() const { return m_all; }
     bool contains(const QString &fragment) const;
+    void clear()
+    {
+        m_printed.clear();
+        m_debug.clear();
+        m_all.clear();
+    }
 
 private:
     QStringList m_printed;

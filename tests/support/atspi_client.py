@@ -13,7 +13,7 @@
 #   {"op": "dump", "app": "Tamlo"} -> {"ok": true, "text": "..."}
 #   {"op": "apps"} -> {"ok": true, "apps": ["Tamlo", ...]}
 # A node: {"role", "name", "description", "value" (number or null), "actions",
-#          "showing", "path" (child indexes from the application)}.
+#          "showing", "selected", "checked", "path" (child indexes from the application)}.
 import json
 import sys
 
@@ -55,9 +55,12 @@ def actions_of(node):
 
 def describe(node, path):
     try:
-        showing = node.getState().contains(pyatspi.STATE_SHOWING)
+        states = node.getState()
+        showing = states.contains(pyatspi.STATE_SHOWING)
+        selected = states.contains(pyatspi.STATE_SELECTED)
+        checked = states.contains(pyatspi.STATE_CHECKED)
     except Exception:
-        showing = False
+        showing = selected = checked = False
     return {
         "role": node.getRoleName(),
         "name": node.name or "",
@@ -65,6 +68,8 @@ def describe(node, path):
         "value": value_of(node),
         "actions": actions_of(node),
         "showing": showing,
+        "selected": selected,
+        "checked": checked,
         "path": path,
     }
 

@@ -313,19 +313,59 @@ TEST_F(LaunchSyncTest, RunsFollowEachOtherInsteadOfOverlapping)
               printed.lastIndexOf(QStringLiteral("🔄 [Sync] syncDataOnLaunch called")));
 }
 
-TEST_F(LaunchSyncTest, ARunForAPersonWhoLeftDuringTheFetchLeavesTheHistoryAlone)
+// The engine held back its own reload during the run; once the run's result is
+// dropped, the history is the person's who is active now, never the previous one's.
+TEST_F(LaunchSyncTest, ARunForAPersonWhoLeftDuringTheFetchLeavesTheNewPersonsHistory)
 {
+    // Omar has a session kept on this computer.
+    store->setActiveUser(omarId);
+    const FocusSession omars = makeSession(clock.now().addDays(-2));
+    store->appendSession(omars);
+    store->flush();
+
     makeSignedIn(&engine);
     const QUuid id = newUuid();
     cloud(id, clock.now().addDays(-1), clock.now().addSecs(-60));
-    engine.setSessionHistory({});
+    const FocusSession janes = makeSession(clock.now().addDays(-3));
+    engine.setSessionHistory({janes});
     backend.http().hold();
     launch->syncDataOnLaunch();
     ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
     store->setActiveUser(omarId);
     backend.http().release();
     ASSERT_TRUE(spinUntil([&] { return !launch->isRunning(); }));
-    EXPECT_TRUE(engine.sessionHistory().isEmpty());
+    EXPECT_EQ(engine.sessionHistory(), QList<FocusSession>{omars});
     store->setActiveUser(janeId);
     EXPECT_FALSE(localSession(id).has_value()) << "nothing was merged into Jane's file";
+}
+
+// --- The upload queue
+
+TEST_F(LaunchSyncTest, ASessionQueuedLastRunIsUploadedOnceAndTheQueueDrainsAfterTheRun)
+{
+    // The last run queued a session saved offline and a score; the session's local
+    // copy has no sync date, so the launch sync uploads it itself.
+    const FocusSession offline = makeSession(clock.now().addSecs(-7200));
+    const FocusScoreDTO score = makeScore();
+    SyncStorage(Locations::current().productFolderPath(), env.defaults())
+        .saveSyncQueue({SyncOperation::uploadSession(
+                            FocusSessionDTO::fromFocusSession(offline, jane.id, QStringLiteral("D"), clock)),
+                        SyncOperation(score)});
+    launchSignedIn();
+    store->appendSession(offline);
+    store->flush();
+    makeLaunchSync(*auth, &engine);
+    runToEnd();
+    ASSERT_TRUE(spinUntil([&] { return !manager->isSyncing(); }));
+    settle();
+
+    const auto upserts = [&] { return backend.http().requestsTo("POST", "/rest/v1/focus_sessions").size(); };
+    EXPECT_EQ(upserts(), 1);
+    EXPECT_EQ(backend.rows(FocusScoreDTO::kTable).size(), 1) << "drained without waiting for the timer";
+    EXPECT_TRUE(queueFile().isEmpty());
+
+    // Nothing is sent again later.
+    scheduler.advance(SupabaseSyncManager::kSyncInterval);
+    settle();
+    EXPECT_EQ(upserts(), 1);
 }

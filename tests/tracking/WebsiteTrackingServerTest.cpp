@@ -1,10 +1,12 @@
 // The browser-extension server: its message handling as a table, the site
 // bookkeeping, and the listener over real sockets on the loopback interface (the
-// Origin check, the caps, malformed input on a live connection).
+// Host and Origin checks, the caps, the first-message deadline, the message budget,
+// malformed input on a live connection).
 #include "tracking/WebsiteTrackingServer.h"
 
 #include "AsyncWait.h"
 #include "FakeClock.h"
+#include "ManualScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,8 @@ protected:
     }
 
     FakeClock clock;
-    WebsiteTrackingServer server{clock, 0};
+    ManualScheduler scheduler{clock};
+    WebsiteTrackingServer server{clock, scheduler, 0};
     QStringList replies;
 };
 
@@ -103,7 +106,7 @@ TEST_F(WebsiteTrackingServerTest, MessagesAsTheyArrive)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.label);
-        WebsiteTrackingServer fresh(clock, 0);
+        WebsiteTrackingServer fresh(clock, scheduler, 0);
         QStringList answers;
         fresh.handleMessage(row.payload, QStringLiteral("c1"), [&](const QString &text) { answers << text; });
 
@@ -131,19 +134,27 @@ TEST_F(WebsiteTrackingServerTest, APingIsAnsweredWithTheTimeInMilliseconds)
     EXPECT_EQ(replies[0], R"({"timestamp":1767225600123,"type":"pong"})");
 }
 
-TEST_F(WebsiteTrackingServerTest, AConnectionKeepsTheFirstBrowserItNamed)
+TEST_F(WebsiteTrackingServerTest, AConnectionKeepsItsSitesUnderTheFirstBrowserItNamed)
 {
     send(R"({"type":"activeTab","browser":"Chrome","domain":"a.com"})");
     send(R"({"type":"activeTab","browser":"Brave","domain":"b.com"})");
 
-    // The second name updates its own site but does not rename the connection.
+    // The second name neither renames the connection nor opens a second entry.
     EXPECT_EQ(server.connectedBrowsers(), QSet<QString>{"Chrome"});
-    EXPECT_EQ(server.websitesByBrowser().value("Brave").domain, "b.com");
+    EXPECT_EQ(server.websitesByBrowser().keys(), QStringList{"Chrome"});
+    EXPECT_EQ(server.currentWebsite()->domain, "b.com");
+    EXPECT_EQ(server.currentWebsite()->browser, "Chrome");
 
+    // A blur under another name blurs the connection's browser.
+    send(R"({"type":"browserBlurred","browser":"Brave"})");
+    EXPECT_FALSE(server.currentWebsite());
+
+    // Its disconnect leaves no site behind, whatever names it used.
+    send(R"({"type":"activeTab","browser":"Brave","domain":"c.com"})");
     server.handleDisconnect("c1");
     EXPECT_TRUE(server.connectedBrowsers().isEmpty());
-    EXPECT_FALSE(server.websitesByBrowser().contains("Chrome"));
-    EXPECT_TRUE(server.websitesByBrowser().contains("Brave"));
+    EXPECT_TRUE(server.websitesByBrowser().isEmpty());
+    EXPECT_FALSE(server.currentWebsite());
 }
 
 TEST_F(WebsiteTrackingServerTest, TheCurrentSiteIsTheLatestReport)
@@ -176,12 +187,13 @@ TEST_F(WebsiteTrackingServerTest, TwoConnectionsOfOneBrowserShareItsEntry)
 
 TEST(WebsiteTrackingServerOrigin, OnlyExtensionsAndProgramsWithoutAnOriginMayConnect)
 {
+    EXPECT_TRUE(WebsiteTrackingServer::isAllowedOrigin(std::nullopt));
     const struct
     {
         const char *origin;
         bool allowed;
     } rows[] = {
-        {"", true},
+        {"", false}, // sent, but empty: not a program without a browser
         {"chrome-extension://abcdefghijklmnop", true},
         {"moz-extension://1b2c3d4e-0000-4000-8000-000000000000", true},
         {"safari-web-extension://ABCD", true},
@@ -195,6 +207,62 @@ TEST(WebsiteTrackingServerOrigin, OnlyExtensionsAndProgramsWithoutAnOriginMayCon
     };
     for (const auto &row : rows)
         EXPECT_EQ(WebsiteTrackingServer::isAllowedOrigin(QString::fromUtf8(row.origin)), row.allowed) << row.origin;
+}
+
+TEST(WebsiteTrackingServerOrigin, OnlyTheLoopbackIsAcceptedAsHost)
+{
+    const struct
+    {
+        const char *host;
+        bool allowed;
+    } rows[] = {
+        {"127.0.0.1", true},
+        {"127.0.0.1:21480", true},
+        {"localhost", true},
+        {"LocalHost:21480", true},
+        {"[::1]", true},
+        {"[::1]:21480", true},
+        {"", false},
+        {"evil.example", false},
+        {"evil.example:21480", false},
+        {"127.0.0.1.evil.example", false},
+        {"localhost.evil.example", false},
+        {"127.0.0.2", false},
+        {"::1", false},
+        {"127.0.0.1:", false},
+        {"127.0.0.1:99999", false},
+        {"127.0.0.1:+80", false},
+        {"127.0.0.1:80:80", false},
+        {"[::1]x", false},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(WebsiteTrackingServer::isAllowedHost(QString::fromUtf8(row.host)), row.allowed) << row.host;
+}
+
+TEST(WebsiteTrackingServerOrigin, TheRequestHeadNeedsOneLoopbackHostAndAtMostOneOrigin)
+{
+    const QByteArray line = "GET / HTTP/1.1\r\nUpgrade: websocket\r\n";
+    const struct
+    {
+        const char *label;
+        QByteArray headers;
+        bool allowed;
+    } rows[] = {
+        {"an extension", "Host: 127.0.0.1:21480\r\nOrigin: chrome-extension://id\r\n", true},
+        {"a program without an Origin", "host: localhost\r\n", true},
+        {"header names in any case", "HOST: [::1]:21480\r\nORIGIN: moz-extension://id\r\n", true},
+        {"a rebound name", "Host: evil.example:21480\r\nOrigin: chrome-extension://id\r\n", false},
+        {"no Host", "Origin: chrome-extension://id\r\n", false},
+        {"two Hosts", "Host: 127.0.0.1\r\nHost: evil.example\r\n", false},
+        {"an empty Origin", "Host: 127.0.0.1\r\nOrigin: \r\n", false},
+        {"two Origins", "Host: 127.0.0.1\r\nOrigin: chrome-extension://id\r\nOrigin: https://evil.example\r\n", false},
+        {"two extension Origins", "Host: 127.0.0.1\r\nOrigin: chrome-extension://a\r\nOrigin: chrome-extension://b\r\n",
+         false},
+        {"a page", "Host: 127.0.0.1\r\nOrigin: https://evil.example\r\n", false},
+        {"a folded line", "Host: 127.0.0.1\r\n continued\r\n", false},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(WebsiteTrackingServer::isAllowedRequest(line + row.headers + "\r\n"), row.allowed) << row.label;
 }
 
 // --- Over real sockets ---------------------------------------------------------------
@@ -238,8 +306,22 @@ protected:
                received.size() > before;
     }
 
+    // A hand-written upgrade request on a plain socket; the status line of the answer.
+    QByteArray handshake(QTcpSocket &socket, const QByteArray &headers)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        if (!socket.waitForConnected(5000))
+            return {};
+        socket.write("GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+                     headers + "\r\n");
+        spinUntil([&] { return socket.canReadLine() || socket.state() != QAbstractSocket::ConnectedState; });
+        return socket.readLine().trimmed();
+    }
+
     FakeClock clock;
-    WebsiteTrackingServer server{clock, 0};
+    ManualScheduler scheduler{clock};
+    WebsiteTrackingServer server{clock, scheduler, 0};
     QStringList received;
 };
 
@@ -310,6 +392,72 @@ TEST_F(WebsiteTrackingServerSocketTest, AMessageOverTheCapEndsItsConnection)
     EXPECT_TRUE(spinUntil([&] { return server.connectionCount() == 0; }));
 }
 
+TEST_F(WebsiteTrackingServerSocketTest, TheHostAndOriginHeadersAreCheckedBeforeTheUpgrade)
+{
+    const struct
+    {
+        const char *label;
+        QByteArray headers;
+        QByteArray status;
+    } rows[] = {
+        {"an extension", "Host: 127.0.0.1\r\nOrigin: chrome-extension://id\r\n", "HTTP/1.1 101 Switching Protocols"},
+        {"a rebound name", "Host: evil.example\r\nOrigin: chrome-extension://id\r\n", "HTTP/1.1 403 Forbidden"},
+        {"an empty Origin", "Host: 127.0.0.1\r\nOrigin:\r\n", "HTTP/1.1 403 Forbidden"},
+        {"two Origins", "Host: 127.0.0.1\r\nOrigin: chrome-extension://id\r\nOrigin: https://evil.example\r\n",
+         "HTTP/1.1 403 Forbidden"},
+    };
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (const auto &row : rows) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        EXPECT_EQ(handshake(*sockets.back(), row.headers), row.status) << row.label;
+    }
+    // The refused ones are closed by the server; the upgraded one stays.
+    EXPECT_TRUE(spinUntil([&] { return server.connectionCount() == 1; }));
+}
+
+TEST_F(WebsiteTrackingServerSocketTest, AConnectionThatSendsNothingValidIsClosedInTime)
+{
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    ASSERT_TRUE(silent.waitForConnected(5000));
+    auto chatter = connectClient("chrome-extension://id");
+    ASSERT_EQ(chatter->state(), QAbstractSocket::ConnectedState);
+    chatter->sendTextMessage("not json");
+    auto extension = connectClient("chrome-extension://id");
+    ASSERT_TRUE(ping(*extension));
+    spinUntil([] { return false; }, 100); // the chatter's message arrives
+    ASSERT_EQ(server.connectionCount(), 3);
+
+    scheduler.advance(std::chrono::duration<double>(WebsiteTrackingServer::kFirstMessageTimeout).count());
+    EXPECT_TRUE(spinUntil([&] { return silent.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(spinUntil([&] { return chatter->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(spinUntil([&] { return server.connectionCount() == 1; }));
+    EXPECT_TRUE(ping(*extension));
+}
+
+TEST_F(WebsiteTrackingServerSocketTest, AFloodingClientIsThrottledThenClosed)
+{
+    auto flooder = connectClient("chrome-extension://id");
+    ASSERT_EQ(flooder->state(), QAbstractSocket::ConnectedState);
+    // The clock stands still: the burst is all it gets.
+    const int sent = int(WebsiteTrackingServer::kMessageBurst) + 50;
+    for (int i = 0; i < sent; ++i)
+        flooder->sendTextMessage(R"({"type":"ping","browser":"Chrome"})");
+    spinUntil([&] { return received.size() >= WebsiteTrackingServer::kMessageBurst; });
+    spinUntil([] { return false; }, 300);
+    EXPECT_EQ(received.size(), WebsiteTrackingServer::kMessageBurst);
+
+    // Time refills the budget.
+    clock.advance(1);
+    EXPECT_TRUE(ping(*flooder));
+
+    // One that keeps on is closed.
+    for (int i = 0; i < WebsiteTrackingServer::kMaxDroppedMessages + int(WebsiteTrackingServer::kMessageBurst); ++i)
+        flooder->sendTextMessage(R"({"type":"ping","browser":"Chrome"})");
+    EXPECT_TRUE(spinUntil([&] { return flooder->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(spinUntil([&] { return server.connectionCount() == 0; }));
+}
+
 TEST_F(WebsiteTrackingServerSocketTest, AtMost32ConnectionsAtATime)
 {
     std::vector<std::unique_ptr<QWebSocket>> clients;
@@ -330,6 +478,24 @@ TEST_F(WebsiteTrackingServerSocketTest, AtMost32ConnectionsAtATime)
     EXPECT_EQ(next->state(), QAbstractSocket::ConnectedState);
 }
 
+TEST_F(WebsiteTrackingServerSocketTest, IdleSocketsCannotHoldEveryPlace)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> squatters;
+    for (int i = 0; i < WebsiteTrackingServer::kMaxConnections; ++i) {
+        squatters.push_back(std::make_unique<QTcpSocket>());
+        squatters.back()->connectToHost(QHostAddress::LocalHost, server.serverPort());
+        ASSERT_TRUE(squatters.back()->waitForConnected(5000));
+    }
+    ASSERT_TRUE(spinUntil([&] { return server.connectionCount() == WebsiteTrackingServer::kMaxConnections; }));
+    auto refused = connectClient("chrome-extension://id");
+    EXPECT_NE(refused->state(), QAbstractSocket::ConnectedState);
+
+    scheduler.advance(std::chrono::duration<double>(WebsiteTrackingServer::kFirstMessageTimeout).count());
+    ASSERT_TRUE(spinUntil([&] { return server.connectionCount() == 0; }));
+    auto extension = connectClient("chrome-extension://id");
+    EXPECT_TRUE(ping(*extension));
+}
+
 TEST_F(WebsiteTrackingServerSocketTest, TheIpv6LoopbackIsNotServed)
 {
     QTcpSocket socket;
@@ -340,11 +506,12 @@ TEST_F(WebsiteTrackingServerSocketTest, TheIpv6LoopbackIsNotServed)
 TEST(WebsiteTrackingServerListener, APortInUseLeavesTheServerStopped)
 {
     FakeClock clock;
-    WebsiteTrackingServer first(clock, 0);
+    ManualScheduler scheduler(clock);
+    WebsiteTrackingServer first(clock, scheduler, 0);
     first.start();
     ASSERT_TRUE(first.isRunning());
 
-    WebsiteTrackingServer second(clock, first.serverPort());
+    WebsiteTrackingServer second(clock, scheduler, first.serverPort());
     QSignalSpy running(&second, &WebsiteTrackingServer::isRunningChanged);
     second.start();
     EXPECT_FALSE(second.isRunning());

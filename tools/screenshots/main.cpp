@@ -132,10 +132,13 @@ int main(int argc, char **argv)
     ScreenList screens;
     addKitScreens(screens);
     addPopoverScreens(screens);
+    addPopoverShellScreens(screens);
     addBannerScreens(screens);
     addShellScreens(screens);
+    addFriendsScreens(screens);
     addMainWindowScreens(screens);
     addOnboardingScreens(screens);
+    addUpdateScreens(screens);
 
     const QDir out(outDir);
     const FixedClock clock;

@@ -11,14 +11,17 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QMap>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <qt6keychain/keychain.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace tamlo {
 
@@ -73,11 +76,35 @@ struct JobState
     JobOutcome outcome;
 };
 
+// Calls still waiting, so that quitting can stop the waits; and whether it has.
+struct Waits
+{
+    std::mutex mutex;
+    std::set<std::shared_ptr<JobState>> waiting;
+    std::atomic<bool> abandoned = false;
+};
+
+Waits &waits()
+{
+    static Waits instance;
+    return instance;
+}
+
 using JobFactory = std::function<QKeychain::Job *()>;
 
 std::optional<JobOutcome> runJob(const JobFactory &makeJob, std::chrono::milliseconds timeout)
 {
     auto state = std::make_shared<JobState>();
+    {
+        std::lock_guard lock(waits().mutex);
+        if (waits().abandoned)
+            return std::nullopt;
+        waits().waiting.insert(state);
+    }
+    const auto forget = qScopeGuard([state] {
+        std::lock_guard lock(waits().mutex);
+        waits().waiting.erase(state);
+    });
     QMetaObject::invokeMethod(
         &keyringThread().context(),
         [state, makeJob] {
@@ -100,7 +127,7 @@ std::optional<JobOutcome> runJob(const JobFactory &makeJob, std::chrono::millise
         Qt::QueuedConnection);
 
     std::unique_lock lock(state->mutex);
-    if (!state->finished.wait_for(lock, timeout, [&] { return state->done; }))
+    if (!state->finished.wait_for(lock, timeout, [&] { return state->done || waits().abandoned; }) || !state->done)
         return std::nullopt;
     return state->outcome;
 }
@@ -193,6 +220,16 @@ const QString kTimeoutText = QStringLiteral("The keyring did not answer in time"
 
 } // namespace
 
+void QtKeychainSecretStore::abandonWaits()
+{
+    waits().abandoned = true;
+    std::lock_guard lock(waits().mutex);
+    for (const std::shared_ptr<JobState> &state : waits().waiting) {
+        std::lock_guard stateLock(state->mutex);
+        state->finished.notify_all();
+    }
+}
+
 QtKeychainSecretStore::QtKeychainSecretStore(std::chrono::milliseconds timeout)
     : m_timeout(timeout)
 {}
@@ -209,7 +246,7 @@ SecretStore::ReadResult QtKeychainSecretStore::read(const QString &service, cons
         },
         m_timeout);
     if (!outcome)
-        return {Status::Unavailable, {}, kTimeoutText};
+        return {Status::Locked, {}, kTimeoutText};
     const Mapped mapped = mapError(*outcome, service, account);
     if (mapped.status != Status::Ok && mapped.status != Status::NotFound)
         TAMLO_DEBUG(QStringLiteral("[Keyring] Read failed: ") + mapped.text);
@@ -230,7 +267,7 @@ SecretStore::WriteResult QtKeychainSecretStore::write(const QString &service, co
         },
         m_timeout);
     if (!outcome)
-        return {Status::Unavailable, kTimeoutText};
+        return {Status::Locked, kTimeoutText};
     Mapped mapped = mapError(*outcome, service, account);
     // A write never answers "not found"; if it does, it did not store anything.
     if (mapped.status == Status::NotFound)
@@ -254,7 +291,7 @@ SecretStore::WriteResult QtKeychainSecretStore::remove(const QString &service, c
         },
         m_timeout);
     if (!outcome)
-        return {Status::Unavailable, kTimeoutText};
+        return {Status::Locked, kTimeoutText};
     const Mapped mapped = mapError(*outcome, service, account);
     if (mapped.status != Status::Ok && mapped.status != Status::NotFound)
         TAMLO_DEBUG(QStringLiteral("[Keyring] Delete failed: ") + mapped.text);

@@ -22,8 +22,12 @@ class QtKeychainSecretStore final : public SecretStore
 {
 public:
     // A call that gets no answer within timeout (a prompt nobody answers) reports
-    // Unavailable; its job still finishes on the keyring thread.
+    // Locked; its job still finishes on the keyring thread.
     explicit QtKeychainSecretStore(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+    // Quitting: every call still waiting, and every later one, answers Locked at once,
+    // so no thread holds the program's exit for a prompt.
+    static void abandonWaits();
 
     ReadResult read(const QString &service, const QString &account) override;
     WriteResult write(const QString &service, const QString &account, const QByteArray &secret) override;

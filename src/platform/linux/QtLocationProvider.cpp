@@ -64,9 +64,13 @@ QtLocationProvider::~QtLocationProvider()
         m_source->stopUpdates();
 }
 
-std::unique_ptr<QtLocationProvider> QtLocationProvider::createDefault(const Clock &clock, Scheduler &scheduler)
+std::unique_ptr<QtLocationProvider> QtLocationProvider::createDefault(const QString &desktopId, const Clock &clock,
+                                                                      Scheduler &scheduler)
 {
-    QGeoPositionInfoSource *source = QGeoPositionInfoSource::createSource(QStringLiteral("geoclue2"), {}, nullptr);
+    // GeoClue and its agent match the client to the installed desktop entry by this id.
+    const QVariantMap parameters{{QStringLiteral("desktopId"), desktopId}};
+    QGeoPositionInfoSource *source =
+        QGeoPositionInfoSource::createSource(QStringLiteral("geoclue2"), parameters, nullptr);
     return std::make_unique<QtLocationProvider>(source, clock, scheduler);
 }
 
@@ -113,8 +117,13 @@ void QtLocationProvider::finishRequest(LocationAuthorizationStatus status)
 {
     m_requesting = false;
     m_requestTimeout.reset();
-    updateSourceRunning();
+    // Report first: a listener that starts updates in answer keeps the source running.
+    // Stopping it and starting it again at once makes GeoClue's Qt plugin use a client
+    // it has already deleted.
+    m_holdSource = true;
     changeStatus(status);
+    m_holdSource = false;
+    updateSourceRunning();
 }
 
 void QtLocationProvider::changeStatus(LocationAuthorizationStatus status)
@@ -152,7 +161,7 @@ void QtLocationProvider::stopUpdatingLocation()
 
 void QtLocationProvider::updateSourceRunning()
 {
-    if (!m_source)
+    if (!m_source || m_holdSource)
         return;
     const bool wanted = m_updating || m_requesting;
     if (wanted == m_sourceRunning)

@@ -39,8 +39,10 @@ public:
                        QObject *parent = nullptr);
     ~QtLocationProvider() override;
 
-    // The provider over the GeoClue2 plugin (the desktop id is the application name).
-    static std::unique_ptr<QtLocationProvider> createDefault(const Clock &clock, Scheduler &scheduler);
+    // The provider over the GeoClue2 plugin; desktopId: the installed desktop entry's
+    // id (its file name without ".desktop").
+    static std::unique_ptr<QtLocationProvider> createDefault(const QString &desktopId, const Clock &clock,
+                                                             Scheduler &scheduler);
 
     LocationAuthorizationStatus authorizationStatus() const override { return m_status; }
     void requestWhenInUseAuthorization() override;
@@ -70,6 +72,7 @@ private:
     bool m_updating = false;
     bool m_requesting = false;
     bool m_sourceRunning = false;
+    bool m_holdSource = false; // while a request's end is reported
     bool m_loggedMissing = false;
     double m_distanceFilter = 0;
     std::optional<LocationCoordinate> m_lastReported;

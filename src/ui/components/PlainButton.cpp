@@ -1,8 +1,8 @@
 #include "ui/components/PlainButton.h"
 
+#include "ui/components/FocusRing.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
-#include "ui/components/Theme.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -30,25 +30,23 @@ void PlainButton::keyPressEvent(QKeyEvent *event)
 
 void PlainButton::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
-                      event->reason() == Qt::ShortcutFocusReason;
+    m_keyboardFocus = tamlo::showsFocusRing(event->reason(), m_keyboardFocus);
     QAbstractButton::focusInEvent(event);
 }
 
 void PlainButton::focusOutEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = false;
+    // Leaving for another window or a menu keeps the ring for the way back.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        m_keyboardFocus = false;
     QAbstractButton::focusOutEvent(event);
 }
 
 void PlainButton::paintFocusRing(QPainter &painter, const QRectF &rect, double cornerRadius) const
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(withOpacity(Theme::accent(), 0.9), 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(rect.adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius, cornerRadius);
-    painter.restore();
+    QPainterPath ring;
+    ring.addRoundedRect(rect.adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
+    tamlo::paintFocusRing(painter, ring);
 }
 
 SymbolButton::SymbolButton(const QString &symbol, double symbolSize, QColor color, QSize frame, QWidget *parent)

@@ -8,9 +8,10 @@ class QPainter;
 
 namespace tamlo {
 
-// A button without the desktop's chrome that paints itself: a pointing-hand cursor,
-// Enter and Return press it as Space does, and it shows a focus ring only when the
-// keyboard moved the focus there (not after a click or when its window opens).
+// A button without the desktop's chrome that paints all of itself (rows, symbols on
+// plates): a pointing-hand cursor, Enter and Return press it as Space does, and it
+// shows the kit's focus ring only when the keyboard moved the focus there
+// (showsFocusRing in FocusRing.h).
 class PlainButton : public QAbstractButton
 {
     Q_OBJECT
@@ -25,7 +26,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
-    // The accent ring just inside rect, with the corners of the shape it surrounds.
+    // The kit's focus ring just inside rect, with the corners of the shape it surrounds.
     void paintFocusRing(QPainter &painter, const QRectF &rect, double cornerRadius) const;
 
 private:

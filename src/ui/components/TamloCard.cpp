@@ -78,11 +78,20 @@ void TamloCard::setContent(QWidget *content)
         m_layout->addWidget(content);
 }
 
+void TamloCard::setStrokeColor(const QColor &color)
+{
+    m_strokeColor = color;
+    update();
+}
+
 CardAppearance TamloCard::currentAppearance() const
 {
-    if (!cardTracksHover(m_style))
-        return cardAppearance(m_style, false);
-    return interpolate(cardAppearance(m_style, false), cardAppearance(m_style, true), m_hover->value());
+    CardAppearance look = cardTracksHover(m_style) ? interpolate(cardAppearance(m_style, false),
+                                                                 cardAppearance(m_style, true), m_hover->value())
+                                                   : cardAppearance(m_style, false);
+    if (m_strokeColor.isValid())
+        look.strokeColor = m_strokeColor;
+    return look;
 }
 
 void TamloCard::enterEvent(QEnterEvent *event)

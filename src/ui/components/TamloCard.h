@@ -11,7 +11,7 @@ namespace tamlo {
 
 class TweenValue;
 
-// The card looks. `standard` is the design's default style (a C++ keyword).
+// The card looks. `standard` is the default style (`default` is a C++ keyword).
 enum class TamloCardStyle { standard, interactive, hero };
 
 // Everything that differs between the looks and the hover state.
@@ -55,6 +55,10 @@ public:
     void setContent(QWidget *content);
     QWidget *content() const { return m_content; }
 
+    // Outlines the card in this colour instead of its style's; an invalid colour
+    // goes back to the style's.
+    void setStrokeColor(const QColor &color);
+
     bool isHovered() const { return m_isHovered; }
     // The look as painted right now (mid-animation while the hover changes).
     CardAppearance currentAppearance() const;
@@ -74,6 +78,7 @@ private:
     bool m_isHovered = false;
     TweenValue *m_hover;
     QGraphicsDropShadowEffect *m_shadow = nullptr;
+    QColor m_strokeColor;
 };
 
 } // namespace tamlo

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace tamlo {
 
 TextLabel::TextLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
@@ -36,21 +38,40 @@ void TextLabel::setWrappedCentered()
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 }
 
-QString ElidedLabel::shownText() const
+void TextLabel::setElided(bool elided)
 {
+    m_elided = elided;
+    if (elided)
+        setWordWrap(false);
+    updateGeometry();
+    update();
+}
+
+QString TextLabel::shownText() const
+{
+    if (!m_elided)
+        return text();
     return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
 }
 
-QSize ElidedLabel::minimumSizeHint() const
+QSize TextLabel::minimumSizeHint() const
 {
-    return {0, QLabel::minimumSizeHint().height()};
+    if (!m_elided)
+        return QLabel::minimumSizeHint();
+    // Room for the ellipsis alone; the preferred size stays the whole text's.
+    const QSize whole = QLabel::minimumSizeHint();
+    return {std::min(whole.width(), fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + 2), whole.height()};
 }
 
-void ElidedLabel::paintEvent(QPaintEvent *)
+void TextLabel::paintEvent(QPaintEvent *event)
 {
+    if (!m_elided) {
+        QLabel::paintEvent(event);
+        return;
+    }
     QPainter painter(this);
     painter.setFont(font());
-    painter.setPen(color());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shownText());
 }
 

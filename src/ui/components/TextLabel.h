@@ -21,23 +21,21 @@ public:
 
     // Wrapped over several lines, each centred.
     void setWrappedCentered();
-};
 
-// A one-line text that is cut with "…" at its end when the label is narrower than
-// the text; text() and screen readers keep the whole text.
-class ElidedLabel : public TextLabel
-{
-    Q_OBJECT
-public:
-    using TextLabel::TextLabel;
-
-    // The text as painted at the current width.
+    // One line that ends in an ellipsis where the width runs out, so long names
+    // never push their neighbours away. The text stays whole for screen readers.
+    void setElided(bool elided = true);
+    bool isElided() const { return m_elided; }
+    // The text as drawn at the current width.
     QString shownText() const;
 
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_elided = false;
 };
 
 // The text as captions show it: upper case with 0.5 of letter tracking.

@@ -91,7 +91,7 @@ MainWindowController::~MainWindowController()
 void MainWindowController::show(FocusEngineInterface *focusViewModel, AppTrackerInterface *appTracker,
                                 LocationManager *locationManager,
                                 LocationCategorizationManager *locationCategorizationManager,
-                                FriendService *friendService, RealtimeActivityService *activityService,
+                                FriendServiceInterface *friendService, RealtimeActivityService *activityService,
                                 GroupSessionService *groupSessionService)
 {
     MainWindowServices services = m_program;

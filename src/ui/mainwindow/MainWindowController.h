@@ -34,7 +34,7 @@ public:
     ~MainWindowController() override;
 
     void show(FocusEngineInterface *focusViewModel, AppTrackerInterface *appTracker, LocationManager *locationManager,
-              LocationCategorizationManager *locationCategorizationManager, FriendService *friendService,
+              LocationCategorizationManager *locationCategorizationManager, FriendServiceInterface *friendService,
               RealtimeActivityService *activityService, GroupSessionService *groupSessionService);
 
     // The window while it exists, and the root view it shows.

@@ -4,7 +4,7 @@
 #include "engine/FocusEngineInterface.h"
 #include "location/LocationCategorizationManager.h"
 #include "location/LocationManager.h"
-#include "social/FriendService.h"
+#include "social/FriendServiceInterface.h"
 #include "social/GroupSessionService.h"
 #include "social/RealtimeActivityService.h"
 #include "tracking/AppTrackerInterface.h"
@@ -54,7 +54,7 @@ struct MainWindowServices
     QPointer<LocationManager> locationManager;
     QPointer<LocationCategorizationManager> locationCategorizationManager;
     // The social services; all absent without a social coordinator.
-    QPointer<FriendService> friendService;
+    QPointer<FriendServiceInterface> friendService;
     QPointer<RealtimeActivityService> activityService;
     QPointer<GroupSessionService> groupSessionService;
 };

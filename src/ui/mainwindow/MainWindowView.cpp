@@ -30,13 +30,12 @@ MainWindowView::MainWindowView(MainWindowServices services, QWidget *parent)
                 &MainWindowView::followFace);
 
     // Every change the friend service publishes; the count is read when the step runs.
-    if (FriendService *friends = m_services.friendService) {
-        using Change = void (FriendService::*)();
-        for (const Change change :
-             {Change(&FriendService::friendsChanged), Change(&FriendService::shareLocationChanged),
-              &FriendService::pendingRequestsChanged, &FriendService::myFriendCodeChanged,
-              &FriendService::myBuildingStatusChanged, &FriendService::isLoadingChanged,
-              &FriendService::errorMessageChanged})
+    if (FriendServiceInterface *friends = m_services.friendService) {
+        for (const auto change :
+             {&FriendServiceInterface::friendsChanged, &FriendServiceInterface::pendingRequestsChanged,
+              &FriendServiceInterface::myFriendCodeChanged, &FriendServiceInterface::myBuildingStatusChanged,
+              &FriendServiceInterface::shareLocationChanged, &FriendServiceInterface::isLoadingChanged,
+              &FriendServiceInterface::errorMessageChanged})
             connect(friends, change, this, &MainWindowView::schedulePendingCountUpdate);
     }
 
@@ -97,7 +96,7 @@ void MainWindowView::schedulePendingCountUpdate()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            const FriendService *friends = m_services.friendService;
+            const FriendServiceInterface *friends = m_services.friendService;
             m_state->setPendingRequestCount(friends ? friends->pendingRequests().size() : 0);
         },
         Qt::QueuedConnection);

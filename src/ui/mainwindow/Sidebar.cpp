@@ -254,7 +254,8 @@ Sidebar::Sidebar(MainWindowState *state, AuthManagerInterface *authManager, QWid
     auto *avatar = new Avatar(this);
     m_avatar = avatar;
     footer->addWidget(avatar);
-    m_email = new ElidedLabel(QString(), systemFont(12), Theme::textTertiary(), this);
+    m_email = new TextLabel(QString(), systemFont(12), Theme::textTertiary(), this);
+    m_email->setElided();
     footer->addWidget(m_email, 1);
     column->addLayout(footer);
 

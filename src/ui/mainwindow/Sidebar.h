@@ -13,7 +13,7 @@
 namespace tamlo {
 
 class AuthManagerInterface;
-class ElidedLabel;
+class TextLabel;
 class MainWindowState;
 
 // One row of the sidebar: the tab's symbol, its title and, on the Friends row, the
@@ -70,7 +70,7 @@ private:
     QAbstractButton *m_hide;
     QList<SidebarRow *> m_rows;
     QWidget *m_avatar;
-    ElidedLabel *m_email;
+    TextLabel *m_email;
     QString m_initials;
 };
 

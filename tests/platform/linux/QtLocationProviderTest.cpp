@@ -40,8 +40,13 @@ public:
     {
         ++starts;
         running = true;
+        calls << "start";
     }
-    void stopUpdates() override { running = false; }
+    void stopUpdates() override
+    {
+        running = false;
+        calls << "stop";
+    }
     void requestUpdate(int) override {}
 
     void position(const QGeoPositionInfo &info) { emit positionUpdated(info); }
@@ -49,6 +54,7 @@ public:
 
     int starts = 0;
     bool running = false;
+    QStringList calls;
 
 private:
     PositioningMethods m_methods;
@@ -126,6 +132,27 @@ TEST_P(ProviderRequestCases, EveryRequestEndsInOneReport)
 
     scheduler.advance(120); // the time-out is gone with the request
     EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST_F(ProviderTest, AListenerThatStartsUpdatesOnTheGrantKeepsTheSourceRunning)
+{
+    // As capture does: the grant's report starts updates at once.
+    make(new ScriptedSource);
+    QObject::connect(provider.get(), &LocationProvider::didChangeAuthorization, [this] {
+        if (provider->authorizationStatus() == Status::authorizedAlways)
+            provider->startUpdatingLocation();
+    });
+    provider->requestWhenInUseAuthorization();
+    source->position(positionAt(47.3769));
+
+    // Never stopped and started again within one report: GeoClue's plugin cannot take it.
+    EXPECT_EQ(source->calls, QStringList{"start"});
+    EXPECT_TRUE(source->running);
+    ASSERT_EQ(fixes.size(), 1);
+
+    // A listener that does not start updates lets the source stop after the report.
+    provider->stopUpdatingLocation();
+    EXPECT_EQ(source->calls, (QStringList{"start", "stop"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

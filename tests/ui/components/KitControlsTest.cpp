@@ -1,8 +1,6 @@
-// The kit's plain buttons, the eliding label and the update banner slot's motion.
+// The kit's plain buttons and the update banner slot's motion.
 #include "ui/components/Motion.h"
 #include "ui/components/PlainButton.h"
-#include "ui/components/TextLabel.h"
-#include "ui/components/Typography.h"
 #include "ui/components/UpdateBannerSlot.h"
 
 #include "FakeUpdateBannerSource.h"
@@ -44,19 +42,6 @@ TEST_F(KitControls, APlainButtonShowsItsFocusRingOnlyForTheKeyboardAndEnterPress
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
         QTest::keyClick(second, key);
     EXPECT_EQ(clicked.count(), 3);
-}
-
-TEST_F(KitControls, AnElidedLabelKeepsItsWholeText)
-{
-    const QString address = QString(200, u'x') + QStringLiteral("@example.com");
-    ElidedLabel label(address, systemFont(12));
-    label.resize(120, 20);
-    EXPECT_EQ(label.text(), address);
-    EXPECT_TRUE(label.shownText().endsWith(QChar(0x2026)));
-    EXPECT_LE(label.fontMetrics().horizontalAdvance(label.shownText()), 120);
-    EXPECT_EQ(label.minimumSizeHint().width(), 0);
-    label.resize(2000, 20);
-    EXPECT_EQ(label.shownText(), address);
 }
 
 TEST_F(KitControls, TheBannerSpringsInAndOutAndIsGoneAfterwards)

@@ -1,31 +1,22 @@
 // The root view: its faces and their order, the view state across a sign-out, the
 // sidebar (rows, hover, badge, footer), the detail column (pages, open button,
-// update banner slot), the keyboard, and the pending-request count from a real
-// friend service on the backend double.
+// update banner slot), the keyboard, and the pending-request count.
 #include "ui/mainwindow/MainWindowView.h"
 #include "ui/mainwindow/DetailColumn.h"
 #include "ui/mainwindow/MainLayout.h"
 #include "ui/mainwindow/Sidebar.h"
 #include "ui/mainwindow/WindowPages.h"
 
-#include "backend/BackendClient.h"
-#include "backend/BackendSession.h"
 #include "platform/UserDefaults.h"
-#include "platform/Uuid.h"
-#include "ui/onboarding/OnboardingContainerView.h"
 #include "ui/onboarding/OnboardingButtons.h"
+#include "ui/onboarding/OnboardingContainerView.h"
 #include "ui/onboarding/OnboardingFlow.h"
 #include "ui/onboarding/OnboardingSteps.h"
 #include "ui/popover/LoginView.h"
 
-#include "AsyncWait.h"
-#include "BackendDouble.h"
 #include "FakeAuthManager.h"
-#include "FakeClock.h"
-#include "FakeSocialAccount.h"
+#include "FakeFriendService.h"
 #include "FakeUpdateBannerSource.h"
-#include "ManualScheduler.h"
-#include "SocialBackend.h"
 #include "ViewTest.h"
 
 #include <QAbstractButton>
@@ -33,7 +24,6 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QTest>
-#include <QTimeZone>
 
 #include <memory>
 
@@ -187,10 +177,7 @@ TEST_F(RootView, TheFriendsTabAsksToSignInWithoutAFriendService)
     EXPECT_EQ(detail()->page()->accessibleName(), QStringLiteral("Friends"));
     EXPECT_EQ(labelTexts(detail()->page()), QStringList{QString::fromLatin1(kFriendsSignInPrompt)});
 
-    FakeSocialAccount account;
-    FakeClock clock;
-    ManualScheduler scheduler(clock);
-    FriendService friends(account, scheduler);
+    FakeFriendService friends;
     services.friendService = &friends;
     show();
     state().setSelectedTab(WindowTab::friends);
@@ -351,64 +338,47 @@ TEST(UpdateBanner, ShowsWhileAnUpdateIsKnownAndNotDismissed)
 }
 
 // ---------------------------------------------------------------------------------
-// The pending-request count, from a friend service on the backend double: Jane is
-// signed in and has requests from Lena and Omar.
+// The pending-request count from the friend service.
+
+namespace {
 
 class PendingRequests : public RootView
 {
 protected:
-    PendingRequests()
-    {
-        social.addProfile(jane.id, QStringLiteral("Jane"), QStringLiteral("jane2345"));
-        social.addProfile(lena.id, QStringLiteral("Lena"), QStringLiteral("lena2345"));
-        social.addProfile(omar.id, QStringLiteral("Omar"), QStringLiteral("omar2345"));
-        social.addFriendRequest(lena.id, jane.id, clock.now());
-        social.addFriendRequest(omar.id, jane.id, clock.now());
-        client.setSession(BackendSession::fromReply(backend.issueSession(jane), clock.now()));
-        account.client = &client;
-        account.userId = uuidString(jane.id);
-        services.friendService = &friends;
-    }
+    PendingRequests() { services.friendService = &friends; }
     ~PendingRequests() override { view.reset(); }
 
-    void loadFriends()
+    static QList<FriendRequest> requests(int count)
     {
-        bool loaded = false;
-        friends.loadAll([&loaded] { loaded = true; });
-        ASSERT_TRUE(spinUntil([&loaded] { return loaded; }));
+        QList<FriendRequest> list;
+        for (int i = 0; i < count; ++i)
+            list.append(FriendRequest{QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid(), "pending"});
+        return list;
     }
 
-    const BackendDouble::User jane{QUuid::fromString(QStringLiteral("6f1c2a8e-4b7d-4e3a-9c51-2d8f0b7a6e14")),
-                                   QStringLiteral("jane@example.com")};
-    const BackendDouble::User lena{QUuid::fromString(QStringLiteral("c3a1e0f2-7b64-4d2a-8e19-5f0b3c2d1a98")),
-                                   QStringLiteral("lena@example.com")};
-    const BackendDouble::User omar{QUuid::fromString(QStringLiteral("0b9d3e5a-1c2f-4a6b-8d7e-9f0a1b2c3d4e")),
-                                   QStringLiteral("omar@example.com")};
-    FakeClock clock{QDateTime(QDate(2026, 3, 10), QTime(9, 0), QTimeZone::utc())};
-    ManualScheduler scheduler{clock};
-    BackendDouble backend{clock};
-    SocialBackend social = installSocialBackend(backend);
-    BackendClient client{backend.url(), backend.anonKey(), clock};
-    FakeSocialAccount account;
-    FriendService friends{account, scheduler};
+    FakeFriendService friends;
 };
+
+} // namespace
 
 TEST_F(PendingRequests, TheCountFollowsTheServiceOneStepAfterEachChange)
 {
-    // Requests already loaded are not counted until the service next changes.
-    loadFriends();
-    ASSERT_EQ(friends.pendingRequests().size(), 2);
+    // Requests published before the root was made are not counted until the next change.
+    friends.setPendingRequests(requests(2));
     show();
     EXPECT_EQ(state().pendingRequestCount(), 0);
     EXPECT_EQ(sidebar()->row(WindowTab::friends)->badgeText(), std::nullopt);
 
-    loadFriends();
+    // Any change the service announces: the count follows one step later.
+    friends.setMyFriendCode(QStringLiteral("jane2345"));
+    EXPECT_EQ(state().pendingRequestCount(), 0);
     settle();
     EXPECT_EQ(state().pendingRequestCount(), 2);
     EXPECT_EQ(sidebar()->row(WindowTab::friends)->badgeText(), QStringLiteral("2"));
 
     // The count is read when the step runs, not when the change was announced.
-    friends.reset();
+    friends.setPendingRequests(requests(3));
+    friends.setPendingRequests({});
     EXPECT_EQ(state().pendingRequestCount(), 2);
     settle();
     EXPECT_EQ(state().pendingRequestCount(), 0);
@@ -419,10 +389,10 @@ TEST_F(PendingRequests, AStepLeftOverFromAClosedRootNeverRuns)
 {
     show();
     QPointer<MainWindowState> oldState = view->state();
-    friends.reset(); // announces changes: steps wait on the main queue
+    friends.setPendingRequests(requests(1)); // a step waits on the main queue
     view.reset();
     EXPECT_TRUE(oldState.isNull());
-    settle(); // the steps bound to the old root are dropped
+    settle(); // the step bound to the old root is dropped
     show();
     EXPECT_EQ(state().pendingRequestCount(), 0);
 }

@@ -26,7 +26,6 @@ TEST_F(FlameVisualizationTest, IdleConfigIsMadeAfreshEachTime)
     const FlameConfig first = FlameVisualization::flameConfig(FocusLevel::idle);
     const FlameConfig second = FlameVisualization::flameConfig(FocusLevel::idle);
     EXPECT_EQ(first, second);
-    EXPECT_NE(&FlameIconGenerator::warmUpConfig(), nullptr);
     EXPECT_EQ(FlameVisualization::flameConfig(FocusLevel::warmUp), FlameIconGenerator::warmUpConfig());
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace tamlo {
+
+// The hairline under every row of a list but the last.
+class RowDivider : public QWidget
+{
+public:
+    explicit RowDivider(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// Deletes every widget and spacing of a list's layout.
+void clearRows(QVBoxLayout *layout);
+// Adds a row to a list and shows it at once, also in a list already on screen.
+void addRow(QVBoxLayout *layout, QWidget *row);
+
+} // namespace tamlo

@@ -1,0 +1,299 @@
+#include "ui/updates/UpdateBannerView.h"
+
+#include "ui/components/Painting.h"
+#include "ui/components/Symbols.h"
+#include "ui/components/Theme.h"
+#include "ui/components/Typography.h"
+#include "updates/UpdateNotificationManager.h"
+
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace tamlo {
+
+namespace {
+
+constexpr int kSpacing = 10;
+constexpr int kPaddingX = 14;
+constexpr int kPaddingY = 10;
+constexpr int kDot = 8;
+constexpr int kCloseFrame = 18;
+
+QString installTitle()
+{
+    return QStringLiteral("Restart to update");
+}
+
+// A thin ring around a control that the keyboard moved the focus to.
+void paintFocusRing(const QWidget *control, QPainter &painter, const QPainterPath &shape)
+{
+    if (!control->hasFocus() || !control->window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        return;
+    painter.setPen(QPen(withOpacity(Theme::textPrimary(), 0.7), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+}
+
+// A plain button: no bezel of the style, activated by Enter as well as Space.
+class PlainButton : public QAbstractButton
+{
+public:
+    explicit PlainButton(QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+};
+
+// "Restart to update": white 11 semibold on an accent capsule, 10 by 5 padding.
+class InstallButton final : public PlainButton
+{
+public:
+    explicit InstallButton(QWidget *parent)
+        : PlainButton(parent)
+    {
+        setText(installTitle());
+        setFont(systemFont(11, FontWeight::semibold));
+        setAccessibleName(installTitle());
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        return {int(std::ceil(metrics.horizontalAdvance(text()))) + 20, int(std::ceil(metrics.height())) + 10};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+        QPainterPath capsule;
+        capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+        painter.fillPath(capsule, isDown() ? Theme::accentDeep() : Theme::accent());
+        painter.setPen(Qt::white);
+        painter.setFont(font());
+        painter.drawText(box, Qt::AlignCenter, text());
+        paintFocusRing(this, painter, capsule);
+    }
+};
+
+// The close button: "xmark" 9 semibold in the muted colour on a raised circle.
+class CloseButton final : public PlainButton
+{
+public:
+    explicit CloseButton(QWidget *parent)
+        : PlainButton(parent)
+    {
+        setFixedSize(kCloseFrame, kCloseFrame);
+        setAccessibleName(QStringLiteral("Close"));
+        setAccessibleDescription(QStringLiteral("Hides the update banner until the next update"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath circle;
+        circle.addEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.fillPath(circle, Theme::surfaceRaised());
+        paintSymbol(painter, rect(), QStringLiteral("xmark"), 9, Theme::textMuted());
+        paintFocusRing(this, painter, circle);
+    }
+};
+
+// The green dot before the text.
+class Dot final : public QWidget
+{
+public:
+    explicit Dot(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(kDot, kDot);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(SystemColors::green());
+        painter.drawEllipse(QRectF(rect()));
+    }
+};
+
+// The banner's text: wrapped at word boundaries, or anywhere inside a word too long
+// for the row (a long version number), so nothing is cut or overlapped. Screen
+// readers read it as the widget's name.
+class WrappedText final : public QWidget
+{
+public:
+    explicit WrappedText(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFont(systemFont(12, FontWeight::medium));
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QString text() const { return m_text; }
+    void setText(const QString &text)
+    {
+        m_text = text;
+        setAccessibleName(text);
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text)));
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return {0, heightForWidth(sizeHint().width())}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return int(std::ceil(QFontMetricsF(font()).lineSpacing() * double(qMax<qsizetype>(1, lines(width).size()))));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setPen(Theme::textPrimary());
+        painter.setFont(font());
+        const QFontMetricsF metrics(font());
+        const QStringList shown = lines(width());
+        // Centred in the height the row gave.
+        double y = (height() - metrics.lineSpacing() * double(shown.size())) / 2 + metrics.ascent();
+        for (const QString &line : shown) {
+            painter.drawText(QPointF(0, y), line);
+            y += metrics.lineSpacing();
+        }
+    }
+
+private:
+    QStringList lines(int width) const
+    {
+        QStringList out;
+        QTextLayout layout(m_text, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(qMax(1, width));
+            out.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
+        }
+        layout.endLayout();
+        return out;
+    }
+
+    QString m_text;
+};
+
+} // namespace
+
+QString updateBannerText(const UpdateStatus &status)
+{
+    if (const auto version = status.availableVersion())
+        return QStringLiteral("Tamlo ") + *version + QStringLiteral(" is available");
+    return QStringLiteral("A new update is available");
+}
+
+UpdateBannerContent updateBannerContent(const UpdateStatus &status, bool canInstallUpdates)
+{
+    return {updateBannerText(status), canInstallUpdates};
+}
+
+UpdateBannerView::UpdateBannerView(UpdateNotificationManager *updateManager, std::function<void()> onInstall,
+                                   std::function<void()> onDismiss, QWidget *parent)
+    : QWidget(parent)
+    , m_updateManager(updateManager)
+    , m_onInstall(std::move(onInstall))
+    , m_onDismiss(std::move(onDismiss))
+{
+    setAccessibleName(QStringLiteral("Update available"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(kOuterPadding + kPaddingX, kPaddingY, kOuterPadding + kPaddingX, kPaddingY);
+    row->setSpacing(kSpacing);
+    row->addWidget(new Dot(this), 0, Qt::AlignVCenter);
+    m_text = new WrappedText(this);
+    row->addWidget(m_text, 1, Qt::AlignVCenter);
+    m_installButton = new InstallButton(this);
+    row->addWidget(m_installButton, 0, Qt::AlignVCenter);
+    m_closeButton = new CloseButton(this);
+    row->addWidget(m_closeButton, 0, Qt::AlignVCenter);
+    setTabOrder(m_installButton, m_closeButton);
+
+    connect(m_installButton, &QAbstractButton::clicked, this, [this] {
+        if (m_onInstall)
+            m_onInstall();
+    });
+    connect(m_closeButton, &QAbstractButton::clicked, this, [this] {
+        if (m_onDismiss)
+            m_onDismiss();
+    });
+    if (m_updateManager) {
+        connect(m_updateManager, &UpdateNotificationManager::updateStatusChanged, this, &UpdateBannerView::refresh);
+        connect(m_updateManager, &UpdateNotificationManager::installAvailabilityChanged, this,
+                &UpdateBannerView::refresh);
+    }
+    refresh();
+}
+
+UpdateBannerView::~UpdateBannerView() = default;
+
+void UpdateBannerView::refresh()
+{
+    m_content = m_updateManager
+                    ? updateBannerContent(m_updateManager->updateStatus(), m_updateManager->canInstallUpdates())
+                    : updateBannerContent(UpdateStatus::unknown(), false);
+    static_cast<WrappedText *>(m_text)->setText(m_content.text);
+    m_installButton->setVisible(m_content.offersInstall);
+    update();
+}
+
+void UpdateBannerView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(kOuterPadding, 0, -kOuterPadding, 0);
+    QPainterPath shape;
+    shape.addRoundedRect(box, kCornerRadius, kCornerRadius);
+    painter.fillPath(shape, Theme::surface());
+    // A 1-point border inside the same shape.
+    QPainterPath inner;
+    inner.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5, kCornerRadius - 0.5);
+    painter.setPen(QPen(withOpacity(SystemColors::green(), 0.2), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(inner);
+}
+
+} // namespace tamlo

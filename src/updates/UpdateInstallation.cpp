@@ -1,0 +1,246 @@
+#include "updates/UpdateInstallation.h"
+
+#include "platform/BundleInfo.h"
+#include "updates/Version.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <unistd.h>
+
+namespace tamlo {
+
+namespace {
+
+const QString kCurrentLink = QStringLiteral("current");
+const QString kVersionsFolder = QStringLiteral("versions");
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// A path inside the archive that stays inside the folder it is unpacked into.
+bool isContainedPath(const QString &path)
+{
+    if (path.isEmpty() || path.startsWith(u'/'))
+        return false;
+    const auto parts = QStringView(path).split(u'/');
+    for (QStringView part : parts) {
+        if (part == u"..")
+            return false;
+    }
+    return true;
+}
+
+using ArchiveReader = std::unique_ptr<archive, decltype(&archive_read_free)>;
+using ArchiveWriter = std::unique_ptr<archive, decltype(&archive_write_free)>;
+
+QString archiveError(archive *a)
+{
+    const char *text = archive_error_string(a);
+    return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error");
+}
+
+// Unpacks a gzip-compressed tar archive into folder. Only plain files, folders and
+// links that stay inside are accepted; anything else refuses the whole archive.
+std::optional<QString> unpack(const QString &archivePath, const QString &folder)
+{
+    ArchiveReader reader(archive_read_new(), &archive_read_free);
+    ArchiveWriter writer(archive_write_disk_new(), &archive_write_free);
+    if (!reader || !writer)
+        return QStringLiteral("The update could not be unpacked.");
+    archive_read_support_filter_gzip(reader.get());
+    archive_read_support_format_tar(reader.get());
+    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
+                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                     ARCHIVE_EXTRACT_NO_OVERWRITE);
+    const QByteArray file = QFile::encodeName(archivePath);
+    if (archive_read_open_filename(reader.get(), file.constData(), 64 * 1024) != ARCHIVE_OK)
+        return QStringLiteral("The update could not be unpacked: ") + archiveError(reader.get());
+
+    const auto fail = [](const QString &why) {
+        return std::optional<QString>(QStringLiteral("The update could not be unpacked: ") + why);
+    };
+    archive_entry *entry = nullptr;
+    for (;;) {
+        const int next = archive_read_next_header(reader.get(), &entry);
+        if (next == ARCHIVE_EOF)
+            break;
+        if (next != ARCHIVE_OK)
+            return fail(archiveError(reader.get()));
+        const QString path = QString::fromUtf8(archive_entry_pathname(entry));
+        const mode_t type = archive_entry_filetype(entry);
+        if (!isContainedPath(path))
+            return fail(QStringLiteral("it holds a path outside its folder."));
+        if (archive_entry_hardlink(entry))
+            return fail(QStringLiteral("it holds a hard link."));
+        if (type == AE_IFLNK) {
+            const char *target = archive_entry_symlink(entry);
+            if (!target || !isContainedPath(QString::fromUtf8(target)))
+                return fail(QStringLiteral("it holds a link outside its folder."));
+        } else if (type != AE_IFREG && type != AE_IFDIR) {
+            return fail(QStringLiteral("it holds an entry that is neither a file nor a folder."));
+        }
+        archive_entry_set_pathname(entry, QFile::encodeName(folder + u'/' + path).constData());
+        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
+            return fail(archiveError(writer.get()));
+        if (type == AE_IFREG && archive_entry_size(entry) > 0) {
+            const void *block = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            for (;;) {
+                const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
+                if (read == ARCHIVE_EOF)
+                    break;
+                if (read != ARCHIVE_OK)
+                    return fail(archiveError(reader.get()));
+                if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
+                    return fail(archiveError(writer.get()));
+            }
+        }
+        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
+            return fail(archiveError(writer.get()));
+    }
+    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+        return fail(archiveError(writer.get()));
+    return std::nullopt;
+}
+
+// The installed tree in the unpacked folder: the folder itself, or the one folder
+// it holds (archives made by CPack wrap the tree in "Tamlo-<version>-Linux").
+QString installedTree(const QString &unpacked)
+{
+    const QDir dir(unpacked);
+    if (dir.exists(QStringLiteral("bin")))
+        return unpacked;
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    if (entries.size() == 1 && QFileInfo(dir.filePath(entries.first())).isDir())
+        return dir.filePath(entries.first());
+    return unpacked;
+}
+
+} // namespace
+
+UpdateInstallation UpdateInstallation::locate(const QString &programPath)
+{
+    UpdateInstallation installation;
+    const QFileInfo program(programPath);
+    installation.m_programPath = program.canonicalFilePath().isEmpty() ? programPath : program.canonicalFilePath();
+    installation.m_programName = program.fileName();
+
+    const QFileInfo resolved(installation.m_programPath);
+    QDir bin = resolved.absoluteDir();
+    QDir versionFolder = bin;
+    if (bin.dirName() != QLatin1String("bin") || !versionFolder.cdUp())
+        return installation;
+    if (versionFolder.exists(QStringLiteral("CMakeCache.txt"))) {
+        installation.m_kind = Kind::buildTree;
+        return installation;
+    }
+    QDir versions = versionFolder;
+    QDir root = versionFolder;
+    if (!versions.cdUp() || versions.dirName() != kVersionsFolder || !root.cdUp() || !root.cdUp())
+        return installation;
+    const QFileInfo current(root.filePath(kCurrentLink));
+    if (!current.isSymLink() || !QFileInfo(root.path()).isWritable() || !QFileInfo(versions.path()).isWritable())
+        return installation;
+    installation.m_kind = Kind::selfUpdating;
+    installation.m_root = root.path();
+    installation.m_runningFolder = versionFolder.path();
+    return installation;
+}
+
+QString UpdateInstallation::unavailableReason() const
+{
+    switch (m_kind) {
+    case Kind::selfUpdating:
+        return {};
+    case Kind::buildTree:
+        return QStringLiteral("Tamlo runs from a build folder: updates come with the source.");
+    case Kind::elsewhere:
+        break;
+    }
+    return QStringLiteral("Tamlo cannot update this installation itself: updates come with the source it was "
+                          "installed from.");
+}
+
+QString UpdateInstallation::launchProgram() const
+{
+    if (m_kind != Kind::selfUpdating)
+        return m_programPath;
+    return m_root + u'/' + kCurrentLink + QStringLiteral("/bin/") + m_programName;
+}
+
+QString UpdateInstallation::downloadsFolder() const
+{
+    return m_kind == Kind::selfUpdating ? m_root + QStringLiteral("/downloads") : QString();
+}
+
+std::optional<QString> UpdateInstallation::install(const QString &archivePath, const QString &version,
+                                                   const QString &runningVersion) const
+{
+    if (m_kind != Kind::selfUpdating)
+        return unavailableReason();
+    if (!isNewerVersion(version, runningVersion))
+        return QStringLiteral("The update is not newer than the running version.");
+    const QString versions = m_root + u'/' + kVersionsFolder;
+
+    // Unpacked beside the versions, so the final move is a rename on one file system;
+    // removed again whatever happens below.
+    QTemporaryDir staging(versions + QStringLiteral("/.staging-XXXXXX"));
+    if (!staging.isValid())
+        return QStringLiteral("The update could not be unpacked: ") + staging.errorString();
+    if (auto failed = unpack(archivePath, staging.path()))
+        return failed;
+
+    const QString tree = installedTree(staging.path());
+    const QFileInfo program(tree + QStringLiteral("/bin/") + m_programName);
+    const BundleInfo bundle(tree + QStringLiteral("/share/tamlo"));
+    const std::optional<QString> bundled = bundle.string(QStringLiteral("CFBundleShortVersionString"));
+    if (!program.isFile() || !program.isExecutable() || !bundled)
+        return QStringLiteral("The update archive does not hold a Tamlo installation.");
+    // The signature covers the archive, not the feed: the version inside is what counts.
+    if (Version::parse(*bundled) != Version::parse(version) || !isNewerVersion(*bundled, runningVersion))
+        return QStringLiteral("The update archive holds version %1, not the newer version %2.").arg(*bundled, version);
+
+    const QString target = versions + u'/' + version;
+    if (QFileInfo(target).canonicalFilePath() == m_runningFolder)
+        return QStringLiteral("The update would replace the running version.");
+    if (QFileInfo::exists(target) && !QDir(target).removeRecursively())
+        return QStringLiteral("The update could not be put in place: an earlier copy of it cannot be removed.");
+    if (std::rename(QFile::encodeName(tree).constData(), QFile::encodeName(target).constData()) != 0)
+        return QStringLiteral("The update could not be put in place: ") + systemError(errno);
+
+    // The switch itself: a new link renamed over the old one, which is atomic.
+    const QByteArray link = QFile::encodeName(m_root + QStringLiteral("/.current-next"));
+    const QByteArray linkTarget = QFile::encodeName(kVersionsFolder + u'/' + version);
+    ::unlink(link.constData());
+    if (::symlink(linkTarget.constData(), link.constData()) != 0 ||
+        std::rename(link.constData(), QFile::encodeName(m_root + u'/' + kCurrentLink).constData()) != 0) {
+        const int code = errno;
+        ::unlink(link.constData());
+        QDir(target).removeRecursively();
+        return QStringLiteral("The update could not be put in place: ") + systemError(code);
+    }
+
+    // Older versions go; the running one stays until the next update.
+    const QDir folder(versions);
+    const QString runningName = QFileInfo(m_runningFolder).fileName();
+    for (const QString &name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (name != version && name != runningName && folder.filePath(name) != staging.path())
+            QDir(folder.filePath(name)).removeRecursively();
+    }
+    return std::nullopt;
+}
+
+} // namespace tamlo

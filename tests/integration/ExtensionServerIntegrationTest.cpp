@@ -1,0 +1,146 @@
+// The extension server of the running program as a local attacker meets it: a page
+// behind a rebound host name, forged Origin headers, sockets that hold places
+// without speaking, and clients that flood it.
+#include "IntegrationFixture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QWebSocket>
+
+#include <memory>
+#include <vector>
+
+using namespace tamlo::test;
+
+namespace {
+
+class ExtensionServerIntegrationTest : public IntegrationTest
+{
+protected:
+    void SetUp() override
+    {
+        IntegrationTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!portIsFree(21480))
+            GTEST_SKIP() << "port 21480 is in use on this machine";
+        tamlo = std::make_unique<RunningProgram>(environment());
+        ASSERT_TRUE(tamlo->started());
+        ASSERT_TRUE(tamlo->waitFor(kLaunched)) << tamlo->output().toStdString();
+    }
+
+    // The status line the server answers a hand-written upgrade request with.
+    static QByteArray upgrade(QTcpSocket &socket, const QByteArray &headers)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, 21480);
+        if (!socket.waitForConnected(5000))
+            return {};
+        socket.write("GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+                     headers + "\r\n");
+        spinUntil([&] { return socket.canReadLine() || socket.state() != QAbstractSocket::ConnectedState; });
+        return socket.readLine().trimmed();
+    }
+
+    // An extension that connects and pings; whether it got its pong.
+    static bool extensionIsServed()
+    {
+        QWebSocket socket("chrome-extension://abcdefghijklmnop");
+        bool answered = false;
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString &text) {
+            answered = QJsonDocument::fromJson(text.toUtf8()).object().value("type") == "pong";
+        });
+        QObject::connect(&socket, &QWebSocket::connected,
+                         [&] { socket.sendTextMessage(R"({"type":"ping","browser":"Chrome"})"); });
+        socket.open(QUrl("ws://127.0.0.1:21480"));
+        return spinUntil([&] { return answered; }, 5000);
+    }
+
+    std::unique_ptr<RunningProgram> tamlo;
+};
+
+} // namespace
+
+TEST_F(ExtensionServerIntegrationTest, OnlyLoopbackHostsAndOneExtensionOriginAreUpgraded)
+{
+    const struct
+    {
+        const char *label;
+        QByteArray headers;
+        QByteArray status;
+    } rows[] = {
+        {"an extension", "Host: 127.0.0.1:21480\r\nOrigin: chrome-extension://id\r\n",
+         "HTTP/1.1 101 Switching Protocols"},
+        {"a local program", "Host: localhost:21480\r\n", "HTTP/1.1 101 Switching Protocols"},
+        {"a page behind a rebound name", "Host: evil.example:21480\r\nOrigin: chrome-extension://id\r\n",
+         "HTTP/1.1 403 Forbidden"},
+        {"an empty Origin", "Host: 127.0.0.1:21480\r\nOrigin: \r\n", "HTTP/1.1 403 Forbidden"},
+        {"two Origins", "Host: 127.0.0.1:21480\r\nOrigin: chrome-extension://id\r\nOrigin: https://evil.example\r\n",
+         "HTTP/1.1 403 Forbidden"},
+    };
+    for (const auto &row : rows) {
+        QTcpSocket socket;
+        EXPECT_EQ(upgrade(socket, row.headers), row.status) << row.label;
+    }
+    EXPECT_TRUE(extensionIsServed());
+}
+
+TEST_F(ExtensionServerIntegrationTest, SilentSocketsLoseTheirPlacesAndFloodsAreCutOff)
+{
+    // A local process takes every place and says nothing.
+    std::vector<std::unique_ptr<QTcpSocket>> squatters;
+    for (int i = 0; i < 32; ++i) {
+        squatters.push_back(std::make_unique<QTcpSocket>());
+        squatters.back()->connectToHost(QHostAddress::LocalHost, 21480);
+        ASSERT_TRUE(squatters.back()->waitForConnected(5000));
+    }
+    spinUntil([] { return false; }, 500);
+    EXPECT_FALSE(extensionIsServed());
+    // Their time runs out, and the extension comes in.
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return std::all_of(squatters.begin(), squatters.end(),
+                               [](const auto &socket) { return socket->state() == QAbstractSocket::UnconnectedState; });
+        },
+        30000));
+    EXPECT_TRUE(extensionIsServed());
+
+    // Clients that push large messages as fast as they can, never reading.
+    const qint64 before = tamlo->residentKiB();
+    ASSERT_GT(before, 0);
+    std::vector<std::unique_ptr<QWebSocket>> flooders;
+    for (int i = 0; i < 8; ++i) {
+        flooders.push_back(std::make_unique<QWebSocket>());
+        flooders.back()->open(QUrl("ws://127.0.0.1:21480"));
+    }
+    ASSERT_TRUE(spinUntil([&] {
+        return std::all_of(flooders.begin(), flooders.end(),
+                           [](const auto &socket) { return socket->state() == QAbstractSocket::ConnectedState; });
+    }));
+    const QString large = QString::fromUtf8(R"({"type":"ping","browser":"Flood","padding":")") +
+                          QString(60 * 1024, u'x') + QStringLiteral("\"}");
+    qint64 peak = before;
+    for (int round = 0; round < 20; ++round) {
+        for (auto &flooder : flooders) {
+            for (int i = 0; i < 10 && flooder->state() == QAbstractSocket::ConnectedState; ++i)
+                flooder->sendTextMessage(large);
+        }
+        spinUntil([] { return false; }, 50);
+        peak = std::max(peak, tamlo->residentKiB());
+    }
+    for (auto &flooder : flooders) {
+        for (int i = 0; i < 1500 && flooder->state() == QAbstractSocket::ConnectedState; ++i)
+            flooder->sendTextMessage(R"({"type":"ping","browser":"Flood"})");
+    }
+    // Each flooder is throttled and then closed, and memory stays near where it was.
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            peak = std::max(peak, tamlo->residentKiB());
+            return std::all_of(flooders.begin(), flooders.end(),
+                               [](const auto &socket) { return socket->state() == QAbstractSocket::UnconnectedState; });
+        },
+        60000));
+    EXPECT_LT(peak - before, 48 * 1024) << "before " << before << " KiB, peak " << peak << " KiB";
+    EXPECT_TRUE(extensionIsServed());
+}

@@ -1,0 +1,150 @@
+#include "IntegrationFixture.h"
+
+#include "engine/FocusSession.h"
+#include "store/SessionCrypto.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <QTcpServer>
+
+#include <csignal>
+
+namespace tamlo::test {
+
+void IntegrationTest::SetUp()
+{
+    if (!QFileInfo::exists(programPath()))
+        GTEST_SKIP() << "the program is not built: " << programPath().toStdString();
+    for (const char *tool :
+         {"xdotool", "xmessage", "xprop", "dbus-run-session", "gnome-keyring-daemon", "secret-tool"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+    }
+    if (const std::optional<QString> problem = desktop.start())
+        GTEST_SKIP() << "no private X11 desktop: " << problem->toStdString();
+    if (const std::optional<QString> problem = startKeyring(keyring, &busAddress))
+        GTEST_SKIP() << "no private D-Bus session with a keyring: " << problem->toStdString();
+
+    // Two installed applications for the test's windows.
+    addApplication("alpha", "Alpha Notes");
+    addApplication("beta", "Beta Mail");
+}
+
+void IntegrationTest::TearDown()
+{
+    if (keyring.state() != QProcess::NotRunning) {
+        keyring.closeWriteChannel();
+        if (!keyring.waitForFinished(10000)) {
+            keyring.kill();
+            keyring.waitForFinished(5000);
+        }
+    }
+}
+
+std::optional<QString> IntegrationTest::startKeyring(QProcess &process, QString *address, const QStringList &arguments)
+{
+    // The session bus; it ends when its standard input closes.
+    process.start(qEnvironmentVariable("TAMLO_SOURCE_DIR") + "/scripts/keyring-session", arguments);
+    if (!process.waitForStarted(10000))
+        return QStringLiteral("scripts/keyring-session did not start");
+    QDeadlineTimer deadline(30000);
+    while (!process.canReadLine() && !deadline.hasExpired() && process.state() == QProcess::Running)
+        process.waitForReadyRead(200);
+    const QString line = QString::fromUtf8(process.readLine()).trimmed();
+    if (!line.startsWith("DBUS_SESSION_BUS_ADDRESS="))
+        return QString::fromLocal8Bit(process.readAllStandardError());
+    *address = line.mid(QStringLiteral("DBUS_SESSION_BUS_ADDRESS=").size());
+    return std::nullopt;
+}
+
+void IntegrationTest::addApplication(const QString &id, const QString &name)
+{
+    const QString path = home.path() + "/data/applications/" + id + ".desktop";
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("[Desktop Entry]\nType=Application\nName=" + name + "\nExec=xmessage -name " + id +
+                "\nStartupWMClass=" + id + "\n")
+                   .toUtf8());
+}
+
+QProcessEnvironment IntegrationTest::environment() const
+{
+    QProcessEnvironment environment = desktop.environment();
+    const QString root = home.path();
+    QDir().mkpath(root + "/run");
+    QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert("HOME", root);
+    environment.insert("XDG_DATA_HOME", root + "/data");
+    environment.insert("XDG_CONFIG_HOME", root + "/config");
+    environment.insert("XDG_CACHE_HOME", root + "/cache");
+    environment.insert("XDG_RUNTIME_DIR", root + "/run");
+    environment.insert("XDG_DATA_DIRS", "/usr/share");
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
+    // No system services: logind and the location service are absent.
+    environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root + "/no-system-bus");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.remove("TAMLO_BUNDLE_DIR");
+    return environment;
+}
+
+void IntegrationTest::openWindow(const QString &name)
+{
+    ASSERT_TRUE(desktop.startClient("xmessage", {"-name", name, "Tamlo test window"}));
+    ASSERT_FALSE(desktop.waitForWindow(name).isEmpty()) << name.toStdString();
+}
+
+bool IntegrationTest::activate(const QString &name)
+{
+    const QString window = desktop.waitForWindow(name);
+    return !window.isEmpty() && desktop.run("xdotool", {"windowactivate", "--sync", window});
+}
+
+void IntegrationTest::work(int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    int step = 0;
+    while (!deadline.hasExpired()) {
+        desktop.run("xdotool", {"mousemove", QString::number(100 + (step % 10) * 20), "200"});
+        ++step;
+        spinUntil([] { return false; }, 3000);
+    }
+}
+
+bool IntegrationTest::portIsFree(quint16 port)
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, port);
+}
+
+std::optional<std::vector<FocusSession>> IntegrationTest::readSessions(const QString &path) const
+{
+    QProcess lookup;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
+    lookup.setProcessEnvironment(environment);
+    lookup.start("secret-tool", {"lookup", "server", SessionCrypto::kKeyService, "user", SessionCrypto::kKeyAccount});
+    if (!lookup.waitForFinished(15000) || lookup.exitCode() != 0)
+        return std::nullopt;
+    // qtkeychain keeps binary secrets as base64 text.
+    const QByteArray key = QByteArray::fromBase64(lookup.readAllStandardOutput().trimmed());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    try {
+        const QJsonArray array = QJsonDocument::fromJson(SessionCrypto::open(file.readAll(), key)).array();
+        std::vector<FocusSession> sessions;
+        for (const QJsonValue &value : array)
+            sessions.push_back(FocusSession::fromJson(value.toObject()));
+        return sessions;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace tamlo::test

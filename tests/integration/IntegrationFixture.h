@@ -1,0 +1,63 @@
+#pragma once
+
+// The real program on a private desktop: an Xvfb display with openbox, a private
+// D-Bus session with an unlocked keyring, and temporary HOME and XDG folders. Tests
+// read only lines every build prints and what the program leaves on disk, so they
+// pass against Debug and release builds alike.
+#include "AsyncWait.h"
+#include "ProgramDesktop.h"
+#include "X11TestSession.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <vector>
+
+namespace tamlo {
+struct FocusSession;
+}
+
+namespace tamlo::test {
+
+// Printed in every build once the launch sync has given up waiting for a sign-in,
+// a few seconds after start-up: the program is up.
+inline const QString kLaunched =
+    QStringLiteral("⚠️ [Sync] User not authenticated after waiting, skipping cloud sync");
+
+class IntegrationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the private session bus with the keyring; false (with the reason) when not.
+    std::optional<QString> startKeyring(QProcess &process, QString *address, const QStringList &arguments = {});
+    void addApplication(const QString &id, const QString &name);
+    QProcessEnvironment environment() const;
+    void openWindow(const QString &name);
+    bool activate(const QString &name);
+    // Keeps the pointer moving on the desktop for the given time, so the program
+    // sees a person at work.
+    void work(int milliseconds);
+    static bool portIsFree(quint16 port);
+
+    QString productFolder() const { return home.path() + "/data/Tamlo"; }
+    QString sessionFile(const QString &owner = QStringLiteral("local")) const
+    {
+        return productFolder() + "/Users/" + owner + "/sessions.json";
+    }
+    // The sessions of a sealed file, opened with the key the keyring holds; nothing
+    // when the file or the key cannot be read.
+    std::optional<std::vector<FocusSession>> readSessions(const QString &path) const;
+
+    X11TestSession desktop;
+    QProcess keyring;
+    QString busAddress;
+    QTemporaryDir home;
+};
+
+} // namespace tamlo::test

@@ -1,0 +1,362 @@
+// The Friends page's view model over the real social services and the backend
+// double: loading, the copies, adding friends, the short confirmations, the
+// building status, location sharing, reactions, joins, and replies that come back
+// after the page has gone.
+#include "FriendsPageFixture.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+namespace tamlo::test {
+namespace {
+
+using Page = FriendsPageFixture;
+
+int indexOf(const QList<HttpRequest> &requests, const QByteArray &path)
+{
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        if (requests[i].path == path)
+            return int(i);
+    }
+    return -1;
+}
+
+TEST_F(Page, LoadsStepByStepThenTakesTheBuildingStatusAndTheFeed)
+{
+    putFeedItem(omar.id);
+    // Before loading: the defaults beside whatever the friend service holds.
+    EXPECT_EQ(page->friendsCount(), 0);
+    EXPECT_EQ(page->focusingCount(), 0);
+    EXPECT_EQ(page->sessionsCount(), 0);
+    EXPECT_EQ(page->friendCodeCard().code, "--------");
+    EXPECT_FALSE(page->showsPendingRequests());
+
+    appear();
+    EXPECT_EQ(page->friendsCount(), 1);
+    EXPECT_TRUE(page->showsPendingRequests());
+    EXPECT_EQ(page->friendCodeCard().code, "jane2345");
+    EXPECT_EQ(page->buildingStatusInput(), "a sailing app");
+    ASSERT_EQ(page->feedItems().size(), 1);
+    EXPECT_EQ(page->feedItems()[0].actorUserId, omar.id);
+    EXPECT_TRUE(page->shareLocation());
+
+    // The group history is asked for once the friends have loaded, the feed after it.
+    const QList<HttpRequest> requests = backend.requests();
+    const int friends = indexOf(requests, "/rest/v1/friendships");
+    const int history = indexOf(requests, "/rest/v1/rpc/get_group_session_history");
+    const int feed = indexOf(requests, "/rest/v1/activity_feed");
+    ASSERT_GE(friends, 0);
+    EXPECT_GT(history, friends);
+    EXPECT_GT(feed, history);
+}
+
+TEST_F(Page, CopiesTheServicesOnTheTurnAfterTheirChangesAndFollowsTheFriendServiceLive)
+{
+    appear();
+    FriendLiveActivity omarFocusing;
+    omarFocusing.userId = omar.id;
+    omarFocusing.displayName = QStringLiteral("Omar");
+    omarFocusing.status = ActivityStatus::focusing;
+    omarFocusing.updatedAt = clock.now();
+    QSignalSpy changes(page.get(), &FriendsPageViewModel::changed);
+    activityService.setFriendActivities({{omar.id, omarFocusing}});
+    activityService.setRecentFeedItems({});
+    EXPECT_TRUE(page->friendActivities().isEmpty());
+    EXPECT_EQ(changes.size(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->friendActivities().value(omar.id), omarFocusing);
+    EXPECT_EQ(page->focusingCount(), 1);
+    // Two announcements in one turn, one copy. The feed is not followed.
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(page->feedItems().size(), 0);
+
+    // The pending requests are read live: they go as the service drops them.
+    run([this](auto done) { friendService.rejectRequest(lenasRequest, done); });
+    EXPECT_FALSE(page->showsPendingRequests());
+}
+
+TEST_F(Page, AddsFriendsByCode)
+{
+    appear();
+    const struct
+    {
+        const char *typed;
+        std::optional<QString> sent;
+        std::optional<QString> error;
+        std::optional<QString> result;
+        const char *fieldAfter;
+    } cases[]{
+        {"THEO2345", QStringLiteral("theo2345"), std::nullopt, QStringLiteral("Request sent!"), ""},
+        {"theo2345", QStringLiteral("theo2345"), QStringLiteral("Request already sent"), std::nullopt, "theo2345"},
+        // Eight as typed, seven once trimmed: nothing goes out; the last error stays.
+        {" theo234", std::nullopt, QStringLiteral("Request already sent"), std::nullopt, " theo234"},
+        {"JANE2345", std::nullopt, QStringLiteral("You can't send a friend request to yourself"), std::nullopt,
+         "JANE2345"},
+        {"omar2345", QStringLiteral("omar2345"), QStringLiteral("You're already friends"), std::nullopt, "omar2345"},
+        {"nobody12", QStringLiteral("nobody12"), QStringLiteral("No user found with that code"), std::nullopt,
+         "nobody12"},
+        {"Lena2345", QStringLiteral("lena2345"), std::nullopt, QStringLiteral("You're now friends with Lena!"), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const qsizetype sentBefore = sendCalls().size();
+        addFriend(QString::fromUtf8(c.typed));
+        const QList<QJsonObject> sent = sendCalls();
+        if (c.sent) {
+            ASSERT_EQ(sent.size(), sentBefore + 1);
+            EXPECT_EQ(sent.last(), (QJsonObject{{QStringLiteral("code"), *c.sent}}));
+        } else {
+            EXPECT_EQ(sent.size(), sentBefore);
+        }
+        const FriendCodeCardPresentation card = page->friendCodeCard();
+        EXPECT_EQ(card.errorText, c.error);
+        EXPECT_EQ(card.resultText, c.result);
+        EXPECT_EQ(page->friendCodeInput(), QString::fromUtf8(c.fieldAfter));
+        scheduler.advance(3.0);
+        EXPECT_FALSE(page->resultMessage());
+        // The service's error stays until its next change.
+        EXPECT_EQ(page->friendCodeCard().errorText, c.error);
+    }
+    // Lena's request was answered by adding her back.
+    EXPECT_EQ(page->friendsCount(), 2);
+    EXPECT_FALSE(page->showsPendingRequests());
+}
+
+TEST_F(Page, TheRequestResultLeavesThreeSecondsAfterTheReplyAndAddWaitsForTheService)
+{
+    appear();
+    page->setFriendCodeInput(QStringLiteral("theo2345"));
+    EXPECT_TRUE(page->friendCodeCard().addEnabled);
+    backend.http().hold();
+    page->addFriend();
+    ASSERT_TRUE(spinUntil([this] { return backend.http().heldCount() == 1; }));
+    EXPECT_FALSE(page->friendCodeCard().addEnabled);
+    scheduler.advance(5);
+    backend.http().release();
+    drain();
+    EXPECT_EQ(page->resultMessage(), QStringLiteral("Request sent!"));
+    scheduler.advance(2.9);
+    EXPECT_EQ(page->resultMessage(), QStringLiteral("Request sent!"));
+    scheduler.advance(0.1);
+    EXPECT_FALSE(page->resultMessage());
+}
+
+TEST_F(Page, TheCopyMarkLastsTwoSecondsAndAnEarlierCopyEndsALaterMark)
+{
+    // No code loaded: nothing is copied and the label stays.
+    page->copyFriendCode();
+    EXPECT_TRUE(clipboard.written.isEmpty());
+    EXPECT_EQ(page->friendCodeCard().copyLabel, "Copy");
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+
+    appear();
+    page->copyFriendCode();
+    EXPECT_EQ(clipboard.written, QStringList{QStringLiteral("jane2345")});
+    EXPECT_EQ(page->friendCodeCard().copyLabel, "Copied!");
+    scheduler.advance(1.5);
+    page->copyFriendCode();
+    EXPECT_EQ(page->friendCodeCard().copyLabel, "Copied!");
+    scheduler.advance(0.5);
+    EXPECT_EQ(page->friendCodeCard().copyLabel, "Copy");
+    scheduler.advance(1.5);
+    EXPECT_EQ(page->friendCodeCard().copyLabel, "Copy");
+    EXPECT_EQ(clipboard.written.size(), 2);
+}
+
+// Mended: the saved mark used to show whatever the backend answered.
+TEST_F(Page, TheSavedMarkShowsOnlyForASaveTheBackendTook)
+{
+    appear();
+    page->setBuildingStatusInput(QStringLiteral("  a tide clock "));
+    page->saveBuildingStatus();
+    drain();
+    EXPECT_TRUE(page->buildingStatusSaved());
+    EXPECT_EQ(social.profile(jane.id)->value(QStringLiteral("building_status")).toString(), "a tide clock");
+    EXPECT_EQ(page->buildingStatusInput(), "  a tide clock ");
+    scheduler.advance(1.4);
+    EXPECT_TRUE(page->buildingStatusSaved());
+    scheduler.advance(0.1);
+    EXPECT_FALSE(page->buildingStatusSaved());
+
+    backend.http().failNext("POST", "/rest/v1/rpc/update_building_status", serverError());
+    page->setBuildingStatusInput(QStringLiteral("a boat"));
+    page->saveBuildingStatus();
+    drain();
+    EXPECT_FALSE(page->buildingStatusSaved());
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+    EXPECT_EQ(page->friendCodeCard().errorText, QStringLiteral("Failed to update building status"));
+    EXPECT_EQ(friendService.myBuildingStatus(), QStringLiteral("a tide clock"));
+    EXPECT_EQ(page->buildingStatusInput(), "a boat");
+
+    // Only spaces clears the status, and that is a save too.
+    page->setBuildingStatusInput(QStringLiteral("   "));
+    page->saveBuildingStatus();
+    drain();
+    EXPECT_TRUE(page->buildingStatusSaved());
+    EXPECT_TRUE(social.profile(jane.id)->value(QStringLiteral("building_status")).isNull());
+}
+
+// Mended: the switch used to keep showing a value whose save had failed.
+TEST_F(Page, TheLocationSwitchShowsWhatTheServiceHolds)
+{
+    appear();
+    ASSERT_TRUE(page->shareLocation());
+    std::vector<bool> shown;
+    QObject::connect(page.get(), &FriendsPageViewModel::changed, page.get(),
+                     [&] { shown.push_back(page->shareLocation()); });
+    backend.http().failNext("PATCH", "/rest/v1/profiles", serverError());
+    page->setLocationSharing(false);
+    drain();
+    EXPECT_TRUE(page->shareLocation());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.back());
+    EXPECT_TRUE(social.profile(jane.id)->value(QStringLiteral("share_location")).toBool());
+
+    page->setLocationSharing(false);
+    drain();
+    EXPECT_FALSE(page->shareLocation());
+    EXPECT_FALSE(social.profile(jane.id)->value(QStringLiteral("share_location")).toBool());
+
+    // Nobody signed in: the service changes nothing, so the switch stays off.
+    account.userId.reset();
+    page->setLocationSharing(true);
+    drain();
+    EXPECT_FALSE(page->shareLocation());
+}
+
+// Mended: a toggled reaction used to stay when the backend refused it.
+TEST_F(Page, AToggledReactionIsTakenBackWhenTheBackendDidNotTakeIt)
+{
+    const QUuid item = putFeedItem(omar.id);
+    appear();
+    const auto counts = [this] { return page->feedItems().value(0).reactionCounts; };
+
+    page->toggleReaction(item, ReactionType::fire);
+    EXPECT_EQ(counts(), (QMap<ReactionType, int>{{ReactionType::fire, 1}}));
+    drain();
+    EXPECT_EQ(counts(), (QMap<ReactionType, int>{{ReactionType::fire, 1}}));
+
+    backend.http().failNext("POST", "/rest/v1/rpc/toggle_reaction", serverError());
+    page->toggleReaction(item, ReactionType::clap);
+    EXPECT_EQ(counts().value(ReactionType::clap), 1);
+    drain();
+    EXPECT_EQ(counts(), (QMap<ReactionType, int>{{ReactionType::fire, 1}}));
+    EXPECT_EQ(page->feedItems()[0].myReactions, QSet<ReactionType>{ReactionType::fire});
+
+    // An item the page does not hold changes nothing here and still goes out.
+    backend.http().clearRequests();
+    page->toggleReaction(newUuid(), ReactionType::rocket);
+    drain();
+    EXPECT_EQ(backend.http().requestsTo("POST", "/rest/v1/rpc/toggle_reaction").size(), 1);
+    EXPECT_EQ(counts(), (QMap<ReactionType, int>{{ReactionType::fire, 1}}));
+}
+
+TEST_F(Page, AFailedToggleLeavesAFeedReadAgainMeanwhileAlone)
+{
+    const QUuid item = putFeedItem(omar.id);
+    appear();
+    backend.http().failNext("POST", "/rest/v1/rpc/toggle_reaction", serverError());
+    backend.http().hold();
+    page->toggleReaction(item, ReactionType::fire);
+    ASSERT_TRUE(spinUntil([this] { return backend.http().heldCount() == 1; }));
+
+    // The page is shown again while the toggle is on its way; without a client its
+    // loads end at once and it takes the feed as the activity service holds it.
+    account.client = nullptr;
+    page->appear();
+    ASSERT_TRUE(spinUntil([this] { return page->hasLoaded(); }));
+    ASSERT_TRUE(page->feedItems().value(0).reactionCounts.isEmpty());
+    account.client = &client;
+    backend.http().release();
+    drain();
+    EXPECT_TRUE(page->feedItems().value(0).reactionCounts.isEmpty());
+    EXPECT_TRUE(page->feedItems().value(0).myReactions.isEmpty());
+}
+
+TEST_F(Page, JoiningAFriendsGroupDisablesEveryJoinUntilItEnds)
+{
+    putActivity(omar.id, QStringLiteral("focusing"), 10, 1200);
+    appear();
+    run([this](auto done) { activityService.fetchFriendActivities(done); });
+    drain();
+    ASSERT_EQ(page->friendRows().size(), 1);
+    EXPECT_EQ(page->friendRows()[0].coworkButton, FriendRowPresentation::CoworkButton::shown);
+    EXPECT_EQ(page->focusingFriends().size(), 1);
+
+    // A failed join leaves no group and enables the buttons again.
+    backend.http().failNext("POST", "/rest/v1/rpc/join_group_session", serverError());
+    page->joinFriendSession(omar.id);
+    EXPECT_TRUE(page->isJoiningSession());
+    EXPECT_EQ(page->friendRows()[0].coworkButton, FriendRowPresentation::CoworkButton::joining);
+    drain();
+    EXPECT_FALSE(page->isJoiningSession());
+    EXPECT_FALSE(page->activeGroup());
+    EXPECT_EQ(page->friendRows()[0].coworkButton, FriendRowPresentation::CoworkButton::shown);
+
+    page->joinFriendSession(omar.id);
+    drain();
+    EXPECT_FALSE(page->isJoiningSession());
+    ASSERT_TRUE(page->activeGroup());
+    // In a group, the friends list offers no "Co-work"; the co-working card shows.
+    EXPECT_EQ(page->friendRows()[0].coworkButton, FriendRowPresentation::CoworkButton::hidden);
+    EXPECT_TRUE(page->showsCoworkingCard());
+    EXPECT_EQ(page->otherPresentParticipants().size(), 1);
+    EXPECT_TRUE(page->ownJoinTime());
+    EXPECT_EQ(page->groupFigures(), (friends::GroupFigures{1200, 1, 1}));
+}
+
+TEST_F(Page, RowAndProfileActionsGoToTheFriendService)
+{
+    appear();
+    page->acceptRequest(lenasRequest);
+    drain();
+    EXPECT_EQ(page->friendsCount(), 2);
+    EXPECT_FALSE(page->showsPendingRequests());
+
+    page->showProfile(omar.id);
+    ASSERT_TRUE(page->selectedFriendForProfile());
+    EXPECT_EQ(page->selectedFriendForProfile()->id, omar.id);
+    page->blockUserFromProfile();
+    drain();
+    EXPECT_TRUE(social.hasBlocked(jane.id, omar.id));
+    EXPECT_EQ(page->friendsCount(), 1);
+    page->closeProfile();
+    EXPECT_FALSE(page->selectedFriendForProfile());
+
+    page->removeFriend(lena.id);
+    drain();
+    EXPECT_EQ(page->friendsCount(), 0);
+    EXPECT_FALSE(social.areFriends(jane.id, lena.id));
+}
+
+TEST_F(Page, RepliesThatComeAfterThePageClosedTouchNothing)
+{
+    const QUuid item = putFeedItem(omar.id);
+    appear();
+    backend.http().failNext("POST", "/rest/v1/rpc/toggle_reaction", serverError());
+    backend.http().hold();
+    page->setFriendCodeInput(QStringLiteral("theo2345"));
+    page->addFriend();
+    page->setBuildingStatusInput(QStringLiteral("a boat"));
+    page->saveBuildingStatus();
+    page->joinFriendSession(omar.id);
+    page->toggleReaction(item, ReactionType::fire);
+    ASSERT_TRUE(spinUntil([this] { return backend.http().heldCount() == 4; }));
+    page.reset();
+
+    // A second page closed while it loads.
+    page = makePage();
+    page->appear();
+    ASSERT_TRUE(spinUntil([this] { return backend.http().heldCount() > 4; }));
+    page.reset();
+
+    backend.http().release();
+    drain();
+    // No confirmation timer of a closed page is left, and the services finished their work.
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+    EXPECT_EQ(friendService.myBuildingStatus(), QStringLiteral("a boat"));
+    EXPECT_TRUE(groupService.activeGroup());
+}
+
+} // namespace
+} // namespace tamlo::test

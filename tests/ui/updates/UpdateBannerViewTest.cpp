@@ -1,0 +1,122 @@
+#include "ui/updates/UpdateBannerView.h"
+
+#include "platform/UserDefaults.h"
+#include "updates/UpdateNotificationManager.h"
+
+#include "FakeClock.h"
+#include "FakeUpdaterController.h"
+#include "ManualScheduler.h"
+#include "ViewTest.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+TEST(UpdateBannerTextTest, NamesTheVersionOnlyWhenOneWasFound)
+{
+    const std::pair<UpdateStatus, const char *> cases[] = {
+        {UpdateStatus::updateAvailable(QStringLiteral("1.4.2")), "Tamlo 1.4.2 is available"},
+        {UpdateStatus::unknown(), "A new update is available"}, // a restored flag without a version
+        {UpdateStatus::checking(), "A new update is available"},
+        {UpdateStatus::error(QStringLiteral("offline")), "A new update is available"},
+        {UpdateStatus::upToDate(), "A new update is available"},
+    };
+    for (const auto &[status, text] : cases)
+        EXPECT_EQ(updateBannerText(status), QString::fromUtf8(text));
+    EXPECT_EQ(updateBannerContent(UpdateStatus::checking(), false),
+              (UpdateBannerContent{QStringLiteral("A new update is available"), false}));
+}
+
+class UpdateBannerTest : public ViewTest
+{
+protected:
+    void SetUp() override { manager.setUpdaterController(&updater); }
+
+    void found(const QString &version)
+    {
+        manager.updaterDidFindUpdate(version);
+        QCoreApplication::processEvents();
+    }
+
+    FakeClock clock;
+    ManualScheduler scheduler{clock};
+    UserDefaults defaults{makeMemoryDefaultsStorage()};
+    UpdateNotificationManager manager{{defaults, clock, scheduler}, QStringLiteral("1.0")};
+    FakeUpdaterController updater;
+};
+
+TEST_F(UpdateBannerTest, FollowsTheStatusAndRunsItsTwoActions)
+{
+    found(QStringLiteral("1.4.2"));
+    QStringList actions;
+    UpdateBannerView banner(
+        &manager, [&] { actions << QStringLiteral("install"); }, [&] { actions << QStringLiteral("dismiss"); });
+    banner.resize(360, banner.sizeHint().height());
+    banner.show();
+    EXPECT_EQ(banner.content().text, QStringLiteral("Tamlo 1.4.2 is available"));
+    EXPECT_TRUE(banner.installButton()->isVisible());
+    EXPECT_EQ(banner.installButton()->accessibleName(), QStringLiteral("Restart to update"));
+    EXPECT_EQ(banner.closeButton()->accessibleName(), QStringLiteral("Close"));
+    EXPECT_EQ(banner.textWidget()->accessibleName(), QStringLiteral("Tamlo 1.4.2 is available"));
+
+    // A check under way keeps the banner and its generic text.
+    manager.checkForUpdates();
+    EXPECT_EQ(banner.content().text, QStringLiteral("A new update is available"));
+    EXPECT_EQ(banner.textWidget()->accessibleName(), QStringLiteral("A new update is available"));
+
+    QTest::mouseClick(banner.installButton(), Qt::LeftButton);
+    QTest::mouseClick(banner.closeButton(), Qt::LeftButton);
+    EXPECT_EQ(actions, (QStringList{QStringLiteral("install"), QStringLiteral("dismiss")}));
+
+    // From the keyboard: Tab reaches the two buttons in reading order, Enter and
+    // Space press them.
+    EXPECT_EQ(banner.installButton()->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(banner.closeButton()->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(banner.installButton()->nextInFocusChain(), banner.closeButton());
+    QTest::keyClick(banner.installButton(), Qt::Key_Return);
+    QTest::keyClick(banner.closeButton(), Qt::Key_Space);
+    EXPECT_EQ(actions.mid(2), (QStringList{QStringLiteral("install"), QStringLiteral("dismiss")}));
+}
+
+TEST_F(UpdateBannerTest, OffersNoInstallWhereTamloCannotInstall)
+{
+    updater.canInstall = false;
+    manager.setUpdaterController(&updater);
+    found(QStringLiteral("2.0"));
+    UpdateBannerView banner(
+        &manager, [] {}, [] {});
+    banner.show();
+    EXPECT_FALSE(banner.installButton()->isVisible());
+    EXPECT_TRUE(banner.closeButton()->isVisible());
+
+    updater.canInstall = true;
+    manager.setUpdaterController(&updater);
+    EXPECT_TRUE(banner.installButton()->isVisible());
+}
+
+TEST_F(UpdateBannerTest, ALongVersionWrapsWithoutOverlapping)
+{
+    const QString version = QStringLiteral("123456789.123456789.123456789.123456789.123456789.123456789");
+    found(version);
+    UpdateBannerView banner(
+        &manager, [] {}, [] {});
+    ASSERT_TRUE(banner.hasHeightForWidth());
+    banner.resize(360, banner.heightForWidth(360));
+    banner.show();
+    QWidget *label = banner.textWidget();
+    EXPECT_TRUE(label->accessibleName().contains(version));
+    EXPECT_GT(banner.height(), UpdateBannerView(
+                                   &manager, [] {}, [] {})
+                                   .heightForWidth(2000));
+    EXPECT_LE(label->geometry().right(), banner.installButton()->geometry().left());
+    EXPECT_LE(banner.closeButton()->geometry().right(), 360 - UpdateBannerView::kOuterPadding);
+    EXPECT_LE(label->geometry().bottom(), banner.height());
+}
+
+} // namespace
