@@ -58,7 +58,7 @@ struct FlowSetup
 
 QWidget *flowAt(ScreenContext &context, const FlowSetup &setup)
 {
-    auto *server = new WebsiteTrackingServer(context.clock, 0, context.owner);
+    auto *server = new WebsiteTrackingServer(context.clock, stillScheduler(), 0, context.owner);
     auto *refused = new RefusedLocation(context.owner);
     OnboardingServices services{stillScheduler(),
                                 nullptr,

@@ -362,7 +362,7 @@ protected:
                              [](const QString &) {});
     }
 
-    WebsiteTrackingServer server{clock, 0};
+    WebsiteTrackingServer server{clock, scheduler, 0};
     test::FakeUrlOpener opener;
     int continued = 0;
     BrowserExtensionStepModel model{&server, &opener, QStringLiteral("https://tamlo.app/extension"), scheduler,

@@ -79,7 +79,7 @@ protected:
     test::ManualScheduler scheduler{clock};
     test::FakeUrlOpener opener;
     test::FakeAuthManager auth;
-    WebsiteTrackingServer server{clock, 0};
+    WebsiteTrackingServer server{clock, scheduler, 0};
     test::FakeLocationProvider *location;
     std::unique_ptr<LocationCaptureService> capture;
     int finished = 0;
