@@ -147,7 +147,7 @@ void addGlow(QWidget *widget, const QColor &color, double blurRadius)
 {
     auto *glow = new QGraphicsDropShadowEffect(widget);
     glow->setColor(color);
-    // Qt's blur radius spans about two deviations; the design's is one.
+    // Qt's blur radius spans about two deviations; ours is one.
     glow->setBlurRadius(2 * blurRadius);
     glow->setOffset(0, 0);
     widget->setGraphicsEffect(glow);

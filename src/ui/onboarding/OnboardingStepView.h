@@ -81,7 +81,7 @@ SpacedTextLabel *stepSpacedText(const QString &text, const QFont &font, const QC
 // The small muted row of a lock and a privacy note.
 QBoxLayout *privacyNote(const QString &text);
 
-// A soft glow of color around a symbol (or any widget), blur as the design gives it.
+// A soft glow of color around a symbol (or any widget); blur is the glow's radius.
 void addGlow(QWidget *widget, const QColor &color, double blurRadius);
 
 } // namespace tamlo
