@@ -260,7 +260,7 @@ TEST_F(AppDelegateTest, TheLaunchSequenceRunsInItsOrder)
 
 TEST_F(AppDelegateTest, TheLoginItemIsRegisteredOncePerInstallationEvenWhenItFails)
 {
-    desktop.loginItemResult = false;
+    desktop.loginItemError = QStringLiteral("Could not write the entry");
     launch();
     EXPECT_EQ(desktop.calls.count("registerLoginItem"), 1);
     EXPECT_TRUE(env.defaults().boolValue("hasSetLaunchAtLogin"));
