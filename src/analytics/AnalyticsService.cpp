@@ -137,8 +137,7 @@ void AnalyticsService::configure()
         {QStringLiteral("platform"), kPlatform},
         {QStringLiteral("os_version"), QSysInfo::prettyProductName()},
     };
-    TAMLO_DEBUG(QStringLiteral("✅ [Analytics] Configured") +
-                (m_optedOut ? QStringLiteral(" (opted out)") : QString()));
+    TAMLO_DEBUG(QStringLiteral("✅ [Analytics] Configured") + (m_optedOut ? QStringLiteral(" (opted out)") : QString()));
     captureLifecycleEvents();
 }
 

@@ -56,11 +56,11 @@ class AnalyticsService final : public QObject, public AccountAnalyticsInterface
 {
     Q_OBJECT
 public:
-    static const QString kOptOutKey;        // "analytics_opted_out"
-    static const QString kDistinctIdKey;    // "AnalyticsDistinctId"
-    static const QString kAnonymousIdKey;   // "AnalyticsAnonymousId"
-    static const QString kLastVersionKey;   // "AnalyticsLastVersion"
-    static const QString kLastBuildKey;     // "AnalyticsLastBuild"
+    static const QString kOptOutKey;      // "analytics_opted_out"
+    static const QString kDistinctIdKey;  // "AnalyticsDistinctId"
+    static const QString kAnonymousIdKey; // "AnalyticsAnonymousId"
+    static const QString kLastVersionKey; // "AnalyticsLastVersion"
+    static const QString kLastBuildKey;   // "AnalyticsLastBuild"
     static constexpr int kFlushAt = 20;
     static constexpr double kFlushIntervalSeconds = 60;
     static constexpr int kMaxQueuedEvents = 1000;

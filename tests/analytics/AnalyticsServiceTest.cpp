@@ -100,7 +100,9 @@ class AnalyticsServiceTest : public ::testing::Test
 {
 protected:
     AnalyticsServiceTest()
-        : server([](const HttpRequest &) { return HttpResponse::json(200, QJsonObject{{"status", "Ok"}}); })
+        : server([](const HttpRequest &) {
+            return HttpResponse::json(200, QJsonObject{{"status", "Ok"}});
+        })
     {
         clock.set(QDateTime(QDate(2026, 3, 2), QTime(9, 30), QTimeZone::utc()));
         EXPECT_TRUE(server.listen());
@@ -235,8 +237,8 @@ TEST_F(AnalyticsServiceTest, EventsGoInBatchesOfTwentyWithTheSuperProperties)
 
 TEST_F(AnalyticsServiceTest, MissingVersionsAreSentAsUnknown)
 {
-    setBundle({{QStringLiteral("CFBundleShortVersionString"), QJsonValue::Null},
-               {QStringLiteral("CFBundleVersion"), 12}});
+    setBundle(
+        {{QStringLiteral("CFBundleShortVersionString"), QJsonValue::Null}, {QStringLiteral("CFBundleVersion"), 12}});
     AnalyticsService &analytics = configured();
     EXPECT_EQ(analytics.superProperties().value("app_version").toString(), "unknown");
     EXPECT_EQ(analytics.superProperties().value("build_number").toString(), "unknown");
@@ -427,8 +429,8 @@ TEST_F(AnalyticsServiceTest, ThePersonIsNamedByTheirIdentifierUntilReset)
     ASSERT_TRUE(awaitBatches(1));
 
     const QJsonArray events = sentEvents();
-    ASSERT_EQ(sentEventNames(), QStringList({"Application Installed", "Application Opened", "$identify", "sign_in",
-                                             "after reset"}));
+    ASSERT_EQ(sentEventNames(),
+              QStringList({"Application Installed", "Application Opened", "$identify", "sign_in", "after reset"}));
     const QJsonObject identify = events[2].toObject();
     EXPECT_EQ(identify["distinct_id"].toString(), jane);
     EXPECT_EQ(identify["properties"]["$anon_distinct_id"].toString(), anonymous);

@@ -16,8 +16,7 @@ namespace tamlo {
 
 const QString FreedesktopFileRevealer::kService = QStringLiteral("org.freedesktop.FileManager1");
 
-FreedesktopFileRevealer::FreedesktopFileRevealer(QDBusConnection sessionBus, UrlOpener &folderOpener,
-                                                 QObject *parent)
+FreedesktopFileRevealer::FreedesktopFileRevealer(QDBusConnection sessionBus, UrlOpener &folderOpener, QObject *parent)
     : QObject(parent)
     , m_bus(std::move(sessionBus))
     , m_folderOpener(folderOpener)
