@@ -51,5 +51,6 @@ void addBannerScreens(ScreenList &screens);
 void addShellScreens(ScreenList &screens);
 void addFriendsScreens(ScreenList &screens);
 void addUpdateScreens(ScreenList &screens);
+void addSettingsScreens(ScreenList &screens);
 
 } // namespace tamlo::screenshots

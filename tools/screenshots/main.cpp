@@ -136,6 +136,7 @@ int main(int argc, char **argv)
     addShellScreens(screens);
     addFriendsScreens(screens);
     addUpdateScreens(screens);
+    addSettingsScreens(screens);
 
     const QDir out(outDir);
     const FixedClock clock;

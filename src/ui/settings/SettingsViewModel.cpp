@@ -27,10 +27,9 @@ SettingsViewModel::SettingsViewModel(Services services, QObject *parent)
     , m_launchAtLogin(m_services.desktop.isLoginItemRegistered())
 {
     if (UpdateNotificationManager *updates = m_services.updateManager) {
-        for (auto signal : {&UpdateNotificationManager::updateStatusChanged,
-                            &UpdateNotificationManager::isCheckingForUpdatesChanged,
-                            &UpdateNotificationManager::lastCheckDateChanged,
-                            &UpdateNotificationManager::installAvailabilityChanged})
+        for (auto signal :
+             {&UpdateNotificationManager::updateStatusChanged, &UpdateNotificationManager::isCheckingForUpdatesChanged,
+              &UpdateNotificationManager::lastCheckDateChanged, &UpdateNotificationManager::installAvailabilityChanged})
             connect(updates, signal, this, &SettingsViewModel::changed);
     }
     if (AuthManagerInterface *auth = m_services.authManager)
@@ -275,8 +274,7 @@ void SettingsViewModel::setAnalyticsEnabled(bool on)
 
 void SettingsViewModel::clearLocationCache()
 {
-    LocationCategorizationManagerInterface *pipeline =
-        m_services.placePipeline ? m_services.placePipeline() : nullptr;
+    LocationCategorizationManagerInterface *pipeline = m_services.placePipeline ? m_services.placePipeline() : nullptr;
     if (!pipeline)
         return;
     const QPointer<LocationCategorizationManagerInterface> target(pipeline);

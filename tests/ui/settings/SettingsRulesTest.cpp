@@ -94,18 +94,9 @@ TEST(SettingsRules, CheckTimesReadInShortUnits)
         qint64 secondsAgo;
         const char *text;
     } cases[] = {
-        {0, "0 sec. ago"},
-        {59, "59 sec. ago"},
-        {60, "1 min. ago"},
-        {3599, "59 min. ago"},
-        {3600, "1 hr. ago"},
-        {86399, "23 hr. ago"},
-        {86400, "1 day ago"},
-        {2 * 86400 + 5, "2 days ago"},
-        {7 * 86400, "1 wk. ago"},
-        {29 * 86400, "4 wk. ago"},
-        {45 * 86400, "1 mo. ago"},
-        {400 * 86400, "1 yr. ago"},
+        {0, "0 sec. ago"},        {59, "59 sec. ago"},       {60, "1 min. ago"},        {3599, "59 min. ago"},
+        {3600, "1 hr. ago"},      {86399, "23 hr. ago"},     {86400, "1 day ago"},      {2 * 86400 + 5, "2 days ago"},
+        {7 * 86400, "1 wk. ago"}, {29 * 86400, "4 wk. ago"}, {45 * 86400, "1 mo. ago"}, {400 * 86400, "1 yr. ago"},
         {-300, "in 5 min."}, // the clock was set back since
     };
     for (const auto &c : cases)
@@ -135,8 +126,7 @@ TEST(SettingsRules, TheDeletionResultBecomesItsAlert)
     };
     for (const auto &f : failures) {
         const SettingsAlert failed = deletionResultAlert(f.failure, english);
-        EXPECT_EQ(failed,
-                  (SettingsAlert{"Deletion Request Failed", f.text, SettingsAlert::Style::critical, false}));
+        EXPECT_EQ(failed, (SettingsAlert{"Deletion Request Failed", f.text, SettingsAlert::Style::critical, false}));
     }
 
     const QLocale german(QLocale::German, QLocale::Germany);

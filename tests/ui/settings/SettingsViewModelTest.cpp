@@ -25,8 +25,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimeZone>
 #include <QNetworkAccessManager>
+#include <QTimeZone>
 
 #include <memory>
 #include <vector>
