@@ -1,7 +1,17 @@
-# Rebuilds of unchanged sources come from ccache when it is installed.
+# Rebuilds of unchanged sources come from ccache when it is installed. Paths are
+# taken relative to the source folder and the build folder is left out of the key,
+# so every worktree and clone shares one cache (a cached object's debug paths may
+# name the folder that first compiled it). ccache cannot see __TIME__ or #defines
+# through a precompiled header, which ours never depend on: the two sloppiness
+# settings let it cache files that use one.
 find_program(TAMLO_CCACHE ccache)
 if(TAMLO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${TAMLO_CCACHE})
+    set(CMAKE_CXX_COMPILER_LAUNCHER env
+        CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+        CCACHE_NOHASHDIR=1
+        CCACHE_INODECACHE=1
+        CCACHE_SLOPPINESS=pch_defines,time_macros
+        ${TAMLO_CCACHE})
 endif()
 
 # Warning and hardening flags for our own targets. Third-party headers come in as

@@ -1,3 +1,23 @@
+# tamlo_add_folders(FOLDERS <folder>... [SKIPPED <folder>...])
+#
+# Adds each folder of FOLDERS below the current source folder. A listed folder that
+# does not exist fails, and so does a folder with a CMakeLists.txt in neither list,
+# so a misspelt or forgotten name cannot drop a library or a suite unnoticed.
+function(tamlo_add_folders)
+    cmake_parse_arguments(ARG "" "" "FOLDERS;SKIPPED" ${ARGN})
+    file(GLOB_RECURSE lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    foreach(list IN LISTS lists)
+        get_filename_component(folder ${list} DIRECTORY)
+        if(NOT folder IN_LIST ARG_FOLDERS AND NOT folder IN_LIST ARG_SKIPPED)
+            message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${folder} is not listed: add it to "
+                "TAMLO_MODEL_FOLDERS or TAMLO_VIEW_FOLDERS in the top CMakeLists.txt")
+        endif()
+    endforeach()
+    foreach(folder IN LISTS ARG_FOLDERS)
+        add_subdirectory(${folder})
+    endforeach()
+endfunction()
+
 # tamlo_add_library(<name> SOURCES ... [PUBLIC_LINKS ...] [PRIVATE_LINKS ...])
 #
 # One static library per source folder. Includes are written from src/
@@ -10,6 +30,7 @@ function(tamlo_add_library name)
     target_link_libraries(${name}
         PUBLIC ${ARG_PUBLIC_LINKS}
         PRIVATE tamlo_compiler_options ${ARG_PRIVATE_LINKS})
+    tamlo_use_precompiled_headers(${name} LIBRARY)
 endfunction()
 
 # tamlo_add_test_suite(<name> SOURCES ... LINKS ... [LABELS ...] [GUI])
@@ -33,7 +54,8 @@ function(tamlo_add_test_suite name)
         list(APPEND ARG_LABELS model)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} ${main} tamlo_test_support
-        GTest::gtest GTest::gmock tamlo_compiler_options)
+        GTest::gtest tamlo_compiler_options)
+    tamlo_use_precompiled_headers(${name} TEST)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 60)
     endif()

@@ -37,7 +37,7 @@ AppDelegate *&sharedSlot()
     return delegate;
 }
 
-// The design's quit item: the quit role and Ctrl+Q.
+// The quit item: the quit role and Ctrl+Q.
 bool isQuitItem(const QAction *action)
 {
     return action->menuRole() == QAction::QuitRole &&
@@ -76,13 +76,13 @@ AppDelegate *AppDelegate::shared()
 // ---------------------------------------------------------------------------------
 // Start-up
 
+// The start-up sequence, in an order tests/app checks. A tray program has no
+// activation policy and desktop notifications need no permission, so neither has a step.
 void AppDelegate::applicationDidFinishLaunching()
 {
-    // 1
     sharedSlot() = this;
-    // 2
     setupMainMenu();
-    // 3: the URL types, and the desktop entry that makes the desktop hand us the scheme.
+    // The URL types, and the desktop entry that makes the desktop hand us the scheme.
     const QJsonValue urlTypes = m_services.bundle.value(QStringLiteral("CFBundleURLTypes"));
     if (urlTypes.isArray()) {
         TAMLO_DEBUG(QStringLiteral("🔍 URL Types configured: ") +
@@ -91,42 +91,31 @@ void AppDelegate::applicationDidFinishLaunching()
         if (!schemes.isEmpty())
             m_services.desktop.ensureUrlSchemeHandler(schemes);
     } else {
-        TAMLO_DEBUG(QStringLiteral("⚠️ No URL Types found in Info.plist!"));
+        TAMLO_DEBUG(QStringLiteral("⚠️ No URL Types found in Info.json!"));
     }
-    // 4: a tray program on Linux has no activation policy.
-    // 5
     if (m_factories.removeDeprecatedCredentials)
         m_factories.removeDeprecatedCredentials();
-    // 6
     if (m_factories.createOnboardingManager)
         m_factories.createOnboardingManager();
-    // 7: the login item, once per installation; a failure is not retried.
+    // The login item, once per installation; a failure is not retried.
     if (!m_services.defaults.boolValue(kHasSetLaunchAtLoginKey)) {
         m_services.desktop.setLoginItemRegistered(true);
         m_services.defaults.setBool(kHasSetLaunchAtLoginKey, true);
         m_services.defaults.setBool(kLaunchAtLoginKey, true);
     }
-    // 8
     runLocationCategorizationV2Migration();
-    // 9
     if (m_factories.configureAnalytics)
         m_factories.configureAnalytics();
-    // 10
     if (m_factories.createUpdater)
         m_factories.createUpdater();
-    // 11: desktop notifications need no permission here.
-    // 12
     setupTrackingComponents();
-    // 13
     if (m_factories.makeStatusBarController)
         m_statusBarController = m_factories.makeStatusBarController(m_mainMenu.get());
-    // 14
     if (m_factories.makeLaunchSync)
         m_launchSync = m_factories.makeLaunchSync(*this);
     m_services.scheduler.singleShot(Scheduler::Duration(0), this, [this] { syncDataOnLaunch(); });
-    // 15
     registerWorkspaceObservers();
-    // 16
+    // Every sign-in syncs again.
     m_services.notificationCenter.removeObserver(m_signInObserver);
     m_signInObserver =
         m_services.notificationCenter.addObserver(AuthManager::kDidSignIn, this, [this](const Notification &) {
@@ -135,11 +124,9 @@ void AppDelegate::applicationDidFinishLaunching()
                 syncDataOnLaunch();
             });
         });
-    // 17
     m_services.notificationCenter.removeObserver(m_openMainWindowObserver);
     m_openMainWindowObserver = m_services.notificationCenter.addObserver(
         kOpenMainWindow, this, [this](const Notification &) { openMainWindow(); });
-    // 18
     openMainWindow();
 }
 

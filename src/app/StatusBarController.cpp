@@ -25,7 +25,7 @@ StatusBarController::StatusBarController(AuthManagerInterface *authManager, Sche
 {
     TAMLO_DEBUG(QStringLiteral("🔥 [StatusBarController] Initializing status bar item"));
     configureStatusItemButton();
-    // The menu is attached on the next turn, as the design's main-actor task does.
+    // The menu is attached on the next turn of the event loop, once start-up is done.
     m_scheduler.singleShot(
         Scheduler::Duration(0), this,
         [this, authManager = QPointer<AuthManagerInterface>(authManager),

@@ -22,8 +22,8 @@ struct FrontmostApp
     friend bool operator==(const FrontmostApp &, const FrontmostApp &) = default;
 };
 
-// The desktop's frontmost application and its activations (the workspace of the
-// original design). Lives on the main thread and reports there.
+// The desktop's frontmost application and its activations. Lives on the main
+// thread and reports there.
 class FrontmostAppSource : public QObject
 {
     Q_OBJECT

@@ -4,9 +4,9 @@
 
 namespace tamlo {
 
-// Whether the computer has a usable network path (the network-path monitor of the
-// original design). Components that retry when the network comes back (the sign-in
-// upkeep, the upload queue) watch it. Lives on the main thread and reports there.
+// Whether the computer has a usable network path. Components that retry when the
+// network comes back (the sign-in upkeep, the upload queue) watch it. Lives on the
+// main thread and reports there.
 class NetworkMonitor : public QObject
 {
     Q_OBJECT

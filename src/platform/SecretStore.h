@@ -5,7 +5,7 @@
 
 namespace tamlo {
 
-// The desktop's secret store (the keychain of the original design): small secrets
+// The desktop's secret store (the Secret Service on Linux): small secrets
 // kept under a service name and an account name. Calls block until the store
 // answers, so call them off the main thread where a prompt may appear.
 //

@@ -7,9 +7,9 @@
 
 namespace tamlo {
 
-// The complete file-protection class of the original design is owner-only access
-// here: files at most 0600, folders at most 0700. A mode already at or below that
-// counts as protected and is left alone; protecting only ever removes permissions.
+// Files are protected by owner-only access: files at most 0600, folders at most
+// 0700. A mode already at or below that counts as protected and is left alone;
+// protecting only ever removes permissions.
 enum class FileProtectionClass {
     complete, // owner-only
     none,     // readable, writable or executable beyond that

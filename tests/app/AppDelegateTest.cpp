@@ -279,7 +279,7 @@ TEST_F(AppDelegateTest, WithoutUrlTypesNoHandlerIsInstalled)
     writeBundle(false);
     launch();
     EXPECT_FALSE(desktop.calls.contains("ensureUrlSchemeHandler"));
-    EXPECT_TRUE(log.debugLines().contains("⚠️ No URL Types found in Info.plist!"));
+    EXPECT_TRUE(log.debugLines().contains("⚠️ No URL Types found in Info.json!"));
 }
 
 TEST_F(AppDelegateTest, TheMainMenuGetsOneQuitItem)

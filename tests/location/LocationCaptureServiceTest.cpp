@@ -15,6 +15,31 @@ using namespace tamlo::test;
 
 using Status = LocationAuthorizationStatus;
 
+namespace tamlo {
+// Test names and failure messages show a status by its name.
+void PrintTo(LocationAuthorizationStatus status, std::ostream *os)
+{
+    switch (status) {
+    case Status::notDetermined:
+        *os << "NotDetermined";
+        return;
+    case Status::restricted:
+        *os << "Restricted";
+        return;
+    case Status::denied:
+        *os << "Denied";
+        return;
+    case Status::authorizedAlways:
+        *os << "AuthorizedAlways";
+        return;
+    case Status::authorizedWhenInUse:
+        *os << "AuthorizedWhenInUse";
+        return;
+    }
+    *os << int(status);
+}
+} // namespace tamlo
+
 namespace {
 
 const QDateTime kWhen = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc());

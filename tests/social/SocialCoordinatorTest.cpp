@@ -175,6 +175,8 @@ struct QuietCase
     const char *name;
     bool started;
     std::function<void(SocialCoordinatorTest &)> post;
+
+    friend void PrintTo(const QuietCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SocialCoordinatorQuietTest : public SocialCoordinatorTest, public ::testing::WithParamInterface<QuietCase>

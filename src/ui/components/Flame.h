@@ -86,7 +86,7 @@ struct FlameLayers
 };
 FlameLayers flameLayers(const FlameConfig &config, double pulse);
 
-// The side of the flame icon in a scene, and the design's blur of its layers.
+// The side of the flame icon in a scene, and the blur of its layers.
 inline constexpr double kFlameIconSide = 80;
 inline constexpr double kFlameOuterGlowBlur = 30;
 inline constexpr double kFlameInnerGlowBlur = 18;

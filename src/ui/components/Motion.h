@@ -24,8 +24,8 @@ inline constexpr int defaultMs = 350;
 
 } // namespace Motion
 
-// A damped spring described as the design does: response (seconds of one
-// undamped period) and damping fraction (1 = critically damped). Pure maths.
+// A damped spring given by its response (seconds of one undamped period) and
+// damping fraction (1 = critically damped). Pure maths.
 class Spring
 {
 public:

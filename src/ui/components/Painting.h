@@ -9,8 +9,8 @@ class QPainter;
 
 namespace tamlo {
 
-// Shared painting: soft glows and blurred shadows, which the design gives as a
-// shape with a blur radius. The blur is Gaussian and its deviation is the radius.
+// Shared painting: soft glows and blurred shadows, each given as a shape with a
+// blur radius. The blur is Gaussian and its deviation is the radius.
 double blurDeviation(double blurRadius);
 
 // Opacity, 0 to 1, of a disc of the given radius blurred by blurRadius, at distance

@@ -13,7 +13,7 @@ class QPainter;
 
 namespace tamlo {
 
-// Views name symbols as the design does ("flame.fill", "sparkles", "xmark"); the
+// Views name symbols by their system names ("flame.fill", "sparkles", "xmark"); the
 // symbol table draws each with a glyph of the bundled Material Icons font.
 struct SymbolGlyph
 {
@@ -29,7 +29,7 @@ std::span<const SymbolGlyph> symbolTable();
 std::optional<SymbolGlyph> symbolGlyph(const QString &symbol);
 
 // The icon font for a symbol of the given point size. A Material glyph fills its em
-// square while a design symbol sits on the text line, so the em is a little larger.
+// square while a system symbol sits on the text line, so the em is a little larger.
 QFont symbolFont(double size);
 
 // The square a symbol of that size takes.

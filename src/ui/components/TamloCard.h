@@ -11,7 +11,7 @@ namespace tamlo {
 
 class TweenValue;
 
-// The card looks. `standard` is the design's default style (a C++ keyword).
+// The card looks. `standard` is the default style (`default` is a C++ keyword).
 enum class TamloCardStyle { standard, interactive, hero };
 
 // Everything that differs between the looks and the hover state.

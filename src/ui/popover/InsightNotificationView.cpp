@@ -181,7 +181,7 @@ public:
     {
         auto *shadow = new QGraphicsDropShadowEffect(this);
         shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.2f));
-        // Qt's blur radius spans about two deviations; the design's is one.
+        // Qt's blur radius spans about two deviations; ours is one.
         shadow->setBlurRadius(2 * 8);
         shadow->setOffset(0, 4);
         setGraphicsEffect(shadow);

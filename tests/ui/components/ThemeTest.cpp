@@ -28,6 +28,8 @@ struct PaletteEntry
     const char *name;
     const QColor &(*color)();
     QColor expected;
+
+    friend void PrintTo(const PaletteEntry &entry, std::ostream *os) { *os << entry.name; }
 };
 
 QColor hsb(double hue, double saturation, double brightness)
@@ -40,7 +42,7 @@ QColor rgb8(int r, int g, int b)
     return QColor(r, g, b);
 }
 
-// The palette as the design gives it, written out once more so a typo in either
+// The palette written out once more so a typo in either
 // place shows.
 const PaletteEntry kPalette[] = {
     {"textPrimary", Theme::textPrimary, hsb(36, 0.03, 0.91)},
@@ -74,7 +76,7 @@ class Palette : public ::testing::TestWithParam<PaletteEntry>
 
 } // namespace
 
-TEST_P(Palette, HasTheDesignedValueAndIsOpaque)
+TEST_P(Palette, HasItsValueAndIsOpaque)
 {
     const PaletteEntry &entry = GetParam();
     EXPECT_TRUE(sameColor(entry.color(), entry.expected)) << entry.name;

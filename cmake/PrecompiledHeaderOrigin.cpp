@@ -1,0 +1,2 @@
+// The origin of a precompiled header needs one source of its own (see
+// TamloPrecompiledHeaders.cmake); it defines nothing.
