@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "account/AuthManager.h"
+#include "analytics/AnalyticsService.h"
 #include "app/AppDelegate.h"
 #include "app/DesktopUrlOpener.h"
 #include "app/LaunchServices.h"
@@ -94,6 +95,9 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     EngineSessionStore engineStore(sessionStore);
 
     QNetworkAccessManager network;
+    // Product analytics: configured at launch (a key and address built in), told
+    // about sign-ins and sign-outs by the account, flushed first at termination.
+    AnalyticsService analytics({network, clock, scheduler, defaults, bundle});
     QtNetworkMonitor networkMonitor;
     DesktopUrlOpener urlOpener;
     ReauthenticationAlert reauthenticationAlert;
@@ -101,6 +105,7 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
         AuthManager::Services{secrets, clock, scheduler, defaults, urlOpener, &networkMonitor, &sessionStore});
     AuthManager::setShared(&authManager);
     authManager.setReauthenticationAlert(&reauthenticationAlert);
+    authManager.setAnalytics(&analytics);
     // The cloud sync: the store's uploads, the account's cancel before a change of
     // person and the engine's fetches. Without a backend it reports nobody signed in
     // and finds nothing.
@@ -140,6 +145,10 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
 
     AppDelegate::Factories factories;
     factories.removeDeprecatedCredentials = [&] { SecureCredentialManager::removeDeprecatedCredentials(secrets); };
+    factories.configureAnalytics = [&] { analytics.configure(); };
+    factories.analyticsIsConfigured = [&] { return analytics.isConfigured(); };
+    // What waits goes out before quitting; a silent service holds the quit briefly.
+    factories.flushAnalytics = [&] { analytics.flushBeforeQuit(std::chrono::seconds(2)); };
     factories.resetLocationCache = [&] { LocationCacheStore::resetOnce(defaults, clock); };
     factories.createUpdater = [&] {
         UpdaterConfiguration configuration;
