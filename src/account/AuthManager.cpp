@@ -83,6 +83,7 @@ AuthManager::AuthManager(Services services, QObject *parent)
     m_sessionStore->load(this, [this](std::optional<BackendSession> stored) {
         if (m_client->session()) {
             // A sign-in finished first; its session is newer than the stored one.
+            m_restoreReported = true;
             emit sessionRestoreFinished();
             return;
         }
@@ -158,15 +159,19 @@ void AuthManager::setupSupabaseClient()
     }
     m_client = new BackendClient(url, *key, m_services.clock, this);
     m_sessionStore = std::make_unique<BackendSessionStore>(m_services.secrets, m_client->baseUrl());
-    // Every renewal rotates the refresh token, so every change is stored.
-    connect(m_client, &BackendClient::sessionChanged, this, &AuthManager::storeClientSession);
+    connect(m_client, &BackendClient::sessionChanged, this, &AuthManager::onClientSessionChanged);
+    // Queued: the client is still delivering the refusal to its callers.
+    connect(m_client, &BackendClient::sessionExpired, this, &AuthManager::onSessionExpired, Qt::QueuedConnection);
 }
 
-void AuthManager::storeClientSession()
+void AuthManager::onClientSessionChanged()
 {
     if (m_installingStoredSession)
         return;
+    // Every renewal rotates the refresh token, so every change is stored.
     m_sessionStore->save(m_client->session());
+    if (isUpkeepRunning())
+        scheduleRenewal();
 }
 
 QString AuthManager::urlScheme()
@@ -229,7 +234,9 @@ void AuthManager::performGoogleSignIn()
         return;
     }
     TAMLO_DEBUG(QStringLiteral("✅ Browser opened; waiting for the sign-in callback"));
-    // A browser cannot tell us that the person gave up.
+    // A browser cannot tell us that the person gave up (closed the tab): the button
+    // comes back at once, so that a new press starts a new attempt.
+    setLoading(false);
     m_signInTimeout =
         m_services.scheduler.schedule(seconds(kSignInTimeout), false, this, [this] { onSignInTimeout(); });
 }
@@ -296,6 +303,11 @@ void AuthManager::completeSignIn(const QUrl &url)
     TAMLO_DEBUG(QStringLiteral("🔄 Exchanging the authorization code for a session..."));
     m_client->exchangeCodeForSession(url, this, [this](BackendResult<BackendSession> result) {
         if (const auto *error = std::get_if<BackendError>(&result)) {
+            if (error->kind == BackendError::Kind::SessionChanged) {
+                // A sign-out (or another callback's sign-in) came first and decides.
+                TAMLO_DEBUG(QStringLiteral("⚠️ The sign-in was overtaken by a sign-out; its session is dropped"));
+                return;
+            }
             const QString description = error->description();
             TAMLO_DEBUG(QStringLiteral("❌ ===== Error handling auth callback ===== ") + description);
             setLoading(false);
@@ -324,6 +336,8 @@ void AuthManager::finishSignIn(const BackendSession &session)
     if (m_services.sessionStore)
         m_services.sessionStore->setActiveUser(newUserId);
     m_currentUserId = newUserId;
+    ++m_personGeneration;
+    setRestorePending(false);
 
     setAuthenticated(true);
     setCurrentUserEmail(email);

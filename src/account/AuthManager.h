@@ -40,9 +40,14 @@ class UserDefaults;
 // PKCE: the person signs in in their browser, which comes back to
 // "<urlScheme>://auth-callback"; the desktop shell hands that address to
 // handleOpenURL. A sign-in that gets no callback within kSignInTimeout ends as
-// cancelled. The client's session is kept in the secret store and restored at
-// creation; while someone is signed in the access token is renewed before it
-// expires (a timer, wake, activation, network return) and inactivity is watched.
+// cancelled; while the browser is open the person may start over (a new attempt
+// replaces the old one). The client's session is kept in the secret store and
+// restored at creation; a restore that fails for a passing reason (no network yet)
+// keeps the stored session and tries again when the network returns, on wake, on
+// activation and at most every kRetryInterval. While someone is signed in the access
+// token is renewed ahead of its expiry (see renewalDelay), checked by a timer, on
+// wake, activation and network return, and inactivity is watched. A refresh token
+// the backend refuses for good ends the sign-in with the reason authExpired.
 //
 // Every change of person is announced on the default notification centre:
 // kEffectiveUserDidChange (with "previousUserId", "newUserId", "timestamp" and, for
@@ -70,6 +75,9 @@ public:
     static constexpr double kSessionTimeoutInterval = 21600; // inactivity that makes a session stale
     static constexpr double kSignInTimeout = 600;            // waiting for the browser's callback
     static constexpr int kMaxRetries = 1;                    // retries per request key after a 401
+    static constexpr double kRetryInterval = 60;             // after a restore or renewal that failed in passing
+    static constexpr double kRenewalLead = 60;               // renew at least this long before the expiry
+    static constexpr double kRenewalShare = 0.9;             // and no later than at this share of the lifetime
 
     // What the manager works with. All must outlive it; the optional ones may be null.
     struct Services
@@ -121,6 +129,14 @@ public:
     // Whether the refresh timer, the inactivity timer, the wake and activation
     // handling and the network watch run (from a sign-in or restore to the sign-out).
     bool isUpkeepRunning() const { return m_refreshTimer != nullptr; }
+    // A stored session could not be restored for a passing reason and waits for
+    // the next try; nobody is signed in meanwhile.
+    bool isRestorePending() const { return m_restorePending; }
+
+    // Seconds from receiving a session that lives `lifetime` seconds to its renewal:
+    // kRenewalLead before the expiry or at kRenewalShare of the lifetime, whichever
+    // is earlier, but never before half of it has passed.
+    static double renewalDelay(double lifetime);
 
     // The callback scheme: the first scheme of the first CFBundleURLTypes entry;
     // else "tamlo-dev" when the bundle identifier contains ".dev"; else "tamlo".
@@ -138,6 +154,7 @@ public:
 
     // Renews the access token when less than kRefreshThreshold remains or the session
     // has no expiry. One check at a time: a trigger during a check returns at once.
+    // A renewal that fails in passing is tried again after kRetryInterval.
     void refreshTokenIfNeeded();
     // After an HTTP 401: a refresh check, then whether a usable session exists.
     void handleUnauthorized(QObject *context, std::function<void(bool usable)> completion) override;
@@ -187,7 +204,8 @@ private:
     void setErrorMessage(const std::optional<QString> &value);
 
     void setupSupabaseClient();
-    void storeClientSession();
+    void onClientSessionChanged();
+    void onSessionExpired();
 
     // Sign-in
     void performGoogleSignIn();
@@ -198,12 +216,19 @@ private:
 
     // Upkeep
     void restoreSession();
+    void setRestorePending(bool pending);
     void startTokenRefreshTimer();
     void startActivityMonitor();
     void stopUpkeep();
-    void runRefreshCheck(std::function<void()> done);
+    void updateNetworkWatch();
+    void scheduleRenewal();
+    void scheduleRetry();
+    void runRefreshCheck(bool force, std::function<void()> done);
     void refreshNow(const QString &successLine, std::function<void()> done);
     void onNetworkChanged(bool online);
+    // A wake, an activation or the network's return: the restore that waits, or the
+    // upkeep's check. fresh: the cause of a failure may be gone, so try at once.
+    void onTrigger(bool fresh);
 
     Services m_services;
     AccountSyncInterface *m_sync = nullptr;
@@ -221,7 +246,14 @@ private:
     std::unique_ptr<ScheduledTask> m_signInTimeout;
 
     std::unique_ptr<ScheduledTask> m_refreshTimer;
+    std::unique_ptr<ScheduledTask> m_renewalTask; // renewal ahead of the expiry
+    std::unique_ptr<ScheduledTask> m_retryTask;   // after a restore or renewal that failed in passing
     bool m_isRefreshing = false;
+    bool m_renewAfterCheck = false; // a renewal came due while a check ran
+    bool m_restorePending = false;
+    bool m_isRestoring = false;
+    bool m_restoreReported = false; // sessionRestoreFinished was emitted
+    quint64 m_personGeneration = 0; // advances with every sign-in and sign-out
     QMetaObject::Connection m_networkWatch;
     quint64 m_upkeepGeneration = 0; // advances with every start and stop of the upkeep
     QHash<QString, int> m_retryCount;

@@ -47,6 +47,8 @@ void AuthManager::signOut(SignOutReason reason)
     // Started while the session is still valid.
     logSessionEvent(QStringLiteral("sign_out"));
 
+    ++m_personGeneration;
+    m_restorePending = false;
     stopUpkeep();
     if (m_sync)
         m_sync->cancelAllSyncTasks();

@@ -14,6 +14,9 @@
 #include "platform/UserDefaults.h"
 #include "store/SessionPersistenceManager.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace tamlo {
 
 namespace {
@@ -31,7 +34,21 @@ double secondsToExpiry(const BackendSession &session, const QDateTime &now)
 
 void AuthManager::restoreSession()
 {
-    m_client->currentSession(this, [this](BackendResult<BackendSession> result) {
+    if (m_isRestoring)
+        return;
+    m_isRestoring = true;
+    const quint64 generation = m_personGeneration;
+    m_client->currentSession(this, [this, generation](BackendResult<BackendSession> result) {
+        m_isRestoring = false;
+        const auto reportFinished = [this] {
+            if (!std::exchange(m_restoreReported, true))
+                emit sessionRestoreFinished();
+        };
+        // A sign-in or sign-out while the session was read: the person's own choice holds.
+        if (generation != m_personGeneration) {
+            reportFinished();
+            return;
+        }
         const auto signedOut = [this] {
             m_currentUserId.reset();
             setAuthenticated(false);
@@ -40,13 +57,21 @@ void AuthManager::restoreSession()
         if (const auto *error = std::get_if<BackendError>(&result)) {
             signedOut();
             TAMLO_DEBUG(QStringLiteral("⚠️ [AuthManager] Session restore failed: ") + error->description());
-            emit sessionRestoreFinished();
+            // Nothing stored, or a refresh token the backend refused: there is nothing
+            // to come back to. Anything else (no network yet at login, a backend
+            // hiccup) keeps the stored session for the next try.
+            const bool passing = error->kind != BackendError::Kind::NotSignedIn && !error->isRefreshTokenRefused();
+            setRestorePending(passing);
+            if (passing)
+                scheduleRetry();
+            reportFinished();
             return;
         }
+        setRestorePending(false);
         const BackendSession &session = std::get<BackendSession>(result);
         if (secondsToExpiry(session, m_services.clock.now()) < kRestoreMinimumLifetime) {
             signedOut();
-            emit sessionRestoreFinished();
+            reportFinished();
             return;
         }
 
@@ -55,6 +80,7 @@ void AuthManager::restoreSession()
             m_services.sessionStore->setActiveUser(newUserId);
         const std::optional<QString> previousUserId = m_currentUserId;
         m_currentUserId = newUserId;
+        ++m_personGeneration;
         setAuthenticated(true);
         setCurrentUserEmail(session.user.email);
 
@@ -67,8 +93,26 @@ void AuthManager::restoreSession()
                     QStringLiteral("..."));
         postEffectiveUserChange(previousUserId, newUserId);
         NotificationCenter::defaultCenter().post(kDidSignIn);
-        emit sessionRestoreFinished();
+        reportFinished();
     });
+}
+
+void AuthManager::setRestorePending(bool pending)
+{
+    m_restorePending = pending;
+    if (!pending && !isUpkeepRunning())
+        m_retryTask.reset();
+    updateNetworkWatch();
+}
+
+void AuthManager::onSessionExpired()
+{
+    // The stored session is gone with the refused token; nothing is left to restore.
+    setRestorePending(false);
+    if (!m_currentUserId)
+        return;
+    TAMLO_DEBUG(QStringLiteral("⚠️ [AuthManager] The backend refused the refresh token; signing out"));
+    signOut(SignOutReason::authExpired);
 }
 
 // --- Timers and triggers
@@ -78,23 +122,71 @@ void AuthManager::startTokenRefreshTimer()
     const quint64 generation = ++m_upkeepGeneration;
     m_refreshTimer =
         m_services.scheduler.schedule(seconds(kTokenRefreshInterval), true, this, [this] { refreshTokenIfNeeded(); });
+    m_retryTask.reset();
+    scheduleRenewal();
     // Wake and activation are handled while the timer exists (isUpkeepRunning).
     // The network watch: one connection, and a first report of the current state,
     // as a path monitor reports the path it starts on.
-    disconnect(m_networkWatch);
-    m_networkWatch = {};
-    if (NetworkMonitor *monitor = m_services.networkMonitor) {
-        m_networkWatch = connect(monitor, &NetworkMonitor::onlineChanged, this, &AuthManager::onNetworkChanged);
-        if (monitor->isOnline()) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation] {
-                    if (generation == m_upkeepGeneration) // not stopped or restarted meanwhile
-                        onNetworkChanged(true);
-                },
-                Qt::QueuedConnection);
-        }
+    updateNetworkWatch();
+    if (NetworkMonitor *monitor = m_services.networkMonitor; monitor && monitor->isOnline()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                if (generation == m_upkeepGeneration) // not stopped or restarted meanwhile
+                    onNetworkChanged(true);
+            },
+            Qt::QueuedConnection);
     }
+}
+
+void AuthManager::updateNetworkWatch()
+{
+    NetworkMonitor *monitor = m_services.networkMonitor;
+    const bool wanted = monitor && (isUpkeepRunning() || m_restorePending);
+    if (wanted == bool(m_networkWatch))
+        return;
+    if (wanted)
+        m_networkWatch = connect(monitor, &NetworkMonitor::onlineChanged, this, &AuthManager::onNetworkChanged);
+    else
+        disconnect(std::exchange(m_networkWatch, {}));
+}
+
+double AuthManager::renewalDelay(double lifetime)
+{
+    if (lifetime <= 0)
+        return 0;
+    const double earliestLead = std::max(kRenewalLead, lifetime * (1 - kRenewalShare));
+    return std::max(lifetime - earliestLead, lifetime / 2);
+}
+
+void AuthManager::scheduleRenewal()
+{
+    m_renewalTask.reset();
+    const std::optional<BackendSession> &session = m_client ? m_client->session() : std::nullopt;
+    // Without an expiry every check renews; the timer's checks do.
+    if (!session || !session->expiresAt)
+        return;
+    const double delay = renewalDelay(secondsBetween(m_services.clock.now(), *session->expiresAt));
+    // The realtime channels take the new token from the client, so they never hold
+    // an expired one.
+    m_renewalTask = m_services.scheduler.schedule(seconds(delay), false, this, [this] {
+        TAMLO_DEBUG(QStringLiteral("🔄 [AuthManager] Renewing the token ahead of its expiry"));
+        runRefreshCheck(true, [] {});
+    });
+}
+
+void AuthManager::scheduleRetry()
+{
+    // A retry already waiting keeps its time: failures answered from the client's
+    // wait must not push it back.
+    if (m_retryTask && m_retryTask->isActive())
+        return;
+    m_retryTask = m_services.scheduler.schedule(seconds(kRetryInterval), false, this, [this] {
+        if (m_restorePending)
+            restoreSession();
+        else if (isUpkeepRunning())
+            runRefreshCheck(true, [] {});
+    });
 }
 
 void AuthManager::onNetworkChanged(bool online)
@@ -102,22 +194,32 @@ void AuthManager::onNetworkChanged(bool online)
     if (!online)
         return;
     TAMLO_DEBUG(QStringLiteral("🌐 [AuthManager] Network available, checking token..."));
-    refreshTokenIfNeeded();
+    onTrigger(true);
 }
 
 void AuthManager::handleWakeFromSleep()
 {
-    if (!isUpkeepRunning())
+    if (!isUpkeepRunning() && !m_restorePending)
         return;
     TAMLO_DEBUG(QStringLiteral("💤 [AuthManager] Woke from sleep, checking token..."));
-    refreshTokenIfNeeded();
+    onTrigger(true);
 }
 
 void AuthManager::handleAppActivated()
 {
-    if (!isUpkeepRunning())
+    onTrigger(false);
+}
+
+void AuthManager::onTrigger(bool fresh)
+{
+    if (!m_client || (!isUpkeepRunning() && !m_restorePending))
         return;
-    refreshTokenIfNeeded();
+    if (fresh)
+        m_client->retryRefreshNow();
+    if (m_restorePending)
+        restoreSession();
+    else
+        refreshTokenIfNeeded();
 }
 
 void AuthManager::startActivityMonitor()
@@ -130,22 +232,26 @@ void AuthManager::stopUpkeep()
 {
     ++m_upkeepGeneration;
     m_refreshTimer.reset();
+    m_renewalTask.reset();
+    m_retryTask.reset();
     m_activityTimer.reset();
-    disconnect(m_networkWatch);
-    m_networkWatch = {};
+    m_renewAfterCheck = false;
+    updateNetworkWatch();
 }
 
 // --- Refresh
 
 void AuthManager::refreshTokenIfNeeded()
 {
-    runRefreshCheck([] {});
+    runRefreshCheck(false, [] {});
 }
 
-void AuthManager::runRefreshCheck(std::function<void()> done)
+void AuthManager::runRefreshCheck(bool force, std::function<void()> done)
 {
     if (m_isRefreshing) {
         TAMLO_DEBUG(QStringLiteral("🔄 [AuthManager] Refresh already in progress, skipping"));
+        // A renewal that came due is not lost: it runs once this check has ended.
+        m_renewAfterCheck = m_renewAfterCheck || force;
         done();
         return;
     }
@@ -157,10 +263,19 @@ void AuthManager::runRefreshCheck(std::function<void()> done)
     auto finish = [this, done = std::move(done)] {
         m_isRefreshing = false;
         done();
+        if (std::exchange(m_renewAfterCheck, false) && isUpkeepRunning())
+            runRefreshCheck(true, [] {});
     };
+    if (force) {
+        refreshNow(QStringLiteral("✅ [AuthManager] Token refreshed successfully"), finish);
+        return;
+    }
     m_client->currentSession(this, [this, finish](BackendResult<BackendSession> result) {
         if (const auto *error = std::get_if<BackendError>(&result)) {
             TAMLO_DEBUG(QStringLiteral("❌ [AuthManager] Token refresh failed: ") + error->description());
+            if (error->kind != BackendError::Kind::NotSignedIn && error->kind != BackendError::Kind::SessionChanged &&
+                !error->isRefreshTokenRefused() && isUpkeepRunning())
+                scheduleRetry();
             finish();
             return;
         }
@@ -186,6 +301,11 @@ void AuthManager::refreshNow(const QString &successLine, std::function<void()> d
     m_client->refreshSession(this, [this, successLine, done = std::move(done)](BackendResult<BackendSession> result) {
         if (const auto *error = std::get_if<BackendError>(&result)) {
             TAMLO_DEBUG(QStringLiteral("❌ [AuthManager] Token refresh failed: ") + error->description());
+            // A refusal ends the sign-in (the client's sessionExpired); a passing
+            // failure is tried again, at most once a kRetryInterval.
+            if (error->kind != BackendError::Kind::SessionChanged && !error->isRefreshTokenRefused() &&
+                isUpkeepRunning())
+                scheduleRetry();
         } else {
             TAMLO_DEBUG(successLine);
             logSessionEvent(QStringLiteral("token_refresh"));
@@ -197,7 +317,7 @@ void AuthManager::refreshNow(const QString &successLine, std::function<void()> d
 void AuthManager::handleUnauthorized(QObject *context, std::function<void(bool usable)> completion)
 {
     TAMLO_DEBUG(QStringLiteral("🔑 [AuthManager] Received 401, attempting token refresh..."));
-    runRefreshCheck([this, context = QPointer<QObject>(context), completion = std::move(completion)]() {
+    runRefreshCheck(false, [this, context = QPointer<QObject>(context), completion = std::move(completion)]() {
         const auto deliver = [context, completion](bool usable) {
             if (context)
                 completion(usable);

@@ -110,7 +110,7 @@ void AppDelegate::applicationDidFinishLaunching()
         m_factories.createUpdater();
     setupTrackingComponents();
     if (m_factories.makeStatusBarController)
-        m_statusBarController = m_factories.makeStatusBarController(m_mainMenu.get());
+        m_statusBarController = m_factories.makeStatusBarController(*this, m_mainMenu.get());
     if (m_factories.makeLaunchSync)
         m_launchSync = m_factories.makeLaunchSync(*this);
     m_services.scheduler.singleShot(Scheduler::Duration(0), this, [this] { syncDataOnLaunch(); });
@@ -212,15 +212,30 @@ void AppDelegate::openMainWindow()
         TAMLO_DEBUG(QStringLiteral("⚠️ [TamloApp] Cannot open main window - tracking components not ready"));
         return;
     }
-    if (m_mainWindowController)
-        m_mainWindowController->show(m_focusViewModel.get(), m_appTracker.get(), m_locationManager.get(),
-                                     m_locationCategorizationManager.get(), m_socialCoordinator.get());
+    if (!m_mainWindowController)
+        return;
+    const SocialCoordinatorInterface *social = m_socialCoordinator.get();
+    m_mainWindowController->show(m_focusViewModel.get(), m_appTracker.get(), m_locationManager.get(),
+                                 m_locationCategorizationManager.get(), social ? social->friendService() : nullptr,
+                                 social ? social->activityService() : nullptr,
+                                 social ? social->groupSessionService() : nullptr);
+}
+
+void AppDelegate::showSettingsWindow()
+{
+    if (!m_settingsWindowController && m_factories.makeSettingsWindowController)
+        m_settingsWindowController = m_factories.makeSettingsWindowController();
+    if (m_settingsWindowController)
+        m_settingsWindowController->show();
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
 {
     if (!hasVisibleWindows)
         m_services.scheduler.singleShot(Scheduler::Duration(0), this, [this] { openMainWindow(); });
+    // The desktop does not raise a program that is started again: the window comes forward here.
+    else if (m_mainWindowController)
+        m_mainWindowController->bringToFront();
     return true;
 }
 

@@ -79,9 +79,10 @@ public:
         std::function<WebsiteTrackingServer *()> websiteTrackingServer;
         std::function<std::unique_ptr<SocialCoordinatorInterface>(FocusEngineInterface *, AppTrackerInterface *)>
             makeSocialCoordinator;
-        std::function<std::unique_ptr<StatusBarController>(QMenu *mainMenu)> makeStatusBarController;
+        std::function<std::unique_ptr<StatusBarController>(AppDelegate &, QMenu *mainMenu)> makeStatusBarController;
         std::function<std::unique_ptr<LaunchSyncInterface>(AppDelegate &)> makeLaunchSync;
         std::function<std::unique_ptr<MainWindowControllerInterface>()> makeMainWindowController;
+        std::function<std::unique_ptr<SettingsWindowControllerInterface>()> makeSettingsWindowController;
     };
 
     AppDelegate(Services services, Factories factories, QObject *parent = nullptr);
@@ -93,9 +94,11 @@ public:
     // --- Start-up
     void applicationDidFinishLaunching();
     // Another start of the program without URLs: opens the main window when none is
-    // visible. Always true.
+    // visible, else brings it to the front. Always true.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     void openMainWindow();
+    // The popover's gear: shows the settings window (made on first use).
+    void showSettingsWindow();
     void setupMainMenu();
     void setupTrackingComponents();
     void setupLocationCategorization();
@@ -125,6 +128,7 @@ public:
     }
     WebsiteTrackingServer *websiteTrackingServer() const { return m_websiteTrackingServer; }
     MainWindowControllerInterface *mainWindowController() const { return m_mainWindowController.get(); }
+    SettingsWindowControllerInterface *settingsWindowController() const { return m_settingsWindowController.get(); }
     SocialCoordinatorInterface *socialCoordinator() const { return m_socialCoordinator.get(); }
     LaunchSyncInterface *launchSync() const { return m_launchSync.get(); }
 
@@ -143,6 +147,7 @@ private:
     std::unique_ptr<SocialCoordinatorInterface> m_socialCoordinator;
     std::unique_ptr<LaunchSyncInterface> m_launchSync;
     std::unique_ptr<MainWindowControllerInterface> m_mainWindowController;
+    std::unique_ptr<SettingsWindowControllerInterface> m_settingsWindowController;
     std::unique_ptr<StatusBarController> m_statusBarController;
     QPointer<WebsiteTrackingServer> m_websiteTrackingServer;
 

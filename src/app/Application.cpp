@@ -5,7 +5,7 @@
 #include "app/AppDelegate.h"
 #include "app/DesktopUrlOpener.h"
 #include "app/LaunchServices.h"
-#include "app/MainPopoverPlaceholder.h"
+#include "app/MainPopoverRoutes.h"
 #include "app/ReauthenticationAlert.h"
 #include "app/SingleInstance.h"
 #include "app/StatusBarController.h"
@@ -28,6 +28,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/DesktopLocationSettings.h"
 #include "platform/linux/LinuxInputActivityMonitor.h"
 #include "platform/linux/LogindSystemEvents.h"
 #include "platform/linux/QtKeychainSecretStore.h"
@@ -47,6 +48,9 @@
 #include "tracking/AppTracker.h"
 #include "tracking/WebsiteTrackingServer.h"
 #include "ui/components/ViewKit.h"
+#include "ui/mainwindow/MainWindowController.h"
+#include "ui/onboarding/OnboardingManager.h"
+#include "ui/popover/MainPopoverView.h"
 #include "updates/AppUpdater.h"
 #include "updates/UpdateInstallation.h"
 #include "updates/UpdateNotificationManager.h"
@@ -58,6 +62,7 @@
 #include <QScopeGuard>
 
 #include <csignal>
+#include <future>
 
 namespace tamlo {
 
@@ -144,7 +149,20 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     OpenStreetMapClient openStreetMap(network, clock, scheduler, OpenStreetMapClient::configuredBaseUrl(defaults));
 
     AppDelegate::Factories factories;
-    factories.removeDeprecatedCredentials = [&] { SecureCredentialManager::removeDeprecatedCredentials(secrets); };
+    // Once per installation and off the main thread: the keyring may prompt or not
+    // answer, and the tray and the extension server must not wait for it. Waited for
+    // (briefly: quitting abandons keyring waits) before the secret store goes.
+    std::future<void> deprecatedCredentials;
+    factories.removeDeprecatedCredentials = [&] {
+        if (defaults.boolValue(SecureCredentialManager::kRemovedKey))
+            return;
+        deprecatedCredentials = std::async(std::launch::async, [&secrets, &app, &defaults] {
+            if (SecureCredentialManager::removeDeprecatedCredentials(secrets))
+                QMetaObject::invokeMethod(
+                    &app, [&defaults] { defaults.setBool(SecureCredentialManager::kRemovedKey, true); },
+                    Qt::QueuedConnection);
+        });
+    };
     factories.configureAnalytics = [&] { analytics.configure(); };
     factories.analyticsIsConfigured = [&] { return analytics.isConfigured(); };
     // What waits goes out before quitting; a silent service holds the quit briefly.
@@ -221,16 +239,33 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
         givePlacesToSocial();
         return std::make_unique<SocialCoordinatorAdapter>(std::move(coordinator));
     };
-    factories.makeStatusBarController = [&](QMenu *mainMenu) {
+    // The popover, made by the tray menu once someone is signed in.
+    DesktopLocationSettings locationSettings;
+    factories.makeStatusBarController = [&](AppDelegate &delegate, QMenu *mainMenu) {
+        const PopoverServices popoverServices{clock,    scheduler,         notificationCenter,
+                                              &banners, &locationSettings, &updateState};
         return std::make_unique<StatusBarController>(
-            &authManager, scheduler, mainMenu, [&authManager] { return makeMainPopoverView(&authManager); },
+            &authManager, scheduler, mainMenu,
+            [&delegate, popoverServices]() -> QWidget * { return makeMainPopover(delegate, popoverServices); },
             panelForeground);
     };
     factories.makeLaunchSync = [&](AppDelegate &delegate) {
         return std::make_unique<LaunchSyncAdapter>(std::make_unique<LaunchSync>(
             authManager, sessionStore, syncManager, delegate.focusViewModel(), defaults, clock, scheduler));
     };
-    factories.makeMainWindowController = [] { return std::make_unique<NullMainWindowController>(); };
+    // The first-run flags, read once at start before the windows exist.
+    std::unique_ptr<OnboardingManager> onboarding;
+    factories.createOnboardingManager = [&] { onboarding = std::make_unique<OnboardingManager>(defaults); };
+    factories.makeMainWindowController = [&] {
+        MainWindowServices program;
+        program.clock = &clock;
+        program.scheduler = &scheduler;
+        program.defaults = &defaults;
+        program.authManager = &authManager;
+        program.onboardingManager = onboarding.get();
+        return std::make_unique<MainWindowControllerAdapter>(std::make_unique<MainWindowController>(program));
+    };
+    factories.makeSettingsWindowController = [] { return std::make_unique<NullSettingsWindowController>(); };
 
     AppDelegate delegate(AppDelegate::Services{scheduler, defaults, notificationCenter, bundle, desktop, &systemEvents,
                                                &sessionStore, &authManager},

@@ -34,11 +34,20 @@ QWidget *ApplicationMenu::buildMenu()
 {
     if (m_menu)
         return m_menu.get();
-    m_menu = std::make_unique<QWidget>(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    // A frameless tool window rather than a Qt popup: screen readers see a tool
+    // window's widgets, and none of a popup's. It behaves as a popover all the same:
+    // Escape, a click elsewhere and the loss of focus close it.
+    m_menu = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     m_menu->setObjectName(QStringLiteral("ApplicationMenu"));
+    m_menu->setWindowTitle(QStringLiteral("Tamlo"));
     m_menu->setFixedSize(kWidth, kHeight);
     m_menu->setAutoFillBackground(true);
     m_menu->installEventFilter(this);
+    auto *close = new QAction(m_menu.get());
+    close->setShortcut(QKeySequence(Qt::Key_Escape));
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &ApplicationMenu::close);
+    m_menu->addAction(close);
     auto *layout = new QVBoxLayout(m_menu.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -95,17 +104,28 @@ void ApplicationMenu::addAction(QAction *action)
     buildMenu()->addAction(action);
 }
 
+void ApplicationMenu::close()
+{
+    if (!m_menu)
+        return;
+    m_menu->hide();
+    // Hiding the active window deactivates it first; that was no click elsewhere.
+    m_sinceHidden.invalidate();
+}
+
 void ApplicationMenu::toggle(const QRect &anchor)
 {
     QWidget *popup = buildMenu();
     if (popup->isVisible()) {
-        popup->hide();
+        close();
         return;
     }
-    // The press on the icon closed the popup a moment ago; this is the same click.
+    // The press on the icon took the focus and so closed the popover a moment ago;
+    // this is the same click.
     constexpr qint64 kSameClickMs = 300;
     if (m_sinceHidden.isValid() && m_sinceHidden.elapsed() < kSameClickMs)
         return;
+    m_anchor = anchor;
     const QRect target = anchor.isValid() ? anchor : QRect(QCursor::pos(), QSize(1, 1));
     const QScreen *screen = QGuiApplication::screenAt(target.center());
     if (!screen)
@@ -113,13 +133,23 @@ void ApplicationMenu::toggle(const QRect &anchor)
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), popup->size());
     popup->move(popupPosition(target, popup->size(), available));
     popup->show();
+    popup->raise();
     popup->activateWindow();
 }
 
 bool ApplicationMenu::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_menu.get() && event->type() == QEvent::Hide)
-        m_sinceHidden.start();
+    // A click in another window, or any other loss of focus, closes it. When that
+    // click was on the tray icon, its activation follows at once and must not open
+    // the popover again.
+    if (watched == m_menu.get() && event->type() == QEvent::WindowDeactivate && m_menu->isVisible()) {
+        const bool onIcon = m_anchor.isValid() && m_anchor.contains(QCursor::pos());
+        m_menu->hide();
+        if (onIcon)
+            m_sinceHidden.start();
+        else
+            m_sinceHidden.invalidate();
+    }
     return QObject::eventFilter(watched, event);
 }
 

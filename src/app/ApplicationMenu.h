@@ -17,10 +17,10 @@ namespace tamlo {
 class AuthManagerInterface;
 class Scheduler;
 
-// The tray's menu router: a 360 x 420 popup under (or above) the tray icon whose
-// content is the sign-in view while nobody is signed in and the popover once someone
-// is. Each published sign-in value schedules a refresh 0.1 s later; a refresh
-// rebuilds the content only when the sign-in state differs from the one shown
+// The tray's menu router: a 360 x 420 popover window under (or above) the tray icon
+// whose content is the sign-in view while nobody is signed in and the popover once
+// someone is. Escape, a click in another window and any loss of focus close it. Each published sign-in value schedules
+// a refresh 0.1 s later; a refresh rebuilds the content only when the sign-in state differs from the one shown
 // (lastViewState, "true" or "false", empty until the first refresh).
 class ApplicationMenu final : public QObject
 {
@@ -52,10 +52,12 @@ public:
     void refresh();
 
     // Shows the popup at the tray icon (anchor: the icon's screen rectangle, empty
-    // when the desktop does not tell), or hides it when it is showing. A click on the
-    // icon while the popup is open first closes it (a click outside a popup does);
-    // the click's own activation then leaves it closed.
+    // when the desktop does not tell), or hides it when it is showing. Where a press
+    // on the icon takes the focus from the open popup (closing it), the click's own
+    // activation then leaves it closed.
     void toggle(const QRect &anchor);
+    // Hides the popup.
+    void close();
     // Adds an action (with its shortcut) to the popup.
     void addAction(QAction *action);
 
@@ -76,7 +78,8 @@ private:
     QPointer<QWidget> m_rootView;
     QString m_lastViewState;
     int m_rebuildCount = 0;
-    QElapsedTimer m_sinceHidden; // how long ago the popup closed
+    QRect m_anchor;              // the tray icon it was last opened at
+    QElapsedTimer m_sinceHidden; // how long ago a press on the icon took its focus
 };
 
 } // namespace tamlo

@@ -1,17 +1,18 @@
 #include "app/LaunchServices.h"
 
 #include "platform/Log.h"
+#include "social/FriendService.h"
 #include "social/SocialCoordinator.h"
 #include "sync/LaunchSync.h"
+#include "ui/mainwindow/MainWindowController.h"
 
 #include <utility>
 
 namespace tamlo {
 
-void NullMainWindowController::show(FocusEngineInterface *, AppTrackerInterface *, LocationManager *,
-                                    LocationCategorizationManager *, SocialCoordinatorInterface *)
+void NullSettingsWindowController::show()
 {
-    TAMLO_DEBUG(QStringLiteral("[TamloApp] The main window is not part of this build"));
+    TAMLO_DEBUG(QStringLiteral("[TamloApp] The settings window is not part of this build"));
 }
 
 LaunchSyncAdapter::LaunchSyncAdapter(std::unique_ptr<LaunchSync> sync)
@@ -39,6 +40,47 @@ bool SocialCoordinatorAdapter::isStarted() const
 void SocialCoordinatorAdapter::goOffline()
 {
     m_coordinator->goOffline();
+}
+
+FriendServiceInterface *SocialCoordinatorAdapter::friendService() const
+{
+    return m_coordinator->friendService();
+}
+
+RealtimeActivityService *SocialCoordinatorAdapter::activityService() const
+{
+    return m_coordinator->activityService();
+}
+
+GroupSessionService *SocialCoordinatorAdapter::groupSessionService() const
+{
+    return m_coordinator->groupSessionService();
+}
+
+MainWindowControllerAdapter::MainWindowControllerAdapter(std::unique_ptr<MainWindowController> controller)
+    : m_controller(std::move(controller))
+{}
+
+MainWindowControllerAdapter::~MainWindowControllerAdapter() = default;
+
+void MainWindowControllerAdapter::show(FocusEngineInterface *engine, AppTrackerInterface *tracker,
+                                       LocationManager *locationManager,
+                                       LocationCategorizationManager *locationCategorizationManager,
+                                       FriendServiceInterface *friendService, RealtimeActivityService *activityService,
+                                       GroupSessionService *groupSessionService)
+{
+    m_controller->show(engine, tracker, locationManager, locationCategorizationManager, friendService, activityService,
+                       groupSessionService);
+}
+
+bool MainWindowControllerAdapter::hasVisibleWindow() const
+{
+    return m_controller->hasVisibleWindow();
+}
+
+void MainWindowControllerAdapter::bringToFront()
+{
+    m_controller->bringToFront();
 }
 
 } // namespace tamlo

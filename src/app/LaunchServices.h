@@ -7,9 +7,13 @@ namespace tamlo {
 class AppTrackerInterface;
 class AuthManagerInterface;
 class FocusEngineInterface;
+class FriendServiceInterface;
+class GroupSessionService;
 class LaunchSync;
 class LocationCategorizationManager;
 class LocationManager;
+class MainWindowController;
+class RealtimeActivityService;
 class SocialCoordinator;
 
 // The neighbouring components the start-up sequence creates or calls, each with the
@@ -27,10 +31,16 @@ public:
     virtual bool isStarted() const = 0;
     // Starts publishing the person as "offline" and returns at once (nothing waits).
     virtual void goOffline() = 0;
+
+    // The services it runs, which the windows show; none without a coordinator.
+    virtual FriendServiceInterface *friendService() const { return nullptr; }
+    virtual RealtimeActivityService *activityService() const { return nullptr; }
+    virtual GroupSessionService *groupSessionService() const { return nullptr; }
 };
 
 // The main window's controller: shows the window (making it, or reusing it with a
-// fresh root view) for these components and brings it to the front.
+// fresh root view) for these components and brings it to the front. The social
+// services are those of the social coordinator, or all absent.
 class MainWindowControllerInterface
 {
 public:
@@ -38,9 +48,21 @@ public:
 
     virtual void show(FocusEngineInterface *engine, AppTrackerInterface *tracker, LocationManager *locationManager,
                       LocationCategorizationManager *locationCategorizationManager,
-                      SocialCoordinatorInterface *socialCoordinator) = 0;
-    // A window of the program is visible.
+                      FriendServiceInterface *friendService, RealtimeActivityService *activityService,
+                      GroupSessionService *groupSessionService) = 0;
+    // The main window is shown and not minimised.
     virtual bool hasVisibleWindow() const = 0;
+    // Raises the visible window as it is.
+    virtual void bringToFront() = 0;
+};
+
+// The settings window's controller: shows the settings window and brings it to the
+// front.
+class SettingsWindowControllerInterface
+{
+public:
+    virtual ~SettingsWindowControllerInterface() = default;
+    virtual void show() = 0;
 };
 
 // The launch sync: reconciles the signed-in person's history with the backend.
@@ -61,13 +83,11 @@ public:
     void goOffline() override {}
 };
 
-// Without a main window the request is only logged.
-class NullMainWindowController final : public MainWindowControllerInterface
+// Without a settings window the request is only logged.
+class NullSettingsWindowController final : public SettingsWindowControllerInterface
 {
 public:
-    void show(FocusEngineInterface *, AppTrackerInterface *, LocationManager *, LocationCategorizationManager *,
-              SocialCoordinatorInterface *) override;
-    bool hasVisibleWindow() const override { return false; }
+    void show() override;
 };
 
 // --- Adapters of the real components ---------------------------------------------
@@ -95,10 +115,31 @@ public:
 
     bool isStarted() const override;
     void goOffline() override;
+    FriendServiceInterface *friendService() const override;
+    RealtimeActivityService *activityService() const override;
+    GroupSessionService *groupSessionService() const override;
     SocialCoordinator &coordinator() const { return *m_coordinator; }
 
 private:
     std::unique_ptr<SocialCoordinator> m_coordinator;
+};
+
+// The view layer's main window controller behind the shell's seam; owns it.
+class MainWindowControllerAdapter final : public MainWindowControllerInterface
+{
+public:
+    explicit MainWindowControllerAdapter(std::unique_ptr<MainWindowController> controller);
+    ~MainWindowControllerAdapter() override;
+
+    void show(FocusEngineInterface *engine, AppTrackerInterface *tracker, LocationManager *locationManager,
+              LocationCategorizationManager *locationCategorizationManager, FriendServiceInterface *friendService,
+              RealtimeActivityService *activityService, GroupSessionService *groupSessionService) override;
+    bool hasVisibleWindow() const override;
+    void bringToFront() override;
+    MainWindowController &controller() const { return *m_controller; }
+
+private:
+    std::unique_ptr<MainWindowController> m_controller;
 };
 
 } // namespace tamlo

@@ -64,7 +64,8 @@ void StatusBarController::attachMenu(AuthManagerInterface *authManager, std::fun
         }
     }
     connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger && m_applicationMenu)
+        // The second of two quick clicks arrives as a double click: it toggles too.
+        if ((reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) && m_applicationMenu)
             m_applicationMenu->toggle(m_statusItem->geometry());
     });
 }

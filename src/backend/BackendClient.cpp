@@ -11,7 +11,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrlQuery>
+
+#include <memory>
 
 namespace tamlo {
 
@@ -125,16 +128,26 @@ QNetworkRequest BackendClient::makeRequest(const QUrl &url, const QString &beare
 }
 
 void BackendClient::send(const QNetworkRequest &request, const QByteArray &method, const QByteArray &body,
-                         std::function<void(const Answer &)> onAnswer)
+                         std::function<void(const Answer &)> onAnswer, int transferLimitMs)
 {
     QNetworkReply *reply =
         method == "GET" ? m_network->get(request) : m_network->sendCustomRequest(request, method, body);
     const QString path = request.url().path();
-    connect(reply, &QNetworkReply::finished, this, [reply, method, path, onAnswer = std::move(onAnswer)]() {
+    // The request's own timeout only notices silence; a server that trickles bytes
+    // is cut off here.
+    auto overLimit = std::make_shared<bool>(false);
+    if (transferLimitMs > 0) {
+        QTimer::singleShot(transferLimitMs, reply, [reply, overLimit] {
+            *overLimit = true;
+            reply->abort();
+        });
+    }
+    connect(reply, &QNetworkReply::finished, this, [reply, method, path, overLimit, onAnswer = std::move(onAnswer)]() {
         reply->deleteLater();
         Answer answer;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid()) {
+        // A transfer cut off at its limit has no answer, whatever had arrived of it.
+        if (status.isValid() && !*overLimit) {
             answer.answered = true;
             answer.status = status.toInt();
             answer.headers = reply->rawHeaderPairs();
@@ -142,7 +155,7 @@ void BackendClient::send(const QNetworkRequest &request, const QByteArray &metho
             TAMLO_DEBUG(QStringLiteral("[Backend] %1 %2 -> %3")
                             .arg(QString::fromLatin1(method), path, QString::number(answer.status)));
         } else {
-            answer.error = reply->error();
+            answer.error = *overLimit ? QNetworkReply::TimeoutError : reply->error();
             TAMLO_DEBUG(QStringLiteral("[Backend] %1 %2 -> %3")
                             .arg(QString::fromLatin1(method), path, BackendError::network(answer.error).description()));
         }
@@ -227,15 +240,28 @@ void BackendClient::exchangeCodeForSession(const QUrl &callback, QObject *contex
         later<BackendSession>(context, std::move(completion), BackendError::of(BackendError::Kind::NoPendingSignIn));
         return;
     }
-    // A code is good for one exchange, and so is its verifier.
-    const QByteArray verifier = std::exchange(m_codeVerifier, {});
+    // A code is good for one exchange. The verifier stays until an exchange
+    // succeeds: a late callback of an earlier attempt (whose code the service
+    // refuses with this verifier) must not use up the current attempt's.
+    const QByteArray verifier = m_codeVerifier;
+    const quint64 epoch = m_signInEpoch;
     const QJsonObject body{{QStringLiteral("auth_code"), code},
                            {QStringLiteral("code_verifier"), QString::fromLatin1(verifier)}};
     postAuth(QStringLiteral("/auth/v1/token"), "grant_type=pkce", body, {},
-             [this, context = QPointer<QObject>(context), completion = std::move(completion)](const Answer &answer) {
-                 const auto result = sessionFromAnswer(answer.failure(), answer.body, m_clock.now());
-                 if (const auto *session = std::get_if<BackendSession>(&result))
-                     replaceSession(*session);
+             [this, verifier, epoch, context = QPointer<QObject>(context),
+              completion = std::move(completion)](const Answer &answer) {
+                 auto result = sessionFromAnswer(answer.failure(), answer.body, m_clock.now());
+                 if (const auto *session = std::get_if<BackendSession>(&result)) {
+                     if (epoch != m_signInEpoch) {
+                         // Signed out (or signed in by another callback) meanwhile.
+                         result = BackendError::of(BackendError::Kind::SessionChanged);
+                     } else {
+                         ++m_signInEpoch;
+                         if (m_codeVerifier == verifier)
+                             m_codeVerifier.clear();
+                         replaceSession(*session);
+                     }
+                 }
                  if (context)
                      completion(result);
              });
@@ -245,6 +271,10 @@ void BackendClient::refreshSession(QObject *context, BackendCompletion<BackendSe
 {
     if (!m_session) {
         later<BackendSession>(context, std::move(completion), BackendError::of(BackendError::Kind::NotSignedIn));
+        return;
+    }
+    if (m_refreshFailure && !m_refreshing && m_clock.now() < m_refreshFailure->retryAt) {
+        later<BackendSession>(context, std::move(completion), m_refreshFailure->error);
         return;
     }
     m_refreshWaiters.append({context, std::move(completion)});
@@ -262,17 +292,28 @@ void BackendClient::finishRefresh(quint64 generation, const Answer &answer)
     m_refreshing = false;
     const QList<Waiter> waiters = std::exchange(m_refreshWaiters, {});
     BackendResult<BackendSession> result = BackendError::of(BackendError::Kind::SessionChanged);
+    bool expired = false;
     // A sign-out or a new sign-in while the renewal ran: its answer belongs to a
     // session that is gone and must not bring it back.
     if (generation == m_generation) {
         result = sessionFromAnswer(answer.failure(), answer.body, m_clock.now());
-        if (const auto *session = std::get_if<BackendSession>(&result))
+        if (const auto *session = std::get_if<BackendSession>(&result)) {
             replaceSession(*session);
+        } else if (const BackendError &error = std::get<BackendError>(result); error.isRefreshTokenRefused()) {
+            // Asking again with the same token would be refused for ever.
+            TAMLO_DEBUG(QStringLiteral("[Backend] The refresh token was refused; the session ends"));
+            replaceSession(std::nullopt);
+            expired = true;
+        } else {
+            m_refreshFailure = RefreshFailure{addSeconds(m_clock.now(), kRefreshRetryInterval), error};
+        }
     }
     for (const Waiter &waiter : waiters) {
         if (waiter.context)
             waiter.completion(result);
     }
+    if (expired)
+        emit sessionExpired();
 }
 
 void BackendClient::currentSession(QObject *context, BackendCompletion<BackendSession> completion)
@@ -290,6 +331,8 @@ void BackendClient::currentSession(QObject *context, BackendCompletion<BackendSe
 
 void BackendClient::signOut(QObject *context, BackendCompletion<BackendDone> completion)
 {
+    // Exchanges under way belong to the sign-in that is ending.
+    ++m_signInEpoch;
     if (!m_session) {
         later<BackendDone>(context, std::move(completion), BackendDone{});
         return;
@@ -331,6 +374,7 @@ void BackendClient::setSession(const std::optional<BackendSession> &session)
 void BackendClient::replaceSession(const std::optional<BackendSession> &session)
 {
     m_session = session;
+    m_refreshFailure.reset();
     ++m_generation;
     emit sessionChanged();
 }
@@ -455,15 +499,18 @@ void BackendClient::invokeFunction(const QString &name, const FunctionRequest &c
             network.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
             body = compactJson(*call.json);
         }
-        send(network, call.method, body, [context, completion = std::move(completion)](const Answer &answer) {
-            if (!context)
-                return;
-            if (!answer.answered) {
-                completion(BackendError::network(answer.error));
-                return;
-            }
-            completion(FunctionResponse{answer.status, answer.headers, answer.body});
-        });
+        send(
+            network, call.method, body,
+            [context, completion = std::move(completion)](const Answer &answer) {
+                if (!context)
+                    return;
+                if (!answer.answered) {
+                    completion(BackendError::network(answer.error));
+                    return;
+                }
+                completion(FunctionResponse{answer.status, answer.headers, answer.body});
+            },
+            call.transferLimitMs);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "backend/RestQuery.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -41,7 +42,8 @@ struct FunctionRequest
     std::optional<QJsonValue> json; // sent with "Content-Type: application/json"
     // More headers ("Content-Type" of a call without body); never "apikey" or "Authorization".
     QList<std::pair<QByteArray, QByteArray>> headers;
-    int timeoutMs = 60000;
+    int timeoutMs = 60000;   // without a byte for this long the call ends (Network, timed out)
+    int transferLimitMs = 0; // the whole transfer, answer included, ends by then (0: no limit)
 };
 
 // The client of the hosted backend: its auth service (under /auth/v1), its REST
@@ -55,6 +57,11 @@ struct FunctionRequest
 // expires within kExpiryMargin. sessionChanged() tells the owner to store the
 // session again (the refresh token changes on every renewal).
 //
+// A renewal that failed for a passing reason is not tried again for
+// kRefreshRetryInterval (callers meanwhile get its error), so an unreachable
+// service is not asked on every request. A refresh token the auth service refuses
+// for good ends the session: it is dropped and sessionExpired() follows.
+//
 // Completions run on the main thread after the starting call has returned, and not
 // at all once their context object is destroyed. Nothing here logs a token, a code,
 // a key or a query string.
@@ -63,7 +70,8 @@ class BackendClient : public QObject
     Q_OBJECT
 
 public:
-    static constexpr double kExpiryMargin = 10.0; // seconds
+    static constexpr double kExpiryMargin = 10.0;         // seconds
+    static constexpr double kRefreshRetryInterval = 60.0; // seconds after a failed renewal
     static constexpr int kTimeoutMs = 60000;
 
     // baseUrl: the backend's address; a trailing "/" is dropped, so paths are joined
@@ -89,19 +97,28 @@ public:
 
     // Exchanges the "code" of a sign-in callback for a session (PKCE grant), which
     // becomes the client's session. A callback with an "error" item fails with
-    // SignInRejected; the verifier is used once.
+    // SignInRejected. The verifier serves one successful exchange; a code of an
+    // earlier address is refused by the service and leaves it for the current one.
+    // An answer that comes after a sign-out, or after another exchange installed its
+    // session, installs nothing and fails with SessionChanged.
     void exchangeCodeForSession(const QUrl &callback, QObject *context, BackendCompletion<BackendSession> completion);
 
     // Renews the session with its refresh token. Calls made while a renewal runs
-    // share it: one request, every completion gets its outcome.
+    // share it: one request, every completion gets its outcome. Within
+    // kRefreshRetryInterval of a failed renewal nothing is sent and the completion
+    // gets that failure again.
     void refreshSession(QObject *context, BackendCompletion<BackendSession> completion);
+    // Lets the next renewal go out at once, before kRefreshRetryInterval has passed
+    // (the network came back, the computer woke).
+    void retryRefreshNow() { m_refreshFailure.reset(); }
 
     // The session, renewed first when it expires within kExpiryMargin.
     void currentSession(QObject *context, BackendCompletion<BackendSession> completion);
 
     // Ends every session of the person at the service (global scope) and drops the
     // client's session, which happens whatever the service answers. Answers 401,
-    // 403 and 404 mean the session had already ended and count as success.
+    // 403 and 404 mean the session had already ended and count as success. Code
+    // exchanges still under way install nothing.
     void signOut(QObject *context, BackendCompletion<BackendDone> completion);
 
     // The session as held, not renewed.
@@ -128,6 +145,9 @@ public:
 signals:
     // The session was set, renewed, replaced by a sign-in or dropped by a sign-out.
     void sessionChanged();
+    // The auth service refused the refresh token for good and the session was
+    // dropped (after sessionChanged and after the waiting completions).
+    void sessionExpired();
 
 private:
     struct Answer;
@@ -140,8 +160,9 @@ private:
 
     QUrl endpoint(const QString &path, const QByteArray &query = {}) const;
     QNetworkRequest makeRequest(const QUrl &url, const QString &bearer, int timeoutMs = kTimeoutMs) const;
+    // transferLimitMs: the reply is cut off after this long however it trickles (0: never).
     void send(const QNetworkRequest &request, const QByteArray &method, const QByteArray &body,
-              std::function<void(const Answer &)> onAnswer);
+              std::function<void(const Answer &)> onAnswer, int transferLimitMs = 0);
     void postAuth(const QString &path, const QByteArray &query, const QJsonObject &body, const QString &bearer,
                   std::function<void(const Answer &)> onAnswer);
     void withToken(bool sessionRequired, TokenCallback callback);
@@ -157,10 +178,17 @@ private:
     QString m_basePath;
     QString m_anonKey;
     std::optional<BackendSession> m_session;
-    quint64 m_generation = 0; // advances with every change of m_session
+    quint64 m_generation = 0;  // advances with every change of m_session
+    quint64 m_signInEpoch = 0; // advances with every sign-out and installed exchange
     QByteArray m_codeVerifier;
     bool m_refreshing = false;
     QList<Waiter> m_refreshWaiters;
+    struct RefreshFailure
+    {
+        QDateTime retryAt;
+        BackendError error;
+    };
+    std::optional<RefreshFailure> m_refreshFailure; // the last renewal failed for a passing reason
 };
 
 // url with every "prompt" query item removed and "prompt=select_account" appended

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 
 namespace tamlo {
 
@@ -104,6 +105,21 @@ BackendError BackendError::of(Kind kind, const QString &message)
     e.kind = kind;
     e.message = message;
     return e;
+}
+
+bool BackendError::isRefreshTokenRefused() const
+{
+    // The auth service's invalid-grant answers, older ("invalid_grant") and newer
+    // (the specific codes) forms alike; other 4xx answers may be passing.
+    static const QStringList refusals{
+        QStringLiteral("invalid_grant"),
+        QStringLiteral("refresh_token_not_found"),
+        QStringLiteral("refresh_token_already_used"),
+        QStringLiteral("session_not_found"),
+        QStringLiteral("session_expired"),
+        QStringLiteral("user_not_found"),
+    };
+    return kind == Kind::Http && (httpStatus == 400 || httpStatus == 401) && refusals.contains(code);
 }
 
 QString BackendError::description() const

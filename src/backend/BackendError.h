@@ -46,6 +46,9 @@ struct BackendError
     QString description() const;
 
     bool isUnauthorized() const { return kind == Kind::Http && httpStatus == 401; }
+    // The auth service refused a refresh token for good (revoked by a sign-out
+    // elsewhere, rotated away, or unknown): renewing with it again cannot succeed.
+    bool isRefreshTokenRefused() const;
     // A single-row request that matched no row (or more than one).
     bool isNotExactlyOneRow() const { return kind == Kind::Http && httpStatus == 406 && code == u"PGRST116"; }
 };

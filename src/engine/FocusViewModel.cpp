@@ -1,5 +1,5 @@
 #include "engine/FocusViewModel.h"
-
+#include "engine/FocusLevelRules.h"
 #include "engine/FocusManager.h"
 #include "platform/Log.h"
 #include "platform/Numeric.h"
@@ -422,8 +422,7 @@ void FocusViewModel::tick()
     if (category == AppCategory::leisure && isDeepLevel(m_focusLevel))
         setFocusLevel(FocusLevel::warmUp);
 
-    const double minutes = m_activeSeconds / 60.0;
-    if (minutes >= 25 && category) {
+    if (isDeepLevel(decideFocusLevel(m_activeSeconds, m_timeInDeep2Deep3).level) && category) {
         m_deepCategoryTime[*category] += w;
         double deepWork = 0;
         for (auto it = m_deepCategoryTime.cbegin(); it != m_deepCategoryTime.cend(); ++it) {
@@ -433,15 +432,7 @@ void FocusViewModel::tick()
         setCurrentDeepWorkTotal(deepWork);
     }
 
-    // Countdown marks at 25, 50 and 90 active minutes (50, not the 45 of deep2).
-    if (minutes < 25)
-        setTimeToNextLevel((25 - minutes) * 60);
-    else if (minutes < 50)
-        setTimeToNextLevel((50 - minutes) * 60);
-    else if (minutes < 90)
-        setTimeToNextLevel((90 - minutes) * 60);
-    else
-        setTimeToNextLevel(std::nullopt);
+    setTimeToNextLevel(decideFocusLevel(m_activeSeconds, m_timeInDeep2Deep3).secondsToNextMark);
 
     if (isDeep2OrDeep3(m_focusLevel)) {
         if (!m_deep2Deep3StartTime)
@@ -480,26 +471,11 @@ void FocusViewModel::startSessionAt(const QDateTime &now)
     setIsSessionActive(true);
 }
 
-void FocusViewModel::updateFocusLevel()
-{
-    updateFocusLevelAt(m_clock.now());
-}
-
 void FocusViewModel::updateFocusLevelAt(const QDateTime &now)
 {
-    const double minutes = m_activeSeconds / 60.0;
-    FocusLevel level;
-    if (minutes <= 0)
-        level = FocusLevel::idle;
-    else if (minutes < 25)
-        level = FocusLevel::warmUp;
-    else if (minutes < 45)
-        level = FocusLevel::deep1;
-    else if (minutes < 90)
-        level = FocusLevel::deep2;
-    else
-        level = FocusLevel::deep3;
-    const bool plateau = minutes >= 150 ? shouldShowPlateauAt(now) : false;
+    const FocusLevelDecision decision = decideFocusLevel(m_activeSeconds, m_timeInDeep2Deep3);
+    const FocusLevel level = decision.level;
+    const bool plateau = decision.plateauEarned && !plateauShownOnDayOf(now);
 
     const FocusLevel old = m_focusLevel;
 
@@ -533,19 +509,9 @@ void FocusViewModel::updateFocusLevelAt(const QDateTime &now)
     }
 }
 
-bool FocusViewModel::shouldShowPlateau() const
+bool FocusViewModel::plateauShownOnDayOf(const QDateTime &now) const
 {
-    return shouldShowPlateauAt(m_clock.now());
-}
-
-bool FocusViewModel::shouldShowPlateauAt(const QDateTime &now) const
-{
-    if (m_lastPlateauShownDate && m_plateauDayStart <= now && now < m_plateauDayEnd)
-        return false;
-    const double minutes = m_activeSeconds / 60.0;
-    if (minutes <= 0)
-        return false;
-    return (m_timeInDeep2Deep3 / 60.0) / minutes >= 0.6;
+    return m_lastPlateauShownDate && m_plateauDayStart <= now && now < m_plateauDayEnd;
 }
 
 void FocusViewModel::recordAppSwitch()
@@ -553,11 +519,6 @@ void FocusViewModel::recordAppSwitch()
     const QDateTime now = m_clock.now();
     m_appSwitchTimes.append(now);
     m_appSwitchTimes.removeIf([&](const QDateTime &at) { return secondsBetween(at, now) > distractedSwitchWindow; });
-}
-
-bool FocusViewModel::shouldDowngrade() const
-{
-    return shouldDowngradeAt(m_clock.now());
 }
 
 bool FocusViewModel::shouldDowngradeAt(const QDateTime &now) const
@@ -568,11 +529,6 @@ bool FocusViewModel::shouldDowngradeAt(const QDateTime &now) const
         return secondsBetween(at, now) <= distractedSwitchWindow;
     });
     return recent > distractedSwitchThreshold;
-}
-
-void FocusViewModel::downgradeToWarmUp()
-{
-    downgradeToWarmUpAt(m_clock.now());
 }
 
 void FocusViewModel::downgradeToWarmUpAt(const QDateTime &now)
@@ -609,11 +565,6 @@ void FocusViewModel::pauseSessionAt(const QDateTime &now)
     TAMLO_DEBUG(QStringLiteral("⏸️ Session paused - continuation window started"));
 }
 
-void FocusViewModel::continueSession()
-{
-    continueSessionAt(m_clock.now());
-}
-
 void FocusViewModel::continueSessionAt(const QDateTime &now)
 {
     if (!m_isPaused || !m_pauseStartedAt)
@@ -630,11 +581,6 @@ void FocusViewModel::continueSessionAt(const QDateTime &now)
     setIsSessionActive(true);
     TAMLO_DEBUG(QStringLiteral("▶️ Session continued after ") + QString::number(truncToInt64(pause)) +
                 QStringLiteral("s break (break #") + QString::number(m_sessionBreakCount) + QStringLiteral(")"));
-}
-
-void FocusViewModel::finalizePausedSession()
-{
-    finalizePausedSessionAt(m_clock.now());
 }
 
 void FocusViewModel::finalizePausedSessionAt(const QDateTime &now)
@@ -665,11 +611,6 @@ void FocusViewModel::checkContinuationWindow()
 
 // ---------------------------------------------------------------------------------
 // Ending and saving
-
-void FocusViewModel::saveCurrentSession(const QDateTime &end)
-{
-    saveCurrentSessionAt(end, m_clock.now());
-}
 
 void FocusViewModel::saveCurrentSessionAt(const QDateTime &end, const QDateTime &now)
 {
@@ -765,11 +706,6 @@ std::optional<AppCategory> FocusViewModel::categoryForUsageKey(const std::option
             return app->category;
     }
     return std::nullopt;
-}
-
-void FocusViewModel::saveCheckpoint()
-{
-    saveCheckpointAt(m_clock.now());
 }
 
 void FocusViewModel::saveCheckpointAt(const QDateTime &now)

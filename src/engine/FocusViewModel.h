@@ -106,37 +106,9 @@ public:
                    WebsiteTrackingInterface *websiteTracker);
     bool isConfigured() const { return m_isConfigured; }
 
-    // --- The state machine -------------------------------------------------------
-
+    // One step of the state machine; the one-second timer calls it, tests and the
+    // benchmark call it directly.
     void tick();
-    void continueSession();
-    void finalizePausedSession();
-    bool shouldDowngrade() const;
-    void downgradeToWarmUp();
-    void recordAppSwitch();
-    void updateFocusLevel();
-    bool shouldShowPlateau() const;
-
-    // --- Ending and saving -------------------------------------------------------
-
-    void saveCurrentSession(const QDateTime &end);
-    void resetSessionState();
-    void saveCheckpoint();
-    std::pair<std::optional<AppCategory>, std::optional<QString>> primaryCategoryAndApp() const;
-    std::optional<AppCategory> categoryForUsageKey(const std::optional<QString> &key) const;
-
-    // --- Inputs --------------------------------------------------------------------
-
-    void handleUserChange(const Notification &notification);
-    void syncSessionsForNewUser();
-    void startInputMonitoring();
-    void stopInputMonitoring();
-    void startTimer();
-    void observeAppActivation();
-    void observeLocationChanges();
-    void handleLocationCategoryChange(const std::optional<LocationCategory> &category);
-    void handlePlaceNameChange(const std::optional<QString> &name);
-    void captureSessionLocation();
 
     // --- Internal state, read by tests and diagnostics ------------------------------
 
@@ -170,10 +142,26 @@ private:
     bool shouldDowngradeAt(const QDateTime &now) const;
     void downgradeToWarmUpAt(const QDateTime &now);
     void updateFocusLevelAt(const QDateTime &now);
-    bool shouldShowPlateauAt(const QDateTime &now) const;
+    bool plateauShownOnDayOf(const QDateTime &now) const;
     void startSessionAt(const QDateTime &now);
     void saveCurrentSessionAt(const QDateTime &end, const QDateTime &now);
     void saveCheckpointAt(const QDateTime &now);
+    void recordAppSwitch();
+    void resetSessionState();
+    std::pair<std::optional<AppCategory>, std::optional<QString>> primaryCategoryAndApp() const;
+    std::optional<AppCategory> categoryForUsageKey(const std::optional<QString> &key) const;
+
+    // Inputs.
+    void handleUserChange(const Notification &notification);
+    void syncSessionsForNewUser();
+    void startInputMonitoring();
+    void stopInputMonitoring();
+    void startTimer();
+    void observeAppActivation();
+    void observeLocationChanges();
+    void handleLocationCategoryChange(const std::optional<LocationCategory> &category);
+    void handlePlaceNameChange(const std::optional<QString> &name);
+    void captureSessionLocation();
     void absorbInputActivity();
     void connectActivation();
     std::optional<QString> topUsageKey() const;

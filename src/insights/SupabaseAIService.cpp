@@ -239,26 +239,19 @@ void SupabaseAIService::startAttempt(const CallPtr &call)
         finish(call, SupabaseAIError::of(Kind::unauthorized));
         return;
     }
-    // The person is being asked to sign in again (the alert's event loop runs this
-    // attempt): one alert is enough, and the session is stale.
-    if (m_askingForFreshSession) {
-        finish(call, SupabaseAIError::of(Kind::unauthorized));
-        return;
-    }
-    // Freshness first: recording activity clears the stale mark, so recording it
-    // before the check would let a six-hour-old session through unasked.
+    // Activity first, then the check: this client is the one writer of the activity
+    // time, so checking first would find every session stale six hours after the
+    // last request and ask the person to sign in again on every request after it.
+    account->updateActivity();
     const QPointer<SupabaseAIService> self(this);
-    m_askingForFreshSession = true;
     const auto fresh = account->requireFreshSession(); // may show a modal alert
     if (!self)
         return; // released meanwhile; the destructor completed the call
-    m_askingForFreshSession = false;
     if (fresh != AuthManagerSessionInterface::FreshSessionResult::ok) {
         TAMLO_DEBUG(QStringLiteral("🔒 [SupabaseAI] Session stale, request not sent"));
         finish(call, SupabaseAIError::of(Kind::unauthorized));
         return;
     }
-    account->updateActivity();
 
     if (!isUsableBackendAddress(SecureCredentialManager::supabaseURL())) {
         finish(call, SupabaseAIError::of(Kind::invalidURL));
@@ -291,6 +284,7 @@ void SupabaseAIService::send(const CallPtr &call)
     request.method = "POST";
     request.json = call->body;
     request.timeoutMs = kRequestTimeoutMs;
+    request.transferLimitMs = m_services.transferLimitMs;
     TAMLO_DEBUG(QStringLiteral("🚀 [SupabaseAI] Sending request to ") + m_functionName +
                 (call->insightType ? QStringLiteral(" (") + *call->insightType + QStringLiteral(")") : QString()));
     client->invokeFunction(m_functionName, request, this, [this, call](BackendResult<FunctionResponse> result) {

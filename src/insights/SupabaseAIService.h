@@ -62,11 +62,13 @@ struct SupabaseAIError
 // error.
 //
 // Requests leave at most once per minRequestInterval: a call that comes sooner is
-// put off on the scheduler and tried again. Before each request the account must
-// not be stale (the person may be asked to sign in again); only then is activity
-// recorded. The token is the backend client's current session; after an HTTP 401
-// the request is sent once more when the account allows a retry and a usable
-// session exists.
+// put off on the scheduler and tried again. Before each request activity is recorded
+// and then the account is asked for a fresh session (this client is the one writer
+// of the activity time, so the stale prompt is not reached through it). The token is
+// the backend client's current session; after an HTTP 401 the request is sent once
+// more when the account allows a retry and a usable session exists. A request that
+// is silent for kRequestTimeoutMs, or not over after transferLimitMs however it
+// trickles, ends with a network error.
 //
 // Every call completes exactly once: synchronously with invalidRequest when the
 // metrics record cannot be encoded, otherwise later on the main thread. Calls still
@@ -98,12 +100,14 @@ public:
     static const QString kDefaultFunctionName;                // "ai-insights"
     static constexpr double kDefaultMinRequestInterval = 1.0; // seconds
     static constexpr int kRequestTimeoutMs = 60000;
+    static constexpr int kTransferLimitMs = 180000; // a whole transfer
 
     struct Services
     {
         const Clock &clock;
         Scheduler &scheduler; // the throttle's waits
         AccountProvider account = sharedAccount();
+        int transferLimitMs = kTransferLimitMs;
     };
 
     // AuthManager::shared(), looked up at each use.
@@ -150,7 +154,6 @@ private:
     QString m_functionName;
     double m_minRequestInterval;
     std::optional<QDateTime> m_lastRequestTime;
-    bool m_askingForFreshSession = false;
     QList<CallPtr> m_calls; // every call that has not completed yet
 };
 

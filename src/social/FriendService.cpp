@@ -126,11 +126,12 @@ std::optional<std::pair<BackendClient *, QUuid>> FriendService::signedInClient(D
 }
 
 template <typename Decode, typename Apply>
-BackendCompletion<QJsonValue> FriendService::applyReply(const char *operation, Decode decode, Apply apply, Done done)
+BackendCompletion<QJsonValue> FriendService::applyReply(const char *operation, Decode decode, Apply apply, Done done,
+                                                        bool listRead)
 {
-    return [this, operation, epoch = m_epoch, decode = std::move(decode), apply = std::move(apply),
-            done = std::move(done)](BackendResult<QJsonValue> result) {
-        if (epoch == m_epoch) {
+    return [this, operation, listRead, epoch = m_epoch, changes = m_listChanges, decode = std::move(decode),
+            apply = std::move(apply), done = std::move(done)](BackendResult<QJsonValue> result) {
+        if (epoch == m_epoch && (!listRead || changes == m_listChanges)) {
             if (auto value = readReply(operation, result, decode))
                 apply(std::move(*value));
         }
@@ -170,7 +171,7 @@ void FriendService::fetchPendingRequests(Done done)
                     applyReply(
                         "fetchPendingRequests", decodeFriendRequests,
                         [this](QList<FriendRequest> requests) { setPendingRequests(std::move(requests)); },
-                        std::move(done)));
+                        std::move(done), true));
 }
 
 void FriendService::fetchFriends(Done done)
@@ -183,7 +184,8 @@ void FriendService::fetchFriends(Done done)
     client->execute(query, this,
                     applyReply(
                         "fetchFriends", decodeFriendProfiles,
-                        [this](QList<FriendProfile> profiles) { setFriends(std::move(profiles)); }, std::move(done)));
+                        [this](QList<FriendProfile> profiles) { setFriends(std::move(profiles)); }, std::move(done),
+                        true));
 }
 
 void FriendService::loadFriendCode(Done done)
@@ -367,10 +369,12 @@ void FriendService::rejectRequest(const QUuid &requestId, Done done)
 
 void FriendService::removeFriend(const QUuid &friendId, Done done)
 {
+    ++m_listChanges;
     runAction(
         "removeFriend", QStringLiteral("remove_friend"), {{QStringLiteral("target_friend_id"), uuidString(friendId)}},
         kRemoveFailedMessage,
         [this, friendId](Done d) {
+            ++m_listChanges;
             QList<FriendProfile> remaining = m_friends;
             remaining.removeIf([&](const FriendProfile &p) { return matchesFriendId(p, friendId); });
             setFriends(std::move(remaining));
@@ -382,10 +386,12 @@ void FriendService::removeFriend(const QUuid &friendId, Done done)
 
 void FriendService::blockUser(const QUuid &userId, Done done)
 {
+    ++m_listChanges;
     runAction(
         "blockUser", QStringLiteral("block_user"), {{QStringLiteral("target_id"), uuidString(userId)}},
         kBlockFailedMessage,
         [this, userId](Done d) {
+            ++m_listChanges;
             QList<FriendProfile> friends = m_friends;
             friends.removeIf([&](const FriendProfile &p) { return matchesFriendId(p, userId); });
             setFriends(std::move(friends));

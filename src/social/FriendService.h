@@ -36,7 +36,9 @@ class SocialAccountInterface;
 // identifier that is no UUID counts as nobody signed in.
 //
 // reset() advances the epoch: a reply to a call started before it (a sign-out or an
-// account switch) is dropped, so it never shows the previous person's data. Every
+// account switch) is dropped, so it never shows the previous person's data. A remove
+// or block (when sent and when answered) drops the friend and request lists read
+// before it, so a poll answered late never brings the person back. Every
 // completion still runs once the operation has ended, after the call returned, and
 // never once the service is gone. Main thread only.
 class FriendService final : public FriendServiceInterface
@@ -140,8 +142,11 @@ private:
     std::optional<std::pair<BackendClient *, QUuid>> signedInClient(Done &done);
     // A load's completion: the reply read with decode goes to apply unless a reset
     // came in between; done runs either way.
+    // listRead: the reply is a friend or request list, dropped after a remove or
+    // block that came since the call.
     template <typename Decode, typename Apply>
-    BackendCompletion<QJsonValue> applyReply(const char *operation, Decode decode, Apply apply, Done done);
+    BackendCompletion<QJsonValue> applyReply(const char *operation, Decode decode, Apply apply, Done done,
+                                             bool listRead = false);
 
     void setFriends(QList<FriendProfile> value);
     void setPendingRequests(QList<FriendRequest> value);
@@ -155,6 +160,7 @@ private:
     Scheduler &m_scheduler;
     std::unique_ptr<ScheduledTask> m_pollTimer;
     quint64 m_epoch = 0;
+    quint64 m_listChanges = 0; // advanced by removes and blocks, sent and answered
 
     QList<FriendProfile> m_friends;
     QList<FriendRequest> m_pendingRequests;

@@ -188,44 +188,46 @@ void GroupSessionService::joinSession(const QUuid &targetUserId, JoinDone done)
         finish(std::move(done), false);
         return;
     }
-    client->rpc(QStringLiteral("join_group_session"), {{QStringLiteral("target_user_id"), uuidString(targetUserId)}},
-                this,
-                [this, epoch = m_epoch, me = *user, targetUserId,
-                 done = std::move(done)](BackendResult<QJsonValue> result) mutable {
-                    const auto end = [&done](bool joined) {
-                        if (done)
-                            done(joined);
-                    };
-                    if (!isCurrent(epoch))
-                        return end(false);
-                    const auto response = readReply("joinSession", result, [](const QJsonValue &v) {
-                        return JoinGroupResponse::fromJson(asObject(v));
-                    });
-                    // A refusal changes nothing, even when it names a group.
-                    if (!response || response->error || !response->groupId)
-                        return end(false);
-                    const QUuid groupId = *response->groupId;
-                    loadGroup(groupId, [this, epoch, me, targetUserId, groupId, done = std::move(done)]() mutable {
-                        if (!isCurrent(epoch)) {
-                            if (done)
-                                done(false);
-                            return;
-                        }
-                        if (!m_activeGroup) {
-                            // The backend named the group but could not show it: the two of us
-                            // stand in for it until the next refresh.
-                            GroupSession local{groupId, GroupSession::kActive, me, m_clock.now(), std::nullopt};
-                            QList<GroupParticipant> participants;
-                            participants.append({groupId, me, m_clock.now(), std::nullopt, std::nullopt});
-                            participants.append({groupId, targetUserId, m_clock.now(), std::nullopt, std::nullopt});
-                            setGroup(std::move(local), std::move(participants));
-                        }
-                        loadGroupHistory([done = std::move(done)] {
-                            if (done)
-                                done(true);
-                        });
-                    });
+    ++m_membership;
+    client->rpc(
+        QStringLiteral("join_group_session"), {{QStringLiteral("target_user_id"), uuidString(targetUserId)}}, this,
+        [this, epoch = m_epoch, me = *user, targetUserId,
+         done = std::move(done)](BackendResult<QJsonValue> result) mutable {
+            const auto end = [&done](bool joined) {
+                if (done)
+                    done(joined);
+            };
+            if (!isCurrent(epoch))
+                return end(false);
+            const quint64 membership = ++m_membership;
+            const auto response = readReply(
+                "joinSession", result, [](const QJsonValue &v) { return JoinGroupResponse::fromJson(asObject(v)); });
+            // A refusal changes nothing, even when it names a group.
+            if (!response || response->error || !response->groupId)
+                return end(false);
+            const QUuid groupId = *response->groupId;
+            loadGroup(groupId, [this, epoch, membership, me, targetUserId, groupId, done = std::move(done)]() mutable {
+                if (!isCurrent(epoch)) {
+                    if (done)
+                        done(false);
+                    return;
+                }
+                // Not after a leave (or another join) that came meanwhile.
+                if (!m_activeGroup && membership == m_membership) {
+                    // The backend named the group but could not show it: the two of us
+                    // stand in for it until the next refresh.
+                    GroupSession local{groupId, GroupSession::kActive, me, m_clock.now(), std::nullopt};
+                    QList<GroupParticipant> participants;
+                    participants.append({groupId, me, m_clock.now(), std::nullopt, std::nullopt});
+                    participants.append({groupId, targetUserId, m_clock.now(), std::nullopt, std::nullopt});
+                    setGroup(std::move(local), std::move(participants));
+                }
+                loadGroupHistory([done = std::move(done)] {
+                    if (done)
+                        done(true);
                 });
+            });
+        });
 }
 
 void GroupSessionService::loadGroup(const QUuid &groupId, Done done)
@@ -236,8 +238,11 @@ void GroupSessionService::loadGroup(const QUuid &groupId, Done done)
         return;
     }
     client->rpc(QStringLiteral("get_group_state"), {{QStringLiteral("p_group_id"), uuidString(groupId)}}, this,
-                [this, epoch = m_epoch, groupId, done = std::move(done)](BackendResult<QJsonValue> result) {
-                    if (isCurrent(epoch)) {
+                [this, epoch = m_epoch, membership = m_membership, groupId,
+                 done = std::move(done)](BackendResult<QJsonValue> result) {
+                    // A join or leave since the request: the answer describes a
+                    // membership that has changed.
+                    if (isCurrent(epoch) && membership == m_membership) {
                         const auto response = readReply("loadGroup", result, [](const QJsonValue &v) {
                             return GroupStateResponse::fromJson(asObject(v));
                         });
@@ -265,8 +270,11 @@ void GroupSessionService::leaveGroup(Done done)
         finishLater(std::move(done));
         return;
     }
+    ++m_membership;
     client->rpc(QStringLiteral("leave_group_session"), {{QStringLiteral("group_id"), uuidString(m_activeGroup->id)}},
                 this, [this, epoch = m_epoch, done = std::move(done)](BackendResult<QJsonValue> result) mutable {
+                    if (isCurrent(epoch))
+                        ++m_membership;
                     if (!isCurrent(epoch) ||
                         !readReply("leaveGroup", result, [](const QJsonValue &) { return true; })) {
                         if (done)
@@ -289,8 +297,9 @@ void GroupSessionService::syncGroupState(Done done)
     }
     const RestQuery query = RestQuery(kActivityTable).select().eq(QStringLiteral("user_id"), *user).single();
     client->execute(query, this,
-                    [this, epoch = m_epoch, done = std::move(done)](BackendResult<QJsonValue> result) mutable {
-                        if (!isCurrent(epoch)) {
+                    [this, epoch = m_epoch, membership = m_membership,
+                     done = std::move(done)](BackendResult<QJsonValue> result) mutable {
+                        if (!isCurrent(epoch) || membership != m_membership) {
                             if (done)
                                 done();
                             return;

@@ -32,7 +32,10 @@ class SocialAccountInterface;
 // a group-state load or sync clears the group.
 //
 // stop() advances the epoch: replies and tasks started before it are dropped, so a
-// sign-out or account switch never shows the previous person's group. Completions
+// sign-out or account switch never shows the previous person's group. A join or a
+// leave (when sent and when answered) advances the membership: a group-state reply
+// to a request sent before it is dropped, so a poll answered late never brings back
+// a group the person has just left. Completions
 // run once the operation has ended (also when it did nothing or its reply was
 // dropped), after the call returned, never once the service is gone. Main thread only.
 class GroupSessionService final : public QObject, public GroupSessionServiceInterface
@@ -78,6 +81,8 @@ public:
     bool isPolling() const;
     // Advanced by every stop.
     quint64 epoch() const { return m_epoch; }
+    // Advanced by every join and leave, when sent and when answered.
+    quint64 membership() const { return m_membership; }
 
     // --- Operations
 
@@ -129,6 +134,7 @@ private:
     std::optional<quint64> m_sessionSavedObserver;
     std::unique_ptr<ScheduledTask> m_pollTimer;
     quint64 m_epoch = 0;
+    quint64 m_membership = 0;
 };
 
 } // namespace tamlo

@@ -45,7 +45,10 @@ template <typename Row> std::optional<QList<Row>> decodeRows(const BackendResult
     }
     QList<Row> rows;
     try {
-        for (const QJsonValue &value : std::get<QJsonValue>(result).toArray()) {
+        const QJsonValue reply = std::get<QJsonValue>(result);
+        if (!reply.isArray())
+            throw json::DecodeError(QStringLiteral("the reply is not a list of rows"));
+        for (const QJsonValue &value : reply.toArray()) {
             if (!value.isObject())
                 throw json::DecodeError(QStringLiteral("a row is not an object"));
             rows.append(Row::fromJson(value.toObject()));
@@ -137,6 +140,12 @@ void RealtimeActivityService::stop()
 {
     m_started = false;
     ++m_epoch;
+    m_focusingBroadcastRequested = false;
+    // A write still waiting was asked for by this start; it ends unsent.
+    if (auto waiting = std::exchange(m_waitingStatusWrite, std::nullopt)) {
+        for (Done &done : waiting->done)
+            finishLater(std::move(done));
+    }
     m_broadcastTimer.reset();
     m_pollTimer.reset();
     for (const QMetaObject::Connection &connection : std::as_const(m_cancellables))
@@ -194,7 +203,7 @@ void RealtimeActivityService::observeSessionActive(bool active)
     if (active) {
         m_hasEmittedDeepFocusThisSession = false;
         startBroadcastTimer();
-        launch([this] { broadcastStatus(ActivityStatus::focusing); });
+        requestFocusingBroadcast();
     } else {
         m_broadcastTimer.reset();
     }
@@ -211,7 +220,7 @@ void RealtimeActivityService::observeFocusLevel()
     m_lastFocusLevel = rawValue(level);
     if (!engine->isSessionActive())
         return;
-    launch([this] { broadcastStatus(ActivityStatus::focusing); });
+    requestFocusingBroadcast();
     if (level == FocusLevel::deep3 && !m_hasEmittedDeepFocusThisSession) {
         m_hasEmittedDeepFocusThisSession = true;
         launch([this, engine = QPointer<FocusEngineInterface>(engine)] {
@@ -235,6 +244,17 @@ void RealtimeActivityService::observeShareLocation()
     launch([this] {
         const bool focusing = m_focusViewModel && m_focusViewModel->isSessionActive();
         broadcastStatus(focusing ? ActivityStatus::focusing : ActivityStatus::idle);
+    });
+}
+
+void RealtimeActivityService::requestFocusingBroadcast()
+{
+    // The write reads the engine when it runs, so one carries what both asked for.
+    if (std::exchange(m_focusingBroadcastRequested, true))
+        return;
+    launch([this] {
+        m_focusingBroadcastRequested = false;
+        broadcastStatus(ActivityStatus::focusing);
     });
 }
 
@@ -282,19 +302,35 @@ std::optional<QString> RealtimeActivityService::sharedLocationName(FriendService
 
 void RealtimeActivityService::broadcastStatus(ActivityStatus status, Done done)
 {
+    // Two writes on their way together may reach the backend in either order, and
+    // friends would then see the older status.
+    if (m_statusWriteInFlight) {
+        if (!m_waitingStatusWrite)
+            m_waitingStatusWrite = WaitingWrite{status, {}};
+        m_waitingStatusWrite->status = status;
+        m_waitingStatusWrite->done.append(std::move(done));
+        return;
+    }
+    sendStatus(status, {std::move(done)});
+}
+
+void RealtimeActivityService::sendStatus(ActivityStatus status, QList<Done> done)
+{
+    const auto finish = [](const QList<Done> &callbacks) {
+        for (const Done &callback : callbacks) {
+            if (callback)
+                callback();
+        }
+    };
     BackendClient *client = m_account.supabaseClient();
     const std::optional<QString> userText = m_account.currentUserId();
     FriendServiceInterface *friends = m_friendService;
-    if (!client || !userText || !friends) {
-        finishLater(std::move(done));
+    const std::optional<QUuid> user = userText ? parseUuid(*userText) : std::nullopt;
+    if (!client || !user || !friends) {
+        finishLater([finish, done] { finish(done); });
         return;
     }
     const std::optional<QString> location = sharedLocationName(friends, status);
-    const std::optional<QUuid> user = parseUuid(*userText);
-    if (!user) {
-        finishLater(std::move(done));
-        return;
-    }
 
     UserActivityDTO row;
     row.userId = *user;
@@ -313,11 +349,14 @@ void RealtimeActivityService::broadcastStatus(ActivityStatus status, Done done)
         }
         row.location = location;
     }
+    m_statusWriteInFlight = true;
     client->execute(RestQuery(kActivityTable).upsert(row.toJson()), this,
-                    [done = std::move(done)](BackendResult<QJsonValue> result) {
+                    [this, finish, done = std::move(done)](BackendResult<QJsonValue> result) {
                         logFailure(result, "status write");
-                        if (done)
-                            done();
+                        m_statusWriteInFlight = false;
+                        finish(done);
+                        if (auto waiting = std::exchange(m_waitingStatusWrite, std::nullopt))
+                            sendStatus(waiting->status, std::move(waiting->done));
                     });
 }
 
@@ -449,7 +488,8 @@ void RealtimeActivityService::fetchReactions(const QList<QUuid> &feedItemIds,
 {
     BackendClient *client = m_account.supabaseClient();
     const std::optional<QString> userText = m_account.currentUserId();
-    if (!client || !userText) {
+    const std::optional<QUuid> user = userText ? parseUuid(*userText) : std::nullopt;
+    if (!client || !user) {
         QMetaObject::invokeMethod(
             this, [completion = std::move(completion)] { completion({}); }, Qt::QueuedConnection);
         return;
@@ -457,7 +497,7 @@ void RealtimeActivityService::fetchReactions(const QList<QUuid> &feedItemIds,
     QList<RestValue> ids;
     for (const QUuid &id : feedItemIds)
         ids.append(RestValue(id));
-    const QString me = *userText;
+    const QUuid me = *user;
     client->execute(RestQuery(kReactionsTable).select(QStringLiteral("*")).in(QStringLiteral("feed_item_id"), ids),
                     this, [me, completion = std::move(completion)](BackendResult<QJsonValue> result) {
                         ReactionMap map;
@@ -468,7 +508,7 @@ void RealtimeActivityService::fetchReactions(const QList<QUuid> &feedItemIds,
                                 continue;
                             ReactionTally &tally = map[reaction.feedItemId];
                             tally.counts[*type] += 1;
-                            if (uuidString(reaction.userId) == me)
+                            if (reaction.userId == me)
                                 tally.mine.insert(*type);
                         }
                         completion(std::move(map));
@@ -530,12 +570,13 @@ FeedPayload RealtimeActivityService::deepFocusPayload(double elapsedSeconds)
             {QStringLiteral("elapsed_seconds"), AnyCodableValue(truncToInt64(elapsedSeconds))}};
 }
 
-FeedPayload RealtimeActivityService::sessionCompletedPayload(const FocusSession &session)
+FeedPayload RealtimeActivityService::sessionCompletedPayload(const FocusSession &session, bool shareLocation)
 {
     qint64 deepSeconds = 0;
     if (session.timeToDeep1)
         deepSeconds = std::max<qint64>(0, truncToInt64(session.activeDuration - *session.timeToDeep1));
-    const QString location = session.finalPlaceName.value_or(session.location.value_or(QString()));
+    const QString location =
+        shareLocation ? session.finalPlaceName.value_or(session.location.value_or(QString())) : QString();
     return {{QStringLiteral("active_duration"), AnyCodableValue(session.activeDuration)},
             {QStringLiteral("deep_seconds"), AnyCodableValue(deepSeconds)},
             {QStringLiteral("primary_category"),
@@ -560,7 +601,9 @@ void RealtimeActivityService::postSessionCompleted(const FocusSession &session, 
                 done();
             return;
         }
-        writeFeedEvent(kSessionCompleted, sessionCompletedPayload(session), std::move(done));
+        // The feed goes to friends as the live row does: the place only while shared.
+        const bool share = m_friendService && m_friendService->shareLocation();
+        writeFeedEvent(kSessionCompleted, sessionCompletedPayload(session, share), std::move(done));
     });
 }
 

@@ -130,7 +130,9 @@ public:
     // row by row, never removed unless the friend list is empty).
     void fetchFriendActivities(Done done = {});
     // Writes the person's row with this status (focusing carries the application,
-    // the session and, when shared, the place).
+    // the session and, when shared, the place). Writes go out one at a time, so the
+    // backend keeps the last one asked for: a write asked for while one is on its way
+    // follows it, and replaces a waiting one (whose done runs with it).
     void broadcastStatus(ActivityStatus status, Done done = {});
     // Writes "offline" with nothing else; needs only the account.
     void broadcastOffline(Done done = {}) override;
@@ -143,9 +145,11 @@ public:
 
     // --- Feed
 
-    // Reads the newest 20 feed events with their reactions into recentFeedItems.
+    // Reads the newest 20 feed events with their reactions into recentFeedItems; a
+    // failed or unreadable read (a reply that is no list of rows) keeps them.
     void fetchFeed(Done done = {});
-    // The reactions of these items; an empty map without client or person, or on error.
+    // The reactions of these items; an empty map without client or person (or one
+    // whose identifier is no UUID), or on error.
     void fetchReactions(const QList<QUuid> &feedItemIds, std::function<void(ReactionMap)> completion);
     // Adds the person's reaction of this kind, or removes it when given already.
     // Changes no published state. done learns whether the backend took the call
@@ -156,12 +160,14 @@ public:
     void writeFeedEvent(const QString &eventType, const FeedPayload &payload, Done done = {});
     // "deep_focus_achieved" with the engine's elapsed seconds.
     void postDeepFocusAchieved(FocusEngineInterface *engine, Done done = {});
-    // "idle", then "session_completed" with the session's facts.
+    // "idle", then "session_completed" with the session's facts; the place only while
+    // the person shares it.
     void postSessionCompleted(const FocusSession &session, Done done = {});
 
-    // The payloads of the two events.
+    // The payloads of the two events. Without shareLocation the place is the empty
+    // text, as for a session without one.
     static FeedPayload deepFocusPayload(double elapsedSeconds);
-    static FeedPayload sessionCompletedPayload(const FocusSession &session);
+    static FeedPayload sessionCompletedPayload(const FocusSession &session, bool shareLocation);
 
 signals:
     void friendActivitiesChanged();
@@ -173,6 +179,10 @@ private:
     void observeFocusLevel();
     void observeShareLocation();
     void startBroadcastTimer();
+    // One "focusing" write for every request made in the same turn (the session and
+    // the level observers both ask at a start).
+    void requestFocusingBroadcast();
+    void sendStatus(ActivityStatus status, QList<Done> done);
     // Runs task on the main thread after the current call, unless a stop comes first.
     void launch(std::function<void()> task);
     void finishLater(Done done);
@@ -196,6 +206,14 @@ private:
     QPointer<RealtimeChannel> m_realtimeChannel;
     std::optional<quint64> m_sessionSavedObserver;
     bool m_hasEmittedDeepFocusThisSession = false;
+    bool m_focusingBroadcastRequested = false;
+    bool m_statusWriteInFlight = false;
+    struct WaitingWrite
+    {
+        ActivityStatus status;
+        QList<Done> done;
+    };
+    std::optional<WaitingWrite> m_waitingStatusWrite;
 
     bool m_started = false;
     quint64 m_epoch = 0;

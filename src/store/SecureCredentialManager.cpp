@@ -7,6 +7,7 @@
 namespace tamlo {
 
 const QString SecureCredentialManager::kDeprecatedAccount = QStringLiteral("TamloApp");
+const QString SecureCredentialManager::kRemovedKey = QStringLiteral("com.tamlo.deprecated.credentials.removed");
 
 std::optional<QString> SecureCredentialManager::supabaseURL()
 {
@@ -35,13 +36,16 @@ bool SecureCredentialManager::deleteKeychainItem(SecretStore &secrets, Deprecate
     return result.status == SecretStore::Status::Ok || result.status == SecretStore::Status::NotFound;
 }
 
-void SecureCredentialManager::removeDeprecatedCredentials(SecretStore &secrets)
+bool SecureCredentialManager::removeDeprecatedCredentials(SecretStore &secrets)
 {
     TAMLO_DEBUG(QStringLiteral("[SecureCredentialManager] Removing deprecated credentials from the keychain"));
-    if (deleteKeychainItem(secrets, DeprecatedCredential::supabaseURL))
+    const bool url = deleteKeychainItem(secrets, DeprecatedCredential::supabaseURL);
+    if (url)
         TAMLO_DEBUG(QStringLiteral("[SecureCredentialManager] Removed deprecated Supabase URL"));
-    if (deleteKeychainItem(secrets, DeprecatedCredential::supabaseAnonKey))
+    const bool key = deleteKeychainItem(secrets, DeprecatedCredential::supabaseAnonKey);
+    if (key)
         TAMLO_DEBUG(QStringLiteral("[SecureCredentialManager] Removed deprecated Supabase anon key"));
+    return url && key;
 }
 
 } // namespace tamlo

@@ -25,8 +25,12 @@ public:
 
     // True when the item was removed or did not exist; false for any other answer.
     static bool deleteKeychainItem(SecretStore &secrets, DeprecatedCredential credential);
-    // Removes both items; each step only goes to the debug log.
-    static void removeDeprecatedCredentials(SecretStore &secrets);
+    // Removes both items; each step only goes to the debug log. True when both are
+    // gone (removed now or before), so the removal need not run again. Blocks on the
+    // secret store: run it off the main thread.
+    static bool removeDeprecatedCredentials(SecretStore &secrets);
+    // The user default that records a completed removal.
+    static const QString kRemovedKey; // "com.tamlo.deprecated.credentials.removed"
 
     static QString serviceName(DeprecatedCredential credential);
     static const QString kDeprecatedAccount; // "TamloApp"

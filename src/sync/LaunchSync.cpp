@@ -149,6 +149,8 @@ void LaunchSync::finishRun()
     m_running = false;
     if (m_engine)
         m_engine->setSyncDataOnLaunchRunning(false);
+    // What waited in the upload queue goes now, not at the first timer drain.
+    m_sync.processQueue();
 }
 
 // --- Upload of unsynced sessions

@@ -27,7 +27,8 @@ class UserDefaults;
 // were never synced, fetches the person's sessions of the last 65 days, merges
 // them into the local file (the cloud copy wins only when its sync date, else its
 // start time, is strictly later), and hands the result to the focus engine as its
-// history. Runs never overlap: one requested while another runs starts after it.
+// history, then drains the upload queue once. Runs never overlap: one requested
+// while another runs starts after it.
 // The engine's isSyncDataOnLaunchRunning is true from the first run's start to the
 // last run's end.
 //

@@ -35,6 +35,44 @@ QString userForLog(const QUuid &userId)
     return log::shortUserId(uuidString(userId));
 }
 
+// The log lines of a queued upload of each row type other than the session's (whose
+// upload prints its own); a new row type does not build without its lines.
+struct UploadLines
+{
+    QString uploaded;
+    QString failed; // followed by the error
+};
+
+UploadLines uploadLines(const AppPreferenceDTO &row)
+{
+    return {QStringLiteral("✅ [Sync] App preference uploaded: ") + row.bundleId,
+            QStringLiteral("❌ [Sync] Failed to upload app preference: ")};
+}
+
+UploadLines uploadLines(const SavedLocationDTO &row)
+{
+    return {QStringLiteral("✅ [Sync] Location uploaded: ") + row.name,
+            QStringLiteral("❌ [Sync] Failed to upload location: ")};
+}
+
+UploadLines uploadLines(const FocusScoreDTO &row)
+{
+    return {QStringLiteral("✅ [Sync] Focus score uploaded for ") + log::describe(row.date),
+            QStringLiteral("❌ [Sync] Failed to upload focus score: ")};
+}
+
+UploadLines uploadLines(const AIInsightDTO &row)
+{
+    return {QStringLiteral("✅ [Sync] AI insight uploaded: ") + row.insightType,
+            QStringLiteral("❌ [Sync] Failed to upload AI insight: ")};
+}
+
+UploadLines uploadLines(const WebsitePreferenceDTO &row)
+{
+    return {QStringLiteral("✅ [Sync] Website preference uploaded: ") + row.domain,
+            QStringLiteral("❌ [Sync] Failed to upload website preference: ")};
+}
+
 } // namespace
 
 // One drain pass: the queue as it was when the pass began, walked in order.
@@ -265,8 +303,20 @@ void SupabaseSyncManager::uploadSession(const FocusSessionDTO &row, bool requeue
         }
         log::print(QStringLiteral("✅ [Sync] Focus session uploaded successfully: ") +
                    uuidString(std::get<FocusSessionDTO>(operation.row()).id));
+        // A direct upload carries the newest copy: a queued one would only send an
+        // older copy again after it.
+        if (requeueOnFailure)
+            dropQueuedCopies(operation);
         completion(true);
     });
+}
+
+void SupabaseSyncManager::dropQueuedCopies(const SyncOperation &uploaded)
+{
+    const qsizetype removed =
+        m_queue.removeIf([&uploaded](const Entry &entry) { return entry.operation.isSameRow(uploaded); });
+    if (removed > 0)
+        saveQueue();
 }
 
 void SupabaseSyncManager::queueOperation(const SyncOperation &operation)
@@ -278,14 +328,11 @@ void SupabaseSyncManager::queueOperation(const SyncOperation &operation)
                     QString::fromUtf8(error.what()));
         return;
     }
-    // One entry per session: a newer copy of a queued session replaces it in place.
-    // It gets a new serial, so a pass that carried out the older copy keeps it.
-    const auto same = [&operation](const Entry &entry) {
-        return operation.kind() == SyncOperation::Kind::uploadSession &&
-               entry.operation.kind() == SyncOperation::Kind::uploadSession &&
-               entry.operation.rowId() == operation.rowId();
-    };
-    const auto it = std::find_if(m_queue.begin(), m_queue.end(), same);
+    // One entry per row (the program queues sessions only): a newer copy of a queued
+    // session replaces it in place. It gets a new serial, so a pass that carried out
+    // the older copy keeps it.
+    const auto it = std::find_if(m_queue.begin(), m_queue.end(),
+                                 [&operation](const Entry &entry) { return entry.operation.isSameRow(operation); });
     if (it != m_queue.end())
         *it = Entry{m_nextSerial++, operation};
     else
@@ -314,8 +361,19 @@ void SupabaseSyncManager::handlePathUpdate(bool satisfied)
         TAMLO_DEBUG(QStringLiteral("⚠️ [Sync] Network connection lost"));
     if (!wasOnline && satisfied) {
         TAMLO_DEBUG(QStringLiteral("✅ [Sync] Network connection restored"));
-        processQueue();
+        // On the next turn, once every observer of the network's return has run: the
+        // account lets its token be renewed at once again (it waits a minute after a
+        // failed renewal otherwise).
+        QMetaObject::invokeMethod(this, &SupabaseSyncManager::processQueue, Qt::QueuedConnection);
     }
+}
+
+std::optional<QUuid> SupabaseSyncManager::sessionPerson() const
+{
+    const BackendClient *backend = client();
+    if (!backend || !backend->session())
+        return std::nullopt;
+    return backend->session()->user.id;
 }
 
 void SupabaseSyncManager::processQueue()
@@ -326,9 +384,19 @@ void SupabaseSyncManager::processQueue()
         m_passRequested = true;
         return;
     }
+    // Only the rows of the person whose session sends them: the backend refuses
+    // anybody else's, so another person's entries wait for their owner.
+    const std::optional<QUuid> person = sessionPerson();
+    QList<Entry> own;
+    for (const Entry &entry : std::as_const(m_queue)) {
+        if (person && entry.operation.ownerId() == *person)
+            own.append(entry);
+    }
+    if (own.isEmpty())
+        return;
     auto pass = std::make_shared<Pass>();
     pass->epoch = currentEpoch();
-    pass->snapshot = m_queue;
+    pass->snapshot = std::move(own);
     m_passRunning = true;
     setSyncing(true);
     TAMLO_DEBUG(QStringLiteral("🔄 [Sync] Processing queue with %1 operations (epoch: %2)")
@@ -407,32 +475,19 @@ void SupabaseSyncManager::markSessionsSynced(const QList<FocusSessionDTO> &rows)
 
 void SupabaseSyncManager::processOperation(const SyncOperation &operation, UploadCompletion completion)
 {
-    if (const auto *row = std::get_if<FocusSessionDTO>(&operation.row())) {
-        uploadSession(*row, false, currentEpoch(), std::move(completion));
-        return;
-    }
-    upsert(operation, [operation, completion = std::move(completion)](std::optional<BackendError> error) {
-        QString line;
-        if (const auto *r = std::get_if<AppPreferenceDTO>(&operation.row()))
-            line = error ? QStringLiteral("❌ [Sync] Failed to upload app preference: ")
-                         : QStringLiteral("✅ [Sync] App preference uploaded: ") + r->bundleId;
-        else if (const auto *r = std::get_if<SavedLocationDTO>(&operation.row()))
-            line = error ? QStringLiteral("❌ [Sync] Failed to upload location: ")
-                         : QStringLiteral("✅ [Sync] Location uploaded: ") + r->name;
-        else if (const auto *r = std::get_if<FocusScoreDTO>(&operation.row()))
-            line = error ? QStringLiteral("❌ [Sync] Failed to upload focus score: ")
-                         : QStringLiteral("✅ [Sync] Focus score uploaded for ") + log::describe(r->date);
-        else if (const auto *r = std::get_if<AIInsightDTO>(&operation.row()))
-            line = error ? QStringLiteral("❌ [Sync] Failed to upload AI insight: ")
-                         : QStringLiteral("✅ [Sync] AI insight uploaded: ") + r->insightType;
-        else if (const auto *r = std::get_if<WebsitePreferenceDTO>(&operation.row()))
-            line = error ? QStringLiteral("❌ [Sync] Failed to upload website preference: ")
-                         : QStringLiteral("✅ [Sync] Website preference uploaded: ") + r->domain;
-        if (error)
-            line += error->description();
-        TAMLO_DEBUG(line);
-        completion(!error);
-    });
+    std::visit(
+        [&](const auto &row) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(row)>, FocusSessionDTO>) {
+                uploadSession(row, false, currentEpoch(), std::move(completion));
+            } else {
+                upsert(operation, [lines = uploadLines(row),
+                                   completion = std::move(completion)](std::optional<BackendError> error) {
+                    TAMLO_DEBUG(error ? lines.failed + error->description() : lines.uploaded);
+                    completion(!error);
+                });
+            }
+        },
+        operation.row());
 }
 
 void SupabaseSyncManager::cancelAllSyncTasks()

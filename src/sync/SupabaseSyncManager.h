@@ -38,10 +38,12 @@ class UserDefaults;
 // person's sessions (launch sync, change of person) and empties the queue when the
 // person changes.
 //
-// The backend client and the signed-in person are the auth manager's. The session
-// store's epoch guards the queue: a drain that straddles a change of person keeps
-// none of its results. A queued session upload that succeeds gives the local copy
-// its sync date.
+// The backend client and the signed-in person are the auth manager's. Every queue
+// entry carries its owner (the row's user): a drain sends only the entries of the
+// person whose session the client holds and keeps the others for their owner. The
+// session store's epoch guards the queue: a drain that straddles a change of person
+// keeps none of its results. A queued session upload that succeeds gives the local
+// copy its sync date; a direct one drops queued copies of the same session.
 //
 // Main thread only. Printed lines cut user identifiers to 8 characters and mask
 // e-mail addresses.
@@ -116,8 +118,9 @@ public:
 
     // --- Draining
 
-    // One drain pass, unless offline or the queue is empty. A pass requested while
-    // one runs starts after it.
+    // One drain pass over the entries of the person whose session the client holds
+    // (the others wait for their owner), unless offline or there are none. A pass
+    // requested while one runs starts after it.
     void processQueue();
     // A network report: usable or not. The change to usable starts a drain.
     void handlePathUpdate(bool satisfied);
@@ -148,6 +151,10 @@ private:
     void getCurrentUserId(UserIdCompletion completion);
     // The person to queue for when no access token can be had.
     std::optional<QUuid> signedInPerson() const;
+    // The person of the client's session: the only one whose rows the backend takes.
+    std::optional<QUuid> sessionPerson() const;
+    // Removes queued copies of a session that was just uploaded directly.
+    void dropQueuedCopies(const SyncOperation &uploaded);
     void uploadSession(const FocusSessionDTO &row, bool requeueOnFailure, qint64 epoch, UploadCompletion completion);
     void upsert(const SyncOperation &operation, std::function<void(std::optional<BackendError>)> completion);
     void queueOperation(const SyncOperation &operation);

@@ -7,7 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-#include <array>
+#include <optional>
+#include <utility>
 
 namespace tamlo {
 
@@ -15,26 +16,31 @@ namespace {
 
 const QString kPayloadKey = QStringLiteral("_0");
 
-const std::array<QString, 6> &caseNames()
-{
-    static const std::array<QString, 6> names{
-        QStringLiteral("uploadSession"),  QStringLiteral("uploadAppPreference"),
-        QStringLiteral("uploadLocation"), QStringLiteral("uploadScore"),
-        QStringLiteral("uploadInsight"),  QStringLiteral("uploadWebsitePreference"),
-    };
-    return names;
-}
-
 template <typename Row> SyncOperation decodeRow(const QJsonObject &wrapper)
 {
     return SyncOperation(Row::fromJson(json::requiredObject(wrapper, kPayloadKey), DateCoding::referenceDate));
+}
+
+// The row of the kind at `index` (the order of SyncOperation::Row), read from its wrapper.
+template <std::size_t... I>
+SyncOperation decodeKind(std::size_t index, const QJsonObject &wrapper, std::index_sequence<I...>)
+{
+    using Decode = SyncOperation (*)(const QJsonObject &);
+    static constexpr Decode decoders[] = {&decodeRow<std::variant_alternative_t<I, SyncOperation::Row>>...};
+    return decoders[index](wrapper);
+}
+
+QString caseNameAt(std::size_t index)
+{
+    const std::u16string_view name = SyncOperation::kCaseNames[index];
+    return QString::fromUtf16(name.data(), qsizetype(name.size()));
 }
 
 } // namespace
 
 QString SyncOperation::caseName() const
 {
-    return caseNames()[m_row.index()];
+    return caseNameAt(m_row.index());
 }
 
 QString SyncOperation::table() const
@@ -45,6 +51,16 @@ QString SyncOperation::table() const
 QUuid SyncOperation::rowId() const
 {
     return std::visit([](const auto &row) { return row.id; }, m_row);
+}
+
+QUuid SyncOperation::ownerId() const
+{
+    return std::visit([](const auto &row) { return row.userId; }, m_row);
+}
+
+bool SyncOperation::isSameRow(const SyncOperation &other) const
+{
+    return m_row.index() == other.m_row.index() && rowId() == other.rowId() && ownerId() == other.ownerId();
 }
 
 QString SyncOperation::description() const
@@ -63,32 +79,18 @@ SyncOperation SyncOperation::fromJson(const QJsonValue &value)
     if (!value.isObject())
         throw json::DecodeError(QStringLiteral("SyncOperation: expected an object"));
     const QJsonObject object = value.toObject();
-    int found = -1;
+    std::optional<std::size_t> found;
     int count = 0;
-    for (int i = 0; i < int(caseNames().size()); ++i) {
-        if (object.contains(caseNames()[size_t(i)])) {
+    for (std::size_t i = 0; i < std::size(kCaseNames); ++i) {
+        if (object.contains(caseNameAt(i))) {
             found = i;
             ++count;
         }
     }
     if (count != 1)
         throw json::DecodeError(QStringLiteral("Invalid number of keys found, expected one."));
-    const QJsonObject wrapper = json::requiredObject(object, caseNames()[size_t(found)]);
-    switch (Kind(found)) {
-    case Kind::uploadSession:
-        return decodeRow<FocusSessionDTO>(wrapper);
-    case Kind::uploadAppPreference:
-        return decodeRow<AppPreferenceDTO>(wrapper);
-    case Kind::uploadLocation:
-        return decodeRow<SavedLocationDTO>(wrapper);
-    case Kind::uploadScore:
-        return decodeRow<FocusScoreDTO>(wrapper);
-    case Kind::uploadInsight:
-        return decodeRow<AIInsightDTO>(wrapper);
-    case Kind::uploadWebsitePreference:
-        return decodeRow<WebsitePreferenceDTO>(wrapper);
-    }
-    throw json::DecodeError(QStringLiteral("Invalid number of keys found, expected one."));
+    const QJsonObject wrapper = json::requiredObject(object, caseNameAt(*found));
+    return decodeKind(*found, wrapper, std::make_index_sequence<std::variant_size_v<Row>>());
 }
 
 QByteArray SyncOperation::encodeQueue(const QList<SyncOperation> &queue)

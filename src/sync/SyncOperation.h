@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <iterator>
+#include <string_view>
 #include <variant>
 
 namespace tamlo {
@@ -19,19 +21,20 @@ namespace tamlo {
 //
 // JSON form: {"<case name>": {"_0": <row>}}, the row with the queue file's date
 // coding (seconds since 2001).
+//
+// Row and kCaseNames are the one list of kinds (ARCHITECTURE.md, "Adding a row
+// type"): everything else follows from them or fails to build without the new type.
 class SyncOperation
 {
 public:
-    enum class Kind {
-        uploadSession,
-        uploadAppPreference,
-        uploadLocation,
-        uploadScore,
-        uploadInsight,
-        uploadWebsitePreference,
-    };
     using Row = std::variant<FocusSessionDTO, AppPreferenceDTO, SavedLocationDTO, FocusScoreDTO, AIInsightDTO,
                              WebsitePreferenceDTO>;
+    // The queue file's name of each kind, in the order of Row.
+    static constexpr std::u16string_view kCaseNames[] = {
+        u"uploadSession", u"uploadAppPreference", u"uploadLocation",
+        u"uploadScore",   u"uploadInsight",       u"uploadWebsitePreference",
+    };
+    static_assert(std::size(kCaseNames) == std::variant_size_v<Row>, "one case name for every row type");
 
     SyncOperation() = default;
     explicit SyncOperation(Row row)
@@ -40,7 +43,6 @@ public:
 
     static SyncOperation uploadSession(const FocusSessionDTO &row) { return SyncOperation(Row(row)); }
 
-    Kind kind() const { return Kind(m_row.index()); }
     const Row &row() const { return m_row; }
     // The case name: "uploadSession", "uploadAppPreference", …
     QString caseName() const;
@@ -48,6 +50,10 @@ public:
     QString table() const;
     // The row's identifier.
     QUuid rowId() const;
+    // The person the row belongs to (its "user_id"): only their session may send it.
+    QUuid ownerId() const;
+    // The same row of the same person (perhaps another copy of it).
+    bool isSameRow(const SyncOperation &other) const;
     // "uploadSession(<id>)", for log lines.
     QString description() const;
 

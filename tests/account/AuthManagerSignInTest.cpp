@@ -24,7 +24,7 @@ TEST_F(SignIn, ThroughTheBrowserAndTheDeliveredCallback)
 {
     EXPECT_FALSE(auth->isAuthenticated());
     const QUrl address = startSignIn();
-    EXPECT_TRUE(auth->isLoading());
+    EXPECT_FALSE(auth->isLoading()) << "the person is in the browser; the button is back";
     EXPECT_TRUE(auth->isOAuthFlowActive());
     EXPECT_EQ(address.path(), QStringLiteral("/auth/v1/authorize"));
     const QUrlQuery query(address);
@@ -137,7 +137,7 @@ TEST_F(SignIn, OtherAddressesAreIgnored)
     for (const char *address : {"tamlo://settings?code=1", "other://auth-callback?error=access_denied",
                                 "https://auth-callback/?error=access_denied", "tamlo:auth-callback"}) {
         auth->handleOpenURL(QUrl::fromEncoded(address));
-        EXPECT_TRUE(auth->isLoading()) << address;
+        EXPECT_FALSE(auth->isLoading()) << address;
         EXPECT_TRUE(auth->isOAuthFlowActive()) << address;
         EXPECT_EQ(auth->errorMessage(), std::nullopt) << address;
     }
@@ -147,7 +147,8 @@ TEST_F(SignIn, WithoutACallbackTheSignInEndsAsCancelledAfterTenMinutes)
 {
     startSignIn();
     scheduler.advance(599);
-    EXPECT_TRUE(auth->isLoading());
+    EXPECT_TRUE(auth->isOAuthFlowActive());
+    EXPECT_EQ(auth->errorMessage(), std::nullopt);
     scheduler.advance(1);
     EXPECT_FALSE(auth->isLoading());
     EXPECT_FALSE(auth->isOAuthFlowActive());
@@ -157,6 +158,56 @@ TEST_F(SignIn, WithoutACallbackTheSignInEndsAsCancelledAfterTenMinutes)
     auth->handleOpenURL(callbackFor(browser.opened.last(), jane));
     ASSERT_TRUE(spinUntil([&] { return !auth->isLoading(); }));
     EXPECT_TRUE(auth->isAuthenticated());
+}
+
+TEST_F(SignIn, ANewPressStartsANewAttemptAndTheOldCallbackIsRefused)
+{
+    // The first tab was closed; the button is usable again at once.
+    const QUrl first = startSignIn();
+    ASSERT_FALSE(auth->isLoading());
+    const QUrl oldCallback = callbackFor(first, omar);
+    const QUrl second = startSignIn();
+    EXPECT_NE(QUrlQuery(second).queryItemValue(QStringLiteral("code_challenge")),
+              QUrlQuery(first).queryItemValue(QStringLiteral("code_challenge")))
+        << "a new verifier";
+    EXPECT_TRUE(auth->isOAuthFlowActive());
+
+    // A late callback of the first attempt signs nobody in.
+    auth->handleOpenURL(oldCallback);
+    ASSERT_TRUE(spinUntil([&] { return !auth->isLoading(); }));
+    EXPECT_FALSE(auth->isAuthenticated());
+    EXPECT_TRUE(posted.empty());
+
+    // The current attempt's callback still does.
+    auth->handleOpenURL(callbackFor(second, jane));
+    ASSERT_TRUE(spinUntil([&] { return auth->isAuthenticated(); }));
+    EXPECT_EQ(auth->currentUserId(), janeId);
+    EXPECT_EQ(auth->errorMessage(), std::nullopt);
+
+    // The ten-minute limit of the first attempt ended with it.
+    scheduler.advance(600);
+    EXPECT_EQ(auth->errorMessage(), std::nullopt);
+}
+
+TEST_F(SignIn, AnExchangeAnsweredAfterASignOutSignsNobodyIn)
+{
+    signIn(jane);
+    const QUrl callback = callbackFor(startSignIn(), omar);
+    backend.http().hold();
+    auth->handleOpenURL(callback);
+    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
+    posted.clear();
+    auth->signOut(SignOutReason::userInitiated);
+    backend.http().release();
+    ASSERT_TRUE(spinUntil([&] { return !posted.empty() && !auth->isLoading(); }));
+    settle();
+    EXPECT_FALSE(auth->isAuthenticated());
+    EXPECT_EQ(auth->currentUserId(), std::nullopt);
+    EXPECT_FALSE(auth->supabaseClient()->session().has_value());
+    EXPECT_EQ(store->activeUserId(), std::nullopt);
+    ASSERT_EQ(posted.size(), 1u) << "only the sign-out";
+    EXPECT_TRUE(isNullValue(posted[0].userInfo.value(QStringLiteral("newUserId"))));
+    ASSERT_TRUE(spinUntil([&] { return !storedSession().has_value(); }));
 }
 
 TEST_F(SignIn, ACallbackEndsTheWaitForTheBrowser)
@@ -368,7 +419,8 @@ TEST_F(Configuration, CallbacksFollowTheConfiguredScheme)
     EXPECT_EQ(QUrlQuery(address).queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded),
               QStringLiteral("tamlo-dev://auth-callback"));
     auth->handleOpenURL(QUrl::fromEncoded("tamlo://auth-callback?error=access_denied"));
-    EXPECT_TRUE(auth->isLoading()) << "another scheme is not ours";
+    EXPECT_TRUE(auth->isOAuthFlowActive()) << "another scheme is not ours";
+    EXPECT_EQ(auth->errorMessage(), std::nullopt);
     auth->handleOpenURL(callbackFor(address, jane));
     ASSERT_TRUE(spinUntil([&] { return !auth->isLoading(); }));
     EXPECT_TRUE(auth->isAuthenticated());

@@ -1,5 +1,7 @@
 #include "AccountFixture.h"
 
+#include "backend/RealtimeClient.h"
+
 using namespace tamlo;
 using namespace tamlo::test;
 
@@ -111,6 +113,72 @@ TEST_F(Upkeep, AStoredSessionThatCannotBeRenewedMeansSignedOut)
     EXPECT_EQ(tokenRequests("refresh_token").size(), 1);
 }
 
+TEST_F(Upkeep, OfflineAtLaunchTheStoredSessionWaitsAndIsRestoredLater)
+{
+    // Tamlo starts at login before the network: the stored token has expired and
+    // cannot be renewed yet.
+    enum class Trigger { networkReturns, wake, activation, aMinuteLater };
+    const std::pair<Trigger, const char *> cases[] = {{Trigger::networkReturns, "network returns"},
+                                                      {Trigger::wake, "wake"},
+                                                      {Trigger::activation, "activation"},
+                                                      {Trigger::aMinuteLater, "a minute later"}};
+    for (const auto &[trigger, name] : cases) {
+        SCOPED_TRACE(name);
+        auth.reset();
+        posted.clear();
+        const BackendSession stored = storeSession(jane, 5);
+        clock.advance(60);
+        backend.http().setDropConnections(true);
+        makeManager();
+        EXPECT_FALSE(auth->isAuthenticated());
+        EXPECT_TRUE(auth->isRestorePending());
+        EXPECT_TRUE(posted.empty());
+        EXPECT_EQ(storedSession(), stored) << "kept for the next try";
+
+        backend.http().setDropConnections(false);
+        switch (trigger) {
+        case Trigger::networkReturns:
+            network.setOnline(false);
+            network.setOnline(true);
+            break;
+        case Trigger::wake:
+            auth->handleWakeFromSleep();
+            break;
+        case Trigger::activation:
+            clock.advance(BackendClient::kRefreshRetryInterval); // activation keeps the minute's wait
+            auth->handleAppActivated();
+            break;
+        case Trigger::aMinuteLater:
+            scheduler.advance(AuthManager::kRetryInterval);
+            break;
+        }
+        ASSERT_TRUE(spinUntil([&] { return auth->isAuthenticated(); }));
+        EXPECT_FALSE(auth->isRestorePending());
+        EXPECT_EQ(auth->currentUserId(), janeId);
+        EXPECT_EQ(store->activeUserId(), janeId);
+        EXPECT_TRUE(auth->isUpkeepRunning());
+        ASSERT_EQ(posted.size(), 2u);
+        EXPECT_EQ(posted[1].name, AuthManager::kDidSignIn);
+    }
+}
+
+TEST_F(Upkeep, WhileARestoreWaitsASignInTakesOver)
+{
+    storeSession(omar, 5);
+    clock.advance(60);
+    backend.http().setDropConnections(true);
+    makeManager();
+    ASSERT_TRUE(auth->isRestorePending());
+    backend.http().setDropConnections(false);
+    signIn(jane);
+    EXPECT_FALSE(auth->isRestorePending());
+    network.setOnline(false);
+    network.setOnline(true);
+    scheduler.advance(AuthManager::kRetryInterval);
+    settle();
+    EXPECT_EQ(auth->currentUserId(), janeId);
+}
+
 // --- Refresh
 
 TEST_F(Upkeep, RefreshCheckByRemainingTime)
@@ -194,34 +262,151 @@ TEST_F(Upkeep, TriggersDuringACheckMakeNoSecondRefresh)
 
 TEST_F(Upkeep, TheTimerChecksEvery3300Seconds)
 {
+    // A token whose renewal ahead (at 3420 s) comes after the timer's first check.
+    backend.setAccessTokenLifetime(3800);
     makeManager();
     signIn(jane);
     backend.http().clearRequests();
     scheduler.advance(3299);
     awaitCheck();
     EXPECT_TRUE(tokenRequests("refresh_token").isEmpty());
-    scheduler.advance(1); // 300 s left of the hour-long token
+    scheduler.advance(1); // 500 s left
     awaitCheck();
     EXPECT_EQ(tokenRequests("refresh_token").size(), 1);
     ASSERT_TRUE(awaitSessionEvents(1));
     EXPECT_EQ(eventType(sessionEvents().first()), QStringLiteral("token_refresh"));
 }
 
-TEST_F(Upkeep, AFailedRefreshChangesNothing)
+TEST_F(Upkeep, AFailedRefreshChangesNothingAndIsTriedAgainAtMostOnceAMinute)
 {
     makeManager();
     signIn(jane);
     setExpiry(addSeconds(clock.now(), 100));
-    backend.http().failNext("POST", "/auth/v1/token", HttpResponse::json(503, QJsonObject{}));
+    backend.http().failNext("POST", "/auth/v1/token", HttpResponse::json(503, QJsonObject{}), 3);
     posted.clear();
     auth->refreshTokenIfNeeded();
     awaitCheck();
     EXPECT_TRUE(auth->isAuthenticated());
     EXPECT_TRUE(posted.empty());
-    // The next trigger tries again.
+    EXPECT_EQ(tokenRequests("refresh_token").size(), 1);
+
+    // Activations and the renewal due meanwhile (at 50 s) ask nobody within the minute.
     auth->handleAppActivated();
     awaitCheck();
+    scheduler.advance(AuthManager::kRetryInterval - 1);
+    awaitCheck();
+    EXPECT_EQ(tokenRequests("refresh_token").size(), 1);
+
+    // A minute after the failure the upkeep tries again by itself.
+    scheduler.advance(1);
+    awaitCheck();
     EXPECT_EQ(tokenRequests("refresh_token").size(), 2);
+    // The computer waking (or the network returning) need not wait.
+    auth->handleWakeFromSleep();
+    awaitCheck();
+    EXPECT_EQ(tokenRequests("refresh_token").size(), 3);
+    EXPECT_TRUE(auth->isAuthenticated());
+}
+
+TEST_F(Upkeep, ARefreshTokenTheBackendRefusesEndsTheSignIn)
+{
+    makeManager();
+    signIn(jane);
+    // Signed out everywhere from another computer: the refresh token is dead.
+    backend.http().failNext(
+        "POST", "/auth/v1/token",
+        HttpResponse::json(400, QJsonObject{{QStringLiteral("code"), 400},
+                                            {QStringLiteral("error_code"), QStringLiteral("refresh_token_not_found")},
+                                            {QStringLiteral("msg"), QStringLiteral("Invalid Refresh Token")}}),
+        20);
+    posted.clear();
+    trace.clear();
+    clock.advance(3600 - 5); // every request now needs a renewal
+    for (int i = 0; i < 5; ++i) {
+        std::optional<BackendResult<QJsonValue>> read;
+        QObject context;
+        auth->supabaseClient()->execute(RestQuery(QStringLiteral("notes")).select(), &context,
+                                        [&read](BackendResult<QJsonValue> r) { read = r; });
+        ASSERT_TRUE(spinUntil([&] { return read.has_value(); }));
+    }
+    ASSERT_TRUE(spinUntil([&] { return !posted.empty(); }));
+    settle();
+    EXPECT_EQ(tokenRequests("refresh_token").size(), 1) << "the dead token went out once";
+    EXPECT_FALSE(auth->isAuthenticated());
+    EXPECT_EQ(auth->currentUserId(), std::nullopt);
+    EXPECT_FALSE(auth->isUpkeepRunning());
+    EXPECT_EQ(store->activeUserId(), std::nullopt);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].userInfo.value(QStringLiteral("reason")).toString(), QStringLiteral("authExpired"));
+    EXPECT_TRUE(trace.contains(QStringLiteral("cancelAllSyncTasks store=") + janeId));
+    ASSERT_TRUE(spinUntil([&] { return !storedSession().has_value(); }));
+    // Nothing is tried again.
+    scheduler.advance(3600);
+    settle();
+    EXPECT_EQ(tokenRequests("refresh_token").size(), 1);
+}
+
+TEST_F(Upkeep, TheTokenIsRenewedAheadAndTheRealtimeChannelGetsItBeforeTheOldOneExpires)
+{
+    backend.setAccessTokenLifetime(120);
+    backend.addTable(QStringLiteral("notes"), {{QStringLiteral("id"), QStringLiteral("user_id")}});
+    backend.setOwnerScoped(QStringLiteral("notes"));
+    makeManager();
+    signIn(jane);
+    const BackendSession first = *auth->supabaseClient()->session();
+    RealtimeClient &realtime = RealtimeClient::of(*auth->supabaseClient(), scheduler);
+    RealtimeChannel *channel = realtime.channel(QStringLiteral("notes"));
+    channel->onPostgresChanges(RealtimeChannel::ChangeEvent::All, QStringLiteral("public"), QStringLiteral("notes"));
+    std::optional<BackendResult<BackendDone>> joined;
+    QObject context;
+    channel->subscribe(&context, [&joined](BackendResult<BackendDone> r) { joined = r; });
+    ASSERT_TRUE(spinUntil([&] { return joined.has_value(); }));
+    ASSERT_FALSE(isError(*joined));
+    backend.http().clearRequests();
+
+    // Time passes with the connection alive (every heartbeat answered).
+    const auto pass = [&](double seconds) {
+        for (; seconds > 0; seconds -= 5) {
+            scheduler.advance(std::min(seconds, 5.0));
+            ASSERT_TRUE(spinUntil([&] { return !realtime.isHeartbeatPending(); }));
+        }
+    };
+    // 60 s before the end of a two-minute token (the later of the two rules here).
+    EXPECT_EQ(AuthManager::renewalDelay(120), 60);
+    pass(59);
+    settle();
+    EXPECT_TRUE(tokenRequests("refresh_token").isEmpty());
+    pass(1);
+    ASSERT_TRUE(spinUntil([&] { return !backend.realtimeFrames(QStringLiteral("access_token")).isEmpty(); }));
+    EXPECT_LT(clock.now(), *first.expiresAt);
+    const BackendSession renewed = *auth->supabaseClient()->session();
+    EXPECT_NE(renewed.accessToken, first.accessToken);
+    EXPECT_EQ(
+        backend.realtimeFrames(QStringLiteral("access_token")).first().payload.value(QStringLiteral("access_token")),
+        renewed.accessToken);
+    EXPECT_EQ(tokenRequests("refresh_token").size(), 1);
+
+    // And so on with each new token.
+    pass(60);
+    ASSERT_TRUE(spinUntil([&] { return backend.realtimeFrames(QStringLiteral("access_token")).size() == 2; }));
+    EXPECT_EQ(tokenRequests("refresh_token").size(), 2);
+    channel->unsubscribe(nullptr);
+}
+
+TEST_F(Upkeep, TheRenewalDelay)
+{
+    const struct
+    {
+        double lifetime, delay;
+    } cases[] = {
+        {3600, 3240}, // 90 % of an hour
+        {600, 540},   // 60 s and 90 % meet
+        {300, 240},   // 60 s before the end
+        {100, 50},    // never before half the lifetime
+        {0, 0},       {-30, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AuthManager::renewalDelay(c.lifetime), c.delay) << c.lifetime;
 }
 
 TEST_F(Upkeep, NoTriggerWorksWhileNobodyIsSignedIn)
@@ -361,7 +546,7 @@ TEST_F(Upkeep, TheReauthenticationAlert)
     // Signing in again restarts the upkeep without doubling it.
     signIn(jane);
     EXPECT_TRUE(auth->isAuthenticated());
-    EXPECT_EQ(scheduler.pendingCount(), 2) << "one refresh timer and one inactivity timer";
+    EXPECT_EQ(scheduler.pendingCount(), 3) << "one refresh timer, one renewal and one inactivity timer";
     EXPECT_EQ(network.observerCount(), 1);
 }
 
@@ -371,6 +556,6 @@ TEST_F(Upkeep, RepeatedStartsKeepOneTimerOfEachKindAndOneNetworkWatch)
     signIn(jane);
     signIn(jane);
     signIn(omar);
-    EXPECT_EQ(scheduler.pendingCount(), 2);
+    EXPECT_EQ(scheduler.pendingCount(), 3);
     EXPECT_EQ(network.observerCount(), 1);
 }

@@ -1,7 +1,14 @@
 // The start-up sequence with fakes and its order, the main menu's quit item, the
 // one-time steps, sleep, wake, power-off, termination, opened URLs and reopening.
 #include "app/AppDelegate.h"
+#include "app/MainPopoverRoutes.h"
+#include "ui/updates/UpdateBannerView.h"
+#include "updates/UpdateNotificationManager.h"
+
 #include "app/StatusBarController.h"
+#include "ui/popover/LiveFocusCard.h"
+#include "ui/popover/MainPopoverView.h"
+#include <QCoreApplication>
 
 #include "account/AuthManager.h"
 #include "engine/FocusManager.h"
@@ -10,6 +17,9 @@
 #include "location/NearbyPlaceNameSearch.h"
 #include "location/OpenStreetMapClient.h"
 #include "platform/BundleInfo.h"
+#include "social/FriendService.h"
+#include "social/GroupSessionService.h"
+#include "social/RealtimeActivityService.h"
 #include "store/EngineSessionStore.h"
 #include "store/SessionPersistenceManager.h"
 #include "tracking/AppTracker.h"
@@ -22,6 +32,7 @@
 #include "FakeReverseGeocoder.h"
 #include "FakeSessionFetch.h"
 #include "FakeSessionStore.h"
+#include "FakeSocialAccount.h"
 #include "FakeSystemEvents.h"
 #include "FakeUrlOpener.h"
 #include "ManualScheduler.h"
@@ -42,21 +53,34 @@
 #include <QMenu>
 #include <QNetworkAccessManager>
 
+#include <tuple>
+
 using namespace tamlo;
 using namespace tamlo::test;
 
 namespace {
 
+// The coordinator's seam over three idle services.
 class RecordingSocial final : public SocialCoordinatorInterface
 {
 public:
-    explicit RecordingSocial(bool started)
+    RecordingSocial(bool started, const Clock &clock, Scheduler &scheduler)
         : started(started)
+        , friends(account, scheduler)
+        , activity({account, clock, scheduler})
+        , groups({account, clock, scheduler})
     {}
     bool isStarted() const override { return started; }
     void goOffline() override { ++offlineCalls; }
+    FriendServiceInterface *friendService() const override { return &friends; }
+    RealtimeActivityService *activityService() const override { return &activity; }
+    GroupSessionService *groupSessionService() const override { return &groups; }
     bool started;
     int offlineCalls = 0;
+    FakeSocialAccount account;
+    mutable FriendService friends;
+    mutable RealtimeActivityService activity;
+    mutable GroupSessionService groups;
 };
 
 class RecordingMainWindow final : public MainWindowControllerInterface
@@ -66,20 +90,30 @@ public:
         : order(order)
     {}
     void show(FocusEngineInterface *engine, AppTrackerInterface *tracker, LocationManager *locationManager,
-              LocationCategorizationManager *places, SocialCoordinatorInterface *social) override
+              LocationCategorizationManager *places, FriendServiceInterface *friends, RealtimeActivityService *activity,
+              GroupSessionService *groups) override
     {
         order << QStringLiteral("showMainWindow");
         shown = engine && tracker && locationManager;
         withPlaces = places != nullptr;
-        withSocial = social != nullptr;
+        socialServices = {friends, activity, groups};
         ++showCount;
     }
     bool hasVisibleWindow() const override { return showCount > 0; }
+    void bringToFront() override { ++raiseCount; }
     QStringList &order;
     int showCount = 0;
+    int raiseCount = 0;
     bool shown = false;
     bool withPlaces = false;
-    bool withSocial = false;
+    std::tuple<FriendServiceInterface *, RealtimeActivityService *, GroupSessionService *> socialServices;
+};
+
+class RecordingSettingsWindow final : public SettingsWindowControllerInterface
+{
+public:
+    void show() override { ++showCount; }
+    int showCount = 0;
 };
 
 class RecordingLaunchSync final : public LaunchSyncInterface
@@ -152,11 +186,11 @@ protected:
         f.makeSocialCoordinator = [this](FocusEngineInterface *engine, AppTrackerInterface *tracker) {
             order << "makeSocialCoordinator";
             EXPECT_TRUE(engine && tracker);
-            auto made = std::make_unique<RecordingSocial>(socialStarted);
+            auto made = std::make_unique<RecordingSocial>(socialStarted, clock, scheduler);
             social = made.get();
             return made;
         };
-        f.makeStatusBarController = [this](QMenu *menu) {
+        f.makeStatusBarController = [this](AppDelegate &, QMenu *menu) {
             order << "makeStatusBarController";
             menuGivenToStatusBar = menu;
             return std::unique_ptr<StatusBarController>();
@@ -171,6 +205,11 @@ protected:
             order << "makeMainWindowController";
             auto made = std::make_unique<RecordingMainWindow>(order);
             mainWindow = made.get();
+            return made;
+        };
+        f.makeSettingsWindowController = [this] {
+            auto made = std::make_unique<RecordingSettingsWindow>();
+            settingsWindow = made.get();
             return made;
         };
         return f;
@@ -214,6 +253,7 @@ protected:
     RecordingSocial *social = nullptr;
     RecordingLaunchSync *launchSync = nullptr;
     RecordingMainWindow *mainWindow = nullptr;
+    RecordingSettingsWindow *settingsWindow = nullptr;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -244,7 +284,8 @@ TEST_F(AppDelegateTest, TheLaunchSequenceRunsInItsOrder)
     EXPECT_FALSE(delegate->locationCategorizationManager());
     EXPECT_TRUE(mainWindow->shown);
     EXPECT_FALSE(mainWindow->withPlaces);
-    EXPECT_TRUE(mainWindow->withSocial);
+    EXPECT_EQ(mainWindow->socialServices,
+              std::make_tuple(social->friendService(), social->activityService(), social->groupSessionService()));
     EXPECT_EQ(events.startCount, 1);
     EXPECT_EQ(events.observerCount(), 5);
 
@@ -493,15 +534,61 @@ TEST_F(AppDelegateTest, SignInRunsTheSyncAgainAndOpenMainWindowOpensIt)
     EXPECT_EQ(mainWindow->showCount, 2);
 }
 
-TEST_F(AppDelegateTest, AReopenOpensTheMainWindowOnlyWhenNoneIsVisible)
+TEST_F(AppDelegateTest, AReopenOpensTheMainWindowWhenNoneIsVisibleAndElseRaisesIt)
 {
     launch();
     EXPECT_TRUE(delegate->applicationShouldHandleReopen(true));
     scheduler.runDue();
     EXPECT_EQ(mainWindow->showCount, 1);
+    EXPECT_EQ(mainWindow->raiseCount, 1);
 
     EXPECT_TRUE(delegate->applicationShouldHandleReopen(false));
     EXPECT_EQ(mainWindow->showCount, 1); // on the next turn
     scheduler.runDue();
     EXPECT_EQ(mainWindow->showCount, 2);
+    EXPECT_EQ(mainWindow->raiseCount, 1);
+}
+
+TEST_F(AppDelegateTest, ThePopoversButtonsReachTheMainAndSettingsWindows)
+{
+    launch();
+    ASSERT_EQ(mainWindow->showCount, 1); // at the end of launching
+    std::unique_ptr<MainPopoverView> popover(
+        makeMainPopover(*delegate, PopoverServices{clock, scheduler, NotificationCenter::defaultCenter()}));
+    ASSERT_EQ(popover->controller().viewModel(), delegate->focusViewModel());
+
+    // "Open Dashboard" posts "OpenMainWindow", which the delegate answers.
+    popover->dashboardButton()->click();
+    EXPECT_EQ(mainWindow->showCount, 2);
+    EXPECT_TRUE(mainWindow->shown);
+
+    // The gear reaches the settings window's controller, made on first use.
+    EXPECT_FALSE(delegate->settingsWindowController());
+    popover->settingsButton()->click();
+    ASSERT_TRUE(settingsWindow);
+    EXPECT_EQ(settingsWindow->showCount, 1);
+    popover->settingsButton()->click();
+    EXPECT_EQ(settingsWindow->showCount, 2);
+}
+
+TEST_F(AppDelegateTest, ThePopoverShowsTheUpdateBannerWhileTheUpdateStateSaysSo)
+{
+    launch();
+    UpdateNotificationManager updates({env.defaults(), clock, scheduler}, QStringLiteral("1.0"));
+    std::unique_ptr<MainPopoverView> popover(makeMainPopover(
+        *delegate, PopoverServices{clock, scheduler, NotificationCenter::defaultCenter(), nullptr, nullptr, &updates}));
+    popover->show();
+    ASSERT_TRUE(popover->updateBanner());
+    EXPECT_FALSE(popover->updateBanner()->isVisible());
+
+    updates.updaterDidFindUpdate(QStringLiteral("1.4.2"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(popover->updateBanner()->isVisible());
+    // Its close button dismisses it for the run.
+    auto *banner = qobject_cast<UpdateBannerView *>(popover->updateBanner());
+    ASSERT_TRUE(banner);
+    banner->closeButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(popover->updateBanner()->isVisible());
+    EXPECT_TRUE(updates.bannerDismissedThisSession());
 }

@@ -109,13 +109,35 @@ TEST_F(BackendAuth, SignInThroughTheBrowserAndTheCodeExchange)
 TEST_F(BackendAuth, ACodeNeedsTheVerifierOfItsOwnAddress)
 {
     const QUrl first = followAuthorize(client.googleSignInUrl(callback()));
-    client.googleSignInUrl(callback()); // a second attempt replaces the verifier
+    backend.setSignInUser(omar);
+    const QUrl second = followAuthorize(client.googleSignInUrl(callback())); // replaces the verifier
     const BackendError e = error(exchange(first));
     EXPECT_EQ(e.kind, BackendError::Kind::Http);
     EXPECT_EQ(e.httpStatus, 400);
     EXPECT_EQ(e.code, QStringLiteral("bad_code_verifier"));
     EXPECT_FALSE(client.session());
     EXPECT_EQ(sessionChanges, 0);
+    // The refused old code leaves the current attempt's verifier.
+    EXPECT_EQ(value(exchange(second)).user.id, omar.id);
+}
+
+TEST_F(BackendAuth, AnExchangeAnsweredAfterASignOutInstallsNothing)
+{
+    signIn(jane);
+    backend.setSignInUser(omar);
+    const QUrl back = followAuthorize(client.googleSignInUrl(callback()));
+    backend.http().hold();
+    QObject context;
+    std::optional<BackendResult<BackendSession>> exchanged;
+    client.exchangeCodeForSession(back, &context, [&](auto r) { exchanged = r; });
+    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
+    bool signedOut = false;
+    client.signOut(&context, [&](auto) { signedOut = true; });
+    backend.http().release();
+    ASSERT_TRUE(spinUntil([&] { return exchanged && signedOut; }));
+    EXPECT_EQ(error(*exchanged).kind, BackendError::Kind::SessionChanged);
+    EXPECT_FALSE(client.session());
+    EXPECT_EQ(sessionChanges, 2) << "the sign-in and the sign-out only";
 }
 
 TEST_F(BackendAuth, ACodeAndItsVerifierAreGoodForOneExchange)
@@ -209,16 +231,90 @@ TEST_F(BackendAuth, CurrentSessionRenewsOnlyNearTheEnd)
               BackendError::Kind::NotSignedIn);
 }
 
-TEST_F(BackendAuth, ARefusedRefreshKeepsTheSession)
+TEST_F(BackendAuth, ARefreshTokenRefusedForGoodEndsTheSession)
 {
-    const BackendSession session = signIn(jane);
+    const auto authError = [](int status, const QJsonObject &body) { return HttpResponse::json(status, body); };
+    const struct
+    {
+        const char *name;
+        std::optional<HttpResponse> answer; // nothing: the double's own answer to a used token
+    } cases[] = {
+        {"used token", std::nullopt},
+        {"not found", authError(400, {{QStringLiteral("code"), 400},
+                                      {QStringLiteral("error_code"), QStringLiteral("refresh_token_not_found")},
+                                      {QStringLiteral("msg"), QStringLiteral("Invalid Refresh Token")}})},
+        {"older form",
+         authError(400, {{QStringLiteral("error"), QStringLiteral("invalid_grant")},
+                         {QStringLiteral("error_description"), QStringLiteral("Invalid Refresh Token")}})},
+        {"session gone", authError(401, {{QStringLiteral("code"), 401},
+                                         {QStringLiteral("error_code"), QStringLiteral("session_not_found")}})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const BackendSession session = signIn(jane);
+        if (c.answer) {
+            backend.http().failNext("POST", "/auth/v1/token", *c.answer);
+        } else {
+            value(refresh());
+            client.setSession(session); // the used refresh token again
+        }
+        int expired = 0;
+        const auto connection =
+            QObject::connect(&client, &BackendClient::sessionExpired, &client, [&expired] { ++expired; });
+        const BackendError e = error(refresh());
+        QObject::disconnect(connection);
+        EXPECT_TRUE(e.isRefreshTokenRefused()) << e.description().toStdString();
+        EXPECT_FALSE(client.session()) << "a refused token is never sent again";
+        EXPECT_EQ(expired, 1);
+        EXPECT_EQ(error(refresh()).kind, BackendError::Kind::NotSignedIn);
+    }
+}
+
+TEST_F(BackendAuth, ARenewalThatFailedInPassingWaitsAMinute)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<HttpResponse> answer; // nothing: the connection is dropped
+    } cases[] = {
+        {"unavailable", HttpResponse::json(503, QJsonObject{})},
+        {"too many", HttpResponse::json(429, QJsonObject{})},
+        {"other 400",
+         HttpResponse::json(400, QJsonObject{{QStringLiteral("error_code"), QStringLiteral("validation_failed")}})},
+        {"no network", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const BackendSession session = signIn(jane);
+        backend.http().clearRequests();
+        if (c.answer)
+            backend.http().failNext("POST", "/auth/v1/token", *c.answer);
+        else
+            backend.http().setDropConnections(true);
+        const BackendError first = error(refresh());
+        backend.http().setDropConnections(false);
+        EXPECT_FALSE(first.isRefreshTokenRefused());
+        EXPECT_EQ(client.session(), session) << "kept for the next try";
+        const qsizetype sent = requestsTo("POST", "/auth/v1/token").size(); // a dropped one is not recorded
+
+        // Within the minute the failure is answered again without asking.
+        clock.advance(BackendClient::kRefreshRetryInterval - 1);
+        EXPECT_EQ(error(refresh()).description(), first.description());
+        EXPECT_EQ(requestsTo("POST", "/auth/v1/token").size(), sent);
+        // Then it goes out again.
+        clock.advance(1);
+        value(refresh());
+        EXPECT_EQ(requestsTo("POST", "/auth/v1/token").size(), sent + 1);
+    }
+
+    // The network's return needs no waiting.
+    signIn(jane);
+    backend.http().clearRequests();
+    backend.http().failNext("POST", "/auth/v1/token", HttpResponse::json(503, QJsonObject{}));
+    error(refresh());
+    client.retryRefreshNow();
     value(refresh());
-    client.setSession(session); // the used refresh token again
-    const BackendError e = error(refresh());
-    EXPECT_EQ(e.httpStatus, 400);
-    EXPECT_EQ(e.code, QStringLiteral("refresh_token_already_used"));
-    EXPECT_EQ(e.message, QStringLiteral("Invalid Refresh Token: Already Used"));
-    EXPECT_EQ(client.session(), session);
+    EXPECT_EQ(requestsTo("POST", "/auth/v1/token").size(), 2);
 }
 
 TEST_F(BackendAuth, ARefreshAnsweredAfterSignOutDoesNotRestoreTheSession)

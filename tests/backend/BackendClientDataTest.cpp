@@ -366,6 +366,29 @@ TEST_F(BackendData, EdgeFunctionsNeedASessionAndGetAFreshToken)
     EXPECT_EQ(backend.requests().last().header("Authorization"), "Bearer " + client.session()->accessToken.toLatin1());
 }
 
+TEST_F(BackendData, ATransferLimitCutsOffAnAnswerThatTrickles)
+{
+    signIn(jane);
+    backend.addFunction(QStringLiteral("slow"), [](const BackendDouble::Call &) {
+        HttpResponse trickled = HttpResponse::text(200, QByteArray(8, 'x'));
+        trickled.trickleMs = 40;
+        return trickled;
+    });
+    FunctionRequest request;
+    EXPECT_EQ(value(invoke(QStringLiteral("slow"), request)).body, QByteArray(8, 'x')) << "no limit: it all comes";
+
+    backend.addFunction(QStringLiteral("slower"), [](const BackendDouble::Call &) {
+        HttpResponse trickled = HttpResponse::text(200, QByteArray(200, 'x'));
+        trickled.trickleMs = 40;
+        return trickled;
+    });
+    request.transferLimitMs = 300;
+    const BackendError cut = error(invoke(QStringLiteral("slower"), request));
+    EXPECT_EQ(cut.kind, BackendError::Kind::Network);
+    EXPECT_EQ(cut.networkError, QNetworkReply::TimeoutError);
+    EXPECT_EQ(cut.description(), QStringLiteral("Network error: timed out"));
+}
+
 TEST_F(BackendData, TokensTheServiceRejectsGive401)
 {
     BackendSession forged = signIn(jane);

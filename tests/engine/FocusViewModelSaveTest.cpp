@@ -315,15 +315,18 @@ TEST_F(FocusEngineSave, PrimaryCategoryAndApplication)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.label);
         restartEngine();
-        configure(std::nullopt); // the first tick adds no key
+        configure(std::nullopt);
+        work(61); // long enough to be saved, with nothing in front: no key
         for (const auto &[key, seconds] : row.usage) {
             tracker.setCurrentApp(trackedApp("org.example." + key, key, AppCategory::other));
             work(seconds);
         }
         tracker.setCurrentApp(row.inFront);
-        const auto [category, app] = engine->primaryCategoryAndApp();
-        EXPECT_EQ(category, row.category);
-        EXPECT_EQ(app, row.app);
+        const qsizetype saved = store.appended.size();
+        engine->endCurrentSessionIfActive();
+        ASSERT_EQ(store.appended.size(), saved + 1);
+        EXPECT_EQ(store.appended.last().first.primaryCategory, row.category);
+        EXPECT_EQ(store.appended.last().first.primaryApp, row.app);
     }
 }
 
@@ -346,27 +349,12 @@ TEST_F(FocusEngineSave, CheckpointWithoutUsageTakesTheApplicationByName)
     EXPECT_FALSE(store.appended[0].first.appUsageBreakdown); // absent, not an empty map
 }
 
-TEST_F(FocusEngineSave, ACheckpointOfAPausedSession)
-{
-    configure(codeEditor());
-    work(100);
-    engine->pauseSession();
-    engine->saveCheckpoint();
-    const SessionSnapshot &cp = store.checkpoints.last();
-    EXPECT_EQ(cp.isPaused, true);
-    EXPECT_EQ(cp.pauseStartedAt, clock.now());
-    EXPECT_EQ(cp.continuationWindowStart, clock.now());
-}
-
 TEST_F(FocusEngineSave, NoSessionNoSave)
 {
     configure(codeEditor());
-    LogCapture lines;
-    engine->saveCurrentSession(clock.now());
-    EXPECT_EQ(lines.printed(), (QStringList{"💾 [FocusViewModel] saveCurrentSession() called",
-                                            "⚠️ [FocusViewModel] No sessionStartTime, aborting save"}));
+    engine->endCurrentSessionIfActive();
     EXPECT_FALSE(store.calls.contains("saveAndSyncSession"));
-    engine->saveCheckpoint();
+    EXPECT_TRUE(store.appended.isEmpty());
     EXPECT_TRUE(store.checkpoints.isEmpty());
 }
 

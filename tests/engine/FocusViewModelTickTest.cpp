@@ -490,7 +490,8 @@ TEST_F(FocusEngineTick, ActivationsOlderThanAMinuteDoNotCount)
     for (int i = 0; i < 4; ++i)
         tracker.activate(codeEditor());
     EXPECT_EQ(engine->appSwitchTimes().size(), 4);
-    EXPECT_FALSE(engine->shouldDowngrade());
+    work(1);
+    EXPECT_FALSE(engine->lastDowngradeAt());
 }
 
 TEST_F(FocusEngineTick, LeisureKnocksDeepLevelsBackEveryTick)

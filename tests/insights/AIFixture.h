@@ -48,7 +48,7 @@ public:
     FreshSessionResult requireFreshSession() override
     {
         trace << QStringLiteral("requireFreshSession");
-        if (!stale)
+        if (!stale && !refusesFreshSession)
             return FreshSessionResult::ok;
         ++prompts;
         if (whilePrompting)
@@ -82,6 +82,7 @@ public:
 
     BackendClient *client = nullptr;
     bool stale = false;
+    bool refusesFreshSession = false; // an account that asks whatever was recorded
     FreshSessionResult staleAnswer = FreshSessionResult::cancelled;
     bool sessionUsableAfter401 = true;
     int prompts = 0;

@@ -1,4 +1,5 @@
 #include "AIFixture.h"
+#include "account/AccountFixture.h"
 
 #include "insights/SupabaseAIService.h"
 #include "platform/Uuid.h"
@@ -240,58 +241,29 @@ TEST_F(AIService, NoAnswerIsANetworkError)
     EXPECT_EQ(error.errorDescription(), QStringLiteral("Network error: connection refused"));
 }
 
-// --- Freshness before activity
+// --- Activity, then freshness
 
-TEST_F(AIService, AStaleSessionIsRefusedWithoutRecordingActivity)
+TEST_F(AIService, ActivityIsRecordedBeforeTheFreshnessCheck)
 {
+    clock.advance(42);
+    account.stale = true; // the last request was more than six hours ago
+    responseOf(requestOnce());
+    EXPECT_EQ(account.trace, (QStringList{QStringLiteral("updateActivity"), QStringLiteral("requireFreshSession")}));
+    EXPECT_EQ(env.defaults().date(QStringLiteral("last_activity_time")), clock.now());
+    EXPECT_EQ(account.prompts, 0);
+    EXPECT_EQ(functionRequests().size(), 1);
+}
+
+TEST_F(AIService, AnAccountThatWantsASignInRefusesTheRequest)
+{
+    account.refusesFreshSession = true;
     for (const auto answer : {AuthManagerSessionInterface::FreshSessionResult::cancelled,
                               AuthManagerSessionInterface::FreshSessionResult::needsReauth}) {
-        account.trace.clear();
-        account.stale = true;
         account.staleAnswer = answer;
         EXPECT_EQ(errorOf(requestOnce()).kind, Kind::unauthorized);
-        EXPECT_EQ(account.trace, QStringList{QStringLiteral("requireFreshSession")});
-        EXPECT_TRUE(account.stale) << "the six-hour rule still holds";
-        EXPECT_FALSE(env.defaults().contains(QStringLiteral("last_activity_time")));
     }
     EXPECT_EQ(account.prompts, 2);
     EXPECT_TRUE(functionRequests().isEmpty());
-}
-
-TEST_F(AIService, CallsThatComeDuringTheSignInAlertDoNotAskAgain)
-{
-    auto service = makeService();
-    account.stale = true;
-    std::shared_ptr<Received> second;
-    account.whilePrompting = [&] {
-        // The person has not answered yet; the next call's second comes.
-        if (second)
-            return;
-        second = start(*service);
-        scheduler.advance(1);
-        ASSERT_TRUE(spinUntil([&] { return second->result.has_value(); }));
-    };
-    const auto first = start(*service);
-    EXPECT_EQ(errorOf(await(first)).kind, Kind::unauthorized);
-    ASSERT_TRUE(second);
-    EXPECT_EQ(errorOf(await(second)).kind, Kind::unauthorized);
-    EXPECT_EQ(account.prompts, 1);
-    EXPECT_TRUE(functionRequests().isEmpty());
-
-    // Once answered, the next call is checked again.
-    scheduler.advance(1);
-    EXPECT_EQ(errorOf(await(start(*service))).kind, Kind::unauthorized);
-    EXPECT_EQ(account.prompts, 2);
-}
-
-TEST_F(AIService, AFreshSessionRecordsActivityAfterTheCheckAndSends)
-{
-    clock.advance(42);
-    responseOf(requestOnce());
-    EXPECT_EQ(account.trace, (QStringList{QStringLiteral("requireFreshSession"), QStringLiteral("updateActivity")}));
-    EXPECT_EQ(env.defaults().date(QStringLiteral("last_activity_time")), clock.now());
-    EXPECT_EQ(functionRequests().size(), 1);
-    EXPECT_EQ(account.prompts, 0);
 }
 
 // --- Status and envelope
@@ -382,9 +354,9 @@ TEST_F(AIService, A401IsRetriedOnceWithTheRenewedToken)
     EXPECT_EQ(sent[1].header("Authorization"), "Bearer " + client.session()->accessToken.toUtf8());
     EXPECT_NE(client.session()->accessToken, firstToken);
     EXPECT_EQ(sent[0].body, sent[1].body);
-    EXPECT_EQ(account.trace, (QStringList{QStringLiteral("requireFreshSession"), QStringLiteral("updateActivity"),
+    EXPECT_EQ(account.trace, (QStringList{QStringLiteral("updateActivity"), QStringLiteral("requireFreshSession"),
                                           QStringLiteral("shouldRetry"), QStringLiteral("handleUnauthorized"),
-                                          QStringLiteral("requireFreshSession"), QStringLiteral("updateActivity")}));
+                                          QStringLiteral("updateActivity"), QStringLiteral("requireFreshSession")}));
     ASSERT_EQ(account.retryKeys.size(), 1);
     EXPECT_TRUE(account.retryKeys[0].startsWith(QStringLiteral("ai-")));
     EXPECT_TRUE(parseUuid(account.retryKeys[0].mid(3)).has_value());
@@ -544,4 +516,69 @@ TEST_F(AIService, ReleasingTheClientWithARequestInFlightCompletesItOnce)
     settle();
     EXPECT_EQ(received->calls, 1);
     EXPECT_EQ(errorOf(*received->result).kind, Kind::networkError);
+}
+
+// --- The whole transfer
+
+TEST_F(AIService, AServerThatTricklesItsAnswerIsCutOffAfterTheTransferLimit)
+{
+    reply = [](const BackendDouble::Call &) {
+        HttpResponse trickled = HttpResponse::json(200, insightReply(QStringLiteral("Mornings")));
+        trickled.trickleMs = 50; // never silent for long, never done in time
+        return trickled;
+    };
+    SupabaseAIService service(SupabaseAIService::Services{
+        clock, scheduler, [this]() -> AuthManagerSessionInterface * { return &account; }, 300});
+    const SupabaseAIError error = errorOf(await(start(service)));
+    EXPECT_EQ(error.kind, Kind::networkError);
+    EXPECT_EQ(error.errorDescription(), QStringLiteral("Network error: timed out"));
+}
+
+// --- With the real account manager
+
+namespace {
+
+class AIWithTheAccountManager : public AccountFixture
+{
+protected:
+    AIWithTheAccountManager()
+    {
+        backend.addFunction(QStringLiteral("ai-insights"), [](const BackendDouble::Call &) {
+            return HttpResponse::json(200, insightReply(QStringLiteral("Mornings are your deep-work window")));
+        });
+    }
+};
+
+} // namespace
+
+// Reverted: the client checked freshness before it recorded activity, but it is the
+// one writer of "last_activity_time": six hours after the last request every
+// request raised the session-expired prompt and failed, also after signing in again.
+TEST_F(AIWithTheAccountManager, RequestsSixHoursAfterTheLastOneGoOutWithoutAPrompt)
+{
+    storeSession(jane);
+    makeManager();
+    ASSERT_TRUE(auth->isAuthenticated());
+    SupabaseAIService service({clock, scheduler, [this]() -> AuthManagerSessionInterface * { return auth.get(); }});
+    const auto request = [&service] {
+        std::optional<Result> result;
+        service.generateSonnetInsight({}, {}, {}, QStringLiteral("time_window"),
+                                      [&result](Result r) { result = std::move(r); });
+        EXPECT_TRUE(spinUntil([&result] { return result.has_value(); }));
+        return result && std::holds_alternative<Response>(*result);
+    };
+    for (const char *when : {"after seven quiet hours", "after signing in again"}) {
+        SCOPED_TRACE(when);
+        if (std::string(when) == "after signing in again")
+            signIn(jane);
+        env.defaults().setDate(AuthManager::kLastActivityTimeKey, addSeconds(clock.now(), -7 * 3600));
+        scheduler.advance(AuthManager::kActivityCheckInterval);
+        ASSERT_TRUE(auth->isSessionStale());
+
+        EXPECT_TRUE(request());
+        EXPECT_EQ(alert.shown, 0);
+        EXPECT_FALSE(auth->isSessionStale());
+        EXPECT_EQ(env.defaults().date(AuthManager::kLastActivityTimeKey), clock.now());
+        EXPECT_TRUE(auth->isAuthenticated());
+    }
 }

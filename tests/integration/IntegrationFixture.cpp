@@ -16,62 +16,6 @@
 
 namespace tamlo::test {
 
-QString programPath()
-{
-    return qEnvironmentVariable("TAMLO_BUILD_DIR") + "/bin/tamlo";
-}
-
-RunningProgram::RunningProgram(const QProcessEnvironment &environment, const QStringList &arguments)
-{
-    m_process.setProcessEnvironment(environment);
-    QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
-                     [this] { m_output += m_process.readAllStandardOutput(); });
-    QObject::connect(&m_process, &QProcess::readyReadStandardError,
-                     [this] { m_output += m_process.readAllStandardError(); });
-    m_process.start(programPath(), arguments);
-}
-
-RunningProgram::~RunningProgram()
-{
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-}
-
-bool RunningProgram::waitFor(const QString &text, int timeoutMs)
-{
-    return spinUntil([&] { return output().contains(text) || m_process.state() == QProcess::NotRunning; }, timeoutMs) &&
-           output().contains(text);
-}
-
-int RunningProgram::stop(int signal, int timeoutMs)
-{
-    ::kill(pid_t(m_process.processId()), signal);
-    return waitForExit(timeoutMs);
-}
-
-int RunningProgram::waitForExit(int timeoutMs)
-{
-    if (!spinUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs))
-        return -1;
-    m_output += m_process.readAllStandardOutput();
-    m_output += m_process.readAllStandardError();
-    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-}
-
-qint64 RunningProgram::residentKiB() const
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
 void IntegrationTest::SetUp()
 {
     if (!QFileInfo::exists(programPath()))

@@ -5,6 +5,7 @@
 // read only lines every build prints and what the program leaves on disk, so they
 // pass against Debug and release builds alike.
 #include "AsyncWait.h"
+#include "ProgramDesktop.h"
 #include "X11TestSession.h"
 
 #include <gtest/gtest.h>
@@ -22,38 +23,10 @@ struct FocusSession;
 
 namespace tamlo::test {
 
-inline constexpr int kStartTimeoutMs = 60000;
 // Printed in every build once the launch sync has given up waiting for a sign-in,
 // a few seconds after start-up: the program is up.
 inline const QString kLaunched =
     QStringLiteral("⚠️ [Sync] User not authenticated after waiting, skipping cloud sync");
-
-QString programPath();
-
-// A running Tamlo whose output the test reads as it comes.
-class RunningProgram
-{
-public:
-    explicit RunningProgram(const QProcessEnvironment &environment, const QStringList &arguments = {});
-    ~RunningProgram();
-
-    bool started() { return m_process.waitForStarted(10000); }
-    QString output() const { return QString::fromUtf8(m_output); }
-    qint64 pid() const { return m_process.processId(); }
-    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
-
-    // Waits until a line of its output contains text.
-    bool waitFor(const QString &text, int timeoutMs = kStartTimeoutMs);
-    // Sends a signal and waits for the program to end; its exit code, or -1.
-    int stop(int signal, int timeoutMs = kStartTimeoutMs);
-    int waitForExit(int timeoutMs = kStartTimeoutMs);
-    // Resident memory in KiB; 0 when it cannot be read.
-    qint64 residentKiB() const;
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
 
 class IntegrationTest : public ::testing::Test
 {

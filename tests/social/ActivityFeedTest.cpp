@@ -92,8 +92,14 @@ TEST_F(Feed, ReactionsAreCountedPerKindWithThePersonsOwnAndUnknownKindsSkipped)
     EXPECT_EQ(map.value(item).counts, (QMap<ReactionType, int>{{ReactionType::fire, 3}, {ReactionType::clap, 1}}));
     EXPECT_EQ(map.value(item).mine, QSet<ReactionType>{ReactionType::fire});
 
+    // The person's identifier is compared as a UUID, whatever its letter case.
+    account.userId = uuidStringLower(jane.id);
+    EXPECT_EQ(fetchReactions({item}).value(item).mine, QSet<ReactionType>{ReactionType::fire});
+
     account.userId.reset();
     EXPECT_TRUE(fetchReactions({item}).isEmpty());
+    account.userId = QStringLiteral("jane");
+    EXPECT_TRUE(fetchReactions({item}).isEmpty()) << "an identifier that is no UUID is nobody";
     account.userId = uuidString(jane.id);
     backend.http().failNext("GET", "/rest/v1/reactions", HttpResponse::json(500, QJsonObject()));
     EXPECT_TRUE(fetchReactions({item}).isEmpty());
@@ -132,6 +138,10 @@ TEST_F(Feed, AFailedOrUnreadableFeedKeepsTheItemsAndNoClientReadsNothing)
     backend.http().failNext(
         "GET", "/rest/v1/activity_feed",
         HttpResponse::json(200, QJsonArray{QJsonObject{{QStringLiteral("id"), uuidString(newUuid())}}}));
+    fetchFeed();
+    EXPECT_EQ(service.recentFeedItems(), before);
+    // A reply that is no list of rows at all.
+    backend.http().failNext("GET", "/rest/v1/activity_feed", HttpResponse::json(200, QJsonObject()));
     fetchFeed();
     EXPECT_EQ(service.recentFeedItems(), before);
 

@@ -177,11 +177,11 @@ TEST(FeedEvents, TheSessionCompletedPayloadFromASession)
     } cases[] = {{300.0, 1200}, {1800.0, 0}, {std::nullopt, 0}, {299.5, 1200}};
     for (const auto &c : cases) {
         session.timeToDeep1 = c.timeToDeep1;
-        EXPECT_EQ(RealtimeActivityService::sessionCompletedPayload(session).value(QStringLiteral("deep_seconds")),
+        EXPECT_EQ(RealtimeActivityService::sessionCompletedPayload(session, true).value(QStringLiteral("deep_seconds")),
                   AnyCodableValue(c.deepSeconds))
             << c.timeToDeep1.value_or(-1);
     }
-    const FeedPayload bare = RealtimeActivityService::sessionCompletedPayload(session);
+    const FeedPayload bare = RealtimeActivityService::sessionCompletedPayload(session, true);
     EXPECT_EQ(bare.value(QStringLiteral("primary_category")), AnyCodableValue(QStringLiteral("unknown")));
     EXPECT_EQ(bare.value(QStringLiteral("primary_app")), AnyCodableValue(QStringLiteral("unknown")));
     EXPECT_EQ(bare.value(QStringLiteral("location")), AnyCodableValue(QString()));
@@ -191,12 +191,15 @@ TEST(FeedEvents, TheSessionCompletedPayloadFromASession)
     session.primaryCategory = AppCategory::contentCreation;
     session.primaryApp = QStringLiteral("Final Cut");
     session.location = QStringLiteral("Home");
-    EXPECT_EQ(RealtimeActivityService::sessionCompletedPayload(session).value(QStringLiteral("location")),
+    EXPECT_EQ(RealtimeActivityService::sessionCompletedPayload(session, true).value(QStringLiteral("location")),
               AnyCodableValue(QStringLiteral("Home")));
     session.finalPlaceName = QStringLiteral("Studio");
-    const FeedPayload named = RealtimeActivityService::sessionCompletedPayload(session);
+    const FeedPayload named = RealtimeActivityService::sessionCompletedPayload(session, true);
     EXPECT_EQ(named.value(QStringLiteral("location")), AnyCodableValue(QStringLiteral("Studio")));
     EXPECT_EQ(named.value(QStringLiteral("primary_category")), AnyCodableValue(QStringLiteral("Content Creation")));
+    // Without location sharing the place stays out, as for a session without one.
+    EXPECT_EQ(RealtimeActivityService::sessionCompletedPayload(session, false).value(QStringLiteral("location")),
+              AnyCodableValue(QString()));
 
     EXPECT_EQ(RealtimeActivityService::deepFocusPayload(754.9),
               (FeedPayload{{QStringLiteral("focus_level"), AnyCodableValue(QStringLiteral("deep3"))},

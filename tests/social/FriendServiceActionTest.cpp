@@ -362,3 +362,38 @@ TEST_F(FriendServiceTest, BuildingStatusWithoutAPersonIsSentAndRefused)
     EXPECT_EQ(service.myBuildingStatus(), QStringLiteral("a sailing app"));
     EXPECT_EQ(service.errorMessage(), QStringLiteral("Failed to update building status"));
 }
+
+// Mended fault: a list read before a remove or block and answered after it showed the
+// person again until the next poll.
+TEST_F(FriendServiceTest, ListsReadBeforeARemoveOrBlockDoNotBringThePersonBack)
+{
+    social.makeFriends(jane.id, lena.id); // a friend with a request still open
+    const struct
+    {
+        const char *name;
+        QUuid person;
+        std::function<void(FriendService::Done)> act;
+    } cases[] = {
+        {"remove", omar.id, [this](auto done) { service.removeFriend(omar.id, std::move(done)); }},
+        {"block", lena.id, [this](auto done) { service.blockUser(lena.id, std::move(done)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        loadAll();
+        backend.http().holdNext("GET", "/rest/v1/friendships");
+        backend.http().holdNext("GET", "/rest/v1/friend_requests");
+        bool loaded = false;
+        service.loadAll([&loaded] { loaded = true; });
+        ASSERT_TRUE(spinUntil([this] { return backend.http().heldCount() == 2; }));
+        run(c.act);
+        backend.http().release();
+        ASSERT_TRUE(spinUntil([&loaded] { return loaded; }));
+        for (const FriendProfile &profile : service.friends())
+            EXPECT_NE(profile.id, c.person);
+        EXPECT_FALSE(requestSenders().contains(c.person));
+    }
+    // The next read shows the backend's lists.
+    loadAll();
+    EXPECT_TRUE(service.friends().isEmpty());
+    EXPECT_TRUE(service.pendingRequests().isEmpty());
+}

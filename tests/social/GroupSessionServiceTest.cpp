@@ -266,6 +266,92 @@ TEST_F(GroupServiceTest, StopClearsTheGroupLocallyWithoutLeavingIt)
     EXPECT_EQ(groups.presentMembers(group), (QList<QUuid>{omar.id, jane.id}));
 }
 
+// --- Late replies
+
+// Mended fault: a poll sent before a leave and answered after it published the group
+// again; every later poll kept it and the next leave was refused.
+TEST_F(GroupServiceTest, AGroupStateAnsweredAfterALeaveIsDropped)
+{
+    ASSERT_EQ(join(omar.id), true);
+    service.startPolling();
+    backend.http().holdNext("POST", "/rest/v1/rpc/get_group_state");
+    scheduler.advance(GroupSessionService::kPollInterval);
+    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
+    run([&](GroupSessionService::Done done) { service.leaveGroup(std::move(done)); });
+    ASSERT_FALSE(service.activeGroup());
+
+    backend.http().release(); // the poll's answer: still a member when it was made
+    settle();
+    EXPECT_FALSE(service.activeGroup());
+    EXPECT_TRUE(service.groupParticipants().isEmpty());
+
+    backend.http().clearRequests();
+    scheduler.advance(GroupSessionService::kPollInterval);
+    settle();
+    EXPECT_TRUE(callsOf(QStringLiteral("get_group_state")).isEmpty()) << "no group, nothing to refresh";
+    EXPECT_TRUE(groups.refusals().isEmpty());
+}
+
+TEST_F(GroupServiceTest, ASyncAnsweredAfterAJoinKeepsTheJoinedGroup)
+{
+    groups.setActivityGroup(jane.id, std::nullopt);
+    backend.http().holdNext("GET", "/rest/v1/user_activity");
+    bool synced = false;
+    service.syncGroupState([&synced] { synced = true; });
+    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
+    ASSERT_EQ(join(omar.id), true);
+    const QUuid group = service.activeGroup()->id;
+
+    backend.http().release(); // "no group", as it was before the join
+    ASSERT_TRUE(spinUntil([&] { return synced; }));
+    settle();
+    ASSERT_TRUE(service.activeGroup());
+    EXPECT_EQ(service.activeGroup()->id, group);
+    EXPECT_EQ(service.groupParticipants().size(), 2);
+}
+
+TEST_F(GroupServiceTest, RepliesAfterAStopChangeNothing)
+{
+    const QUuid group = groups.addGroup(jane.id, clock.now());
+    groups.addMember(group, jane.id, clock.now());
+    groups.setActivityGroup(jane.id, group);
+    const struct
+    {
+        const char *name;
+        bool inGroup; // the group is shown before the call
+        std::function<void(GroupSessionService::Done)> start;
+    } cases[] = {
+        {"group state", false, [&](auto done) { service.loadGroup(group, std::move(done)); }},
+        {"sync", false, [&](auto done) { service.syncGroupState(std::move(done)); }},
+        {"history", false, [&](auto done) { service.loadGroupHistory(std::move(done)); }},
+        {"leave", true, [&](auto done) { service.leaveGroup(std::move(done)); }},
+        {"join", false, [&](auto done) { service.joinSession(omar.id, [done](bool) { done(); }); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.inGroup)
+            loadGroup(group);
+        backend.http().hold();
+        bool finished = false;
+        c.start([&finished] { finished = true; });
+        ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
+        service.stop();
+        backend.http().release();
+        ASSERT_TRUE(spinUntil([&] { return finished; }));
+        settle();
+        EXPECT_FALSE(service.activeGroup());
+        EXPECT_TRUE(service.groupParticipants().isEmpty());
+        EXPECT_TRUE(service.groupHistory().isEmpty());
+    }
+
+    // A start stopped before its first turn loads nothing.
+    backend.http().clearRequests();
+    service.start();
+    service.stop();
+    settle();
+    EXPECT_TRUE(callsOf(QStringLiteral("get_group_session_history")).isEmpty());
+}
+
 // --- Sync and history
 
 TEST_F(GroupServiceTest, SyncLoadsTheGroupOfTheActivityRowAndClearsWithoutOne)

@@ -120,17 +120,25 @@ TEST_F(LiveActivity, Deep3WritesTheDeepFocusEventOncePerSession)
     EXPECT_EQ(feedRows(RealtimeActivityService::kDeepFocusAchieved).size(), 2);
 }
 
-TEST_F(LiveActivity, StartingDuringADeep3SessionWritesFocusingTwiceAndTheEventAgain)
+// Mended fault: both observers wrote the same "focusing" row a millisecond apart.
+TEST_F(LiveActivity, StartingDuringADeep3SessionWritesFocusingOnceAndTheEventAgain)
 {
     runSession(FocusLevel::deep3);
     service.setHasEmittedDeepFocusThisSession(true);
     startAndSettle();
-    EXPECT_EQ(activityWrites(), 2) << "once per observer";
+    EXPECT_EQ(activityWrites(), 1) << "the two observers' requests make one write";
+    EXPECT_EQ(myActivityRow().value(QStringLiteral("focus_level")).toInt(), 4);
     EXPECT_EQ(feedRows(RealtimeActivityService::kDeepFocusAchieved).size(), 1);
+
+    // Later changes write again, each on its own.
+    engine.setFocusLevel(FocusLevel::deep2);
+    drain();
+    EXPECT_EQ(activityWrites(), 2);
 }
 
 TEST_F(LiveActivity, ASavedSessionWritesIdleThenTheCompletedEvent)
 {
+    friends.setShareLocation(true);
     startAndSettle();
     runSession(FocusLevel::deep3);
     drain();
@@ -506,4 +514,41 @@ TEST_F(LiveActivity, AfterStopTheObserversAndTimersAreGone)
     EXPECT_EQ(activityWrites(), 0);
     EXPECT_EQ(activityReads(), reads);
     EXPECT_TRUE(backend.rows(QStringLiteral("activity_feed")).isEmpty());
+}
+
+// Mended fault: the feed carried the place to friends while sharing was off.
+TEST_F(LiveActivity, TheCompletedEventLeavesThePlaceOutWhileSharingIsOff)
+{
+    startAndSettle();
+    ASSERT_FALSE(friends.shareLocation());
+    saveSession(savedSession());
+    drain();
+    const auto completed = feedRows(RealtimeActivityService::kSessionCompleted);
+    ASSERT_EQ(completed.size(), 1);
+    EXPECT_EQ(completed[0].value(QStringLiteral("payload")).toObject().value(QStringLiteral("location")).toString(),
+              QString());
+    EXPECT_EQ(completed[0].value(QStringLiteral("payload")).toObject().value(QStringLiteral("primary_app")).toString(),
+              QStringLiteral("Xcode"));
+}
+
+// Mended fault: writes on their way together reached the backend in either order,
+// and friends saw "focusing" after the session had ended.
+TEST_F(LiveActivity, StatusWritesGoOutOneAtATimeAndTheLastOneAskedForStays)
+{
+    startAndSettle();
+    backend.http().holdNext("POST", "/rest/v1/user_activity");
+    runSession();
+    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
+
+    int finished = 0;
+    service.broadcastStatus(ActivityStatus::focusing, [&finished] { ++finished; });
+    service.broadcastStatus(ActivityStatus::idle, [&finished] { ++finished; });
+    drain();
+    EXPECT_EQ(activityWrites(), 1) << "nothing goes out beside the write on its way";
+
+    backend.http().release();
+    ASSERT_TRUE(spinUntil([&finished] { return finished == 2; }));
+    drain();
+    EXPECT_EQ(activityWrites(), 2) << "the waiting requests make one write";
+    EXPECT_EQ(myActivityRow().value(QStringLiteral("status")).toString(), QStringLiteral("idle"));
 }

@@ -61,11 +61,16 @@ TEST(SecureCredentialManager, RemovesBothDeprecatedItemsAndNothingElse)
     secrets.write(QStringLiteral("com.tamlo.supabase.url"), QStringLiteral("TamloApp"), "u");
     secrets.write(QStringLiteral("com.tamlo.supabase.anonKey"), QStringLiteral("TamloApp"), "k");
     secrets.write(QStringLiteral("com.tamlo.session.encryption"), QStringLiteral("session-key"), "key");
-    SecureCredentialManager::removeDeprecatedCredentials(secrets);
+    // A locked keyring: not done, asked again at the next launch.
+    secrets.failWith(SecretStore::Status::Locked);
+    EXPECT_FALSE(SecureCredentialManager::removeDeprecatedCredentials(secrets));
+    secrets.failWith(std::nullopt);
+
+    EXPECT_TRUE(SecureCredentialManager::removeDeprecatedCredentials(secrets));
     EXPECT_FALSE(secrets.contains(QStringLiteral("com.tamlo.supabase.url"), QStringLiteral("TamloApp")));
     EXPECT_FALSE(secrets.contains(QStringLiteral("com.tamlo.supabase.anonKey"), QStringLiteral("TamloApp")));
     EXPECT_TRUE(secrets.contains(QStringLiteral("com.tamlo.session.encryption"), QStringLiteral("session-key")));
 
-    test::MemorySecretStore fresh; // a fresh installation has nothing to remove
-    SecureCredentialManager::removeDeprecatedCredentials(fresh);
+    test::MemorySecretStore fresh; // a fresh installation has nothing to remove: done too
+    EXPECT_TRUE(SecureCredentialManager::removeDeprecatedCredentials(fresh));
 }

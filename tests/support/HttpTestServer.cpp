@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 namespace tamlo::test {
 
 namespace {
@@ -295,6 +297,24 @@ void HttpTestServer::release()
     }
 }
 
+void HttpTestServer::holdNext(const QByteArray &method, const QByteArray &pathPrefix, int times)
+{
+    m_holdRules.append({method, pathPrefix, times});
+}
+
+bool HttpTestServer::takeHoldRule(const HttpRequest &request)
+{
+    for (qsizetype i = 0; i < m_holdRules.size(); ++i) {
+        HoldRule &rule = m_holdRules[i];
+        if ((rule.method.isEmpty() || rule.method == request.method) && request.path.startsWith(rule.pathPrefix)) {
+            if (--rule.times <= 0)
+                m_holdRules.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 void HttpTestServer::failNext(const QByteArray &method, const QByteArray &pathPrefix, HttpResponse response, int times)
 {
     m_failures.append({method, pathPrefix, std::move(response), times});
@@ -370,7 +390,8 @@ void HttpTestServer::process(QTcpSocket *socket)
 
         m_requests.append(request);
         c->busy = true;
-        answer(socket, respond(request), close);
+        const bool held = takeHoldRule(request);
+        answer(socket, respond(request), close, held);
     }
 }
 
@@ -413,9 +434,9 @@ HttpResponse HttpTestServer::respond(const HttpRequest &request)
     return m_handler(request);
 }
 
-void HttpTestServer::answer(QTcpSocket *socket, const HttpResponse &response, bool close)
+void HttpTestServer::answer(QTcpSocket *socket, const HttpResponse &response, bool close, bool hold)
 {
-    if (m_holding) {
+    if (m_holding || hold) {
         m_held.append({socket, response, close});
         return;
     }
@@ -433,9 +454,15 @@ void HttpTestServer::write(QTcpSocket *socket, const HttpResponse &response, boo
         out += name + ": " + value + "\r\n";
     if (response.status != 204 && response.status != 304)
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    if (close)
+    const bool trickled = response.trickleMs > 0 && !response.body.isEmpty();
+    if (close || trickled)
         out += "Connection: close\r\n";
     out += "\r\n";
+    if (trickled) {
+        socket->write(out);
+        trickle(socket, response.body, response.trickleMs);
+        return;
+    }
     if (response.status != 204 && response.status != 304)
         out += response.body;
     socket->write(out);
@@ -448,6 +475,21 @@ void HttpTestServer::write(QTcpSocket *socket, const HttpResponse &response, boo
         if (!c->buffer.isEmpty())
             QTimer::singleShot(0, socket, [this, socket] { process(socket); });
     }
+}
+
+void HttpTestServer::trickle(QTcpSocket *socket, const QByteArray &body, int intervalMs)
+{
+    auto *timer = new QTimer(socket);
+    auto remaining = std::make_shared<QByteArray>(body);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, remaining] {
+        socket->write(remaining->left(1));
+        remaining->remove(0, 1);
+        if (remaining->isEmpty()) {
+            timer->stop();
+            socket->disconnectFromHost();
+        }
+    });
+    timer->start(intervalMs);
 }
 
 } // namespace tamlo::test

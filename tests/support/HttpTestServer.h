@@ -50,6 +50,10 @@ struct HttpResponse
     static HttpResponse empty(int status);
     static HttpResponse text(int status, const QByteArray &body);
     HttpResponse &withHeader(const QByteArray &name, const QByteArray &value);
+
+    // The body goes out one byte per this many milliseconds after the head (0: at
+    // once), and the connection closes after it: a server that trickles.
+    int trickleMs = 0;
 };
 
 // JSON text of any value, scalars included.
@@ -95,6 +99,10 @@ public:
     void setDelay(int milliseconds) { m_delayMs = milliseconds; }
     // Holds every answer until release(); deterministic "in flight" for tests.
     void hold() { m_holding = true; }
+    // Holds the answers of the next `times` requests whose method matches (empty:
+    // any) and whose path starts with pathPrefix until release(); the answer is made
+    // when the request arrives, as the service decided it then. Others go out.
+    void holdNext(const QByteArray &method, const QByteArray &pathPrefix, int times = 1);
     void release();
     int heldCount() const { return int(m_held.size()); }
 
@@ -122,6 +130,12 @@ private:
         HttpResponse response;
         int times = 1;
     };
+    struct HoldRule
+    {
+        QByteArray method;
+        QByteArray pathPrefix;
+        int times = 1;
+    };
     struct Held
     {
         QPointer<QTcpSocket> socket;
@@ -132,7 +146,9 @@ private:
     void onNewConnection();
     void process(QTcpSocket *socket);
     bool offerUpgrade(QTcpSocket *socket, Connection *connection);
-    void answer(QTcpSocket *socket, const HttpResponse &response, bool close);
+    void answer(QTcpSocket *socket, const HttpResponse &response, bool close, bool hold);
+    bool takeHoldRule(const HttpRequest &request);
+    void trickle(QTcpSocket *socket, const QByteArray &body, int intervalMs);
     void write(QTcpSocket *socket, const HttpResponse &response, bool close);
     HttpResponse respond(const HttpRequest &request);
 
@@ -147,6 +163,7 @@ private:
     bool m_holding = false;
     QList<Held> m_held;
     QList<Failure> m_failures;
+    QList<HoldRule> m_holdRules;
     QList<HttpRequest> m_requests;
     QHash<QTcpSocket *, Connection *> m_connections;
 };

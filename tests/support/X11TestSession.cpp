@@ -9,8 +9,6 @@
 
 namespace tamlo::test {
 
-namespace {
-
 void endProcess(QProcess &process)
 {
     if (process.state() == QProcess::NotRunning)
@@ -21,8 +19,6 @@ void endProcess(QProcess &process)
         process.waitForFinished(3000);
     }
 }
-
-} // namespace
 
 X11TestSession::X11TestSession() = default;
 

@@ -11,6 +11,9 @@
 
 namespace tamlo::test {
 
+// Ends a helper process: terminate, then kill when it does not go within 3 s.
+void endProcess(QProcess &process);
+
 // A private X11 desktop for a test: an Xvfb display and, when asked, the openbox
 // window manager on it, plus the X clients the test starts. Everything ends with
 // the session. Nothing is shared with the person's own display.

@@ -338,3 +338,34 @@ TEST_F(LaunchSyncTest, ARunForAPersonWhoLeftDuringTheFetchLeavesTheNewPersonsHis
     store->setActiveUser(janeId);
     EXPECT_FALSE(localSession(id).has_value()) << "nothing was merged into Jane's file";
 }
+
+// --- The upload queue
+
+TEST_F(LaunchSyncTest, ASessionQueuedLastRunIsUploadedOnceAndTheQueueDrainsAfterTheRun)
+{
+    // The last run queued a session saved offline and a score; the session's local
+    // copy has no sync date, so the launch sync uploads it itself.
+    const FocusSession offline = makeSession(clock.now().addSecs(-7200));
+    const FocusScoreDTO score = makeScore();
+    SyncStorage(Locations::current().productFolderPath(), env.defaults())
+        .saveSyncQueue({SyncOperation::uploadSession(
+                            FocusSessionDTO::fromFocusSession(offline, jane.id, QStringLiteral("D"), clock)),
+                        SyncOperation(score)});
+    launchSignedIn();
+    store->appendSession(offline);
+    store->flush();
+    makeLaunchSync(*auth, &engine);
+    runToEnd();
+    ASSERT_TRUE(spinUntil([&] { return !manager->isSyncing(); }));
+    settle();
+
+    const auto upserts = [&] { return backend.http().requestsTo("POST", "/rest/v1/focus_sessions").size(); };
+    EXPECT_EQ(upserts(), 1);
+    EXPECT_EQ(backend.rows(FocusScoreDTO::kTable).size(), 1) << "drained without waiting for the timer";
+    EXPECT_TRUE(queueFile().isEmpty());
+
+    // Nothing is sent again later.
+    scheduler.advance(SupabaseSyncManager::kSyncInterval);
+    settle();
+    EXPECT_EQ(upserts(), 1);
+}

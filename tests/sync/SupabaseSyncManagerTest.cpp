@@ -21,6 +21,18 @@ protected:
 
     QList<HttpRequest> sessionUpserts() const { return backend.http().requestsTo("POST", kSessionsPath); }
 
+    // A pass whose first upload is answered after the store's epoch advanced.
+    void changeUserDuringAPass()
+    {
+        backend.http().hold();
+        manager->processQueue();
+        ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
+        store->setActiveUser(janeId); // advances the epoch
+        backend.http().release();
+        ASSERT_TRUE(spinUntil([&] { return !manager->isSyncing(); }));
+        settle();
+    }
+
     void goOffline()
     {
         network.setOnline(false);
@@ -146,9 +158,13 @@ TEST_F(SyncManager, WithoutAnAccessTokenTheSessionIsQueuedForTheSignedInPerson)
     ASSERT_EQ(queued.size(), 1);
     EXPECT_EQ(std::get<FocusSessionDTO>(queued[0].row()).userId, jane.id);
 
+    // The network comes back: the token is renewed and the queue drains, without
+    // waiting out the minute after the failed renewal.
     ASSERT_TRUE(backend.http().listen());
-    drain();
-    EXPECT_EQ(sessionRows().size(), 1);
+    network.setOnline(false);
+    network.setOnline(true);
+    ASSERT_TRUE(spinUntil([&] { return sessionRows().size() == 1 && !manager->isSyncing(); }));
+    settle();
     EXPECT_TRUE(queueFile().isEmpty());
     EXPECT_EQ(localSession(session.id)->lastSyncedAt, clock.now());
 }
@@ -314,19 +330,109 @@ TEST_F(SyncManager, AChangeOfUserDuringAPassKeepsTheQueueAndItsResults)
     queueFailed({first, second});
     const QList<SyncOperation> before = manager->syncQueue();
     const qsizetype upsertsBefore = sessionUpserts().size();
-    backend.http().hold();
-    manager->processQueue();
-    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
-    store->setActiveUser(janeId); // advances the epoch
-    backend.http().release();
-    ASSERT_TRUE(spinUntil([&] { return !manager->isSyncing(); }));
-    settle();
+    changeUserDuringAPass();
 
     EXPECT_EQ(sessionUpserts().size(), upsertsBefore + 1) << "the pass stops before its second operation";
     EXPECT_EQ(manager->syncQueue(), before);
     EXPECT_EQ(queueFile(), before);
     EXPECT_EQ(manager->lastSyncTime(), std::nullopt);
     EXPECT_EQ(localSession(first.id)->lastSyncedAt, std::nullopt);
+}
+
+TEST_F(SyncManager, AChangeOfUserDuringTheLastUploadDiscardsThePass)
+{
+    launchSignedIn();
+    const FocusSession session = savedSession();
+    queueFailed({session});
+    const QList<SyncOperation> before = manager->syncQueue();
+    changeUserDuringAPass();
+
+    EXPECT_EQ(sessionRows().size(), 1) << "it did reach the backend";
+    EXPECT_EQ(manager->syncQueue(), before);
+    EXPECT_EQ(manager->lastSyncTime(), std::nullopt);
+    EXPECT_EQ(localSession(session.id)->lastSyncedAt, std::nullopt);
+}
+
+// Entries of the previous person never join the next one's queue.
+TEST_F(SyncManager, EpochGuardsOfTheUpload)
+{
+    // A direct upload that fails after the person changed.
+    launchSignedIn();
+    backend.http().failNext("POST", kSessionsPath, HttpResponse::json(503, QJsonObject{}));
+    backend.http().hold();
+    std::optional<bool> uploaded;
+    manager->syncFocusSession(savedSession(), [&uploaded](bool u) { uploaded = u; });
+    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
+    store->setActiveUser(omarId);
+    backend.http().release();
+    ASSERT_TRUE(spinUntil([&] { return uploaded.has_value(); }));
+    EXPECT_FALSE(*uploaded);
+    EXPECT_TRUE(manager->syncQueue().isEmpty());
+
+    // No token to be had, and the person changed before that was known.
+    store->setActiveUser(janeId);
+    backend.http().stopListening();
+    clock.advance(3700);
+    uploaded.reset();
+    manager->syncFocusSession(makeSession(clock.now().addSecs(-4000)), [&uploaded](bool u) { uploaded = u; });
+    store->setActiveUser(omarId);
+    ASSERT_TRUE(spinUntil([&] { return uploaded.has_value(); }));
+    EXPECT_FALSE(*uploaded);
+    EXPECT_TRUE(manager->syncQueue().isEmpty());
+    EXPECT_TRUE(queueFile().isEmpty());
+}
+
+TEST_F(SyncManager, OnlyTheActivePersonsLocalCopiesAreMarkedSynced)
+{
+    launchSignedIn();
+    const FocusSession janes = savedSession();
+    queueFailed({janes});
+    // Omar is the store's person now (before the pass), and his file holds a session
+    // of the same identifier; the client still holds Jane's session.
+    store->setActiveUser(omarId);
+    FocusSession omars = makeSession(clock.now().addSecs(-9000));
+    omars.id = janes.id;
+    store->appendSession(omars);
+    store->flush();
+    drain();
+    EXPECT_EQ(sessionRows().size(), 1);
+    ASSERT_TRUE(localSession(janes.id));
+    EXPECT_EQ(localSession(janes.id)->lastSyncedAt, std::nullopt) << "Omar's copy was not uploaded";
+}
+
+// A queue left by Jane's last run reaches Omar's drains: his session sends his own
+// entries only, and Jane's wait until she is signed in again.
+TEST_F(SyncManager, ADrainSendsOnlyThePersonsOwnEntriesAndKeepsTheOthersForTheirOwner)
+{
+    const FocusSession janes = makeSession(clock.now().addSecs(-9000));
+    const FocusSession omars = makeSession(clock.now().addSecs(-7200));
+    const auto entry = [this](const FocusSession &session, const QUuid &owner) {
+        return SyncOperation::uploadSession(
+            FocusSessionDTO::fromFocusSession(session, owner, QStringLiteral("D"), clock));
+    };
+    SyncStorage(Locations::current().productFolderPath(), env.defaults())
+        .saveSyncQueue({entry(janes, jane.id), entry(omars, omar.id)});
+    storeSession(omar);
+    makeManager();
+    ASSERT_EQ(auth->currentUserId(), omarId);
+    makeSync();
+
+    drain();
+    drain();
+    ASSERT_EQ(sessionUpserts().size(), 1) << "Jane's row is never sent with Omar's token";
+    EXPECT_EQ(parseUuid(sessionRows()[0].toObject().value(QStringLiteral("user_id")).toString()), omar.id);
+    EXPECT_EQ(idsOf(queueFile()), QStringList{QStringLiteral("uploadSession:") + uuidString(janes.id)});
+
+    // Jane's next launch sends hers.
+    manager.reset();
+    auth.reset();
+    storeSession(jane);
+    makeManager();
+    makeSync();
+    drain();
+    EXPECT_EQ(sessionUpserts().size(), 2);
+    EXPECT_EQ(sessionRows().size(), 2);
+    EXPECT_TRUE(queueFile().isEmpty());
 }
 
 TEST_F(SyncManager, TheNetworkReturningDrainsAndSoDoesTheTimer)

@@ -82,6 +82,39 @@ TEST(SyncOperationJson, OneCaseNameWithTheRowUnderUnderscoreZero)
     EXPECT_EQ(SyncOperation::fromJson(score.toJson()), score);
 }
 
+TEST(SyncOperationJson, EveryKindRoundTripsUnderItsCaseNameAndGoesToItsTable)
+{
+    const QDateTime at = kStart;
+    const struct
+    {
+        SyncOperation operation;
+        const char *caseName;
+        const char *table;
+    } cases[] = {
+        {sessionOperation(), "uploadSession", "focus_sessions"},
+        {SyncOperation(makeAppPreference()), "uploadAppPreference", "app_preferences"},
+        {SyncOperation(SavedLocationDTO{newUuid(), kJaneId, QStringLiteral("Library"), 52.52, 13.40, 80,
+                                        QStringLiteral("study"), at, at}),
+         "uploadLocation", "saved_locations"},
+        {SyncOperation(makeScore()), "uploadScore", "focus_scores"},
+        {SyncOperation(AIInsightDTO{newUuid(), kJaneId, QStringLiteral("weekly"), std::nullopt, at,
+                                    QStringLiteral("Mornings are your window"), at, at}),
+         "uploadInsight", "ai_insights"},
+        {SyncOperation(WebsitePreferenceDTO{newUuid(), kJaneId, QStringLiteral("example.org"),
+                                            QStringLiteral("reading"), at, at}),
+         "uploadWebsitePreference", "website_preferences"},
+    };
+    EXPECT_EQ(std::size(cases), std::variant_size_v<SyncOperation::Row>) << "every kind in the table";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caseName);
+        EXPECT_EQ(c.operation.caseName(), QLatin1String(c.caseName));
+        EXPECT_EQ(c.operation.table(), QLatin1String(c.table));
+        EXPECT_EQ(c.operation.toJson().keys(), QStringList{QLatin1String(c.caseName)});
+        EXPECT_EQ(SyncOperation::fromJson(c.operation.toJson()), c.operation);
+        EXPECT_EQ(c.operation.ownerId(), kJaneId);
+    }
+}
+
 TEST(SyncOperationJson, ExactlyOneCaseNameIsAccepted)
 {
     const QJsonObject inner = sessionOperation().toJson().value(QStringLiteral("uploadSession")).toObject();

@@ -12,6 +12,10 @@
 class QObject;
 class QWidget;
 
+namespace tamlo {
+class UpdateNotificationManager;
+}
+
 namespace tamlo::screenshots {
 
 // What a screen may use while it is made: the fixed clock, and an owner for the
@@ -47,9 +51,15 @@ private:
 
 void addKitScreens(ScreenList &screens);
 void addPopoverScreens(ScreenList &screens);
+void addPopoverShellScreens(ScreenList &screens);
+
+// An update state that has found version (none: a restored flag without one), kept
+// with the screen.
+UpdateNotificationManager *updateStateForScreen(ScreenContext &context, const QString &version, bool canInstall);
 void addBannerScreens(ScreenList &screens);
 void addShellScreens(ScreenList &screens);
 void addFriendsScreens(ScreenList &screens);
+void addMainWindowScreens(ScreenList &screens);
 void addUpdateScreens(ScreenList &screens);
 void addSettingsScreens(ScreenList &screens);
 

@@ -1,9 +1,6 @@
-// The tray: the flame icon on dark and light panels, and the menu's signed-in
-// placeholder.
+// The tray: the flame icon on dark and light panels.
 #include "ScreenRegistry.h"
-#include "StillAuthManager.h"
 
-#include "app/MainPopoverPlaceholder.h"
 #include "app/MenuBarIcon.h"
 
 #include <QHBoxLayout>
@@ -43,13 +40,6 @@ void addShellScreens(ScreenList &screens)
         layout->addWidget(panelSample(QColor(0xf2, 0xf2, 0xf2), QColor(0x20, 0x20, 0x20)));
         return row;
     });
-    screens.add(
-        QStringLiteral("shell/menu-signed-in"),
-        [](ScreenContext &context) {
-            return new MainPopoverPlaceholder(
-                new StillAuthManager(false, std::nullopt, context.owner, QStringLiteral("jane@example.com")));
-        },
-        QSize(MainPopoverPlaceholder::kWidth, MainPopoverPlaceholder::kHeight));
 }
 
 } // namespace tamlo::screenshots

@@ -35,9 +35,9 @@ private:
     bool m_canInstall;
 };
 
-// An update state that has found version (none: a restored flag without one), kept
-// with the screen.
-UpdateNotificationManager *manager(ScreenContext &context, const QString &version, bool canInstall)
+} // namespace
+
+UpdateNotificationManager *updateStateForScreen(ScreenContext &context, const QString &version, bool canInstall)
 {
     struct Kept : QObject
     {
@@ -60,8 +60,6 @@ UpdateNotificationManager *manager(ScreenContext &context, const QString &versio
     return updates;
 }
 
-} // namespace
-
 void addUpdateScreens(ScreenList &screens)
 {
     struct Banner
@@ -81,7 +79,7 @@ void addUpdateScreens(ScreenList &screens)
             QStringLiteral("updates/%1").arg(QLatin1String(b.name)),
             [b](ScreenContext &context) -> QWidget * {
                 return new UpdateBannerView(
-                    manager(context, b.version, b.canInstall), [] {}, [] {});
+                    updateStateForScreen(context, b.version, b.canInstall), [] {}, [] {});
             },
             QSize(kPopoverWidth, 0), 16);
     }

@@ -132,9 +132,11 @@ int main(int argc, char **argv)
     ScreenList screens;
     addKitScreens(screens);
     addPopoverScreens(screens);
+    addPopoverShellScreens(screens);
     addBannerScreens(screens);
     addShellScreens(screens);
     addFriendsScreens(screens);
+    addMainWindowScreens(screens);
     addUpdateScreens(screens);
     addSettingsScreens(screens);
 

@@ -7,7 +7,7 @@
 #include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QVariantAnimation>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -235,15 +235,22 @@ private:
 FlameView::FlameView(FocusLevel level, QWidget *parent)
     : QWidget(parent)
     , m_level(level)
-    , m_pulse(new QVariantAnimation(this))
+    , m_pulse(new QTimer(this))
     , m_settle(new TweenValue(0, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_pulse->setStartValue(0.0);
-    m_pulse->setEndValue(2.0);
-    m_pulse->setLoopCount(-1);
-    connect(m_pulse, &QVariantAnimation::valueChanged, this, &FlameView::refresh);
+    // The swell is slow: a frame every kPulseFrameMs looks smooth and costs a small
+    // part of what a frame at every animation tick would.
+    m_pulse->setInterval(kPulseFrameMs);
+    connect(m_pulse, &QTimer::timeout, this, [this] {
+        // Only a new step of the swell is worth a frame.
+        const int step = pulseStep();
+        if (step == m_shownStep)
+            return;
+        m_shownStep = step;
+        refresh();
+    });
     connect(m_settle, &TweenValue::valueChanged, this, &FlameView::refresh);
     syncUnderlay();
 }
@@ -262,22 +269,40 @@ double FlameView::pulse() const
 {
     if (!m_animate)
         return m_settle->value();
-    if (!Motion::animationsEnabled() || m_pulse->state() != QAbstractAnimation::Running)
+    if (!Motion::animationsEnabled() || !m_pulse->isActive() || m_pulseDurationMs <= 0)
         return 1.0;
-    return pulsePhase(m_pulse->currentValue().toDouble());
+    // Rest to raised and back, 0 to 2, once every two periods.
+    const double elapsed = m_pulseElapsedMs + double(m_pulseClock.elapsed());
+    return pulsePhase(std::fmod(2 * elapsed / m_pulseDurationMs, 2.0));
+}
+
+int FlameView::pulseStep() const
+{
+    return std::clamp(int(std::lround(pulse() * kPulseSteps)), 0, kPulseSteps);
 }
 
 void FlameView::refresh()
 {
-    update();
-    if (m_underlay)
-        m_underlay->update();
+    if (!m_underlay) {
+        update();
+        return;
+    }
+    // The glows are the underlay's; here only the icon, at its largest, changes.
+    const QPointF centre = QRectF(rect()).center();
+    const double reach = kFlameIconSide * 1.05 / 2;
+    update(QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach).toAlignedRect());
+    m_underlay->update();
 }
 
 void FlameView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     syncUnderlay();
+    if (m_pulsePaused) {
+        m_pulsePaused = false;
+        m_pulseClock.start();
+        m_pulse->start();
+    }
     if (m_appeared)
         return;
     m_appeared = true;
@@ -290,6 +315,13 @@ void FlameView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     syncUnderlay();
+    // A flame nobody sees costs nothing: the pulse waits until it shows again.
+    if (m_pulse->isActive()) {
+        m_pulseElapsedMs += double(m_pulseClock.elapsed());
+        m_pulse->stop();
+        m_pulsePaused = true;
+    }
+    m_backLayers.clear();
 }
 
 void FlameView::moveEvent(QMoveEvent *event)
@@ -373,11 +405,16 @@ void FlameView::setAnimate(bool animate)
     if (animate) {
         // The period is taken when the pulse starts; later level changes keep it.
         const double period = flamePulsePeriod(m_level);
-        m_pulse->setDuration(int(std::round(period * 2000)));
-        if (Motion::animationsEnabled())
+        m_pulseDurationMs = period * 2000;
+        m_pulseElapsedMs = 0;
+        m_pulsePaused = false;
+        if (Motion::animationsEnabled()) {
+            m_pulseClock.start();
             m_pulse->start();
+        }
     } else {
         m_pulse->stop();
+        m_pulsePaused = false;
         m_settle->setValue(now);
         m_settle->animateTo(0, Motion::defaultMs, Motion::easeInOut());
     }
@@ -386,8 +423,33 @@ void FlameView::setAnimate(bool animate)
 
 void FlameView::paintBackLayers(QPainter &painter, const QRectF &visible, Qt::Edges fadedEdges)
 {
+    // Each frame of the pulse is drawn once, at one of a few steps, and then reused:
+    // the blurred glows and the faded edges are too dear to draw at every frame.
+    const double dpr = devicePixelRatioF();
+    const BackLayersKey key{visible.toAlignedRect(), fadedEdges, m_level, size(), dpr};
+    if (!(key == m_backLayersKey)) {
+        m_backLayers.clear();
+        m_backLayersKey = key;
+    }
+    const int step = pulseStep();
+    QImage &frame = m_backLayers[step];
+    if (frame.isNull()) {
+        frame = QImage(QSize(qCeil(key.visible.width() * dpr), qCeil(key.visible.height() * dpr)),
+                       QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(dpr);
+        frame.fill(Qt::transparent);
+        QPainter layer(&frame);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.translate(-QPointF(key.visible.topLeft()));
+        renderBackLayers(layer, QRectF(key.visible), fadedEdges, double(step) / kPulseSteps);
+    }
+    painter.drawImage(QPointF(key.visible.topLeft()), frame);
+}
+
+void FlameView::renderBackLayers(QPainter &painter, const QRectF &visible, Qt::Edges fadedEdges, double pulse)
+{
     const FlameConfig config = flameConfig(m_level);
-    const FlameLayers layers = flameLayers(config, pulse());
+    const FlameLayers layers = flameLayers(config, pulse);
     const QPointF centre = QRectF(rect()).center();
     const double side = std::min(width(), height());
     const double dpr = devicePixelRatioF();
@@ -449,7 +511,7 @@ void FlameView::paintEvent(QPaintEvent *)
     if (!m_underlay)
         paintBackLayers(painter, rect(), Qt::TopEdge | Qt::BottomEdge | Qt::LeftEdge | Qt::RightEdge);
 
-    const FlameLayers layers = flameLayers(flameConfig(m_level), pulse());
+    const FlameLayers layers = flameLayers(flameConfig(m_level), double(pulseStep()) / kPulseSteps);
     const QPointF centre = QRectF(rect()).center();
     const QRectF icon(centre.x() - kFlameIconSide / 2, centre.y() - kFlameIconSide / 2, kFlameIconSide, kFlameIconSide);
     painter.translate(centre);

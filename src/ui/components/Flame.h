@@ -3,6 +3,8 @@
 #include "engine/FocusLevel.h"
 
 #include <QColor>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QPainterPath>
 #include <QPointer>
@@ -10,7 +12,7 @@
 #include <QWidget>
 
 class QPainter;
-class QVariantAnimation;
+class QTimer;
 
 namespace tamlo {
 
@@ -86,6 +88,11 @@ struct FlameLayers
 };
 FlameLayers flameLayers(const FlameConfig &config, double pulse);
 
+// Milliseconds between two frames of the pulse, and the steps its back layers are
+// drawn at from rest to raised.
+inline constexpr int kPulseFrameMs = 80;
+inline constexpr int kPulseSteps = 8;
+
 // The side of the flame icon in a scene, and the blur of its layers.
 inline constexpr double kFlameIconSide = 80;
 inline constexpr double kFlameOuterGlowBlur = 30;
@@ -104,7 +111,9 @@ double flameGlowReach(double side);
 // 80 icon with its coloured shadow, and a pulse that swells and shrinks them.
 // The pulse starts when the view first shows a level above idle and follows level
 // changes after that; a change between two levels above idle keeps it running at
-// its period.
+// its period. It pauses while the view is hidden. The swell is drawn in
+// kPulseSteps steps, a frame when the step changes, and each step's back layers
+// are kept while the view shows.
 //
 // The glows reach well past the frame, as soft light does. In a parent widget they
 // are painted by an underlay behind the view's siblings, sized to the glow and cut
@@ -141,16 +150,38 @@ private:
 
     void setAnimate(bool animate);
     void refresh();
+    // The pulse as drawn: 0 (resting) to kPulseSteps (raised).
+    int pulseStep() const;
     void syncUnderlay();
     // Glows and the icon's shadow, in the view's coordinates; edges that cut the
-    // glow fade it out.
+    // glow fade it out. Painted from the frame kept for the pulse's step.
     void paintBackLayers(QPainter &painter, const QRectF &visible, Qt::Edges fadedEdges);
+    void renderBackLayers(QPainter &painter, const QRectF &visible, Qt::Edges fadedEdges, double pulse);
+
+    // What the kept frames of the back layers were drawn for.
+    struct BackLayersKey
+    {
+        QRect visible;
+        Qt::Edges fadedEdges;
+        FocusLevel level = FocusLevel::idle;
+        QSize size;
+        double dpr = 0;
+
+        friend bool operator==(const BackLayersKey &, const BackLayersKey &) = default;
+    };
 
     FocusLevel m_level;
     bool m_animate = false;
     bool m_appeared = false;
-    QVariantAnimation *m_pulse; // the repeating swell, 0 to 2 and round again
-    TweenValue *m_settle;       // the way back to rest when the pulse stops
+    QTimer *m_pulse;              // a frame of the repeating swell every kPulseFrameMs
+    QElapsedTimer m_pulseClock;   // since the pulse started or resumed
+    double m_pulseElapsedMs = 0;  // before the last pause
+    double m_pulseDurationMs = 0; // one swell and return
+    bool m_pulsePaused = false;
+    int m_shownStep = -1;
+    BackLayersKey m_backLayersKey;
+    QHash<int, QImage> m_backLayers; // by pulse step, dropped when hidden
+    TweenValue *m_settle;            // the way back to rest when the pulse stops
     QPointer<QWidget> m_underlay;
     QPointer<QWidget> m_watchedParent;
     QImage m_shadow; // the icon's shadow, made again when colour or density change

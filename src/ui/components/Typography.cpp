@@ -44,6 +44,11 @@ QString monospacedFamily()
     return QStringLiteral("JetBrains Mono");
 }
 
+QString roundedFamily()
+{
+    return QStringLiteral("Quicksand");
+}
+
 QString symbolFamily()
 {
     return QStringLiteral("Material Icons");
@@ -51,7 +56,9 @@ QString symbolFamily()
 
 QFont systemFont(double size, FontWeight weight, FontDesign design)
 {
-    QFont result(design == FontDesign::monospaced ? monospacedFamily() : interFamily());
+    QFont result(design == FontDesign::monospaced ? monospacedFamily()
+                 : design == FontDesign::rounded  ? roundedFamily()
+                                                  : interFamily());
     if (design == FontDesign::monospaced)
         result.setStyleHint(QFont::Monospace);
     result.setPixelSize(qMax(1, qRound(size)));
@@ -63,7 +70,8 @@ QFont systemFont(double size, FontWeight weight, FontDesign design)
         result.setWeight(QFont::Medium);
         break;
     case FontWeight::semibold:
-        result.setWeight(QFont::DemiBold);
+        // The rounded face has no semibold; its bold stands in.
+        result.setWeight(design == FontDesign::rounded ? QFont::Bold : QFont::DemiBold);
         break;
     case FontWeight::bold:
         result.setWeight(QFont::Bold);
@@ -91,7 +99,8 @@ bool registerBundledFonts()
             QStringLiteral(":/fonts/Inter-Regular.otf"),          QStringLiteral(":/fonts/Inter-Medium.otf"),
             QStringLiteral(":/fonts/Inter-SemiBold.otf"),         QStringLiteral(":/fonts/Inter-Bold.otf"),
             QStringLiteral(":/fonts/JetBrainsMono-Regular.ttf"),  QStringLiteral(":/fonts/JetBrainsMono-Medium.ttf"),
-            QStringLiteral(":/fonts/JetBrainsMono-SemiBold.ttf"), QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"),
+            QStringLiteral(":/fonts/JetBrainsMono-SemiBold.ttf"), QStringLiteral(":/fonts/Quicksand-Medium.ttf"),
+            QStringLiteral(":/fonts/Quicksand-Bold.ttf"),         QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"),
         };
         bool all = true;
         for (const QString &file : files) {

@@ -11,7 +11,7 @@ namespace tamlo {
 enum class FontWeight { regular, medium, semibold, bold };
 
 // The default design is Inter; monospaced is JetBrains Mono, so running times do
-// not jitter. There is no rounded face: the rounded design draws in Inter.
+// not jitter; rounded is Quicksand (medium, and bold for semibold and bold).
 enum class FontDesign { standard, monospaced, rounded };
 
 struct TypeStyle
@@ -37,6 +37,7 @@ QFont tracked(QFont font, double tracking);
 // Family names of the bundled faces.
 QString interFamily();
 QString monospacedFamily();
+QString roundedFamily();
 QString symbolFamily();
 
 // Registers the bundled fonts with the application's font database. Safe to call

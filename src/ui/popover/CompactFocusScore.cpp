@@ -109,8 +109,23 @@ void CompactFocusScore::setInputs(const FocusScoreData &score, bool isLoading)
     refresh();
 }
 
+QString compactScoreDescription(const FocusScoreData &score, bool isLoading)
+{
+    switch (compactScoreState(score, isLoading)) {
+    case CompactScoreState::loading:
+        return QStringLiteral("Yesterday, loading");
+    case CompactScoreState::gauge:
+        return QStringLiteral("Yesterday, ") + QString::number(score.overallScore);
+    case CompactScoreState::empty:
+        break;
+    }
+    return QStringLiteral("Yesterday, no score");
+}
+
 void CompactFocusScore::refresh()
 {
+    setAccessibleName(QStringLiteral("Focus score"));
+    setAccessibleDescription(compactScoreDescription(m_score, m_isLoading));
     const CompactScoreState next = state();
     if (m_shown == next) {
         if (m_gauge)

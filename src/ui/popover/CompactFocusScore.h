@@ -20,6 +20,10 @@ enum class CompactScoreState { loading, gauge, empty };
 // empty ring with a dash.
 CompactScoreState compactScoreState(const FocusScoreData &score, bool isLoading);
 
+// What a screen reader hears after "Focus score": "Yesterday, 75", "Yesterday, no
+// score" or "Yesterday, loading".
+QString compactScoreDescription(const FocusScoreData &score, bool isLoading);
+
 // The frame of the whole view for a gauge size G: G + 20 wide, G + 30 high.
 QSize compactScoreFrame(double gaugeSize);
 

@@ -5,6 +5,7 @@
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -15,7 +16,27 @@ namespace tamlo {
 namespace {
 constexpr Spring kAppearSpring{1.0, 0.7};
 constexpr Spring kChangeSpring{0.8, 0.75};
+constexpr int kRollMs = 350;
+// Fonts have whole pixel sizes; the number is drawn this many times larger and
+// scaled down, so 24.5 stays 24.5.
+constexpr double kTextScale = 4;
 } // namespace
+
+std::vector<DigitRoll> digitRolls(const QString &from, const QString &to)
+{
+    std::vector<DigitRoll> rolls;
+    // Right-aligned columns: units under units. A column that exists on one side
+    // only rolls from or to nothing.
+    const qsizetype columns = std::max(from.size(), to.size());
+    for (qsizetype i = 0; i < columns; ++i) {
+        const qsizetype fromIndex = from.size() - columns + i;
+        const qsizetype toIndex = to.size() - columns + i;
+        const QString before = fromIndex >= 0 ? QString(from[fromIndex]) : QString();
+        const QString after = toIndex >= 0 ? QString(to[toIndex]) : QString();
+        rolls.push_back({before, after, before != after});
+    }
+    return rolls;
+}
 
 GaugeGeometry gaugeGeometry(double size)
 {
@@ -37,10 +58,12 @@ FocusScoreGauge::FocusScoreGauge(const FocusScoreData &score, double size, QWidg
     , m_score(score)
     , m_size(size)
     , m_animatedScore(new SpringValue(0, this))
+    , m_roll(new TweenValue(1, this))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);
     connect(m_animatedScore, &SpringValue::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(m_roll, &TweenValue::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 double FocusScoreGauge::animatedScore() const
@@ -51,10 +74,21 @@ double FocusScoreGauge::animatedScore() const
 void FocusScoreGauge::setScore(const FocusScoreData &score)
 {
     const bool moved = score.overallScore != m_score.overallScore;
-    m_score = score;
-    if (m_appeared && moved)
+    if (m_appeared && moved) {
+        // The digits that change roll; the ring moves on its spring.
+        m_previousNumber = QString::number(m_score.overallScore);
+        m_rollUp = score.overallScore > m_score.overallScore;
+        m_roll->setValue(0);
+        m_roll->animateTo(1, kRollMs, Motion::easeOut());
         m_animatedScore->animateTo(score.overallScore, kChangeSpring);
+    }
+    m_score = score;
     update();
+}
+
+double FocusScoreGauge::rollProgress() const
+{
+    return m_roll->value();
 }
 
 void FocusScoreGauge::showEvent(QShowEvent *event)
@@ -64,6 +98,15 @@ void FocusScoreGauge::showEvent(QShowEvent *event)
         return;
     m_appeared = true;
     m_animatedScore->animateTo(m_score.overallScore, kAppearSpring);
+}
+
+void FocusScoreGauge::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Every appearance sweeps from 0 again.
+    m_appeared = false;
+    m_animatedScore->setValue(0);
+    m_roll->setValue(1);
 }
 
 QSize FocusScoreGauge::sizeHint() const
@@ -105,9 +148,48 @@ void FocusScoreGauge::paintEvent(QPaintEvent *)
         painter.strokePath(progress, pen);
     }
 
+    paintNumber(painter, circle);
+}
+
+void FocusScoreGauge::paintNumber(QPainter &painter, const QRectF &box)
+{
+    const GaugeGeometry g = gaugeGeometry(m_size);
+    const QFont font = systemFont(g.numberSize * kTextScale, FontWeight::semibold, FontDesign::rounded);
+    const QFontMetricsF metrics(font);
+    const QString number = QString::number(m_score.overallScore);
+    const double progress = m_roll->value();
+
+    painter.save();
     painter.setPen(Theme::textPrimary());
-    painter.setFont(systemFont(g.numberSize, FontWeight::semibold, FontDesign::rounded));
-    painter.drawText(circle, Qt::AlignCenter | Qt::TextSingleLine, QString::number(m_score.overallScore));
+    painter.setFont(font);
+    painter.translate(box.center());
+    painter.scale(1 / kTextScale, 1 / kTextScale);
+    const double lineHeight = metrics.height();
+    const QRectF line(-box.width() * kTextScale / 2, -lineHeight / 2, box.width() * kTextScale, lineHeight);
+    if (progress >= 1 || m_previousNumber.isEmpty()) {
+        painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine, number);
+        painter.restore();
+        return;
+    }
+    // Each changed column slides: the old digit leaves as the new one comes in,
+    // upwards for a rise, downwards for a fall; the unchanged ones stand still.
+    painter.setClipRect(line);
+    const double width = metrics.horizontalAdvance(number);
+    double x = -width / 2;
+    const double travel = lineHeight * (m_rollUp ? -1 : 1);
+    const double baseline = -lineHeight / 2 + metrics.ascent();
+    for (const DigitRoll &roll : digitRolls(m_previousNumber, number)) {
+        const double advance = metrics.horizontalAdvance(roll.to.isEmpty() ? roll.from : roll.to);
+        if (!roll.rolls) {
+            painter.drawText(QPointF(x, baseline), roll.to);
+        } else {
+            painter.drawText(QPointF(x, baseline + travel * progress), roll.from);
+            painter.drawText(QPointF(x, baseline + travel * (progress - 1)), roll.to);
+        }
+        if (!roll.to.isEmpty())
+            x += advance;
+    }
+    painter.restore();
 }
 
 } // namespace tamlo

@@ -5,9 +5,12 @@
 #include <QColor>
 #include <QWidget>
 
+#include <vector>
+
 namespace tamlo {
 
 class SpringValue;
+class TweenValue;
 
 // Every length of the half-ring gauge follows its size S.
 struct GaugeGeometry
@@ -23,13 +26,26 @@ GaugeGeometry gaugeGeometry(double size);
 // The ring's band colour for a score.
 QColor gaugeBandColor(const FocusScoreData &score);
 
+// How the number's columns change, right-aligned: the digit before, after (empty
+// where the number is shorter) and whether the column rolls.
+struct DigitRoll
+{
+    QString from;
+    QString to;
+    bool rolls = false;
+
+    friend bool operator==(const DigitRoll &, const DigitRoll &) = default;
+};
+std::vector<DigitRoll> digitRolls(const QString &from, const QString &to);
+
 // Degrees of the progress arc, clockwise from the leftmost point over the top: a
 // score of 100 covers the upper half (180); more runs past the rightmost point.
 double gaugeProgressSweep(double animatedScore);
 
-// Yesterday's score as a half ring with the number in its middle. The ring sweeps
-// from 0 to the score when the gauge first shows, and moves on a spring when the
-// score changes; the number shows the new score at once.
+// Yesterday's score as a half ring with the number in its middle, in the rounded
+// face. The ring sweeps from 0 to the score each time the gauge shows, and moves on
+// a spring when the score changes; the number shows the new score at once, its
+// changed digits rolling into place.
 class FocusScoreGauge : public QWidget
 {
     Q_OBJECT
@@ -42,6 +58,8 @@ public:
     double gaugeSize() const { return m_size; }
     // The score the ring shows right now.
     double animatedScore() const;
+    // How far the digits' roll has come (1 when still).
+    double rollProgress() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -49,11 +67,17 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void paintNumber(QPainter &painter, const QRectF &box);
+
     FocusScoreData m_score;
     double m_size;
     SpringValue *m_animatedScore;
+    TweenValue *m_roll;       // 0 to 1 while the digits roll
+    QString m_previousNumber; // what rolls out
+    bool m_rollUp = true;
     bool m_appeared = false;
 };
 

@@ -271,14 +271,19 @@ QSize InsightNotificationView::sizeHint() const
 QSize InsightNotificationView::minimumSizeHint() const
 {
     const QSize card = m_card->minimumSizeHint();
-    return {card.width() + 2 * kSidePadding, card.height()};
+    return {card.width() + 2 * kSidePadding, kShadowTop + card.height() + kShadowBottom};
 }
 
-int InsightNotificationView::heightForWidth(int width) const
+int InsightNotificationView::cardHeight(int width) const
 {
     const int cardWidth = qMax(0, width - 2 * kSidePadding);
     const int height = m_card->heightForWidth(cardWidth);
     return height >= 0 ? height : m_card->sizeHint().height();
+}
+
+int InsightNotificationView::heightForWidth(int width) const
+{
+    return kShadowTop + cardHeight(width) + kShadowBottom;
 }
 
 void InsightNotificationView::resizeEvent(QResizeEvent *event)
@@ -290,7 +295,7 @@ void InsightNotificationView::resizeEvent(QResizeEvent *event)
 void InsightNotificationView::placeCard()
 {
     const int cardWidth = qMax(0, width() - 2 * kSidePadding);
-    m_card->setGeometry(kSidePadding, qRound(m_shownOffset->value()), cardWidth, heightForWidth(width()));
+    m_card->setGeometry(kSidePadding, kShadowTop + qRound(m_shownOffset->value()), cardWidth, cardHeight(width()));
 }
 
 void InsightNotificationView::pressed(const QPointF &globalPosition)

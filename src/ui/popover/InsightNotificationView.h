@@ -48,7 +48,8 @@ BannerDragEnd bannerDragEnd(double translationY);
 QStringList wrapToLines(const QString &text, const QFont &font, double width, int maxLines);
 
 // One in-app banner: a dark rounded card with the kind's icon, the title, a message
-// of at most two lines and a close button, 20 points in from each side. It never
+// of at most two lines and a close button, 20 points in from each side, with room
+// for its shadow above and below. It never
 // changes the notification; it calls onDismiss when the close button is pressed,
 // after a tap on a banner with an action (the action runs first), and when an
 // upward flick is released above -50 points. Its only state is the drag offset.
@@ -64,6 +65,10 @@ public:
     static constexpr int kSidePadding = 20;
     static constexpr int kCardPadding = 12;
     static constexpr double kCornerRadius = 10;
+    // Room around the card for its shadow (blur 8, 4 down): it reaches 4 above the
+    // card and 12 below it, and would be cut at the view's edges otherwise.
+    static constexpr int kShadowTop = 4;
+    static constexpr int kShadowBottom = 12;
 
     const InsightNotification &notification() const { return m_notification; }
     // The offset the drag has set (the card may still be springing towards it).
@@ -91,6 +96,7 @@ private:
     void tapped();
     void dismiss();
     void placeCard();
+    int cardHeight(int width) const;
 
     InsightNotification m_notification;
     std::function<void()> m_onDismiss;

@@ -6,8 +6,10 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
+#include "ui/popover/InsightNotificationView.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -34,9 +36,9 @@ LoginView::LoginView(AuthManagerInterface *authManager, QWidget *parent)
     setFixedSize(kWidth, kHeight);
 
     auto *column = new QVBoxLayout(this);
-    // Padded 32 all round; the bottom padding is left to the trailing spacer so a
-    // long error can use it rather than lose its last line.
-    column->setContentsMargins(32, 32, 32, 0);
+    // Padded 32 all round; an error too long for the room left is cut to the lines
+    // that fit, ending in an ellipsis, and read whole from its tooltip.
+    column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(24);
 
     // The header keeps its place whatever the error below it needs.
@@ -82,7 +84,9 @@ void LoginView::follow()
 {
     const LoginPresentation shown = presentation();
     m_button->setLoading(shown.showsSpinner);
-    m_error->setText(shown.errorText.value_or(QString()));
+    m_errorText = shown.errorText.value_or(QString());
+    m_error->setToolTip(m_errorText);
+    m_error->setAccessibleName(m_errorText);
     m_errorArea->setVisible(shown.errorText.has_value());
     placeError();
 }
@@ -92,12 +96,22 @@ void LoginView::placeError()
     // Padded 8 at the top, on top of the stack's spacing.
     constexpr int kTopPadding = 8;
     const int width = m_errorArea->width();
-    m_error->setGeometry(0, kTopPadding, width, m_error->heightForWidth(width));
+    const int room = std::max(0, m_errorArea->height() - kTopPadding);
+    const QFontMetricsF metrics(m_error->font());
+    // Until the view shows and is laid out there is no room to measure: the whole
+    // text stands.
+    if (!m_errorArea->isVisible() || width <= 0 || room <= 0) {
+        m_error->setText(m_errorText);
+        return;
+    }
+    const int lines = std::max(1, int(room / metrics.lineSpacing()));
+    m_error->setText(wrapToLines(m_errorText, m_error->font(), width, lines).join(u'\n'));
+    m_error->setGeometry(0, kTopPadding, width, std::min(room, m_error->heightForWidth(width)));
 }
 
 bool LoginView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_errorArea && event->type() == QEvent::Resize)
+    if (watched == m_errorArea && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         placeError();
     return QWidget::eventFilter(watched, event);
 }

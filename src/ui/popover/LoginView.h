@@ -58,6 +58,7 @@ private:
     GoogleSignInButton *m_button;
     QWidget *m_errorArea;
     TextLabel *m_error;
+    QString m_errorText; // whole, while the label may show it cut
 };
 
 } // namespace tamlo

@@ -65,7 +65,7 @@ TEST_F(Typography, SizesAreLogicalPixelsInTheBundledFaces)
         {{14, FontWeight::semibold, FontDesign::standard}, interFamily(), QFont::DemiBold},
         {{11, FontWeight::regular, FontDesign::standard}, interFamily(), QFont::Normal},
         {{36, FontWeight::semibold, FontDesign::monospaced}, monospacedFamily(), QFont::DemiBold},
-        {{24.5, FontWeight::semibold, FontDesign::rounded}, interFamily(), QFont::DemiBold},
+        {{24.5, FontWeight::semibold, FontDesign::rounded}, roundedFamily(), QFont::Bold},
     };
     for (const Case &c : cases) {
         const QFont font = systemFont(c.style);

@@ -144,3 +144,24 @@ TEST_F(Gauge, ViewFollowsTheScoreService)
     EXPECT_EQ(view.compactScore()->score(), service.currentScore());
     EXPECT_DOUBLE_EQ(view.compactScore()->gauge()->animatedScore(), service.currentScore().overallScore);
 }
+
+TEST_F(Gauge, ChangedDigitsRollInRightAlignedColumns)
+{
+    using R = DigitRoll;
+    EXPECT_EQ(digitRolls("40", "75"), (std::vector<R>{{"4", "7", true}, {"0", "5", true}}));
+    EXPECT_EQ(digitRolls("75", "78"), (std::vector<R>{{"7", "7", false}, {"5", "8", true}}));
+    EXPECT_EQ(digitRolls("99", "100"), (std::vector<R>{{"", "1", true}, {"9", "0", true}, {"9", "0", true}}));
+    EXPECT_EQ(digitRolls("100", "7"), (std::vector<R>{{"1", "", true}, {"0", "", true}, {"0", "7", true}}));
+    EXPECT_EQ(digitRolls("5", "5"), (std::vector<R>{{"5", "5", false}}));
+}
+
+TEST_F(Gauge, EveryAppearanceSweepsAgainFromZero)
+{
+    FocusScoreGauge gauge(score(75, 3), 70);
+    gauge.show();
+    EXPECT_DOUBLE_EQ(gauge.animatedScore(), 75);
+    gauge.hide();
+    EXPECT_DOUBLE_EQ(gauge.animatedScore(), 0);
+    gauge.show();
+    EXPECT_DOUBLE_EQ(gauge.animatedScore(), 75);
+}

@@ -29,6 +29,9 @@ class Banner : public test::ViewTest
 protected:
     void SetUp() override { show(notification()); }
 
+    // How far the drag has moved the card from its resting place.
+    int cardOffset() const { return view->card()->y() - InsightNotificationView::kShadowTop; }
+
     void show(InsightNotification shown)
     {
         view = std::make_unique<InsightNotificationView>(std::move(shown), [this] { events.append("dismiss"); });
@@ -134,7 +137,10 @@ TEST(BannerMessage, KeepsTwoLinesAndEndsACutTextWithAnEllipsis)
 
 TEST_F(Banner, SitsTwentyPointsInFromEachSide)
 {
-    EXPECT_EQ(view->card()->geometry(), QRect(20, 0, 320, view->height()));
+    // The shadow has room above and below the card.
+    EXPECT_EQ(view->card()->geometry(),
+              QRect(20, InsightNotificationView::kShadowTop, 320,
+                    view->height() - InsightNotificationView::kShadowTop - InsightNotificationView::kShadowBottom));
     EXPECT_EQ(view->closeButton()->size(), QSize(18, 18));
 }
 
@@ -170,19 +176,19 @@ TEST_F(Banner, AShortDragSpringsBack)
 {
     pressAndMove({0, -30});
     EXPECT_EQ(view->dragOffset(), -30);
-    EXPECT_EQ(view->card()->y(), -30);
+    EXPECT_EQ(cardOffset(), -30);
     send(QEvent::MouseMove, pressStart + QPointF(0, 12), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(view->dragOffset(), -30) << "below its start the card stays";
     send(QEvent::MouseButtonRelease, pressStart + QPointF(0, -50), Qt::LeftButton, Qt::NoButton);
     EXPECT_TRUE(events.isEmpty()) << "-50 exactly springs back";
     EXPECT_EQ(view->dragOffset(), 0);
-    EXPECT_EQ(view->card()->y(), 0);
+    EXPECT_EQ(cardOffset(), 0);
 }
 
 TEST_F(Banner, ADownwardDragLeavesItInPlace)
 {
     pressAndMove({0, 40});
-    EXPECT_EQ(view->card()->y(), 0);
+    EXPECT_EQ(cardOffset(), 0);
     send(QEvent::MouseButtonRelease, pressStart + QPointF(0, 60), Qt::LeftButton, Qt::NoButton);
     EXPECT_TRUE(events.isEmpty());
     EXPECT_EQ(view->dragOffset(), 0);
@@ -192,5 +198,5 @@ TEST_F(Banner, AMoveUnderTenPointsStartsNoDrag)
 {
     pressAndMove({0, -9});
     EXPECT_EQ(view->dragOffset(), 0);
-    EXPECT_EQ(view->card()->y(), 0);
+    EXPECT_EQ(cardOffset(), 0);
 }

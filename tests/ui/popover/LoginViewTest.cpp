@@ -103,7 +103,13 @@ TEST_F(Login, LongErrorWrapsBelowWithoutMovingAnythingAbove)
     EXPECT_EQ(view.signInButton()->geometry(), buttonBefore);
     EXPECT_TRUE(view.errorLabel()->wordWrap());
     EXPECT_TRUE(view.errorLabel()->alignment() & Qt::AlignHCenter);
-    EXPECT_GT(view.errorLabel()->height(), QFontMetrics(view.errorLabel()->font()).height() * 2);
+    // More lines than fit above the bottom padding: cut with an ellipsis, whole in
+    // the tooltip and for screen readers.
+    EXPECT_GE(view.errorLabel()->text().count(u'\n'), 1);
+    EXPECT_TRUE(view.errorLabel()->text().endsWith(QChar(0x2026)));
+    EXPECT_LE(view.errorLabel()->mapTo(&view, QPoint(0, view.errorLabel()->height())).y(), view.height() - 32);
+    EXPECT_TRUE(view.errorLabel()->toolTip().endsWith("lost again."));
+    EXPECT_EQ(view.errorLabel()->accessibleName(), view.errorLabel()->toolTip());
     // The error starts 32 below the button: the stack's spacing and its own padding.
     const QPoint errorTop = view.errorLabel()->mapTo(&view, QPoint(0, 0));
     EXPECT_EQ(errorTop.y() - (buttonBefore.bottom() + 1), 32);

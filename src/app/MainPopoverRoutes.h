@@ -1,0 +1,33 @@
+#pragma once
+
+namespace tamlo {
+
+class AppDelegate;
+class Clock;
+class LocationSettings;
+class MainPopoverView;
+class NotificationCenter;
+class NotificationManager;
+class Scheduler;
+class UpdateNotificationManager;
+
+// What the popover takes from the composition root besides the delegate's components.
+struct PopoverServices
+{
+    const Clock &clock;
+    Scheduler &scheduler;
+    NotificationCenter &notificationCenter;
+    NotificationManager *notificationManager = nullptr;
+    LocationSettings *locationSettings = nullptr;
+    UpdateNotificationManager *updateManager = nullptr; // the update banner's state
+};
+
+// The tray menu's signed-in content: the popover over the delegate's engine,
+// tracker and place components (the place pipeline as the delegate holds it at
+// each reading), with its requests routed: "Open Dashboard" posts "OpenMainWindow",
+// which the delegate answers with the main window; the gear asks the delegate for
+// the settings window. The update banner sits in its slot while the update state
+// says to show it. Unparented; the menu takes it.
+MainPopoverView *makeMainPopover(AppDelegate &delegate, const PopoverServices &services);
+
+} // namespace tamlo

@@ -1,0 +1,83 @@
+#include "ui/components/PlainButton.h"
+
+#include "ui/components/FocusRing.h"
+#include "ui/components/Painting.h"
+#include "ui/components/Symbols.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <utility>
+
+namespace tamlo {
+
+PlainButton::PlainButton(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void PlainButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat())
+        click();
+    else
+        QAbstractButton::keyPressEvent(event);
+}
+
+void PlainButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = tamlo::showsFocusRing(event->reason(), m_keyboardFocus);
+    QAbstractButton::focusInEvent(event);
+}
+
+void PlainButton::focusOutEvent(QFocusEvent *event)
+{
+    // Leaving for another window or a menu keeps the ring for the way back.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
+}
+
+void PlainButton::paintFocusRing(QPainter &painter, const QRectF &rect, double cornerRadius) const
+{
+    QPainterPath ring;
+    ring.addRoundedRect(rect.adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
+    tamlo::paintFocusRing(painter, ring);
+}
+
+SymbolButton::SymbolButton(const QString &symbol, double symbolSize, QColor color, QSize frame, QWidget *parent)
+    : PlainButton(parent)
+    , m_symbol(symbol)
+    , m_symbolSize(symbolSize)
+    , m_color(std::move(color))
+{
+    setFixedSize(frame);
+}
+
+void SymbolButton::setPlate(QColor fill, double cornerRadius)
+{
+    m_plate = std::move(fill);
+    m_plateRadius = cornerRadius;
+    update();
+}
+
+void SymbolButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame(rect());
+    if (m_plate.alpha() > 0) {
+        QPainterPath plate;
+        plate.addRoundedRect(frame, m_plateRadius, m_plateRadius);
+        painter.fillPath(plate, m_plate);
+    }
+    paintSymbol(painter, frame, m_symbol, m_symbolSize, isDown() ? withOpacity(m_color, 0.6) : m_color);
+    if (showsFocusRing())
+        paintFocusRing(painter, frame, std::max(m_plateRadius, 4.0));
+}
+
+} // namespace tamlo

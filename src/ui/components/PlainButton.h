@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QString>
+
+class QPainter;
+
+namespace tamlo {
+
+// A button without the desktop's chrome that paints all of itself (rows, symbols on
+// plates): a pointing-hand cursor, Enter and Return press it as Space does, and it
+// shows the kit's focus ring only when the keyboard moved the focus there
+// (showsFocusRing in FocusRing.h).
+class PlainButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit PlainButton(QWidget *parent = nullptr);
+
+    // The keyboard brought the focus here: paint the focus ring.
+    bool showsFocusRing() const { return m_keyboardFocus && hasFocus(); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+    // The kit's focus ring just inside rect, with the corners of the shape it surrounds.
+    void paintFocusRing(QPainter &painter, const QRectF &rect, double cornerRadius) const;
+
+private:
+    bool m_keyboardFocus = false;
+};
+
+// A plain button that shows one symbol, optionally on a rounded plate; the whole
+// frame takes the click.
+class SymbolButton : public PlainButton
+{
+    Q_OBJECT
+public:
+    SymbolButton(const QString &symbol, double symbolSize, QColor color, QSize frame, QWidget *parent = nullptr);
+
+    // A rounded plate behind the symbol.
+    void setPlate(QColor fill, double cornerRadius);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_symbol;
+    double m_symbolSize;
+    QColor m_color;
+    QColor m_plate = Qt::transparent;
+    double m_plateRadius = 0;
+};
+
+} // namespace tamlo

@@ -1,0 +1,177 @@
+#include "ui/mainwindow/MainWindowController.h"
+
+#include "platform/UserDefaults.h"
+#include "ui/components/Theme.h"
+#include "ui/mainwindow/MainWindowView.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <functional>
+#include <utility>
+
+namespace tamlo {
+
+const QString MainWindowController::kFrameKey = QStringLiteral("TamloMainWindow");
+
+namespace {
+
+// The top-level window: hosts one root view at a time and tells its controller
+// before it closes; it is deleted once closed.
+class MainWindow final : public QWidget
+{
+public:
+    explicit MainWindow(std::function<void()> willClose)
+        : m_willClose(std::move(willClose))
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWindowTitle(QStringLiteral("Tamlo"));
+        setMinimumSize(MainWindowController::kMinimumSize);
+        setAutoFillBackground(true);
+        QPalette palette = Theme::palette();
+        palette.setColor(QPalette::Window, Theme::background());
+        setPalette(palette);
+        auto *grid = new QGridLayout(this);
+        grid->setContentsMargins(0, 0, 0, 0);
+
+        auto *close = new QAction(QStringLiteral("Close Window"), this);
+        close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+        close->setShortcutContext(Qt::WindowShortcut);
+        connect(close, &QAction::triggered, this, &QWidget::close);
+        addAction(close);
+    }
+
+    // Puts root in place of the root shown so far.
+    void setRoot(QWidget *root)
+    {
+        auto *grid = static_cast<QGridLayout *>(layout());
+        if (m_root) {
+            grid->removeWidget(m_root);
+            // Not deleted at once: the show may come from inside the old root.
+            m_root->hide();
+            m_root->deleteLater();
+        }
+        m_root = root;
+        root->setParent(this);
+        grid->addWidget(root, 0, 0);
+        root->show();
+    }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (m_willClose)
+            m_willClose();
+        QWidget::closeEvent(event);
+    }
+
+private:
+    std::function<void()> m_willClose;
+    QPointer<QWidget> m_root;
+};
+
+} // namespace
+
+MainWindowController::MainWindowController(MainWindowServices program, QObject *parent)
+    : QObject(parent)
+    , m_program(std::move(program))
+{}
+
+MainWindowController::~MainWindowController()
+{
+    if (m_window) {
+        saveFrame();
+        delete m_window;
+    }
+}
+
+void MainWindowController::show(FocusEngineInterface *focusViewModel, AppTrackerInterface *appTracker,
+                                LocationManager *locationManager,
+                                LocationCategorizationManager *locationCategorizationManager,
+                                FriendServiceInterface *friendService, RealtimeActivityService *activityService,
+                                GroupSessionService *groupSessionService)
+{
+    MainWindowServices services = m_program;
+    services.focusViewModel = focusViewModel;
+    services.appTracker = appTracker;
+    services.locationManager = locationManager;
+    services.locationCategorizationManager = locationCategorizationManager;
+    services.friendService = friendService;
+    services.activityService = activityService;
+    services.groupSessionService = groupSessionService;
+    auto *root = new MainWindowView(std::move(services));
+    m_root = root;
+
+    if (!m_window) {
+        createWindow(root);
+        return;
+    }
+    static_cast<MainWindow *>(m_window.data())->setRoot(root);
+    bringToFront();
+}
+
+void MainWindowController::createWindow(MainWindowView *root)
+{
+    auto *window = new MainWindow([this] { windowWillClose(); });
+    m_window = window;
+    window->resize(kContentSize);
+    window->setRoot(root);
+    placeWindow();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void MainWindowController::placeWindow()
+{
+    const std::optional<QByteArray> saved = m_program.defaults ? m_program.defaults->data(kFrameKey) : std::nullopt;
+    const bool restored = saved && m_window->restoreGeometry(*saved);
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    if (framePlacement(restored, m_window->geometry(), screens) == FramePlacement::restored)
+        return;
+    // Nothing saved, or nowhere to be seen: the first window's place, in the middle.
+    m_window->resize(kContentSize);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        m_window->move(centredFrame(m_window->size(), screen->availableGeometry()).topLeft());
+}
+
+MainWindowView *MainWindowController::rootView() const
+{
+    return m_root;
+}
+
+bool MainWindowController::hasVisibleWindow() const
+{
+    return m_window && m_window->isVisible() && !m_window->isMinimized();
+}
+
+void MainWindowController::bringToFront()
+{
+    if (!m_window)
+        return;
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void MainWindowController::saveFrame()
+{
+    if (m_window && m_program.defaults)
+        m_program.defaults->setData(kFrameKey, m_window->saveGeometry());
+}
+
+void MainWindowController::windowWillClose()
+{
+    saveFrame();
+    // The window deletes itself once closed; its root goes with it.
+    m_window = nullptr;
+    m_root = nullptr;
+}
+
+} // namespace tamlo

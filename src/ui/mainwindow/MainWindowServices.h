@@ -1,0 +1,49 @@
+#pragma once
+
+#include "account/AuthManagerInterface.h"
+#include "engine/FocusEngineInterface.h"
+#include "location/LocationCategorizationManager.h"
+#include "location/LocationManager.h"
+#include "social/FriendServiceInterface.h"
+#include "social/GroupSessionService.h"
+#include "social/RealtimeActivityService.h"
+#include "tracking/AppTrackerInterface.h"
+#include "ui/components/UpdateBannerSlot.h"
+#include "ui/onboarding/OnboardingManager.h"
+
+#include <QPointer>
+
+namespace tamlo {
+
+class Clock;
+class Scheduler;
+class UserDefaults;
+
+// Everything the main window's faces and pages are made with. The program's part is
+// the same for every show; the rest is handed to each show. Any QObject may be
+// absent (or go away while a page shows it): pages check before they use one.
+// Pages take what they need from here; a page that needs another service adds it
+// here and in the composition root (src/app/Application.cpp).
+struct MainWindowServices
+{
+    // --- The program's, the same for every show
+    const Clock *clock = nullptr;
+    Scheduler *scheduler = nullptr;
+    UserDefaults *defaults = nullptr;
+    QPointer<AuthManagerInterface> authManager;
+    QPointer<OnboardingManager> onboardingManager;
+    // The update state and banner; absent until the program has an updater.
+    QPointer<UpdateBannerSource> updateBanner;
+
+    // --- Handed to each show
+    QPointer<FocusEngineInterface> focusViewModel;
+    QPointer<AppTrackerInterface> appTracker;
+    QPointer<LocationManager> locationManager;
+    QPointer<LocationCategorizationManager> locationCategorizationManager;
+    // The social services; all absent without a social coordinator.
+    QPointer<FriendServiceInterface> friendService;
+    QPointer<RealtimeActivityService> activityService;
+    QPointer<GroupSessionService> groupSessionService;
+};
+
+} // namespace tamlo

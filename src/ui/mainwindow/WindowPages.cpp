@@ -1,0 +1,143 @@
+#include "ui/mainwindow/WindowPages.h"
+
+#include "ui/components/Painting.h"
+#include "ui/components/PlainButton.h"
+#include "ui/components/Symbols.h"
+#include "ui/components/TextLabel.h"
+#include "ui/components/Theme.h"
+#include "ui/components/Typography.h"
+#include "ui/mainwindow/MainWindowServices.h"
+#include "ui/mainwindow/MainWindowState.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace tamlo {
+
+namespace {
+
+// A page that is not part of the program yet: its title and an honest line.
+QWidget *comingPage(WindowTab tab, QWidget *parent)
+{
+    return new MessagePage(symbolName(tab), rawValue(tab), QString::fromLatin1(kComingSoon), parent);
+}
+
+// The wide accent button of the first-run face: white title, 280 by 44.
+class AccentButton final : public PlainButton
+{
+public:
+    AccentButton(const QString &title, QWidget *parent)
+        : PlainButton(parent)
+    {
+        setText(title);
+        setFixedSize(280, 44);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 8, 8);
+        painter.fillPath(shape, isDown() ? Theme::accentDeep() : Theme::accent());
+        painter.setPen(Qt::white);
+        painter.setFont(systemFont(14, FontWeight::semibold));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+        if (showsFocusRing())
+            paintFocusRing(painter, QRectF(rect()), 8);
+    }
+};
+
+} // namespace
+
+QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainWindowState *state, QWidget *parent)
+{
+    Q_UNUSED(state);
+    switch (tab) {
+    case WindowTab::dashboard:
+        // DashboardView: focusViewModel, appTracker, the three social services, and
+        // the manage-friends action: state->setSelectedTab(WindowTab::friends).
+        return comingPage(tab, parent);
+    case WindowTab::analytics:
+        return comingPage(tab, parent);
+    case WindowTab::insights:
+        return comingPage(tab, parent);
+    case WindowTab::friends:
+        if (!services.friendService)
+            return new MessagePage(QStringLiteral("person.2"), QString(), QString::fromLatin1(kFriendsSignInPrompt),
+                                   parent);
+        return comingPage(tab, parent);
+    case WindowTab::settings:
+        return comingPage(tab, parent);
+    }
+    return comingPage(tab, parent);
+}
+
+QWidget *makeOnboardingFace(const MainWindowServices &services, QWidget *parent)
+{
+    return new OnboardingPlaceholder(services, parent);
+}
+
+MessagePage::MessagePage(const QString &symbol, const QString &title, const QString &text, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    column->addStretch(1);
+    column->addWidget(new SymbolIcon(symbol, 32, withOpacity(Theme::textSecondary(), 0.5), this), 0, Qt::AlignHCenter);
+    if (!title.isEmpty()) {
+        column->addWidget(new TextLabel(title, systemFont(18, FontWeight::semibold), Theme::textPrimary(), this), 0,
+                          Qt::AlignHCenter);
+    }
+    auto *line = new TextLabel(text, systemFont(14), Theme::textSecondary(), this);
+    line->setWrappedCentered();
+    column->addWidget(line);
+    column->addStretch(1);
+}
+
+void MessagePage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::background());
+}
+
+OnboardingPlaceholder::OnboardingPlaceholder(const MainWindowServices &services, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(12);
+    column->addStretch(1);
+    column->addWidget(new SymbolIcon(QStringLiteral("flame.fill"), 48, Theme::accent(), this), 0, Qt::AlignHCenter);
+    column->addWidget(
+        new TextLabel(QStringLiteral("Welcome to Tamlo"), systemFont(28, FontWeight::bold), Theme::textPrimary(), this),
+        0, Qt::AlignHCenter);
+    auto *line = new TextLabel(QStringLiteral("Tamlo notices when you focus, with nothing to start or stop. The "
+                                              "guided first start is coming soon."),
+                               systemFont(14), Theme::textSecondary(), this);
+    line->setWrappedCentered();
+    column->addWidget(line);
+    column->addSpacing(20);
+    auto *button = new AccentButton(QStringLiteral("Continue"), this);
+    column->addWidget(button, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    m_continue = button;
+
+    const QPointer<OnboardingManager> onboarding = services.onboardingManager;
+    connect(button, &QAbstractButton::clicked, this, [onboarding] {
+        if (onboarding)
+            onboarding->setHasCompletedOnboarding(true);
+    });
+}
+
+void OnboardingPlaceholder::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::background());
+}
+
+} // namespace tamlo

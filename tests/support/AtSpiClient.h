@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace tamlo::test {
+
+// One accessible node as a screen reader sees it.
+struct AccessibleNode
+{
+    QString role; // AT-SPI role name: "push button", "label", "filler", "window", ...
+    QString name;
+    QString description;
+    std::optional<double> value; // nodes with a value interface (gauges, sliders)
+    QStringList actions;         // "Press", "SetFocus", ...
+    bool showing = false;
+    bool selected = false; // a selected tab, row or item
+    bool checked = false;
+};
+
+// What to look for; empty fields match anything.
+struct AccessibleQuery
+{
+    QString role;
+    QString name;         // the whole name
+    QString nameContains; // a part of the name
+    std::optional<bool> showing;
+};
+
+// Reads the running program's accessible tree from outside, over the AT-SPI bus of
+// the test's D-Bus session, through a helper process (tests/support/atspi_client.py,
+// pyatspi). Nodes are looked up afresh on every call, so they are never stale.
+class AtSpiClient
+{
+public:
+    // environment: DISPLAY and DBUS_SESSION_BUS_ADDRESS of the desktop the program
+    // runs on. application: the program's accessible name ("Tamlo").
+    AtSpiClient(const QProcessEnvironment &environment, QString application);
+    ~AtSpiClient();
+
+    // Starts the helper. Nothing on success; otherwise why not, for GTEST_SKIP.
+    std::optional<QString> start();
+
+    // Every node that matches, in reading order.
+    QList<AccessibleNode> find(const AccessibleQuery &query);
+    std::optional<AccessibleNode> findFirst(const AccessibleQuery &query);
+    // Waits until a node matches (and, when given, satisfies condition); the last
+    // match, or nothing after timeoutMs.
+    std::optional<AccessibleNode> waitFor(const AccessibleQuery &query, int timeoutMs = 15000,
+                                          const std::function<bool(const AccessibleNode &)> &condition = {});
+    // Waits until no node matches.
+    bool waitForNone(const AccessibleQuery &query, int timeoutMs = 15000);
+    // Runs an action of the first matching node ("Press" by default: the first one).
+    bool doAction(const AccessibleQuery &query, const QString &action = {});
+    // The program's tree as text, for failure messages.
+    QString dump();
+    // The last error the helper reported.
+    QString lastError() const { return m_lastError; }
+
+private:
+    std::optional<QJsonObject> request(QJsonObject request);
+
+    QProcessEnvironment m_environment;
+    QString m_application;
+    QProcess m_helper;
+    QString m_lastError;
+};
+
+} // namespace tamlo::test

@@ -1,0 +1,300 @@
+#include "ProgramDesktop.h"
+
+#include "AsyncWait.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <csignal>
+
+namespace tamlo::test {
+
+QString programPath()
+{
+    return qEnvironmentVariable("TAMLO_BUILD_DIR") + QStringLiteral("/bin/tamlo");
+}
+
+ProgramDesktop::ProgramDesktop() = default;
+
+namespace {
+
+// Waits for a line of a helper's output; empty when none came.
+QString readLine(QProcess &process, int timeoutMs = 15000)
+{
+    if (!process.waitForStarted(10000))
+        return {};
+    QDeadlineTimer deadline(timeoutMs);
+    while (!process.canReadLine() && !deadline.hasExpired() && process.state() == QProcess::Running)
+        process.waitForReadyRead(100);
+    return QString::fromUtf8(process.readLine()).trimmed();
+}
+
+} // namespace
+
+ProgramDesktop::~ProgramDesktop()
+{
+    m_accessibility.reset();
+    endProcess(m_logind);
+    endProcess(m_systemBus);
+    if (m_session.state() != QProcess::NotRunning) {
+        // The session ends when its standard input closes.
+        m_session.closeWriteChannel();
+        if (!m_session.waitForFinished(10000)) {
+            m_session.kill();
+            m_session.waitForFinished(5000);
+        }
+    }
+}
+
+std::optional<QString> ProgramDesktop::start(Options options)
+{
+    if (!m_home.isValid())
+        return QStringLiteral("no temporary folder");
+    QStringList tools{
+        QStringLiteral("xdotool"),  QStringLiteral("xmessage"),         QStringLiteral("xprop"),
+        QStringLiteral("xwininfo"), QStringLiteral("dbus-run-session"), QStringLiteral("gnome-keyring-daemon")};
+    if (options.tray)
+        tools << QStringLiteral("trayer");
+    for (const QString &tool : tools) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            return tool + QStringLiteral(" is not installed (scripts/setup installs it)");
+    }
+    if (const std::optional<QString> problem = m_x11.start())
+        return QStringLiteral("no private X11 desktop: ") + *problem;
+
+    if (options.tray) {
+        if (!m_x11.startClient(QStringLiteral("trayer"),
+                               {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                                QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--heighttype"),
+                                QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("24")}))
+            return QStringLiteral("trayer did not start");
+        // Its panel window maps once it owns the tray selection.
+        if (m_x11.waitForWindow(QStringLiteral("panel")).isEmpty())
+            return QStringLiteral("trayer showed no panel");
+    }
+
+    QStringList arguments;
+    if (options.accessibility)
+        arguments << QStringLiteral("--accessibility");
+    m_session.start(qEnvironmentVariable("TAMLO_SOURCE_DIR") + QStringLiteral("/scripts/keyring-session"), arguments);
+    const QString line = readLine(m_session, 30000);
+    if (!line.startsWith(QStringLiteral("DBUS_SESSION_BUS_ADDRESS=")))
+        return QStringLiteral("no private D-Bus session: ") +
+               QString::fromLocal8Bit(m_session.readAllStandardError()).trimmed();
+    m_busAddress = line.mid(QStringLiteral("DBUS_SESSION_BUS_ADDRESS=").size());
+    return std::nullopt;
+}
+
+QProcessEnvironment ProgramDesktop::toolEnvironment() const
+{
+    QProcessEnvironment environment = m_x11.environment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    return environment;
+}
+
+QProcessEnvironment ProgramDesktop::programEnvironment() const
+{
+    QProcessEnvironment environment = toolEnvironment();
+    const QString root = home();
+    QDir().mkpath(root + QStringLiteral("/run"));
+    QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert(QStringLiteral("HOME"), root);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/share"));
+    // No system services but the logind stand-in, when started.
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                       m_systemBusAddress.isEmpty()
+                           ? QStringLiteral("unix:path=") + root + QStringLiteral("/no-system-bus")
+                           : m_systemBusAddress);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // A bare desktop has no accessibility setting; Qt exports its widgets only when told.
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("TAMLO_BUNDLE_DIR"));
+    return environment;
+}
+
+void ProgramDesktop::addApplication(const QString &id, const QString &name)
+{
+    const QString path = home() + QStringLiteral("/data/applications/") + id + QStringLiteral(".desktop");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write((QStringLiteral("[Desktop Entry]\nType=Application\nName=") + name +
+                    QStringLiteral("\nExec=xmessage -name ") + id + QStringLiteral("\nStartupWMClass=") + id + u'\n')
+                       .toUtf8());
+    }
+}
+
+bool ProgramDesktop::openWindow(const QString &className)
+{
+    return m_x11.startClient(QStringLiteral("xmessage"),
+                             {QStringLiteral("-name"), className, QStringLiteral("Tamlo test window")}) &&
+           !m_x11.waitForWindow(className).isEmpty();
+}
+
+bool ProgramDesktop::activate(const QString &className)
+{
+    const QString window = m_x11.waitForWindow(className);
+    return !window.isEmpty() &&
+           m_x11.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+}
+
+std::optional<QRect> ProgramDesktop::trayIcon(const QString &className, int timeoutMs) const
+{
+    // The icon is a small window of the program's class embedded in trayer's panel;
+    // xwininfo gives its absolute position as the last "+x+y" of its line.
+    const QRegularExpression line(QStringLiteral(R"(\("%1" "[^"]*"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))")
+                                      .arg(QRegularExpression::escape(className)));
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QString tree;
+        if (m_x11.run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}, &tree)) {
+            const qsizetype panel = tree.indexOf(QStringLiteral("(\"panel\" \"trayer\")"));
+            if (panel >= 0) {
+                for (const QRegularExpressionMatch &match : line.globalMatch(tree.mid(panel))) {
+                    const QRect icon(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
+                                     match.captured(2).toInt());
+                    // The embedded icon, not a window of the program elsewhere.
+                    if (icon.width() > 1 && icon.width() <= 64 && icon.height() <= 64 && icon.y() >= 0)
+                        return icon;
+                }
+            }
+        }
+        QThread::msleep(200);
+    }
+    return std::nullopt;
+}
+
+bool ProgramDesktop::clickTrayIcon(int button, const QString &className)
+{
+    const std::optional<QRect> icon = trayIcon(className);
+    if (!icon)
+        return false;
+    const QPoint centre = icon->center();
+    return m_x11.run(QStringLiteral("xdotool"),
+                     {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                      QStringLiteral("click"), QString::number(button)});
+}
+
+bool ProgramDesktop::pressKey(const QString &key)
+{
+    return m_x11.run(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+}
+
+std::optional<QString> ProgramDesktop::startLogind()
+{
+    m_systemBus.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    m_systemBusAddress = readLine(m_systemBus);
+    if (m_systemBusAddress.isEmpty())
+        return QStringLiteral("no private system bus (dbus-daemon)");
+    m_logind.setProcessEnvironment(toolEnvironment());
+    m_logind.start(QStringLiteral("/usr/bin/python3"),
+                   {qEnvironmentVariable("TAMLO_SOURCE_DIR") + QStringLiteral("/tests/support/fake_logind.py"),
+                    m_systemBusAddress});
+    if (readLine(m_logind) != QStringLiteral("ready"))
+        return QStringLiteral("the logind stand-in did not start: ") +
+               QString::fromLocal8Bit(m_logind.readAllStandardError()).trimmed();
+    return std::nullopt;
+}
+
+bool ProgramDesktop::sendLogind(const QString &command)
+{
+    m_logind.write((command + u'\n').toUtf8());
+    return readLine(m_logind) == QStringLiteral("sent");
+}
+
+AtSpiClient *ProgramDesktop::accessibility(const QString &application)
+{
+    if (!m_accessibility) {
+        auto client = std::make_unique<AtSpiClient>(toolEnvironment(), application);
+        if (const std::optional<QString> problem = client->start()) {
+            m_lastError = *problem;
+            return nullptr;
+        }
+        m_accessibility = std::move(client);
+    }
+    return m_accessibility.get();
+}
+
+// ---------------------------------------------------------------------------------
+
+void ProgramDesktopTest::SetUp()
+{
+    if (!QFileInfo::exists(programPath()))
+        GTEST_SKIP() << "the program is not built: " << programPath().toStdString();
+    if (const std::optional<QString> problem = desktop.start())
+        GTEST_SKIP() << problem->toStdString();
+    reader = desktop.accessibility();
+    if (!reader)
+        GTEST_SKIP() << desktop.lastError().toStdString();
+}
+
+// ---------------------------------------------------------------------------------
+
+RunningProgram::RunningProgram(const QProcessEnvironment &environment, const QStringList &arguments)
+{
+    m_process.setProcessEnvironment(environment);
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
+                     [this] { m_output += m_process.readAllStandardOutput(); });
+    QObject::connect(&m_process, &QProcess::readyReadStandardError,
+                     [this] { m_output += m_process.readAllStandardError(); });
+    m_process.start(programPath(), arguments);
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool RunningProgram::started()
+{
+    return m_process.waitForStarted(10000);
+}
+
+bool RunningProgram::waitFor(const QString &text, int timeoutMs)
+{
+    return spinUntil([&] { return output().contains(text) || m_process.state() == QProcess::NotRunning; }, timeoutMs) &&
+           output().contains(text);
+}
+
+int RunningProgram::stop(int signal, int timeoutMs)
+{
+    ::kill(pid_t(m_process.processId()), signal);
+    return waitForExit(timeoutMs);
+}
+
+int RunningProgram::waitForExit(int timeoutMs)
+{
+    if (!spinUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs))
+        return -1;
+    m_output += m_process.readAllStandardOutput();
+    m_output += m_process.readAllStandardError();
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
+qint64 RunningProgram::residentKiB() const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+} // namespace tamlo::test

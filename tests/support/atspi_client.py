@@ -1,0 +1,170 @@
+#!/usr/bin/python3
+# Reads a running program through AT-SPI for the end-to-end tests, as a screen reader
+# would: one JSON request per line on standard input, one JSON answer per line on
+# standard output. Run with Debian's /usr/bin/python3 (pyatspi is a Debian package),
+# inside the D-Bus session whose AT-SPI bus the program talks to.
+#
+# Requests (every field but "op" optional):
+#   {"op": "find", "app": "Tamlo", "role": "push button", "name": "Open Dashboard",
+#    "nameContains": "...", "description": "...", "showing": true, "limit": 50}
+#       -> {"ok": true, "nodes": [node, ...]}   (depth-first, reading order)
+#   {"op": "action", <query as for find>, "index": 0, "action": "Press"}
+#       -> {"ok": true} or {"ok": false, "error": "..."}
+#   {"op": "dump", "app": "Tamlo"} -> {"ok": true, "text": "..."}
+#   {"op": "apps"} -> {"ok": true, "apps": ["Tamlo", ...]}
+# A node: {"role", "name", "description", "value" (number or null), "actions",
+#          "showing", "selected", "checked", "path" (child indexes from the application)}.
+import json
+import sys
+
+import pyatspi
+
+# A program that is busy must not hang the test: calls give up after 5 s.
+pyatspi.setTimeout(5000, 15000)
+
+
+def applications(name):
+    desktop = pyatspi.Registry.getDesktop(0)
+    found = []
+    for i in range(desktop.childCount):
+        try:
+            app = desktop.getChildAtIndex(i)
+        except Exception:
+            continue
+        if app is None:
+            continue
+        if name is None or app.name == name:
+            found.append(app)
+    return found
+
+
+def value_of(node):
+    try:
+        return node.queryValue().currentValue
+    except Exception:
+        return None
+
+
+def actions_of(node):
+    try:
+        action = node.queryAction()
+        return [action.getName(i) for i in range(action.nActions)]
+    except Exception:
+        return []
+
+
+def describe(node, path):
+    try:
+        states = node.getState()
+        showing = states.contains(pyatspi.STATE_SHOWING)
+        selected = states.contains(pyatspi.STATE_SELECTED)
+        checked = states.contains(pyatspi.STATE_CHECKED)
+    except Exception:
+        showing = selected = checked = False
+    return {
+        "role": node.getRoleName(),
+        "name": node.name or "",
+        "description": node.description or "",
+        "value": value_of(node),
+        "actions": actions_of(node),
+        "showing": showing,
+        "selected": selected,
+        "checked": checked,
+        "path": path,
+    }
+
+
+def matches(node, query, info):
+    if "role" in query and info["role"] != query["role"]:
+        return False
+    if "name" in query and info["name"] != query["name"]:
+        return False
+    if "nameContains" in query and query["nameContains"] not in info["name"]:
+        return False
+    if "description" in query and info["description"] != query["description"]:
+        return False
+    if "showing" in query and info["showing"] != query["showing"]:
+        return False
+    return True
+
+
+def walk(node, path, visit):
+    info = describe(node, path)
+    visit(node, info)
+    try:
+        count = node.childCount
+    except Exception:
+        return
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            continue
+        if child is not None:
+            walk(child, path + [i], visit)
+
+
+def find(query):
+    limit = query.get("limit", 200)
+    found = []
+    for app in applications(query.get("app")):
+        def visit(node, info):
+            if len(found) < limit and matches(node, query, info):
+                found.append((node, info))
+        walk(app, [], visit)
+    return found
+
+
+def dump(query):
+    lines = []
+    for app in applications(query.get("app")):
+        def visit(node, info):
+            depth = len(info["path"])
+            value = "" if info["value"] is None else " value=%r" % info["value"]
+            lines.append("%s%s name=%r desc=%r%s%s" % (
+                "  " * depth, info["role"], info["name"], info["description"], value,
+                "" if info["showing"] else " (hidden)"))
+        walk(app, [], visit)
+    return "\n".join(lines)
+
+
+def handle(request):
+    op = request.get("op")
+    if op == "apps":
+        return {"ok": True, "apps": [app.name for app in applications(None)]}
+    if op == "find":
+        return {"ok": True, "nodes": [info for _, info in find(request)]}
+    if op == "dump":
+        return {"ok": True, "text": dump(request)}
+    if op == "action":
+        found = find(request)
+        index = request.get("index", 0)
+        if index >= len(found):
+            return {"ok": False, "error": "no such node"}
+        node, info = found[index]
+        wanted = request.get("action")
+        names = info["actions"]
+        if not names:
+            return {"ok": False, "error": "the node has no actions"}
+        number = names.index(wanted) if wanted in names else (0 if wanted is None else -1)
+        if number < 0:
+            return {"ok": False, "error": "no action %r among %r" % (wanted, names)}
+        return {"ok": bool(node.queryAction().doAction(number))}
+    return {"ok": False, "error": "unknown op %r" % op}
+
+
+def main():
+    for line in sys.stdin:
+        line = line.strip()
+        if not line:
+            continue
+        try:
+            answer = handle(json.loads(line))
+        except Exception as error:  # a vanished node, a timeout, bad input
+            answer = {"ok": False, "error": "%s: %s" % (type(error).__name__, error)}
+        sys.stdout.write(json.dumps(answer) + "\n")
+        sys.stdout.flush()
+
+
+if __name__ == "__main__":
+    main()

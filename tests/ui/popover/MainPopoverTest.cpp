@@ -1,0 +1,274 @@
+// The popover's controller and shell with fakes: the tick that runs only while
+// shown, the appearance steps, the session-end handler, the pager, the place button
+// and the insights request; and the shell's tabs and requests.
+#include "ui/popover/MainPopoverView.h"
+
+#include "ui/components/TextLabel.h"
+#include "ui/popover/FlameVisualization.h"
+#include "ui/popover/LiveFocusCard.h"
+
+#include "FakeAppTracker.h"
+#include "FakeClock.h"
+#include "FakeFocusEngine.h"
+#include "FakeLocationSettings.h"
+#include "ManualScheduler.h"
+#include "ViewTest.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+class FakePlaces final : public PopoverPlaceSource
+{
+public:
+    LocationAuthorizationStatus authorizationStatus() const override { return status; }
+    std::optional<QString> displayLocation() const override { return place; }
+    bool isBusy() const override { return busy; }
+    void requestPermission() override { ++permissionRequests; }
+
+    LocationAuthorizationStatus status = LocationAuthorizationStatus::authorizedWhenInUse;
+    std::optional<QString> place;
+    bool busy = false;
+    int permissionRequests = 0;
+};
+
+FocusSession finishedSession(const QDateTime &start, double seconds)
+{
+    FocusSession session;
+    session.id = QUuid::createUuid();
+    session.startTime = start;
+    session.endTime = start.addSecs(qint64(seconds));
+    session.activeDuration = seconds;
+    session.maxLevel = FocusLevel::deep1;
+    return session;
+}
+
+class MainPopoverTest : public ViewTest
+{
+protected:
+    MainPopoverTest()
+    {
+        engine.clock.set(clock.now());
+        places = new FakePlaces;
+        view = std::make_unique<MainPopoverView>(
+            MainPopoverController::Services{clock, scheduler, &banners, &center, &settings}, &engine, &tracker, places);
+    }
+
+    MainPopoverController &controller() { return view->controller(); }
+
+    FakeClock clock;
+    ManualScheduler scheduler{clock};
+    NotificationCenter center;
+    NotificationManager banners{clock, scheduler, [](int) { return 0; }};
+    FakeLocationSettings settings;
+    FakeFocusEngine engine;
+    FakeAppTracker tracker;
+    FakePlaces *places = nullptr;
+    std::unique_ptr<MainPopoverView> view;
+};
+
+} // namespace
+
+TEST_F(MainPopoverTest, TheTickRunsOnlyWhileShownAndRefreshesEverySecond)
+{
+    QSignalSpy summaries(&controller().dailySummary(), &DailySummaryViewModel::summaryChanged);
+    scheduler.advance(5);
+    EXPECT_EQ(summaries.count(), 0);
+    EXPECT_FALSE(controller().isTicking());
+
+    view->show();
+    EXPECT_TRUE(controller().isTicking());
+    EXPECT_EQ(summaries.count(), 1); // on appear
+    scheduler.advance(3);
+    EXPECT_EQ(summaries.count(), 4); // once per second
+    EXPECT_EQ(controller().timeUpdate(), clock.now());
+
+    // The gentle reminder is checked by the tick alone: 150 minutes at deep2.
+    engine.setSessionActive(true);
+    engine.setElapsedSeconds(150 * 60 + 5);
+    engine.setFocusLevel(FocusLevel::deep2);
+    EXPECT_FALSE(banners.currentNotification());
+    scheduler.advance(1);
+    ASSERT_TRUE(banners.currentNotification());
+    EXPECT_EQ(banners.currentNotification()->type, NotificationType::gentleReminder);
+
+    view->hide();
+    EXPECT_FALSE(controller().isTicking());
+    const int before = int(summaries.count());
+    scheduler.advance(10);
+    EXPECT_EQ(summaries.count(), before);
+}
+
+TEST_F(MainPopoverTest, AppearingInstallsTheSessionEndHandlerAndKeepsAPendingSuggestion)
+{
+    // A pending suggestion stays through the appearance.
+    ExperimentSuggestion pending;
+    pending.message = QStringLiteral("Pending");
+    banners.setCurrentExperiment(pending);
+    view->show();
+    ASSERT_TRUE(engine.onSessionEnd);
+    ASSERT_TRUE(banners.currentExperiment());
+    EXPECT_EQ(banners.currentExperiment()->message, "Pending");
+
+    // Five recent sessions of 10 minutes, then a session of 20: the session banner.
+    QList<FocusSession> history;
+    for (int day = 1; day <= 5; ++day)
+        history << finishedSession(clock.now().addDays(-day), 600);
+    const FocusSession finished = finishedSession(clock.now().addSecs(-1200), 1200);
+    history << finished;
+    engine.setSessionHistory(history);
+    engine.onSessionEnd(finished);
+    ASSERT_TRUE(banners.currentNotification());
+    EXPECT_EQ(banners.currentNotification()->title, "Session insight");
+    EXPECT_TRUE(banners.isVisible());
+
+    // The handler holds everything weakly: with the banner manager gone it does nothing.
+    const FocusEngineInterface::SessionEndHandler handler = engine.onSessionEnd;
+    view.reset();
+    handler(finished);
+}
+
+TEST_F(MainPopoverTest, TheSessionEndHandlerIsANoOpWithoutItsObjects)
+{
+    const FocusSession finished = finishedSession(clock.now().addSecs(-1200), 1200);
+    MainPopoverController::handleSessionEnd(nullptr, &engine, nullptr, finished);
+    MainPopoverController::handleSessionEnd(&banners, nullptr, nullptr, finished);
+    EXPECT_FALSE(banners.currentNotification());
+}
+
+TEST_F(MainPopoverTest, TabsViewAllAndTheHighlight)
+{
+    view->show();
+    EXPECT_TRUE(view->tabButton(Tab::focus)->isChecked());
+    EXPECT_EQ(view->tabButton(Tab::focus)->accessibleName(), "Focus tab");
+
+    QTest::mouseClick(view->tabButton(Tab::insights), Qt::LeftButton);
+    EXPECT_EQ(controller().selectedTab(), Tab::insights);
+    EXPECT_TRUE(view->tabButton(Tab::insights)->isChecked());
+    EXPECT_FALSE(view->tabButton(Tab::focus)->isChecked());
+    EXPECT_TRUE(view->page(PopoverPage::insights)->isVisible());
+    EXPECT_FALSE(view->liveFocusCard()->isVisible());
+
+    // "View All" selects history: the Today page with no button highlighted.
+    controller().selectTab(Tab::history);
+    for (Tab tab : tabBarTabs())
+        EXPECT_FALSE(view->tabButton(tab)->isChecked());
+    EXPECT_TRUE(view->page(PopoverPage::today)->isVisible());
+    QTest::mouseClick(view->tabButton(Tab::focus), Qt::LeftButton);
+    EXPECT_TRUE(view->tabButton(Tab::focus)->isChecked());
+    EXPECT_TRUE(view->liveFocusCard()->isVisible());
+}
+
+TEST_F(MainPopoverTest, TheFocusPageLocksWhileItFitsAndTheHeightsFollowOnlyTheFocusTab)
+{
+    controller().reportViewportHeight(340);
+    controller().reportContentHeight(300);
+    EXPECT_TRUE(controller().isScrollLocked());
+    controller().reportContentHeight(300.5); // a point or less is not kept
+    EXPECT_EQ(controller().focusContentHeight(), 300);
+    controller().reportContentHeight(360);
+    EXPECT_FALSE(controller().isScrollLocked());
+
+    // Another tab measures without keeping; back on Focus the last viewport counts.
+    controller().selectTab(Tab::today);
+    controller().reportViewportHeight(380);
+    controller().reportContentHeight(200);
+    EXPECT_EQ(controller().focusViewportHeight(), 340);
+    EXPECT_EQ(controller().focusContentHeight(), 360);
+    controller().selectTab(Tab::focus);
+    EXPECT_EQ(controller().focusViewportHeight(), 380);
+    EXPECT_TRUE(controller().isScrollLocked());
+}
+
+TEST_F(MainPopoverTest, ThePlaceButtonRequestsOrOpensTheSettingsOrExplains)
+{
+    view->show();
+    places->status = LocationAuthorizationStatus::notDetermined;
+    emit places->changed();
+    EXPECT_EQ(view->liveFocusCard()->placePill()->text(), "Enable location");
+    QTest::mouseClick(view->liveFocusCard()->placePill(), Qt::LeftButton);
+    EXPECT_EQ(places->permissionRequests, 1);
+    EXPECT_EQ(settings.openCalls, 0);
+
+    // Denied: the desktop's settings open.
+    places->status = LocationAuthorizationStatus::denied;
+    emit places->changed();
+    QTest::mouseClick(view->liveFocusCard()->placePill(), Qt::LeftButton);
+    EXPECT_EQ(settings.openCalls, 1);
+    EXPECT_FALSE(controller().isShowingLocationHelp());
+
+    // Where the desktop has none, the popover explains how to allow location.
+    settings.available = false;
+    QTest::mouseClick(view->liveFocusCard()->placePill(), Qt::LeftButton);
+    EXPECT_TRUE(controller().isShowingLocationHelp());
+    EXPECT_TRUE(view->liveFocusCard()->locationHelp()->isVisible());
+    controller().dismissLocationHelp();
+    EXPECT_FALSE(view->liveFocusCard()->locationHelp()->isVisible());
+    EXPECT_EQ(places->permissionRequests, 1);
+
+    // Authorized with a place: the pill shows it and presses nothing.
+    places->status = LocationAuthorizationStatus::authorizedAlways;
+    places->place = QStringLiteral("Library");
+    emit places->changed();
+    EXPECT_EQ(view->liveFocusCard()->placePill()->text(), "Library");
+    EXPECT_FALSE(view->liveFocusCard()->placePill()->isEnabled());
+}
+
+TEST_F(MainPopoverTest, TheCardFollowsTheEngineAndTheToastTheBannerManager)
+{
+    view->show();
+    engine.setFocusLevel(FocusLevel::deep3);
+    engine.setPlateau(true);
+    EXPECT_EQ(view->liveFocusCard()->levelLabel()->text(), "Extended deep focus");
+    EXPECT_TRUE(view->liveFocusCard()->plateauLabel()->isVisible());
+    EXPECT_EQ(view->liveFocusCard()->flame()->accessibleDescription(), "Extended deep focus");
+    engine.setPlateau(false);
+    EXPECT_FALSE(view->liveFocusCard()->plateauLabel()->isVisible());
+
+    EXPECT_FALSE(view->insightToast());
+    banners.showNotification(
+        {QUuid::createUuid(), NotificationType::sessionInsight, "Title", "Message", clock.now(), {}});
+    ASSERT_TRUE(view->insightToast());
+    EXPECT_TRUE(view->insightToast()->isVisible());
+    QTest::mouseClick(view->insightToast()->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(banners.isVisible());
+    EXPECT_FALSE(view->insightToast());
+}
+
+TEST_F(MainPopoverTest, TheButtonsRequestTheWindowsAndRegenerationReachesTheInsightsHook)
+{
+    QSignalSpy settingsRequests(view.get(), &MainPopoverView::openSettingsRequested);
+    QSignalSpy dashboardRequests(view.get(), &MainPopoverView::openDashboardRequested);
+    view->show();
+    QTest::mouseClick(view->settingsButton(), Qt::LeftButton);
+    QTest::mouseClick(view->dashboardButton(), Qt::LeftButton);
+    EXPECT_EQ(settingsRequests.count(), 1);
+    EXPECT_EQ(dashboardRequests.count(), 1);
+    EXPECT_EQ(view->dashboardButton()->accessibleName(), "Open Dashboard");
+    EXPECT_EQ(view->dashboardButton()->toolTip(), "Open Dashboard");
+
+    // Nothing happens until the Insights page installs its regeneration.
+    center.post(MainPopoverController::kClearAndRegenerateInsights);
+    int regenerations = 0;
+    controller().setRegenerateInsights([&regenerations] { ++regenerations; });
+    center.post(MainPopoverController::kClearAndRegenerateInsights);
+    EXPECT_EQ(regenerations, 1);
+}
+
+TEST_F(MainPopoverTest, TheUpdateBannerSlotShowsWhileTheBannerDoes)
+{
+    view->show();
+    auto *banner = new QWidget;
+    view->setUpdateBanner(banner);
+    EXPECT_TRUE(banner->isVisible());
+    banner->hide();
+    EXPECT_FALSE(banner->parentWidget()->isVisible());
+    banner->show();
+    EXPECT_TRUE(banner->parentWidget()->isVisible());
+    view->setUpdateBanner(nullptr);
+    EXPECT_FALSE(view->updateBanner());
+}
