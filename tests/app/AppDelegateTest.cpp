@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/MainPopoverRoutes.h"
 #include "ui/updates/UpdateBannerView.h"
+#include "ui/updates/UpdateStateBannerSource.h"
 #include "updates/UpdateNotificationManager.h"
 
 #include "app/StatusBarController.h"
@@ -575,8 +576,10 @@ TEST_F(AppDelegateTest, ThePopoverShowsTheUpdateBannerWhileTheUpdateStateSaysSo)
 {
     launch();
     UpdateNotificationManager updates({env.defaults(), clock, scheduler}, QStringLiteral("1.0"));
-    std::unique_ptr<MainPopoverView> popover(makeMainPopover(
-        *delegate, PopoverServices{clock, scheduler, NotificationCenter::defaultCenter(), nullptr, nullptr, &updates}));
+    UpdateStateBannerSource bannerSource(&updates);
+    std::unique_ptr<MainPopoverView> popover(
+        makeMainPopover(*delegate, PopoverServices{clock, scheduler, NotificationCenter::defaultCenter(), nullptr,
+                                                   nullptr, &bannerSource}));
     popover->show();
     ASSERT_TRUE(popover->updateBanner());
     EXPECT_FALSE(popover->updateBanner()->isVisible());

@@ -11,8 +11,11 @@
 #include "platform/FileRevealer.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "ui/mainwindow/MainWindowController.h"
+#include "ui/mainwindow/MainWindowView.h"
 #include "ui/settings/PrivacyPolicyView.h"
 #include "ui/settings/SettingsView.h"
+#include "ui/updates/UpdateStateBannerSource.h"
 #include "updates/UpdateNotificationManager.h"
 #include "updates/UpdaterControllerInterface.h"
 
@@ -183,8 +186,7 @@ void addSettingsScreens(ScreenList &screens)
     screens.add(QStringLiteral("settings/delete-confirmation"),
                 [](ScreenContext &) -> QWidget * { return makeDeleteConfirmation(nullptr); });
     screens.add(QStringLiteral("settings/deletion-scheduled"), [](ScreenContext &context) -> QWidget * {
-        return makeResultAlert(
-            settings::deletionResultAlert(context.clock.now().addDays(30), QLocale()), nullptr);
+        return makeResultAlert(settings::deletionResultAlert(context.clock.now().addDays(30), QLocale()), nullptr);
     });
     screens.add(QStringLiteral("settings/deletion-failed"), [](ScreenContext &) -> QWidget * {
         return makeResultAlert(settings::deletionResultAlert(AccountDeletionFailure(AccountDeletionError{
@@ -192,8 +194,34 @@ void addSettingsScreens(ScreenList &screens)
                                                              QLocale()),
                                nullptr);
     });
-    screens.add(QStringLiteral("settings/privacy-policy"),
-                [](ScreenContext &) -> QWidget * { return new PrivacyPolicyView; }, QSize(), 0);
+    // The main window's Settings tab, under the banner of a found update.
+    screens.add(
+        QStringLiteral("settings/main-window-tab"),
+        [](ScreenContext &context) -> QWidget * {
+            auto *kept = new Kept(context);
+            kept->updates->updaterDidFindUpdate(QStringLiteral("1.4.2"));
+            QCoreApplication::processEvents();
+            auto *onboarding = new OnboardingManager(kept->defaults, kept);
+            onboarding->setHasCompletedOnboarding(true);
+            MainWindowServices services;
+            services.clock = &context.clock;
+            services.defaults = &kept->defaults;
+            services.authManager = &kept->auth;
+            services.onboardingManager = onboarding;
+            services.updateBanner = new UpdateStateBannerSource(kept->updates, kept);
+            const Clock *clock = &context.clock;
+            services.settingsServices = [kept, clock] {
+                ScreenContext again{*clock, kept};
+                return kept->services(again);
+            };
+            auto *view = new MainWindowView(services);
+            view->state()->setSelectedTab(WindowTab::settings);
+            return view;
+        },
+        MainWindowController::kContentSize, 0);
+    screens.add(
+        QStringLiteral("settings/privacy-policy"), [](ScreenContext &) -> QWidget * { return new PrivacyPolicyView; },
+        QSize(), 0);
 }
 
 } // namespace tamlo::screenshots

@@ -194,8 +194,8 @@ void SettingsButtonRow::setLoading(bool loading)
 QSize SettingsButtonRow::sizeHint() const
 {
     const QFontMetricsF metrics(systemFont(12, FontWeight::medium));
-    const double width = 12 + kRowIconColumn + kRowSpacing + metrics.horizontalAdvance(text()) + kRowSpacing +
-                         symbolBoxSize(11) + 12;
+    const double width =
+        12 + kRowIconColumn + kRowSpacing + metrics.horizontalAdvance(text()) + kRowSpacing + symbolBoxSize(11) + 12;
     return {int(std::ceil(width)), int(std::ceil(8 + std::max(metrics.height(), symbolBoxSize(12)) + 8))};
 }
 
@@ -229,8 +229,8 @@ void SettingsButtonRow::paintEvent(QPaintEvent *)
     const QString title = painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(right - x));
     painter.drawText(QRectF(x, 0, right - x, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
     if (!m_loading)
-        paintSymbol(painter, QRectF(width() - 12 - chevron, 0, chevron, height()), QStringLiteral("chevron.right"),
-                    11, foreground);
+        paintSymbol(painter, QRectF(width() - 12 - chevron, 0, chevron, height()), QStringLiteral("chevron.right"), 11,
+                    foreground);
     paintFocusRingIfNeeded(painter, bounds, kCornerRadius);
 }
 

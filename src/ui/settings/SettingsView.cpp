@@ -129,8 +129,8 @@ QWidget *SettingsView::makeAbout(QWidget *parent)
 
     auto *versions = new QHBoxLayout;
     versions->setSpacing(6);
-    versions->addWidget(new TextLabel(QStringLiteral("Version ") + m_model->appVersion(), systemFont(12),
-                                      Theme::textPrimary(), card));
+    versions->addWidget(
+        new TextLabel(QStringLiteral("Version ") + m_model->appVersion(), systemFont(12), Theme::textPrimary(), card));
     versions->addWidget(new TextLabel(QStringLiteral("| Build ") + m_model->buildNumber(), systemFont(12),
                                       Theme::textSecondary(), card));
     versions->addStretch(1);
@@ -336,9 +336,9 @@ void SettingsView::followDialogs()
 
 QMessageBox *makeDeleteConfirmation(QWidget *parent)
 {
-    QMessageBox *alert = makeAlert(QString::fromLatin1(settings::kDeleteAlertTitle),
-                                   QString::fromLatin1(settings::kDeleteAlertMessage),
-                                   QStringLiteral("exclamationmark.triangle.fill"), Theme::amber(), parent);
+    QMessageBox *alert =
+        makeAlert(QString::fromLatin1(settings::kDeleteAlertTitle), QString::fromLatin1(settings::kDeleteAlertMessage),
+                  QStringLiteral("exclamationmark.triangle.fill"), Theme::amber(), parent);
     QPushButton *cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     alert->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     alert->setDefaultButton(cancel);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/settings/SettingsViewModel.h"
+#include "ui/settings/SettingsView.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,8 +10,6 @@
 #include <functional>
 
 namespace tamlo {
-
-class SettingsWindowView;
 
 // The settings window the popover's gear opens: "Settings", 600 by 760 (at least 480
 // by 420), showing a fresh settings screen each time it is opened. Opening it while
@@ -25,8 +23,7 @@ public:
     static constexpr QSize kMinimumSize{480, 420};
 
     // services: what each new screen is made with.
-    explicit SettingsWindowController(std::function<SettingsViewModel::Services()> services,
-                                      QObject *parent = nullptr);
+    explicit SettingsWindowController(std::function<SettingsViewModel::Services()> services, QObject *parent = nullptr);
     ~SettingsWindowController() override;
 
     void show();

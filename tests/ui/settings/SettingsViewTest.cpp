@@ -1,9 +1,10 @@
 // The settings widgets: what the cards show for the view model's state, the
 // alerts and the sheet that open without stopping the event loop, the keyboard
 // order and the names screen readers read.
+#include "ui/settings/SettingsView.h"
 #include "ui/settings/PrivacyPolicyView.h"
 #include "ui/settings/SettingsControls.h"
-#include "ui/settings/SettingsView.h"
+#include "ui/settings/SettingsWindowController.h"
 
 #include "analytics/AnalyticsService.h"
 #include "platform/BundleInfo.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeZone>
@@ -37,17 +39,16 @@ namespace {
 
 TEST(PrivacyPolicyText, EmphasisIsDrawnAndEverythingElseIsText)
 {
-    EXPECT_EQ(policyContentHtml("• **Focus Sessions**: after 365 days"),
-              "• <b>Focus Sessions</b>: after 365 days");
+    EXPECT_EQ(policyContentHtml("• **Focus Sessions**: after 365 days"), "• <b>Focus Sessions</b>: after 365 days");
     EXPECT_EQ(policyContentHtml("a <i>b</i> & **c**\nd"), "a &lt;i&gt;b&lt;/i&gt; &amp; <b>c</b><br>d");
     EXPECT_EQ(policyContentHtml("a lone ** pair"), "a lone ** pair");
     EXPECT_EQ(policyContentPlain("• **Focus Sessions**: after 365 days"), "• Focus Sessions: after 365 days");
 
     const QList<PolicySection> &sections = privacyPolicySections();
     ASSERT_EQ(sections.size(), 8);
-    const QStringList titles{"📊 Data We Collect",      "🔒 How We Use Your Data", "🤝 Data Sharing",
-                             "🌍 Your Rights (GDPR)",   "⏰ Data Retention",        "🔐 Security Measures",
-                             "🍪 Cookies & Tracking",   "📧 Contact & Questions"};
+    const QStringList titles{"📊 Data We Collect",    "🔒 How We Use Your Data", "🤝 Data Sharing",
+                             "🌍 Your Rights (GDPR)", "⏰ Data Retention",       "🔐 Security Measures",
+                             "🍪 Cookies & Tracking", "📧 Contact & Questions"};
     for (qsizetype i = 0; i < sections.size(); ++i) {
         EXPECT_EQ(sections[i].title, titles[i]);
         EXPECT_EQ(sections[i].content.count("**") % 2, 0) << "every bold run is closed: " << i;
@@ -74,30 +75,31 @@ protected:
         window->resize(640, 900);
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        view = new SettingsView(
-            SettingsViewModel::Services{
-                clock,
-                env.defaults(),
-                bundle,
-                desktop,
-                revealer,
-                updates.get(),
-                &auth,
-                nullptr,
-                [] { return nullptr; },
-                [this](QObject *, AccountDeletionManager::DeletionCompletion done) {
-                    deletions.push_back(std::move(done));
-                },
-                [this](QObject *, AccountDeletionManager::ExportCompletion done) {
-                    exports.push_back(std::move(done));
-                },
-                [] {},
-            },
-            window.get());
+        view = new SettingsView(services(), window.get());
         layout->addWidget(view);
         window->show();
         QCoreApplication::processEvents();
         return *view;
+    }
+
+    SettingsViewModel::Services services()
+    {
+        return {
+            clock,
+            env.defaults(),
+            bundle,
+            desktop,
+            revealer,
+            updates.get(),
+            &auth,
+            nullptr,
+            [] { return nullptr; },
+            [this](QObject *, AccountDeletionManager::DeletionCompletion done) {
+                deletions.push_back(std::move(done));
+            },
+            [this](QObject *, AccountDeletionManager::ExportCompletion done) { exports.push_back(std::move(done)); },
+            [] {},
+        };
     }
 
     static void settle()
@@ -290,6 +292,38 @@ TEST_F(SettingsViewTest, TabGoesThroughTheControlsInReadingOrder)
     EXPECT_EQ(order, expected);
     for (QWidget *control : expected)
         EXPECT_FALSE(control->accessibleName().isEmpty() && static_cast<QAbstractButton *>(control)->text().isEmpty());
+}
+
+// The window the gear opens: one at a time, raised as it is while open, a fresh
+// screen after it was closed.
+TEST_F(SettingsViewTest, TheSettingsWindowIsOneWindowWithAFreshScreenAfterClosing)
+{
+    SettingsWindowController controller([this] { return services(); });
+    EXPECT_FALSE(controller.window());
+    controller.show();
+    QPointer<QWidget> first = controller.window();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowTitle(), "Settings");
+    EXPECT_EQ(first->size(), SettingsWindowController::kSize);
+    EXPECT_TRUE(first->isVisible());
+
+    // Opened again while open: the same window and screen, state kept.
+    QPointer<SettingsWindowView> screen = controller.view();
+    screen->settingsView()->viewModel().showPrivacyPolicy();
+    controller.show();
+    EXPECT_EQ(controller.window(), first);
+    EXPECT_EQ(controller.view(), screen);
+    EXPECT_TRUE(screen->settingsView()->viewModel().isShowingPrivacyPolicy());
+    screen->settingsView()->viewModel().privacyPolicyClosed();
+
+    // Closed: window and screen go; the next opening starts afresh.
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(screen);
+    controller.show();
+    ASSERT_TRUE(controller.window());
+    EXPECT_FALSE(controller.view()->settingsView()->viewModel().isShowingPrivacyPolicy());
 }
 
 } // namespace
