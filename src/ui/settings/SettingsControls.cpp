@@ -1,16 +1,15 @@
 #include "ui/settings/SettingsControls.h"
 
 #include "ui/components/ActivitySpinner.h"
-#include "ui/components/FocusRing.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/ToggleSwitch.h"
 #include "ui/components/Typography.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -36,48 +35,15 @@ void fillRounded(QPainter &painter, const QRectF &rect, const QColor &color)
 
 // ---------------------------------------------------------------------------------
 
-SettingsButtonBase::SettingsButtonBase(QWidget *parent)
-    : QAbstractButton(parent)
-{
-    setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void SettingsButtonBase::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (isEnabled())
-            click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
-void SettingsButtonBase::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing = showsFocusRing(event->reason(), m_focusRing);
-    QAbstractButton::focusInEvent(event);
-}
-
-void SettingsButtonBase::paintFocusRingIfNeeded(QPainter &painter, const QRectF &rect, double radius) const
-{
-    if (!hasFocus() || !m_focusRing)
-        return;
-    QPainterPath ring;
-    ring.addRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
-    paintFocusRing(painter, ring);
-}
-
-// ---------------------------------------------------------------------------------
-
 SettingsFilledButton::SettingsFilledButton(const QString &title, QColor fill, QColor foreground, QFont font,
                                            QWidget *parent)
-    : SettingsButtonBase(parent)
+    : PlainButton(parent)
     , m_fill(std::move(fill))
     , m_foreground(std::move(foreground))
     , m_font(std::move(font))
     , m_spinner(new ActivitySpinner(ActivitySpinner::ControlSize::mini, m_foreground, this))
 {
+    setFocusPolicy(Qt::TabFocus);
     setText(title);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_spinner->hide();
@@ -126,7 +92,7 @@ void SettingsFilledButton::placeSpinner()
 
 void SettingsFilledButton::resizeEvent(QResizeEvent *event)
 {
-    SettingsButtonBase::resizeEvent(event);
+    PlainButton::resizeEvent(event);
     placeSpinner();
 }
 
@@ -137,7 +103,7 @@ void SettingsFilledButton::changeEvent(QEvent *event)
         tint.setAlphaF(isEnabled() ? 1.0 : 0.6);
         m_spinner->setTint(tint);
     }
-    SettingsButtonBase::changeEvent(event);
+    PlainButton::changeEvent(event);
 }
 
 void SettingsFilledButton::paintEvent(QPaintEvent *)
@@ -161,7 +127,8 @@ void SettingsFilledButton::paintEvent(QPaintEvent *)
     painter.drawText(QRectF(x, 0, width() - x - 12, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      text());
     painter.setOpacity(1);
-    paintFocusRingIfNeeded(painter, bounds, kCornerRadius);
+    if (showsFocusRing())
+        paintFocusRing(painter, bounds, kCornerRadius);
 }
 
 // ---------------------------------------------------------------------------------
@@ -172,10 +139,11 @@ constexpr double kRowSpacing = 8;
 } // namespace
 
 SettingsButtonRow::SettingsButtonRow(const QString &icon, const QString &title, QWidget *parent)
-    : SettingsButtonBase(parent)
+    : PlainButton(parent)
     , m_icon(icon)
     , m_spinner(new ActivitySpinner(ActivitySpinner::ControlSize::mini, Theme::textPrimary(), this))
 {
+    setFocusPolicy(Qt::TabFocus);
     setText(title);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_spinner->hide();
@@ -206,7 +174,7 @@ QSize SettingsButtonRow::minimumSizeHint() const
 
 void SettingsButtonRow::resizeEvent(QResizeEvent *event)
 {
-    SettingsButtonBase::resizeEvent(event);
+    PlainButton::resizeEvent(event);
     const int side = ActivitySpinner::side(ActivitySpinner::ControlSize::mini);
     m_spinner->setGeometry(width() - 12 - side, (height() - side) / 2, side, side);
 }
@@ -231,7 +199,8 @@ void SettingsButtonRow::paintEvent(QPaintEvent *)
     if (!m_loading)
         paintSymbol(painter, QRectF(width() - 12 - chevron, 0, chevron, height()), QStringLiteral("chevron.right"), 11,
                     foreground);
-    paintFocusRingIfNeeded(painter, bounds, kCornerRadius);
+    if (showsFocusRing())
+        paintFocusRing(painter, bounds, kCornerRadius);
 }
 
 // ---------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/components/PlainButton.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
@@ -15,29 +17,11 @@ class SymbolIcon;
 class TextLabel;
 class ToggleSwitch;
 
-// The settings' own buttons share their keyboard behaviour: they take focus from
-// the keyboard only, Space, Enter and Return press them, and they draw the focus
-// ring only when the keyboard put the focus there.
-class SettingsButtonBase : public QAbstractButton
-{
-    Q_OBJECT
-public:
-    explicit SettingsButtonBase(QWidget *parent = nullptr);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    // The ring around a rounded rectangle, while the keyboard holds the focus here.
-    void paintFocusRingIfNeeded(QPainter &painter, const QRectF &rect, double radius) const;
-
-private:
-    bool m_focusRing = false;
-};
-
 // A filled button of the settings: an optional symbol (or a small spinner while
 // busy) and the title, padded 12 by 8 on a rounded rectangle (radius 8) of one
-// colour. Disabled, it is drawn at 0.6 opacity.
-class SettingsFilledButton : public SettingsButtonBase
+// colour. Disabled, it is drawn at 0.6 opacity. Like the row below, it takes the
+// focus from the keyboard only.
+class SettingsFilledButton : public PlainButton
 {
     Q_OBJECT
 public:
@@ -72,7 +56,7 @@ private:
 // A full-width row that opens something: a symbol in a 16-point column, the title
 // in 12 pt medium, and a chevron at the end, or a spinner while loading (then the
 // row is disabled). Padded 12 by 8 on the raised surface, radius 8.
-class SettingsButtonRow : public SettingsButtonBase
+class SettingsButtonRow : public PlainButton
 {
     Q_OBJECT
 public:
