@@ -62,5 +62,6 @@ void addFriendsScreens(ScreenList &screens);
 void addMainWindowScreens(ScreenList &screens);
 void addOnboardingScreens(ScreenList &screens);
 void addUpdateScreens(ScreenList &screens);
+void addSettingsScreens(ScreenList &screens);
 
 } // namespace tamlo::screenshots

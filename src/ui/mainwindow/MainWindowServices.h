@@ -11,6 +11,7 @@
 #include "tracking/WebsiteTrackingServer.h"
 #include "ui/components/UpdateBannerSlot.h"
 #include "ui/onboarding/OnboardingManager.h"
+#include "ui/settings/SettingsViewModel.h"
 
 #include <QPointer>
 #include <QString>
@@ -40,6 +41,8 @@ struct MainWindowServices
     QPointer<OnboardingManager> onboardingManager;
     // The update state and banner; absent until the program has an updater.
     QPointer<UpdateBannerSource> updateBanner;
+    // What each new settings page is made with; without it the tab shows no settings.
+    std::function<SettingsViewModel::Services()> settingsServices;
     // The first-run flow's: the browser, the extension server's connected browsers,
     // the extension's store page, and the place pipeline's capture service, looked up
     // when the location step asks (the pipeline is made after the window opens).

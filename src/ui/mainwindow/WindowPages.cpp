@@ -8,6 +8,7 @@
 #include "ui/mainwindow/MainWindowServices.h"
 #include "ui/mainwindow/MainWindowState.h"
 #include "ui/onboarding/OnboardingContainerView.h"
+#include "ui/settings/SettingsView.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -42,6 +43,8 @@ QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainW
                                    parent);
         return comingPage(tab, parent);
     case WindowTab::settings:
+        if (services.settingsServices)
+            return new SettingsWindowView(services.settingsServices(), parent);
         return comingPage(tab, parent);
     }
     return comingPage(tab, parent);
