@@ -308,8 +308,9 @@ TEST_F(SignIn, LogsNeitherTheCodeNorTheQueryNorWholeIdentifiers)
     ASSERT_TRUE(spinUntil([&] { return !auth->isLoading(); }));
     settle();
     // Every line either build writes; a debug build writes many.
-    if (log::kDebugEnabled)
+    if (log::kDebugEnabled) {
         ASSERT_FALSE(logs.all().isEmpty());
+    }
     for (const QString &line : logs.all()) {
         EXPECT_FALSE(line.contains(code)) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("code_challenge"))) << line.toStdString();

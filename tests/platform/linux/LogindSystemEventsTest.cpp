@@ -191,8 +191,9 @@ TEST_F(LogindSystemEventsTest, WithoutLogindNothingIsHeldAndItIsLoggedOnce)
     events->start();
     events->start();
     EXPECT_FALSE(events->holdsInhibitor());
-    if (log::kDebugEnabled)
+    if (log::kDebugEnabled) {
         EXPECT_EQ(log.debugLines().filter("No login manager").size(), 1);
+    }
 }
 
 TEST(LogindSystemEvents, WithoutBusesItStartsQuietly)
