@@ -2,9 +2,12 @@
 
 #include "app/AppDelegate.h"
 #include "engine/FocusViewModel.h"
+#include "insights/AIInsightEngine.h"
+#include "insights/SupabaseAIService.h"
 #include "location/LocationCategorizationManager.h"
 #include "platform/NotificationCenter.h"
 #include "tracking/AppTracker.h"
+#include "ui/popover/InsightsPage.h"
 #include "ui/popover/MainPopoverView.h"
 #include "ui/updates/UpdateBannerView.h"
 #include "updates/UpdateNotificationManager.h"
@@ -12,6 +15,28 @@
 #include <QPointer>
 
 namespace tamlo {
+
+namespace {
+
+// The Insights page over the delegate's engine, with an insight engine of its own.
+InsightsPage *makeInsightsPage(AppDelegate &delegate, const PopoverServices &services)
+{
+    const Clock &clock = services.clock;
+    Scheduler &scheduler = services.scheduler;
+    InsightCache *cache = services.insightCache;
+    InsightsPageModel::EngineMaker makeEngine;
+    if (cache) {
+        makeEngine = [&clock, &scheduler, cache]() -> std::unique_ptr<AIInsightEngineInterface> {
+            auto client = std::make_unique<SupabaseAIService>(SupabaseAIService::Services{clock, scheduler});
+            return std::make_unique<AIInsightEngine>(std::move(client),
+                                                     AIInsightEngine::Services{clock, scheduler, *cache});
+        };
+    }
+    return new InsightsPage(
+        new InsightsPageModel({clock, scheduler, cache, std::move(makeEngine)}, delegate.focusViewModel()));
+}
+
+} // namespace
 
 MainPopoverView *makeMainPopover(AppDelegate &delegate, const PopoverServices &services)
 {
@@ -27,6 +52,19 @@ MainPopoverView *makeMainPopover(AppDelegate &delegate, const PopoverServices &s
     QObject::connect(popover, &MainPopoverView::openDashboardRequested, &delegate,
                      [center] { center->post(AppDelegate::kOpenMainWindow); });
     QObject::connect(popover, &MainPopoverView::openSettingsRequested, &delegate, &AppDelegate::showSettingsWindow);
+
+    InsightsPage *insights = makeInsightsPage(delegate, services);
+    popover->setPage(PopoverPage::insights, insights);
+    const QPointer<InsightsPage> insightsPage(insights);
+    popover->controller().setRegenerateInsights([insightsPage] {
+        if (insightsPage)
+            insightsPage->model().regenerateInsights();
+    });
+    // The progress figures follow the turn of a week or month while the page shows.
+    QObject::connect(&popover->controller(), &MainPopoverController::timeUpdated, insights, [insightsPage] {
+        if (insightsPage && insightsPage->isVisible())
+            insightsPage->refreshProgress();
+    });
 
     if (UpdateNotificationManager *updates = services.updateManager) {
         const QPointer<UpdateNotificationManager> manager(updates);

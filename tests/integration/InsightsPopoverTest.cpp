@@ -1,0 +1,126 @@
+// The popover's Insights tab end to end: a person with eight active days signs in,
+// opens the tab, and the page asks the backend double's "ai-insights" function for
+// the week's insights while the client lets one request leave a second. The replies
+// are held until the popover has closed; opened again, the tab shows the insights
+// the function returned, long and strange texts included, read by a screen reader.
+#include "PopoverFixture.h"
+
+#include <QElapsedTimer>
+#include <QSettings>
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+const QString kLongWhat = QString(2000, QLatin1Char('w'));
+
+// The function's reply for one insight type: the type's headline (with emoji), and
+// for one type a text of 2,000 characters and one in Hebrew.
+QJsonObject replyFor(const QString &type)
+{
+    QJsonObject insight{
+        {"header", QStringLiteral("About %1 \U0001F525").arg(type)},
+        {"what", type == "time_window" ? kLongWhat : QStringLiteral("Focus drops after 90 minutes on %1").arg(type)},
+        {"how", type == "time_window" ? QStringLiteral("\u05D4\u05D1\u05D5\u05E7\u05E8 \u05E9\u05DC\u05DA")
+                                      : QStringLiteral("Mornings start with a plan for %1.").arg(type)},
+        {"action", QStringLiteral("Keep 9:00 free for %1.").arg(type)},
+        {"fingerprint", QJsonObject{{"patternType", type}, {"primaryMetric", "deep_minutes"}, {"timeScope", "week"}}},
+    };
+    return QJsonObject{{"ok", true}, {"insight", insight}};
+}
+
+class InsightsPopoverTest : public PopoverTest
+{
+protected:
+    void SetUp() override
+    {
+        PopoverTest::SetUp();
+        if (IsSkipped())
+            return;
+        // The function refuses a request that comes sooner than a second after the
+        // one before (with room for the transport's jitter), as a rate limit would.
+        backend.addFunction(QStringLiteral("ai-insights"), [this](const BackendDouble::Call &call) {
+            const qint64 sincePrevious = sinceStart.isValid() ? sinceStart.restart() : -1;
+            if (!sinceStart.isValid())
+                sinceStart.start();
+            arrivals << sincePrevious;
+            if (sincePrevious >= 0 && sincePrevious < 800)
+                return HttpResponse::json(429, QJsonObject{{"error", "rate limited"}});
+            const QString type = call.payload.toObject().value("insightType").toString("none");
+            return HttpResponse::json(200, replyFor(type));
+        });
+    }
+
+    QElapsedTimer sinceStart;
+    QList<qint64> arrivals; // milliseconds since the request before (-1 for the first)
+};
+
+} // namespace
+
+TEST_F(InsightsPopoverTest, TheInsightsTabShowsWhatTheFunctionReturnedAfterThePopoverClosed)
+{
+    seedSessions(8, 1800);
+    RunningProgram tamlo(environment());
+    ASSERT_TRUE(tamlo.started());
+    ASSERT_TRUE(desktop.trayIcon()) << tamlo.output().toStdString();
+    ASSERT_NO_FATAL_FAILURE(signInThroughTheMenu(tamlo));
+    ASSERT_TRUE(tamlo.waitFor("[Sync] Updated FocusViewModel with 8 sessions")) << tamlo.output().toStdString();
+    desktop.pressKey("Escape");
+
+    // Every answer waits until the popover has closed.
+    constexpr int kRequests = 7; // looking ahead, the patterns and five weekly types
+    backend.http().holdNext("POST", "/functions/v1/ai-insights", kRequests);
+
+    ASSERT_TRUE(desktop.clickTrayIcon());
+    ASSERT_TRUE(reader->waitFor(showing("page tab", "Insights tab"), 20000)) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->doAction(showing("page tab", "Insights tab"))) << reader->lastError().toStdString();
+    // While the texts are written the page shows its empty state and no indicator.
+    EXPECT_TRUE(reader->waitFor(showing("label", "Building your profile"), 10000)) << reader->dump().toStdString();
+    EXPECT_TRUE(reader->findFirst(showing("label", "Insights")));
+
+    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == kRequests; }, 30000))
+        << "held " << backend.http().heldCount() << "\n"
+        << tamlo.output().toStdString();
+    desktop.pressKey("Escape");
+    ASSERT_TRUE(reader->waitForNone(showing("page tab", "Insights tab"), 10000));
+    backend.http().release();
+
+    // The replies reached a closed popover; opened again, it shows them.
+    ASSERT_TRUE(desktop.clickTrayIcon());
+    const std::optional<AccessibleNode> tab = reader->waitFor(showing("page tab", "Insights tab"), 20000);
+    ASSERT_TRUE(tab) << reader->dump().toStdString();
+    EXPECT_TRUE(tab->selected);
+    const QStringList types{"app_sabotage", "time_window", "session_quality", "weekly_momentum", "behavioral_patterns"};
+    for (const QString &type : types) {
+        EXPECT_TRUE(reader->waitFor(showing("push button", QStringLiteral("About %1 \U0001F525").arg(type)), 10000))
+            << type.toStdString() << "\n"
+            << reader->dump().toStdString();
+    }
+    EXPECT_FALSE(reader->findFirst(showing("label", "Building your profile")));
+    ASSERT_EQ(arrivals.size(), kRequests);
+    for (qsizetype i = 1; i < arrivals.size(); ++i)
+        EXPECT_GE(arrivals[i], 800) << "request " << i + 1 << " did not wait its turn";
+
+    // The card with the long text opens; a screen reader hears it whole.
+    const AccessibleQuery card = showing("push button", "About time_window \U0001F525");
+    const std::optional<AccessibleNode> closed = reader->findFirst(card);
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(closed->expanded);
+    EXPECT_EQ(closed->description, "Tap for details");
+    ASSERT_TRUE(reader->doAction(card)) << reader->lastError().toStdString();
+    EXPECT_TRUE(reader->waitFor(card, 10000, [](const AccessibleNode &node) { return node.expanded; }));
+    EXPECT_TRUE(reader->waitFor(showing("label", kLongWhat), 10000)) << reader->dump().left(4000).toStdString();
+    EXPECT_TRUE(reader->findFirst(showing("label", "\u05D4\u05D1\u05D5\u05E7\u05E8 \u05E9\u05DC\u05DA")));
+    EXPECT_FALSE(reader->findFirst(showing("label", "Focus drops after 1 hour 30 minutes on app_sabotage")))
+        << "the other cards stay closed";
+
+    EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
+    // The week's answer is kept for the next start.
+    QSettings defaults(desktop.programEnvironment().value("XDG_CONFIG_HOME") + "/Tamlo/Tamlo.conf",
+                       QSettings::IniFormat);
+    const QStringList keys = defaults.allKeys();
+    EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [](const QString &key) {
+        return key.startsWith("weekly_structured_insights_");
+    })) << keys.join(", ").toStdString();
+}
