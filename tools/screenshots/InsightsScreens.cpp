@@ -96,7 +96,7 @@ QList<StructuredInsight> aWeek()
                    QStringLiteral("Plan one 60 minute block for Friday morning."))};
 }
 
-enum class InsightsState { building, locked, full, regenerating, longTexts };
+enum class InsightsState { building, locked, full, lookingAheadOpen, regenerating, longTexts };
 
 InsightsPage *makeInsightsPage(ScreenContext &context, InsightsState state)
 {
@@ -110,12 +110,13 @@ InsightsPage *makeInsightsPage(ScreenContext &context, InsightsState state)
         scene->focus->setSessionHistory(history(context.clock, 6, true));
         break;
     case InsightsState::full:
+    case InsightsState::lookingAheadOpen:
     case InsightsState::regenerating:
         scene->focus->setSessionHistory(history(context.clock, 12, true));
         cache.saveLookingAhead(QStringLiteral("You had 3 sessions before 10:00 this week. Your best hour is 10:00, "
                                               "when 80% of your deep focus happens."));
         cache.saveObservedPatterns({QStringLiteral("Mornings win")});
-        if (state == InsightsState::full)
+        if (state != InsightsState::regenerating)
             cache.saveWeeklyStructuredInsights({aWeek(), true});
         break;
     case InsightsState::longTexts:
@@ -136,6 +137,8 @@ InsightsPage *makeInsightsPage(ScreenContext &context, InsightsState state)
     model.loadInsightsOnce();
     if (state == InsightsState::full && model.cachedWeeklyInsights().size() > 1)
         model.toggleInsightExpansion(model.cachedWeeklyInsights()[1].id, false);
+    if (state == InsightsState::lookingAheadOpen && model.cachedLookingAhead())
+        model.toggleInsightExpansion(model.cachedLookingAhead()->id, false);
     if (state == InsightsState::longTexts && !model.cachedWeeklyInsights().isEmpty())
         model.toggleInsightExpansion(model.cachedWeeklyInsights().first().id, false);
     if (state == InsightsState::regenerating)
@@ -156,6 +159,7 @@ void addInsightsScreens(ScreenList &screens)
     add("building", InsightsState::building);
     add("locked", InsightsState::locked);
     add("full", InsightsState::full);
+    add("looking-ahead-open", InsightsState::lookingAheadOpen);
     add("regenerating", InsightsState::regenerating);
     add("long-texts", InsightsState::longTexts);
 

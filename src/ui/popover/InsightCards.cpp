@@ -1,5 +1,6 @@
 #include "ui/popover/InsightCards.h"
 
+#include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
@@ -24,6 +25,7 @@ constexpr double kCornerRadius = 12;
 constexpr int kCardPadding = 16;
 constexpr const char *kEllipsis = "\u2026";
 constexpr int kPreferredWidth = 280; // a text's preferred width at most
+constexpr Spring kExpansionSpring(0.3, 0.7);
 
 // The badge of a card: a tinted disc with a symbol or a number.
 class InsightBadge final : public QWidget
@@ -208,7 +210,10 @@ QTextLayout &InsightTextView::layoutFor(int width) const
         return m_layout;
     m_layoutWidth = width;
     m_layout.clearLayout();
-    m_layout.setText(text());
+    // The layout breaks lines only at the line separator; the length stays the same.
+    QString shown = text();
+    shown.replace(u'\n', QChar::LineSeparator);
+    m_layout.setText(shown);
     m_layout.setFont(m_runs.isEmpty() ? font() : styleOf(m_runs.first()).font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -354,6 +359,7 @@ InsightCard::InsightCard(Content content, QWidget *parent)
     , m_detailBackground(content.detailBackground)
     , m_closedLines(content.closedLines)
     , m_openLines(content.openLines)
+    , m_reveal(new SpringValue(0, this))
 {
     static const bool installed = [] {
         QAccessible::installFactory(insightCardAccessible);
@@ -414,25 +420,52 @@ InsightCard::InsightCard(Content content, QWidget *parent)
             block->addLayout(section);
         }
         column->addWidget(m_detail);
+        m_detail->hide();
     }
-    setOpen(false);
+    connect(m_reveal, &SpringValue::valueChanged, this, &InsightCard::reveal);
+    showOpenState();
+}
+
+void InsightCard::reveal(double fraction)
+{
+    if (!m_detail)
+        return;
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    if (fraction >= 1) {
+        m_detail->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        const int full = m_detail->heightForWidth(std::max(width(), 1));
+        m_detail->setMaximumHeight(int(std::lround(fraction * std::max(full, 0))));
+    }
+    // Closed all the way, the block leaves the layout (and the screen reader's view).
+    m_detail->setVisible(m_open || fraction > 0);
 }
 
 void InsightCard::setOpen(bool open)
 {
+    if (open == m_open)
+        return;
     m_open = open;
-    static_cast<InsightCardHeader *>(m_header)->open = open;
-    if (m_text)
-        m_text->setMaximumLines(open ? m_openLines : m_closedLines);
-    m_hint->setVisible(!open);
-    m_chevron->setSymbol(open ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
-    if (m_detail)
-        m_detail->setVisible(open);
-    m_header->setAccessibleDescription(open ? QString() : m_hintText);
+    showOpenState();
+    if (m_detail) {
+        m_detail->setVisible(true);
+        m_reveal->animateTo(open ? 1 : 0, kExpansionSpring);
+        reveal(m_reveal->value());
+    }
     QAccessible::State changed;
     changed.expanded = true;
     QAccessibleStateChangeEvent event(m_header, changed);
     QAccessible::updateAccessibility(&event);
+}
+
+void InsightCard::showOpenState()
+{
+    static_cast<InsightCardHeader *>(m_header)->open = m_open;
+    if (m_text)
+        m_text->setMaximumLines(m_open ? m_openLines : m_closedLines);
+    m_hint->setVisible(!m_open);
+    m_chevron->setSymbol(m_open ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
+    m_header->setAccessibleDescription(m_open ? QString() : m_hintText);
     update();
 }
 

@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace tamlo {
 
+class SpringValue;
 class SymbolIcon;
 class TextLabel;
 
@@ -121,6 +122,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The header as the open state says: line limit, hint, chevron, description.
+    void showOpenState();
+    // The detail block's share of its height while it opens or closes.
+    void reveal(double fraction);
+
     QUuid m_id;
     QColor m_accent;
     QColor m_detailBackground;
@@ -133,6 +139,7 @@ private:
     QString m_hintText; // "Tap for details"
     SymbolIcon *m_chevron;
     QWidget *m_detail = nullptr;
+    SpringValue *m_reveal;
 };
 
 } // namespace tamlo

@@ -180,6 +180,14 @@ InsightsPage::InsightsPage(InsightsPageModel *model, QWidget *parent)
     follow();
 }
 
+QSize InsightsPage::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    if (layout()->hasHeightForWidth() && width() > 0)
+        hint.setHeight(layout()->totalHeightForWidth(width()));
+    return hint;
+}
+
 void InsightsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ui/popover/InsightCards.h"
 #include "ui/popover/InsightsPageModel.h"
+#include "ui/popover/InsightsProgressSection.h"
 
 #include <QList>
 #include <QPointer>
@@ -9,9 +11,6 @@
 class QVBoxLayout;
 
 namespace tamlo {
-
-class InsightCard;
-class InsightsProgressSection;
 
 // The popover's Insights page: header, the looking-ahead card, the progress section,
 // the week's insights as numbered cards that open and close, the empty state and the
@@ -29,6 +28,9 @@ public:
 
     // The progress figures again (the popover's tick calls it while the page shows).
     void refreshProgress();
+
+    // The height its texts take at its current width.
+    QSize sizeHint() const override;
 
     // --- Parts, for tests -------------------------------------------------------------
     InsightCard *lookingAheadCard() const { return m_lookingAheadCard; }
