@@ -32,7 +32,6 @@ public:
                     QWidget *parent = nullptr);
 
     void setMaximumLines(int lines);
-    int maximumLines() const { return m_maximumLines; }
     // Lines drawn at the current width, and whether text was cut.
     int shownLineCount() const;
     bool isTruncated() const;

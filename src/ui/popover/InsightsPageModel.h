@@ -66,7 +66,6 @@ public:
     bool isRegeneratingInsights() const { return m_isRegeneratingInsights; }
     bool isGeneratingWeeklyInsights() const { return m_isGeneratingWeeklyInsights; }
     bool hasLoadedInsights() const { return m_hasLoadedInsights; }
-    bool hasEngine() const { return m_engine != nullptr; }
 
     // Cards of both kinds that are open.
     bool isExpanded(const QUuid &id) const { return m_expandedInsightIDs.contains(id); }

@@ -29,7 +29,6 @@ class ProgressBar : public QWidget
 public:
     ProgressBar(double fraction, QColor fill, QWidget *parent = nullptr);
 
-    double fraction() const { return m_fraction; }
     // The filled part's width as painted at the current width.
     double filledWidth() const;
 

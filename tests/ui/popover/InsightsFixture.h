@@ -7,6 +7,7 @@
 #include "FakeFocusEngine.h"
 #include "ManualScheduler.h"
 #include "TestEnvironment.h"
+#include "insights/InsightSessions.h"
 
 #include "insights/InsightCache.h"
 #include "ui/popover/InsightsPageModel.h"
@@ -20,12 +21,7 @@ namespace tamlo::test {
 
 inline FocusSession sessionAt(const QDateTime &start, double activeSeconds = 1800)
 {
-    FocusSession session;
-    session.id = QUuid::createUuid();
-    session.startTime = start;
-    session.endTime = addSeconds(start, activeSeconds);
-    session.activeDuration = activeSeconds;
-    return session;
+    return insightSession(start, activeSeconds, FocusLevel::deep1);
 }
 
 inline StructuredInsight weeklyInsight(const QString &headline)

@@ -3,6 +3,7 @@
 // once, the client lets one request leave a second, and every one is answered.
 #include "FakeFocusEngine.h"
 #include "insights/AIFixture.h"
+#include "insights/InsightSessions.h"
 
 #include "insights/AIInsightEngine.h"
 #include "insights/InsightCache.h"
@@ -25,16 +26,8 @@ protected:
             return HttpResponse::json(200, insightReply(QStringLiteral("About ") + type, type));
         };
         QList<FocusSession> sessions;
-        for (int day = 1; day <= 7; ++day) {
-            FocusSession session;
-            session.id = QUuid::createUuid();
-            session.startTime = calendarDaysBefore(clock.now(), day);
-            session.endTime = addSeconds(session.startTime, 3600);
-            session.activeDuration = 3600;
-            session.maxLevel = FocusLevel::deep2;
-            session.timeToDeep1 = 600;
-            sessions << session;
-        }
+        for (int day = 1; day <= 7; ++day)
+            sessions << insightSession(calendarDaysBefore(clock.now(), day), 3600, FocusLevel::deep2, 600);
         focus.setSessionHistory(sessions);
     }
 

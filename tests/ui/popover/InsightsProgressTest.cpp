@@ -1,6 +1,7 @@
 // The progress section's figures: the locale's weeks and the months as half-open
 // periods, the change in per cent, and the bars with their minimum width.
 #include "FakeClock.h"
+#include "insights/InsightSessions.h"
 
 #include "engine/TextFormatting.h"
 #include "ui/popover/InsightsProgress.h"
@@ -14,12 +15,7 @@ namespace {
 
 FocusSession worked(const QDateTime &start, double activeSeconds)
 {
-    FocusSession session;
-    session.id = QUuid::createUuid();
-    session.startTime = start;
-    session.endTime = addSeconds(start, std::isfinite(activeSeconds) ? std::max(activeSeconds, 0.0) : 0);
-    session.activeDuration = activeSeconds;
-    return session;
+    return insightSession(start, activeSeconds, FocusLevel::deep1);
 }
 
 struct PeriodCase
