@@ -21,19 +21,19 @@ namespace {
 // The Insights page over the delegate's engine, with an insight engine of its own.
 InsightsPage *makeInsightsPage(AppDelegate &delegate, const PopoverServices &services)
 {
-    const Clock &clock = services.clock;
-    Scheduler &scheduler = services.scheduler;
     InsightCache *cache = services.insightCache;
     InsightsPageModel::EngineMaker makeEngine;
     if (cache) {
-        makeEngine = [&clock, &scheduler, cache]() -> std::unique_ptr<AIInsightEngineInterface> {
+        // The clock and scheduler are the program's, which outlive every popover.
+        makeEngine = [&clock = services.clock, &scheduler = services.scheduler,
+                      cache]() -> std::unique_ptr<AIInsightEngineInterface> {
             auto client = std::make_unique<SupabaseAIService>(SupabaseAIService::Services{clock, scheduler});
             return std::make_unique<AIInsightEngine>(std::move(client),
                                                      AIInsightEngine::Services{clock, scheduler, *cache});
         };
     }
-    return new InsightsPage(
-        new InsightsPageModel({clock, scheduler, cache, std::move(makeEngine)}, delegate.focusViewModel()));
+    return new InsightsPage(new InsightsPageModel({services.clock, services.scheduler, cache, std::move(makeEngine)},
+                                                  delegate.focusViewModel()));
 }
 
 } // namespace
