@@ -10,7 +10,7 @@ class MainPopoverView;
 class NotificationCenter;
 class NotificationManager;
 class Scheduler;
-class UpdateNotificationManager;
+class UpdateBannerSource;
 
 // What the popover takes from the composition root besides the delegate's components.
 struct PopoverServices
@@ -20,8 +20,8 @@ struct PopoverServices
     NotificationCenter &notificationCenter;
     NotificationManager *notificationManager = nullptr;
     LocationSettings *locationSettings = nullptr;
-    UpdateNotificationManager *updateManager = nullptr; // the update banner's state
-    InsightCache *insightCache = nullptr;               // the Insights page's texts
+    UpdateBannerSource *updateBanner = nullptr; // the update state and its banner
+    InsightCache *insightCache = nullptr;       // the Insights page's texts
 };
 
 // The tray menu's signed-in content: the popover over the delegate's engine,

@@ -4,9 +4,18 @@
 // replies are held until the popover has closed; opened again, the tab shows the
 // insights the function returned, long and strange texts included, read by a screen
 // reader.
-#include "PopoverFixture.h"
+#include "AsyncWait.h"
+#include "SignedInDesktop.h"
 
+#include "sync/FocusSessionDTO.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
 #include <QSettings>
+
+#include <algorithm>
+#include <csignal>
 
 using namespace tamlo;
 using namespace tamlo::test;
@@ -30,12 +39,12 @@ QJsonObject replyFor(const QString &type)
     return QJsonObject{{"ok", true}, {"insight", insight}};
 }
 
-class InsightsPopoverTest : public PopoverTest
+class InsightsPopoverTest : public SignedInDesktopTest
 {
 protected:
     void SetUp() override
     {
-        PopoverTest::SetUp();
+        SignedInDesktopTest::SetUp();
         if (IsSkipped())
             return;
         backend.addFunction(QStringLiteral("ai-insights"), [this](const BackendDouble::Call &call) {
@@ -45,6 +54,25 @@ protected:
         });
     }
 
+    // Half an hour of work on each of the last days, at this time of day.
+    void seedSessions(int days)
+    {
+        QJsonArray rows;
+        for (int day = 1; day <= days; ++day) {
+            FocusSessionDTO row;
+            row.id = QUuid::createUuid();
+            row.userId = kJane;
+            row.startTime = Clock::system().now().addDays(-day);
+            row.endTime = row.startTime.addSecs(1800);
+            row.totalDuration = 1800;
+            row.deepFocusDuration = 1800;
+            row.createdAt = row.endTime;
+            row.updatedAt = row.endTime;
+            rows.append(row.toJson(DateCoding::backend));
+        }
+        backend.putRows(FocusSessionDTO::kTable, rows);
+    }
+
     QStringList requestedTypes; // in order of arrival
 };
 
@@ -52,13 +80,13 @@ protected:
 
 TEST_F(InsightsPopoverTest, TheInsightsTabShowsWhatTheFunctionReturnedAfterThePopoverClosed)
 {
-    seedSessions(8, 1800);
+    seedSessions(8);
     RunningProgram tamlo(environment());
     ASSERT_TRUE(tamlo.started());
     ASSERT_TRUE(desktop.trayIcon()) << tamlo.output().toStdString();
-    ASSERT_NO_FATAL_FAILURE(signInThroughTheMenu(tamlo));
+    const QString problem = signIn(tamlo);
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
     ASSERT_TRUE(tamlo.waitFor("[Sync] Updated FocusViewModel with 8 sessions")) << tamlo.output().toStdString();
-    desktop.pressKey("Escape");
 
     // The first answers wait until the popover has closed (the week's run reports
     // only once all its types have answered, so it reaches a closed popover too).
