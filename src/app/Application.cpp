@@ -10,6 +10,7 @@
 #include "app/SingleInstance.h"
 #include "app/StatusBarController.h"
 #include "engine/FocusViewModel.h"
+#include "insights/InsightCache.h"
 #include "insights/NotificationManager.h"
 #include "location/GooglePlacesClient.h"
 #include "location/GooglePlacesConfig.h"
@@ -134,6 +135,10 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     // The in-app banners the popover shows.
     NotificationManager banners(clock, scheduler);
     NotificationManager::setShared(&banners);
+    // The AI texts already written, per day and week; the popover's Insights page
+    // fills it and the main window reads it.
+    InsightCache insightCache(defaults, clock);
+    InsightCache::setShared(&insightCache);
 
     // The update state the banner and the settings show; the updater comes at launch.
     const QString runningVersion = QApplication::applicationVersion();
@@ -249,8 +254,8 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     // The popover, made by the tray menu once someone is signed in.
     DesktopLocationSettings locationSettings;
     factories.makeStatusBarController = [&](AppDelegate &delegate, QMenu *mainMenu) {
-        const PopoverServices popoverServices{clock,    scheduler,         notificationCenter,
-                                              &banners, &locationSettings, &updateBanner};
+        const PopoverServices popoverServices{
+            clock, scheduler, notificationCenter, &banners, &locationSettings, &updateBanner, &insightCache};
         return std::make_unique<StatusBarController>(
             &authManager, scheduler, mainMenu,
             [&delegate, popoverServices]() -> QWidget * { return makeMainPopover(delegate, popoverServices); },

@@ -2,15 +2,40 @@
 
 #include "app/AppDelegate.h"
 #include "engine/FocusViewModel.h"
+#include "insights/AIInsightEngine.h"
+#include "insights/SupabaseAIService.h"
 #include "location/LocationCategorizationManager.h"
 #include "platform/NotificationCenter.h"
 #include "tracking/AppTracker.h"
 #include "ui/components/UpdateBannerSlot.h"
+#include "ui/popover/InsightsPage.h"
 #include "ui/popover/MainPopoverView.h"
 
 #include <QPointer>
 
 namespace tamlo {
+
+namespace {
+
+// The Insights page over the delegate's engine, with an insight engine of its own.
+InsightsPage *makeInsightsPage(AppDelegate &delegate, const PopoverServices &services)
+{
+    InsightCache *cache = services.insightCache;
+    InsightsPageModel::EngineMaker makeEngine;
+    if (cache) {
+        // The clock and scheduler are the program's, which outlive every popover.
+        makeEngine = [&clock = services.clock, &scheduler = services.scheduler,
+                      cache]() -> std::unique_ptr<AIInsightEngineInterface> {
+            auto client = std::make_unique<SupabaseAIService>(SupabaseAIService::Services{clock, scheduler});
+            return std::make_unique<AIInsightEngine>(std::move(client),
+                                                     AIInsightEngine::Services{clock, scheduler, *cache});
+        };
+    }
+    return new InsightsPage(new InsightsPageModel({services.clock, services.scheduler, cache, std::move(makeEngine)},
+                                                  delegate.focusViewModel()));
+}
+
+} // namespace
 
 MainPopoverView *makeMainPopover(AppDelegate &delegate, const PopoverServices &services)
 {
@@ -26,6 +51,19 @@ MainPopoverView *makeMainPopover(AppDelegate &delegate, const PopoverServices &s
     QObject::connect(popover, &MainPopoverView::openDashboardRequested, &delegate,
                      [center] { center->post(AppDelegate::kOpenMainWindow); });
     QObject::connect(popover, &MainPopoverView::openSettingsRequested, &delegate, &AppDelegate::showSettingsWindow);
+
+    InsightsPage *insights = makeInsightsPage(delegate, services);
+    popover->setPage(PopoverPage::insights, insights);
+    const QPointer<InsightsPage> insightsPage(insights);
+    popover->controller().setRegenerateInsights([insightsPage] {
+        if (insightsPage)
+            insightsPage->model().regenerateInsights();
+    });
+    // The progress figures follow the turn of a week or month while the page shows.
+    QObject::connect(&popover->controller(), &MainPopoverController::timeUpdated, insights, [insightsPage] {
+        if (insightsPage && insightsPage->isVisible())
+            insightsPage->refreshProgress();
+    });
 
     if (UpdateBannerSource *source = services.updateBanner) {
         const QPointer<UpdateBannerSource> state(source);

@@ -4,6 +4,7 @@ namespace tamlo {
 
 class AppDelegate;
 class Clock;
+class InsightCache;
 class LocationSettings;
 class MainPopoverView;
 class NotificationCenter;
@@ -20,6 +21,7 @@ struct PopoverServices
     NotificationManager *notificationManager = nullptr;
     LocationSettings *locationSettings = nullptr;
     UpdateBannerSource *updateBanner = nullptr; // the update state and its banner
+    InsightCache *insightCache = nullptr;       // the Insights page's texts
 };
 
 // The tray menu's signed-in content: the popover over the delegate's engine,
@@ -27,7 +29,9 @@ struct PopoverServices
 // each reading), with its requests routed: "Open Dashboard" posts "OpenMainWindow",
 // which the delegate answers with the main window; the gear asks the delegate for
 // the settings window. The update banner sits in its slot while the update state
-// says to show it. Unparented; the menu takes it.
+// says to show it. The Insights page reads and fills the insight cache through an
+// engine of its own, made when it first asks, over the backend's "ai-insights"
+// function; "ClearAndRegenerateInsights" regenerates it. Unparented; the menu takes it.
 MainPopoverView *makeMainPopover(AppDelegate &delegate, const PopoverServices &services);
 
 } // namespace tamlo

@@ -16,12 +16,6 @@ namespace tamlo {
 
 namespace {
 
-AIInsightEngine *&sharedSlot()
-{
-    static AIInsightEngine *engine = nullptr;
-    return engine;
-}
-
 const QStringList &fixedInsightTypes()
 {
     static const QStringList types{QStringLiteral("app_sabotage"), QStringLiteral("time_window"),
@@ -68,21 +62,7 @@ AIInsightEngine::AIInsightEngine(std::unique_ptr<SupabaseAIService> supabaseAI, 
     , m_services(services)
 {}
 
-AIInsightEngine::~AIInsightEngine()
-{
-    if (sharedSlot() == this)
-        sharedSlot() = nullptr;
-}
-
-AIInsightEngine *AIInsightEngine::shared()
-{
-    return sharedSlot();
-}
-
-void AIInsightEngine::setShared(AIInsightEngine *engine)
-{
-    sharedSlot() = engine;
-}
+AIInsightEngine::~AIInsightEngine() = default;
 
 QList<FocusSession> AIInsightEngine::lastWeek(const QList<FocusSession> &sessions) const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FocusSession.h"
+#include "insights/AIInsightEngineInterface.h"
 #include "insights/ComprehensiveInsightData.h"
 #include "insights/GeneratedInsight.h"
 #include "insights/StructuredInsight.h"
@@ -26,16 +27,14 @@ class Scheduler;
 // each answer validated and repeats within the run dropped, the accepted insights
 // reported once every type has answered or the deadline has passed.
 //
-// Main thread. A weekly run lives on its own: it still closes and reports when the
-// engine is released meanwhile. Without an AI client every request ends at once
-// with no insight.
-class AIInsightEngine final : public QObject
+// Main thread. Each holder makes and keeps its own engine (the popover's Insights
+// page makes one when it first asks). A weekly run lives on its own: it still closes
+// and reports when the engine is released meanwhile. Without an AI client every
+// request ends at once with no insight.
+class AIInsightEngine final : public QObject, public AIInsightEngineInterface
 {
     Q_OBJECT
 public:
-    using InsightCompletion = std::function<void(std::optional<StructuredInsight>)>;
-    using WeeklyCompletion = std::function<void(WeeklyHeadlines)>;
-
     static constexpr double kWeekSeconds = 604800;             // the sessions a request describes
     static constexpr double kPreviousInsightSeconds = 2592000; // earlier texts sent back
     static constexpr double kWeeklyDeadline = 30;              // seconds a weekly run waits
@@ -52,10 +51,6 @@ public:
     AIInsightEngine(std::unique_ptr<SupabaseAIService> supabaseAI, Services services, QObject *parent = nullptr);
     ~AIInsightEngine() override;
 
-    // The program's engine, installed by the application (tests install their own).
-    static AIInsightEngine *shared();
-    static void setShared(AIInsightEngine *engine);
-
     SupabaseAIService *supabaseAI() const { return m_supabaseAI.get(); }
 
     // "app_sabotage", "time_window", "session_quality", "weekly_momentum",
@@ -68,13 +63,13 @@ public:
     // completion runs exactly once, later, on the main thread, with zero to six
     // insights in the order they arrived.
     void generateWeeklyHeadlines(const QList<FocusSession> &sessions, const AppPreferences &preferences,
-                                 WeeklyCompletion completion);
+                                 WeeklyCompletion completion) override;
 
     // One request for one insight type (or none). The completion runs once: before
     // this returns when there is no AI client, otherwise when the client reports.
     void generateSonnetInsight(const QList<FocusSession> &sessions, const QList<GeneratedInsight> &previousInsights,
                                const AppPreferences &preferences, const std::optional<QString> &insightType,
-                               InsightCompletion completion);
+                               InsightCompletion completion) override;
 
     // The metrics record of one request: the sessions of the last seven days (all
     // sessions for the weekly trends), with the given preferences or, when empty,

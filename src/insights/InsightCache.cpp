@@ -1,5 +1,6 @@
 #include "insights/InsightCache.h"
 
+#include "platform/CalendarWeek.h"
 #include "platform/Clock.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 
 #include <algorithm>
 
@@ -106,10 +106,7 @@ std::optional<qint64> InsightCache::dayNumber(const QDateTime &moment)
 
 std::optional<qint64> InsightCache::weekNumber(const QDateTime &moment)
 {
-    const QDate today = moment.toLocalTime().date();
-    const int firstDay = int(QLocale().firstDayOfWeek());
-    const int daysIntoWeek = (today.dayOfWeek() - firstDay + 7) % 7;
-    return startOfDaySeconds(today.addDays(-daysIntoWeek));
+    return startOfDaySeconds(startOfLocaleWeek(moment.toLocalTime().date()));
 }
 
 QString InsightCache::cacheKey(CacheKind kind, const QDateTime &date)

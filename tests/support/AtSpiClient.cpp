@@ -46,6 +46,7 @@ AccessibleNode nodeFrom(const QJsonObject &object)
     node.showing = object.value(QStringLiteral("showing")).toBool();
     node.selected = object.value(QStringLiteral("selected")).toBool();
     node.checked = object.value(QStringLiteral("checked")).toBool();
+    node.expanded = object.value(QStringLiteral("expanded")).toBool();
     return node;
 }
 

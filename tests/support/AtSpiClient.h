@@ -23,6 +23,7 @@ struct AccessibleNode
     bool showing = false;
     bool selected = false; // a selected tab, row or item
     bool checked = false;
+    bool expanded = false; // an open card or row
 };
 
 // What to look for; empty fields match anything.

@@ -59,8 +59,9 @@ def describe(node, path):
         showing = states.contains(pyatspi.STATE_SHOWING)
         selected = states.contains(pyatspi.STATE_SELECTED)
         checked = states.contains(pyatspi.STATE_CHECKED)
+        expanded = states.contains(pyatspi.STATE_EXPANDED)
     except Exception:
-        showing = selected = checked = False
+        showing = selected = checked = expanded = False
     return {
         "role": node.getRoleName(),
         "name": node.name or "",
@@ -70,6 +71,7 @@ def describe(node, path):
         "showing": showing,
         "selected": selected,
         "checked": checked,
+        "expanded": expanded,
         "path": path,
     }
 
