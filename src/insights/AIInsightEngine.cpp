@@ -16,12 +16,6 @@ namespace tamlo {
 
 namespace {
 
-AIInsightEngine *&sharedSlot()
-{
-    static AIInsightEngine *engine = nullptr;
-    return engine;
-}
-
 const QStringList &fixedInsightTypes()
 {
     static const QStringList types{QStringLiteral("app_sabotage"), QStringLiteral("time_window"),
@@ -69,20 +63,7 @@ AIInsightEngine::AIInsightEngine(std::unique_ptr<SupabaseAIService> supabaseAI, 
 {}
 
 AIInsightEngine::~AIInsightEngine()
-{
-    if (sharedSlot() == this)
-        sharedSlot() = nullptr;
-}
-
-AIInsightEngine *AIInsightEngine::shared()
-{
-    return sharedSlot();
-}
-
-void AIInsightEngine::setShared(AIInsightEngine *engine)
-{
-    sharedSlot() = engine;
-}
+{}
 
 QList<FocusSession> AIInsightEngine::lastWeek(const QList<FocusSession> &sessions) const
 {

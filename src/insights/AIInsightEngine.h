@@ -52,10 +52,6 @@ public:
     AIInsightEngine(std::unique_ptr<SupabaseAIService> supabaseAI, Services services, QObject *parent = nullptr);
     ~AIInsightEngine() override;
 
-    // The program's engine, installed by the application (tests install their own).
-    static AIInsightEngine *shared();
-    static void setShared(AIInsightEngine *engine);
-
     SupabaseAIService *supabaseAI() const { return m_supabaseAI.get(); }
 
     // "app_sabotage", "time_window", "session_quality", "weekly_momentum",
