@@ -6,6 +6,7 @@
 #include "AsyncWait.h"
 #include "BackendDouble.h"
 #include "ProgramDesktop.h"
+#include "TestBundle.h"
 
 #include "platform/Clock.h"
 #include "sync/FocusSessionDTO.h"
@@ -72,19 +73,15 @@ protected:
     QProcessEnvironment environment()
     {
         const QString root = desktop.home();
-        QDir().mkpath(root + "/bundle");
-        QFile info(root + "/bundle/Info.json");
-        EXPECT_TRUE(info.open(QIODevice::WriteOnly));
-        info.write(QJsonDocument(QJsonObject{{"CFBundleIdentifier", "com.quellhaven.tamlo"},
-                                             {"CFBundleName", "Tamlo"},
-                                             {"CFBundleShortVersionString", "1.0.0"},
-                                             {"CFBundleURLTypes",
-                                              QJsonArray{QJsonObject{{"CFBundleURLName", "com.quellhaven.tamlo"},
-                                                                     {"CFBundleURLSchemes", QJsonArray{"tamlo"}}}}},
-                                             {"SUPABASE_URL", backend.url().toString()},
-                                             {"SUPABASE_ANON_KEY", backend.anonKey()}})
-                       .toJson());
-        info.close();
+        test::writeBundle(
+            root + "/bundle",
+            QJsonObject{{"CFBundleIdentifier", "com.quellhaven.tamlo"},
+                        {"CFBundleName", "Tamlo"},
+                        {"CFBundleShortVersionString", "1.0.0"},
+                        {"CFBundleURLTypes", QJsonArray{QJsonObject{{"CFBundleURLName", "com.quellhaven.tamlo"},
+                                                                    {"CFBundleURLSchemes", QJsonArray{"tamlo"}}}}},
+                        {"SUPABASE_URL", backend.url().toString()},
+                        {"SUPABASE_ANON_KEY", backend.anonKey()}});
         QDir().mkpath(root + "/browser");
         QFile browser(root + "/browser/xdg-open");
         EXPECT_TRUE(browser.open(QIODevice::WriteOnly));
