@@ -46,8 +46,8 @@ TEST_F(BackendSettingsTest, OnlyAnAddressWithAHostIsOneToTalkTo)
         {"http://127.0.0.1:54321", true},
         {"https://backend.example/base", true},
         {"", false},
-        {"localhost", false},     // a path, no host
-        {"http://", false},       // no host
+        {"localhost", false},          // a path, no host
+        {"http://", false},            // no host
         {"http://a b.example", false}, // not a strict address
     };
     for (const auto &row : rows) {

@@ -7,8 +7,7 @@ namespace tamlo::test {
 // Answers a request a fake holds until the test decides: once at the most, and not
 // at all when the request was asked with a context that is gone since. Request has
 // `answered`, `hasContext`, `context` (a QPointer) and `completion`.
-template <typename Request, typename Result>
-void answerHeldRequest(Request &request, Result result)
+template <typename Request, typename Result> void answerHeldRequest(Request &request, Result result)
 {
     if (request.answered)
         return;
