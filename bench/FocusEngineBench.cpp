@@ -3,7 +3,6 @@
 // pauses and continues, a lunch break that ends the session).
 // Goals: under 1 microsecond per tick, and no heap allocation on a tick that adds
 // no map key.
-#include "engine/FocusManager.h"
 #include "engine/FocusViewModel.h"
 #include "platform/Log.h"
 
@@ -168,7 +167,6 @@ struct Day
 {
     Day()
     {
-        FocusManager::setShared(&focusManager);
         auto monitor = std::make_unique<test::FakeInputActivityMonitor>();
         input = monitor.get();
         engine = std::make_unique<FocusViewModel>(FocusViewModel::Services{clock, scheduler, store, cloud, &center},
@@ -177,11 +175,7 @@ struct Day
         engine->configure(&tracker, nullptr, &websites);
         scheduler.runDue();
     }
-    ~Day()
-    {
-        engine.reset();
-        FocusManager::setShared(nullptr);
-    }
+    ~Day() { engine.reset(); }
 
     // One second: the script's changes, then the tick (the engine's timer is not
     // used, so the replay measures the tick alone).
@@ -200,7 +194,6 @@ struct Day
     test::FakeClock clock{test::localTime(2026, 3, 10, 9, 0)};
     test::ManualScheduler scheduler{clock};
     NotificationCenter center;
-    FocusManager focusManager;
     test::FakeAppTracker tracker;
     test::FakeWebsiteTracker websites;
     NullStore store;

@@ -4,12 +4,13 @@
 #include "account/AccountSyncInterface.h"
 #include "account/BackendSessionStore.h"
 #include "backend/BackendClient.h"
+#include "backend/BackendSettings.h"
 #include "platform/BundleInfo.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/NotificationNames.h"
 #include "platform/Scheduler.h"
 #include "platform/UrlOpener.h"
-#include "store/SecureCredentialManager.h"
 #include "store/SessionPersistenceManager.h"
 
 #include <QJsonArray>
@@ -18,8 +19,6 @@
 
 namespace tamlo {
 
-const QString AuthManager::kDidSignIn = QStringLiteral("AuthManagerDidSignIn");
-const QString AuthManager::kEffectiveUserDidChange = QStringLiteral("AuthManager.effectiveUserDidChange");
 const QString AuthManager::kLastActivityTimeKey = QStringLiteral("last_activity_time");
 const QString AuthManager::kCallbackHost = QStringLiteral("auth-callback");
 const QString AuthManager::kSessionEventFunction = QStringLiteral("log-session-event");
@@ -76,11 +75,13 @@ AuthManager::AuthManager(Services services, QObject *parent)
     : AuthManagerInterface(parent)
     , m_services(services)
 {
+    if (!m_services.notificationCenter)
+        m_services.notificationCenter = &NotificationCenter::defaultCenter();
     setupSupabaseClient();
     if (!m_client)
         return;
     // The client's stored session comes from the secret store; then it is restored.
-    m_sessionStore->load(this, [this](std::optional<BackendSession> stored) {
+    m_sessionStore->load(this, [this](const std::optional<BackendSession> &stored) {
         if (m_client->session()) {
             // A sign-in finished first; its session is newer than the stored one.
             m_restoreReported = true;
@@ -148,16 +149,15 @@ void AuthManager::setErrorMessage(const std::optional<QString> &value)
 
 void AuthManager::setupSupabaseClient()
 {
-    const std::optional<QString> address = SecureCredentialManager::supabaseURL();
-    const std::optional<QString> key = SecureCredentialManager::supabaseAnonKey();
-    const QUrl url = address ? QUrl(*address, QUrl::StrictMode) : QUrl();
-    if (!address || !key || !url.isValid() || url.host().isEmpty()) {
+    const std::optional<QUrl> url = BackendSettings::hostAddress();
+    const std::optional<QString> key = BackendSettings::anonKey();
+    if (!url || !key) {
         TAMLO_DEBUG(QStringLiteral("❌ [AuthManager] Supabase credentials not found or invalid - auth disabled"));
         TAMLO_DEBUG(QStringLiteral("❌ Please ensure Info.json contains valid SUPABASE_URL and SUPABASE_ANON_KEY "
                                    "(cmake -DTAMLO_SUPABASE_URL=... -DTAMLO_SUPABASE_ANON_KEY=...)"));
         return;
     }
-    m_client = new BackendClient(url, *key, m_services.clock, this);
+    m_client = new BackendClient(*url, *key, m_services.clock, this);
     m_sessionStore = std::make_unique<BackendSessionStore>(m_services.secrets, m_client->baseUrl());
     connect(m_client, &BackendClient::sessionChanged, this, &AuthManager::onClientSessionChanged);
     // Queued: the client is still delivering the refusal to its callers.
@@ -357,7 +357,7 @@ void AuthManager::finishSignIn(const BackendSession &session)
     TAMLO_DEBUG(QStringLiteral("✅ ===== Authentication complete! ===== user ") + log::shortUserId(newUserId) +
                 QStringLiteral("..., ") + (email ? log::maskEmail(*email) : QStringLiteral("no e-mail")));
     postEffectiveUserChange(previousUserId, newUserId);
-    NotificationCenter::defaultCenter().post(kDidSignIn);
+    m_services.notificationCenter->post(notifications::kDidSignIn);
 }
 
 } // namespace tamlo

@@ -26,6 +26,7 @@ class BackendClient;
 class BackendSessionStore;
 class Clock;
 class NetworkMonitor;
+class NotificationCenter;
 class ReauthenticationAlertInterface;
 class ScheduledTask;
 class Scheduler;
@@ -49,8 +50,8 @@ class UserDefaults;
 // wake, activation and network return, and inactivity is watched. A refresh token
 // the backend refuses for good ends the sign-in with the reason authExpired.
 //
-// Every change of person is announced on the default notification centre:
-// kEffectiveUserDidChange (with "previousUserId", "newUserId", "timestamp" and, for
+// Every change of person is announced on the injected notification centre
+// (platform/NotificationNames.h): kEffectiveUserDidChange (with "previousUserId", "newUserId", "timestamp" and, for
 // a sign-out, "reason"), then, after a sign-in or restore, kDidSignIn. Both are
 // posted once the published state is final. Uploads of the previous person are
 // cancelled (AccountSyncInterface) before the session store changes its active user.
@@ -61,12 +62,10 @@ class AuthManager final : public AuthManagerInterface, public AuthManagerSession
 {
     Q_OBJECT
 public:
-    static const QString kDidSignIn;              // "AuthManagerDidSignIn"
-    static const QString kEffectiveUserDidChange; // "AuthManager.effectiveUserDidChange"
-    static const QString kLastActivityTimeKey;    // "last_activity_time"
-    static const QString kCallbackHost;           // "auth-callback"
-    static const QString kSessionEventFunction;   // "log-session-event"
-    static const QString kNotConfiguredMessage;   // "Supabase not configured"
+    static const QString kLastActivityTimeKey;  // "last_activity_time"
+    static const QString kCallbackHost;         // "auth-callback"
+    static const QString kSessionEventFunction; // "log-session-event"
+    static const QString kNotConfiguredMessage; // "Supabase not configured"
 
     static constexpr double kTokenRefreshInterval = 3300;    // seconds, first delay and period
     static constexpr double kRefreshThreshold = 600;         // renew when less remains
@@ -89,6 +88,8 @@ public:
         UrlOpener &urlOpener;                              // the browser
         NetworkMonitor *networkMonitor = nullptr;          // refresh when the network returns
         SessionPersistenceManager *sessionStore = nullptr; // follows the signed-in person
+        // Where sign-ins and changes of person are posted; the default centre when null.
+        NotificationCenter *notificationCenter = nullptr;
     };
 
     // Reads "SUPABASE_URL" and "SUPABASE_ANON_KEY" of the main bundle. With both,

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/NotificationNames.h"
 #include "store/SessionPersistenceManager.h"
 
 #include <QJsonObject>
@@ -32,7 +33,7 @@ void AuthManager::postEffectiveUserChange(const std::optional<QString> &previous
     TAMLO_DEBUG(QStringLiteral("[Auth] User change: ") + forLog(previousUserId) + QStringLiteral("... -> ") +
                 forLog(newUserId) + QStringLiteral("..., reason: ") +
                 (reason ? rawValue(*reason) : QStringLiteral("sign-in")));
-    NotificationCenter::defaultCenter().post(kEffectiveUserDidChange, {}, userInfo);
+    m_services.notificationCenter->post(notifications::kEffectiveUserDidChange, {}, userInfo);
 }
 
 void AuthManager::signOut(SignOutReason reason)

@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/NetworkMonitor.h"
 #include "platform/NotificationCenter.h"
+#include "platform/NotificationNames.h"
 #include "platform/Numeric.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
@@ -92,7 +93,7 @@ void AuthManager::restoreSession()
         TAMLO_DEBUG(QStringLiteral("[Auth] Session restored for user ") + log::shortUserId(newUserId) +
                     QStringLiteral("..."));
         postEffectiveUserChange(previousUserId, newUserId);
-        NotificationCenter::defaultCenter().post(kDidSignIn);
+        m_services.notificationCenter->post(notifications::kDidSignIn);
         reportFinished();
     });
 }

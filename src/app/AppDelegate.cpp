@@ -8,6 +8,7 @@
 #include "platform/BundleInfo.h"
 #include "platform/DesktopIntegration.h"
 #include "platform/Log.h"
+#include "platform/NotificationNames.h"
 #include "platform/Scheduler.h"
 #include "platform/SystemEvents.h"
 #include "platform/UserDefaults.h"
@@ -118,7 +119,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // Every sign-in syncs again.
     m_services.notificationCenter.removeObserver(m_signInObserver);
     m_signInObserver =
-        m_services.notificationCenter.addObserver(AuthManager::kDidSignIn, this, [this](const Notification &) {
+        m_services.notificationCenter.addObserver(notifications::kDidSignIn, this, [this](const Notification &) {
             m_services.scheduler.singleShot(Scheduler::Duration(0), this, [this] {
                 log::print(QStringLiteral("🔄 [Sync] Sign-in detected, triggering data sync..."));
                 syncDataOnLaunch();

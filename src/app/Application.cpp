@@ -103,7 +103,6 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
 
     QtKeychainSecretStore secrets;
     SessionPersistenceManager sessionStore(secrets, clock, defaults, locations.productFolderPath());
-    SessionPersistenceManager::setShared(&sessionStore);
     EngineSessionStore engineStore(sessionStore);
 
     QNetworkAccessManager network;
@@ -113,8 +112,8 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     QtNetworkMonitor networkMonitor;
     DesktopUrlOpener urlOpener;
     ReauthenticationAlert reauthenticationAlert;
-    AuthManager authManager(
-        AuthManager::Services{secrets, clock, scheduler, defaults, urlOpener, &networkMonitor, &sessionStore});
+    AuthManager authManager(AuthManager::Services{secrets, clock, scheduler, defaults, urlOpener, &networkMonitor,
+                                                  &sessionStore, &notificationCenter});
     AuthManager::setShared(&authManager);
     authManager.setReauthenticationAlert(&reauthenticationAlert);
     authManager.setAnalytics(&analytics);
@@ -123,7 +122,6 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     // and finds nothing.
     SupabaseSyncManager syncManager(SupabaseSyncManager::Services{clock, scheduler, defaults, &authManager,
                                                                   &sessionStore, &networkMonitor, QString()});
-    SupabaseSyncManager::setShared(&syncManager);
     authManager.setSyncService(&syncManager);
     sessionStore.setSyncService(&syncManager);
     // The store and the auth manager outlive the sync manager; they forget it first.
@@ -134,17 +132,14 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
 
     // The in-app banners the popover shows.
     NotificationManager banners(clock, scheduler);
-    NotificationManager::setShared(&banners);
     // The AI texts already written, per day and week; the popover's Insights page
     // fills it and the main window reads it.
     InsightCache insightCache(defaults, clock);
-    InsightCache::setShared(&insightCache);
 
     // The update state the banner and the settings show; the updater comes at launch.
     const QString runningVersion = QApplication::applicationVersion();
     const UpdateInstallation installation = UpdateInstallation::locate(QCoreApplication::applicationFilePath());
     UpdateNotificationManager updateState({defaults, clock, scheduler}, runningVersion);
-    UpdateNotificationManager::setShared(&updateState);
     UpdateStateBannerSource updateBanner(&updateState);
     std::unique_ptr<AppUpdater> updater;
 
@@ -153,7 +148,6 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     X11FrontmostAppSource frontmost;
     frontmost.start();
     WebsiteTrackingServer websiteServer(clock, scheduler);
-    WebsiteTrackingServer::setShared(&websiteServer);
     LogindSystemEvents systemEvents;
     // Login item and scheme handler start the program through the installation's
     // "current" link, so they start the installed update too.
@@ -186,7 +180,6 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
         configuration.installation = installation;
         updater = std::make_unique<AppUpdater>(AppUpdater::Services{network, scheduler, defaults, bundle, updateState},
                                                std::move(configuration));
-        AppUpdater::setShared(updater.get());
         // "Restart to update": quit as usual (the session is saved), then start the update.
         QObject::connect(updater->updaterController(), &UpdaterController::relaunchRequested, &app,
                          [relaunchProgram](const QString &program) {
@@ -257,7 +250,7 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
         const PopoverServices popoverServices{
             clock, scheduler, notificationCenter, &banners, &locationSettings, &updateBanner, &insightCache};
         return std::make_unique<StatusBarController>(
-            &authManager, scheduler, mainMenu,
+            &authManager, delegate.focusViewModel(), scheduler, mainMenu,
             [&delegate, popoverServices]() -> QWidget * { return makeMainPopover(delegate, popoverServices); },
             panelForeground);
     };

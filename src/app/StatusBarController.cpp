@@ -3,7 +3,7 @@
 #include "account/AuthManagerInterface.h"
 #include "app/ApplicationMenu.h"
 #include "app/MenuBarIcon.h"
-#include "engine/FocusManager.h"
+#include "engine/FocusEngineInterface.h"
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
 #include "ui/components/Symbols.h"
@@ -15,8 +15,9 @@
 
 namespace tamlo {
 
-StatusBarController::StatusBarController(AuthManagerInterface *authManager, Scheduler &scheduler, QMenu *mainMenu,
-                                         std::function<QWidget *()> makePopover, QColor foreground, QObject *parent)
+StatusBarController::StatusBarController(AuthManagerInterface *authManager, FocusEngineInterface *engine,
+                                         Scheduler &scheduler, QMenu *mainMenu, std::function<QWidget *()> makePopover,
+                                         QColor foreground, QObject *parent)
     : QObject(parent)
     , m_scheduler(scheduler)
     , m_statusItem(std::make_unique<QSystemTrayIcon>())
@@ -30,13 +31,10 @@ StatusBarController::StatusBarController(AuthManagerInterface *authManager, Sche
         Scheduler::Duration(0), this,
         [this, authManager = QPointer<AuthManagerInterface>(authManager),
          makePopover = std::move(makePopover)]() mutable { attachMenu(authManager, std::move(makePopover)); });
-    observeFocusLevel();
+    observeFocusLevel(engine);
 }
 
-StatusBarController::~StatusBarController()
-{
-    QObject::disconnect(m_focusLevelObserver);
-}
+StatusBarController::~StatusBarController() = default;
 
 void StatusBarController::configureStatusItemButton()
 {
@@ -70,11 +68,10 @@ void StatusBarController::attachMenu(AuthManagerInterface *authManager, std::fun
     });
 }
 
-void StatusBarController::observeFocusLevel()
+void StatusBarController::observeFocusLevel(FocusEngineInterface *engine)
 {
-    QObject::disconnect(m_focusLevelObserver);
-    m_focusLevelObserver =
-        connect(&FocusManager::shared(), &FocusManager::focusLevelChanged, this, [this] { updateStatusIcon(); });
+    if (engine)
+        connect(engine, &FocusEngineInterface::focusLevelChanged, this, &StatusBarController::updateStatusIcon);
     // The current value, delivered just after subscribing.
     m_scheduler.singleShot(Scheduler::Duration(0), this, [this] { updateStatusIcon(); });
 }

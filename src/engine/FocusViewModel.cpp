@@ -1,7 +1,7 @@
 #include "engine/FocusViewModel.h"
 #include "engine/FocusLevelRules.h"
-#include "engine/FocusManager.h"
 #include "platform/Log.h"
+#include "platform/NotificationNames.h"
 #include "platform/Numeric.h"
 #include "platform/Uuid.h"
 #include "tracking/AppTracker.h"
@@ -15,9 +15,6 @@
 namespace tamlo {
 
 namespace {
-
-// Posted by the account layer whenever the signed-in person changes.
-const QString kEffectiveUserDidChange = QStringLiteral("AuthManager.effectiveUserDidChange");
 
 // The session history and the cloud fetch look back this many calendar days.
 constexpr int kHistoryDays = 65;
@@ -109,10 +106,9 @@ void FocusViewModel::configure(AppTrackerInterface *appTracker, LocationCategori
     m_isConfigured = true;
 
     if (m_notificationCenter) {
-        m_userChangeToken =
-            m_notificationCenter->addObserver(kEffectiveUserDidChange, this, [this](const Notification &notification) {
-                handleUserChange(notification);
-            });
+        m_userChangeToken = m_notificationCenter->addObserver(
+            notifications::kEffectiveUserDidChange, this,
+            [this](const Notification &notification) { handleUserChange(notification); });
     }
 
     // The store's current owner: the signed-in person, or the local owner while nobody
@@ -132,8 +128,6 @@ void FocusViewModel::configure(AppTrackerInterface *appTracker, LocationCategori
             setSessionHistory(std::move(history));
         }
     }
-
-    FocusManager::shared().setFocusLevel(m_focusLevel);
 
     startInputMonitoring();
     startTimer();
@@ -846,7 +840,6 @@ void FocusViewModel::setFocusLevel(FocusLevel level)
 {
     m_focusLevel = level;
     emit focusLevelChanged();
-    FocusManager::shared().setFocusLevel(level);
 }
 
 void FocusViewModel::setPlateau(bool value)

@@ -174,7 +174,7 @@ private:
     // Published setters: each emits its signal on every call.
     void setIsSessionActive(bool value);
     void setElapsedSeconds(double value);
-    void setFocusLevel(FocusLevel level); // also mirrored into FocusManager::shared()
+    void setFocusLevel(FocusLevel level);
     void setPlateau(bool value);
     void setDeep1ReachedTime(std::optional<QDateTime> value);
     void setCurrentDeepWorkTotal(double value);

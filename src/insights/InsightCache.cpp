@@ -24,12 +24,6 @@ const QString kLookingAheadPrefix = QStringLiteral("looking_ahead_insight_");
 const QString kObservedPatternsPrefix = QStringLiteral("observed_patterns_");
 const QString kWeeklyPrefix = QStringLiteral("weekly_structured_insights_");
 
-InsightCache *&sharedSlot()
-{
-    static InsightCache *cache = nullptr;
-    return cache;
-}
-
 QString kindWord(InsightCache::CacheKind kind)
 {
     switch (kind) {
@@ -87,16 +81,6 @@ InsightCache::InsightCache(UserDefaults &defaults, const Clock &clock)
     , m_clock(clock)
 {
     migrateSchemaIfNeeded();
-}
-
-InsightCache *InsightCache::shared()
-{
-    return sharedSlot();
-}
-
-void InsightCache::setShared(InsightCache *cache)
-{
-    sharedSlot() = cache;
 }
 
 std::optional<qint64> InsightCache::dayNumber(const QDateTime &moment)

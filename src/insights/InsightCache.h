@@ -37,10 +37,6 @@ public:
     // Runs the schema migration.
     InsightCache(UserDefaults &defaults, const Clock &clock);
 
-    // The program's cache, installed by the application (tests install their own).
-    static InsightCache *shared();
-    static void setShared(InsightCache *cache);
-
     std::optional<QString> cachedLookingAhead() const;
     void saveLookingAhead(const QString &text);
 

@@ -6,7 +6,6 @@
 #include "platform/Scheduler.h"
 #include "platform/Uuid.h"
 
-#include <QPointer>
 #include <QRandomGenerator>
 
 #include <utility>
@@ -20,12 +19,6 @@ constexpr double kSessionInsightSpacingSeconds = 60;
 constexpr double kGentleReminderSpacingSeconds = 14400;
 constexpr qint64 kReminderMinutesWithPlateau = 120;
 constexpr qint64 kReminderMinutes = 150;
-
-QPointer<NotificationManager> &sharedSlot()
-{
-    static QPointer<NotificationManager> slot;
-    return slot;
-}
 
 int systemRandomIndex(int count)
 {
@@ -45,16 +38,6 @@ NotificationManager::NotificationManager(const Clock &clock, Scheduler &schedule
 }
 
 NotificationManager::~NotificationManager() = default;
-
-NotificationManager *NotificationManager::shared()
-{
-    return sharedSlot();
-}
-
-void NotificationManager::setShared(NotificationManager *manager)
-{
-    sharedSlot() = manager;
-}
 
 void NotificationManager::setCurrentExperiment(std::optional<ExperimentSuggestion> experiment)
 {

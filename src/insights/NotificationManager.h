@@ -48,10 +48,6 @@ public:
     NotificationManager(const Clock &clock, Scheduler &scheduler, RandomIndex random = {}, QObject *parent = nullptr);
     ~NotificationManager() override;
 
-    // The program's manager, installed by the application (tests install their own).
-    static NotificationManager *shared();
-    static void setShared(NotificationManager *manager);
-
     // --- Published state ---------------------------------------------------------
 
     // The banner to show; nothing at start and after a dismissal has finished.

@@ -3,11 +3,11 @@
 #include "account/AuthManager.h"
 #include "account/AuthManagerSessionInterface.h"
 #include "backend/BackendClient.h"
+#include "backend/BackendSettings.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
 #include "platform/Uuid.h"
-#include "store/SecureCredentialManager.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -253,7 +253,7 @@ void SupabaseAIService::startAttempt(const CallPtr &call)
         return;
     }
 
-    if (!isUsableBackendAddress(SecureCredentialManager::supabaseURL())) {
+    if (!isUsableBackendAddress(BackendSettings::address())) {
         finish(call, SupabaseAIError::of(Kind::invalidURL));
         return;
     }

@@ -4,36 +4,14 @@
 #include "platform/Json.h"
 #include "platform/Locations.h"
 #include "platform/Log.h"
+#include "platform/PrivateFile.h"
 #include "platform/UserDefaults.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace tamlo {
-
-namespace {
-
-QHash<QString, CachedPlaceResult> decodeFile(const QByteArray &data)
-{
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw json::DecodeError(parseError.errorString());
-    if (!document.isObject())
-        throw json::DecodeError(QStringLiteral("not an object"));
-    QHash<QString, CachedPlaceResult> cache;
-    const QJsonObject root = document.object();
-    for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
-        if (!it->isObject())
-            throw json::DecodeError(QStringLiteral("\"%1\": not an object").arg(it.key()));
-        cache.insert(it.key(), CachedPlaceResult::fromJson(it->toObject()));
-    }
-    return cache;
-}
-
-} // namespace
 
 LocationCacheStore::LocationCacheStore(const Clock &clock)
     : m_clock(clock)
@@ -49,7 +27,7 @@ LocationCacheStore::LocationCacheStore(const Clock &clock)
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
     try {
-        m_cache = decodeFile(file.readAll());
+        m_cache = json::decodeObjectMap<CachedPlaceResult>(file.readAll());
     } catch (const json::DecodeError &error) {
         TAMLO_DEBUG(QStringLiteral("Place cache file ignored: %1").arg(error.message()));
         return;
@@ -138,12 +116,9 @@ void LocationCacheStore::save()
     QJsonObject root;
     for (auto it = m_cache.constBegin(); it != m_cache.constEnd(); ++it)
         root.insert(it.key(), it->toJson());
-    // Written whole through a temporary file, so a crash never leaves half a file.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) < 0 ||
-        !file.commit()) {
-        TAMLO_DEBUG(QStringLiteral("Place cache could not be written: %1").arg(file.errorString()));
-    }
+    QString error;
+    if (!writePrivateFile(m_path, QJsonDocument(root).toJson(QJsonDocument::Compact), &error))
+        TAMLO_DEBUG(QStringLiteral("Place cache could not be written: %1").arg(error));
 }
 
 void LocationCacheStore::resetOnce(UserDefaults &defaults, const Clock &clock)

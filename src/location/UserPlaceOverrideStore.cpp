@@ -31,20 +31,7 @@ UserPlaceOverrideStore::UserPlaceOverrideStore()
 
 QHash<QString, UserPlaceOverride> UserPlaceOverrideStore::decodeFile(const QByteArray &data)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw json::DecodeError(parseError.errorString());
-    if (!document.isObject())
-        throw json::DecodeError(QStringLiteral("not an object"));
-    QHash<QString, UserPlaceOverride> overrides;
-    const QJsonObject root = document.object();
-    for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
-        if (!it->isObject())
-            throw json::DecodeError(QStringLiteral("\"%1\": not an object").arg(it.key()));
-        overrides.insert(it.key(), UserPlaceOverride::fromJson(it->toObject()));
-    }
-    return overrides;
+    return json::decodeObjectMap<UserPlaceOverride>(data);
 }
 
 std::optional<UserPlaceOverride> UserPlaceOverrideStore::override(const QString &clusterKey) const

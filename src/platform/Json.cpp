@@ -3,6 +3,8 @@
 #include "platform/Clock.h"
 #include "platform/Uuid.h"
 
+#include <QJsonDocument>
+
 #include <cmath>
 
 namespace tamlo::json {
@@ -183,6 +185,24 @@ std::optional<QDateTime> optionalDate1970(const QJsonObject &o, const QString &k
 QJsonValue date1970(const QDateTime &moment)
 {
     return toSecondsSince1970(moment);
+}
+
+QJsonObject asObject(const QJsonValue &value, const QString &what)
+{
+    if (!value.isObject())
+        throw DecodeError(what + QStringLiteral(": not an object"));
+    return value.toObject();
+}
+
+QJsonObject parseObject(const QByteArray &data)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw DecodeError(parseError.errorString());
+    if (!document.isObject())
+        throw DecodeError(QStringLiteral("not an object"));
+    return document.object();
 }
 
 } // namespace tamlo::json

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -54,5 +57,35 @@ template <typename T> void putOptional(QJsonObject &o, const QString &key, const
 QDateTime requiredDate1970(const QJsonObject &o, const QString &key);
 std::optional<QDateTime> optionalDate1970(const QJsonObject &o, const QString &key);
 QJsonValue date1970(const QDateTime &moment);
+
+// A value that must be an object; what names it in the error.
+QJsonObject asObject(const QJsonValue &value, const QString &what);
+
+// A list of records: the value must be an array of objects, each read by
+// Row::fromJson. Fails as a whole; what names the list in the error.
+template <typename Row> QList<Row> decodeRows(const QJsonValue &value, const QString &what)
+{
+    if (!value.isArray())
+        throw DecodeError(QStringLiteral("%1: not an array").arg(what));
+    QList<Row> rows;
+    const QJsonArray array = value.toArray();
+    for (const auto &row : array)
+        rows.append(Row::fromJson(asObject(row, what + QStringLiteral(": a row"))));
+    return rows;
+}
+
+// A JSON document whose top level is an object.
+QJsonObject parseObject(const QByteArray &data);
+
+// A file that maps keys to records: an object of objects, each read by
+// Record::fromJson. Fails as a whole.
+template <typename Record> QHash<QString, Record> decodeObjectMap(const QByteArray &data)
+{
+    const QJsonObject root = parseObject(data);
+    QHash<QString, Record> records;
+    for (auto it = root.constBegin(); it != root.constEnd(); ++it)
+        records.insert(it.key(), Record::fromJson(asObject(it.value(), QStringLiteral("\"%1\"").arg(it.key()))));
+    return records;
+}
 
 } // namespace tamlo::json

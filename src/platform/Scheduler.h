@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Numeric.h"
+
 #include <QPointer>
 
 #include <chrono>
@@ -49,10 +51,11 @@ public:
     void singleShot(Duration delay, QObject *context, std::function<void()> task) override;
 };
 
-// Seconds as the scheduler's unit, for rules written in seconds.
+// Seconds as the scheduler's unit, for rules written in seconds: to the nearest
+// millisecond, halves away from zero (also below zero); not a number gives none.
 inline Scheduler::Duration seconds(double s)
 {
-    return Scheduler::Duration(static_cast<long long>(s * 1000.0 + 0.5));
+    return Scheduler::Duration(roundToInt64(s * 1000.0));
 }
 
 } // namespace tamlo

@@ -272,7 +272,7 @@ void FriendService::reset()
 
 void FriendService::sendRequest(const QString &code, SendDone done)
 {
-    const auto finish = [this](SendDone d, std::optional<SendFriendRequestResponse> response) {
+    const auto finish = [this](SendDone d, const std::optional<SendFriendRequestResponse> &response) {
         if (d)
             QMetaObject::invokeMethod(
                 this, [d = std::move(d), response] { d(response); }, Qt::QueuedConnection);
@@ -291,7 +291,7 @@ void FriendService::sendRequest(const QString &code, SendDone done)
     setErrorMessage(std::nullopt);
     const quint64 epoch = m_epoch;
     client->rpc(QStringLiteral("send_friend_request"), {{QStringLiteral("code"), code}}, this,
-                [this, epoch, done = std::move(done)](BackendResult<QJsonValue> result) mutable {
+                [this, epoch, done = std::move(done)](const BackendResult<QJsonValue> &result) mutable {
                     const auto end = [this, epoch](const SendDone &d,
                                                    std::optional<SendFriendRequestResponse> response) {
                         // The spinner belongs to the call; the reply only to the person who made it.
@@ -334,7 +334,7 @@ void FriendService::runAction(const char *name, const QString &procedure, const 
     }
     client->rpc(procedure, params, this,
                 [this, name, failureMessage, epoch = m_epoch, onSuccess = std::move(onSuccess),
-                 done = std::move(done)](BackendResult<QJsonValue> result) mutable {
+                 done = std::move(done)](const BackendResult<QJsonValue> &result) mutable {
                     if (epoch != m_epoch) {
                         if (done)
                             done();
@@ -373,7 +373,7 @@ void FriendService::removeFriend(const QUuid &friendId, Done done)
     runAction(
         "removeFriend", QStringLiteral("remove_friend"), {{QStringLiteral("target_friend_id"), uuidString(friendId)}},
         kRemoveFailedMessage,
-        [this, friendId](Done d) {
+        [this, friendId](const Done &d) {
             ++m_listChanges;
             QList<FriendProfile> remaining = m_friends;
             remaining.removeIf([&](const FriendProfile &p) { return matchesFriendId(p, friendId); });
@@ -390,7 +390,7 @@ void FriendService::blockUser(const QUuid &userId, Done done)
     runAction(
         "blockUser", QStringLiteral("block_user"), {{QStringLiteral("target_id"), uuidString(userId)}},
         kBlockFailedMessage,
-        [this, userId](Done d) {
+        [this, userId](const Done &d) {
             ++m_listChanges;
             QList<FriendProfile> friends = m_friends;
             friends.removeIf([&](const FriendProfile &p) { return matchesFriendId(p, userId); });
@@ -414,7 +414,7 @@ void FriendService::updatePrivacy(bool share, Done done)
     const RestQuery query =
         RestQuery(kProfiles).update({{QStringLiteral("share_location"), share}}).eq(QStringLiteral("id"), user);
     client->execute(query, this,
-                    [this, share, epoch = m_epoch, done = std::move(done)](BackendResult<QJsonValue> result) {
+                    [this, share, epoch = m_epoch, done = std::move(done)](const BackendResult<QJsonValue> &result) {
                         if (epoch == m_epoch) {
                             if (succeeded("updatePrivacy", result)) {
                                 m_savedShareLocation = share;
@@ -440,7 +440,7 @@ void FriendService::updateBuildingStatus(const std::optional<QString> &status, S
     }
     setMyBuildingStatus(status);
     client->rpc(QStringLiteral("update_building_status"), BuildingStatusParams{status}.toJson(), this,
-                [this, status, epoch = m_epoch, done = std::move(done)](BackendResult<QJsonValue> result) {
+                [this, status, epoch = m_epoch, done = std::move(done)](const BackendResult<QJsonValue> &result) {
                     bool saved = false;
                     if (epoch == m_epoch) {
                         saved = succeeded("updateBuildingStatus", result);

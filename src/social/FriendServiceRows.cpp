@@ -9,20 +9,6 @@ namespace {
 
 const QString kDefaultDisplayName = QStringLiteral("User");
 
-// The rows of a reply that must be an array of objects.
-template <typename Row> QList<Row> decodeRows(const QJsonValue &reply)
-{
-    if (!reply.isArray())
-        throw json::DecodeError(QStringLiteral("reply: not an array"));
-    QList<Row> rows;
-    for (const QJsonValue &value : reply.toArray()) {
-        if (!value.isObject())
-            throw json::DecodeError(QStringLiteral("reply: a row is not an object"));
-        rows.append(Row::fromJson(value.toObject()));
-    }
-    return rows;
-}
-
 } // namespace
 
 SenderJoin SenderJoin::fromJson(const QJsonObject &object)
@@ -96,7 +82,7 @@ QJsonObject BuildingStatusParams::toJson() const
 QList<FriendRequest> decodeFriendRequests(const QJsonValue &reply)
 {
     QList<FriendRequest> requests;
-    for (const FriendRequestRow &row : decodeRows<FriendRequestRow>(reply))
+    for (const FriendRequestRow &row : json::decodeRows<FriendRequestRow>(reply, QStringLiteral("reply")))
         requests.append(row.toFriendRequest());
     return requests;
 }
@@ -104,7 +90,7 @@ QList<FriendRequest> decodeFriendRequests(const QJsonValue &reply)
 QList<FriendProfile> decodeFriendProfiles(const QJsonValue &reply)
 {
     QList<FriendProfile> profiles;
-    for (const FriendshipRow &row : decodeRows<FriendshipRow>(reply)) {
+    for (const FriendshipRow &row : json::decodeRows<FriendshipRow>(reply, QStringLiteral("reply"))) {
         if (auto profile = row.toFriendProfile())
             profiles.append(std::move(*profile));
     }

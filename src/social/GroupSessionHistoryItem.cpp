@@ -9,17 +9,6 @@
 
 namespace tamlo {
 
-namespace {
-
-QJsonObject asRowObject(const QJsonValue &value, const char *what)
-{
-    if (!value.isObject())
-        throw json::DecodeError(QStringLiteral("%1: not an object").arg(QLatin1String(what)));
-    return value.toObject();
-}
-
-} // namespace
-
 QJsonObject GroupHistoryParticipant::toJson() const
 {
     QJsonObject o{{QStringLiteral("user_id"), uuidString(userId)},
@@ -65,13 +54,8 @@ GroupSessionHistoryRow GroupSessionHistoryRow::fromJson(const QJsonObject &objec
                                json::requiredTimestamp(object, QStringLiteral("created_at")),
                                json::optionalTimestamp(object, QStringLiteral("ended_at")),
                                std::nullopt};
-    if (const auto list = json::optionalArray(object, QStringLiteral("participants"))) {
-        QList<GroupHistoryParticipant> participants;
-        participants.reserve(list->size());
-        for (const QJsonValue &value : *list)
-            participants.append(GroupHistoryParticipant::fromJson(asRowObject(value, "participant")));
-        row.participants = std::move(participants);
-    }
+    if (const auto list = json::optionalArray(object, QStringLiteral("participants")))
+        row.participants = json::decodeRows<GroupHistoryParticipant>(*list, QStringLiteral("participants"));
     return row;
 }
 
@@ -94,12 +78,7 @@ QString GroupSessionHistoryItem::durationText(const QDateTime &now) const
 
 QList<GroupSessionHistoryRow> decodeGroupSessionHistory(const QJsonValue &reply)
 {
-    if (!reply.isArray())
-        throw json::DecodeError(QStringLiteral("group history: not an array"));
-    QList<GroupSessionHistoryRow> rows;
-    for (const QJsonValue &value : reply.toArray())
-        rows.append(GroupSessionHistoryRow::fromJson(asRowObject(value, "group history row")));
-    return rows;
+    return json::decodeRows<GroupSessionHistoryRow>(reply, QStringLiteral("group history"));
 }
 
 } // namespace tamlo

@@ -6,13 +6,13 @@
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/NotificationNames.h"
 #include "platform/Scheduler.h"
 #include "platform/Uuid.h"
 #include "social/GroupSessionServiceRows.h"
 #include "social/JoinGroupResponse.h"
 #include "social/SocialAccountInterface.h"
 #include "social/UserActivityDTO.h"
-#include "store/SessionPersistenceManager.h"
 
 #include <QMetaObject>
 
@@ -113,7 +113,7 @@ void GroupSessionService::start()
     // A start without a stop in between must not leave a second observer behind:
     // each one would leave the group again.
     tearDown();
-    m_sessionSavedObserver = notificationCenter().addObserver(SessionPersistenceManager::kSessionSaved, this,
+    m_sessionSavedObserver = notificationCenter().addObserver(notifications::kSessionSaved, this,
                                                               [this](const Notification &) { onSessionSaved(); });
     startPolling();
     launch([this] { loadGroupHistory(); });

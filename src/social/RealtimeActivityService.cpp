@@ -9,6 +9,7 @@
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/NotificationNames.h"
 #include "platform/Numeric.h"
 #include "platform/Scheduler.h"
 #include "platform/Uuid.h"
@@ -16,7 +17,6 @@
 #include "social/Reaction.h"
 #include "social/SocialAccountInterface.h"
 #include "social/UserActivityDTO.h"
-#include "store/SessionPersistenceManager.h"
 #include "tracking/AppTrackerInterface.h"
 
 #include <QJsonArray>
@@ -43,21 +43,12 @@ template <typename Row> std::optional<QList<Row>> decodeRows(const BackendResult
         TAMLO_DEBUG(QStringLiteral("[Activity] %1 failed: %2").arg(QLatin1String(what), error->description()));
         return std::nullopt;
     }
-    QList<Row> rows;
     try {
-        const QJsonValue reply = std::get<QJsonValue>(result);
-        if (!reply.isArray())
-            throw json::DecodeError(QStringLiteral("the reply is not a list of rows"));
-        for (const QJsonValue &value : reply.toArray()) {
-            if (!value.isObject())
-                throw json::DecodeError(QStringLiteral("a row is not an object"));
-            rows.append(Row::fromJson(value.toObject()));
-        }
+        return json::decodeRows<Row>(std::get<QJsonValue>(result), QStringLiteral("the reply"));
     } catch (const json::DecodeError &error) {
         TAMLO_DEBUG(QStringLiteral("[Activity] %1: unreadable reply: %2").arg(QLatin1String(what), error.message()));
         return std::nullopt;
     }
-    return rows;
 }
 
 void logFailure(const BackendResult<QJsonValue> &result, const char *what)
@@ -180,8 +171,8 @@ void RealtimeActivityService::setUpObservers()
         connect(engine, &FocusEngineInterface::focusLevelChanged, this, [this] { observeFocusLevel(); }));
     observeFocusLevel();
 
-    m_sessionSavedObserver = notificationCenter().addObserver(
-        SessionPersistenceManager::kSessionSaved, this, [this](const Notification &notification) {
+    m_sessionSavedObserver =
+        notificationCenter().addObserver(notifications::kSessionSaved, this, [this](const Notification &notification) {
             if (!notification.object.canConvert<FocusSession>())
                 return;
             const FocusSession session = notification.object.value<FocusSession>();

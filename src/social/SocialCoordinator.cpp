@@ -3,6 +3,7 @@
 #include "account/AuthManager.h"
 #include "account/AuthManagerInterface.h"
 #include "platform/Log.h"
+#include "platform/NotificationNames.h"
 #include "social/FriendService.h"
 #include "social/GroupSessionService.h"
 #include "social/RealtimeActivityService.h"
@@ -72,10 +73,10 @@ void SocialCoordinator::launch(std::function<void()> task)
 
 void SocialCoordinator::setUpObservers()
 {
-    m_signInObserver = notificationCenter().addObserver(AuthManager::kDidSignIn, &m_context,
+    m_signInObserver = notificationCenter().addObserver(notifications::kDidSignIn, &m_context,
                                                         [this](const Notification &) { launch([this] { start(); }); });
     m_userChangeObserver = notificationCenter().addObserver(
-        AuthManager::kEffectiveUserDidChange, &m_context,
+        notifications::kEffectiveUserDidChange, &m_context,
         [this](const Notification &notification) { launch([this, notification] { handleUserChange(notification); }); });
 }
 

@@ -1,6 +1,5 @@
 #include "store/SecureCredentialManager.h"
 
-#include "platform/BundleInfo.h"
 #include "platform/Log.h"
 #include "platform/SecretStore.h"
 
@@ -8,16 +7,6 @@ namespace tamlo {
 
 const QString SecureCredentialManager::kDeprecatedAccount = QStringLiteral("TamloApp");
 const QString SecureCredentialManager::kRemovedKey = QStringLiteral("com.tamlo.deprecated.credentials.removed");
-
-std::optional<QString> SecureCredentialManager::supabaseURL()
-{
-    return BundleInfo::main().string(QStringLiteral("SUPABASE_URL"));
-}
-
-std::optional<QString> SecureCredentialManager::supabaseAnonKey()
-{
-    return BundleInfo::main().string(QStringLiteral("SUPABASE_ANON_KEY"));
-}
 
 QString SecureCredentialManager::serviceName(DeprecatedCredential credential)
 {

@@ -8,8 +8,8 @@ namespace tamlo {
 
 class SecretStore;
 
-// The backend's address and public key, read from the bundle's Info.json, and the
-// removal of the secret-store items in which older builds kept them. No state.
+// The removal of the secret-store items in which older builds kept the backend's
+// address and public key (now read through backend/BackendSettings). No state.
 class SecureCredentialManager
 {
 public:
@@ -18,10 +18,6 @@ public:
         supabaseURL,     // service "com.tamlo.supabase.url"
         supabaseAnonKey, // service "com.tamlo.supabase.anonKey"
     };
-
-    // "SUPABASE_URL" / "SUPABASE_ANON_KEY" of the main bundle when present and text.
-    static std::optional<QString> supabaseURL();
-    static std::optional<QString> supabaseAnonKey();
 
     // True when the item was removed or did not exist; false for any other answer.
     static bool deleteKeychainItem(SecretStore &secrets, DeprecatedCredential credential);

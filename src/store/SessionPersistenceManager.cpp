@@ -6,6 +6,7 @@
 #include "platform/Locations.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/NotificationNames.h"
 #include "platform/Numeric.h"
 #include "platform/PrivateFile.h"
 #include "platform/UserDefaults.h"
@@ -28,7 +29,6 @@
 
 namespace tamlo {
 
-const QString SessionPersistenceManager::kSessionSaved = QStringLiteral("SessionPersistenceManager.sessionSaved");
 const QString SessionPersistenceManager::kLocalOwner = QStringLiteral("local");
 const QString SessionPersistenceManager::kFileName = QStringLiteral("sessions.json");
 const QString SessionPersistenceManager::kCheckpointFileName = QStringLiteral("session_checkpoint.json");
@@ -37,12 +37,6 @@ const QString SessionPersistenceManager::kFileProtectionMigrationKey =
     QStringLiteral("com.tamlo.encryption.migration.completed");
 
 namespace {
-
-SessionPersistenceManager *&sharedSlot()
-{
-    static SessionPersistenceManager *manager = nullptr;
-    return manager;
-}
 
 QString ownerForLog(const QString &owner)
 {
@@ -111,18 +105,6 @@ SessionPersistenceManager::SessionPersistenceManager(SecretStore &secrets, const
 SessionPersistenceManager::~SessionPersistenceManager()
 {
     m_queue.reset();
-    if (sharedSlot() == this)
-        sharedSlot() = nullptr;
-}
-
-SessionPersistenceManager *SessionPersistenceManager::shared()
-{
-    return sharedSlot();
-}
-
-void SessionPersistenceManager::setShared(SessionPersistenceManager *manager)
-{
-    sharedSlot() = manager;
 }
 
 void SessionPersistenceManager::setSyncService(SessionSyncInterface *sync)
@@ -554,7 +536,7 @@ void SessionPersistenceManager::startUpload(const FocusSession &session, bool is
         if (!self)
             return;
         if (!isRecovered)
-            NotificationCenter::defaultCenter().post(kSessionSaved, QVariant::fromValue(session));
+            NotificationCenter::defaultCenter().post(notifications::kSessionSaved, QVariant::fromValue(session));
         if (!uploaded) {
             log::print(QStringLiteral("❌ [Persistence] Cloud sync failed for session ") + uuidString(session.id));
             return;

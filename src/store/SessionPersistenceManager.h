@@ -48,7 +48,6 @@ class SessionPersistenceManager : public QObject
 {
     Q_OBJECT
 public:
-    static const QString kSessionSaved;               // "SessionPersistenceManager.sessionSaved"
     static const QString kLocalOwner;                 // "local"
     static const QString kFileName;                   // "sessions.json"
     static const QString kCheckpointFileName;         // "session_checkpoint.json"
@@ -65,10 +64,6 @@ public:
                               QObject *parent = nullptr);
     // Runs the writes still queued, then stops the worker.
     ~SessionPersistenceManager() override;
-
-    // The program's store, installed by the application (tests install their own).
-    static SessionPersistenceManager *shared();
-    static void setShared(SessionPersistenceManager *manager);
 
     // The upload and sign-in check of saveAndSyncSession; without one, sessions are
     // saved and never uploaded. Not owned; main thread.

@@ -2,10 +2,10 @@
 
 #include "account/AuthManager.h"
 #include "backend/BackendClient.h"
+#include "backend/BackendSettings.h"
 #include "platform/Clock.h"
 #include "platform/Locations.h"
 #include "platform/Log.h"
-#include "store/SecureCredentialManager.h"
 #include "sync/RowCoding.h"
 
 #include <QDir>
@@ -18,16 +18,6 @@
 namespace tamlo {
 
 namespace {
-
-// The configured backend address with a host; without one nothing is sent.
-bool isConfigured()
-{
-    const std::optional<QString> address = SecureCredentialManager::supabaseURL();
-    if (!address)
-        return false;
-    const QUrl url(*address, QUrl::StrictMode);
-    return url.isValid() && !url.host().isEmpty();
-}
 
 // A non-200 reply (or a 200 deletion reply without a date): the backend's "error" text.
 AccountDeletionError errorOf(const QByteArray &body)
@@ -122,7 +112,7 @@ std::optional<QDateTime> AccountDeletionManager::parseDeletionDate(const QString
 
 void AccountDeletionManager::requestDeletion(QObject *context, DeletionCompletion completion)
 {
-    if (!isConfigured()) {
+    if (!BackendSettings::hostAddress()) {
         completion(AccountDeletionError{AccountDeletionError::Kind::invalidConfiguration, {}});
         return;
     }
@@ -146,7 +136,7 @@ void AccountDeletionManager::requestDeletion(QObject *context, DeletionCompletio
 
 void AccountDeletionManager::exportUserData(QObject *context, ExportCompletion completion, const Clock &clock)
 {
-    if (!isConfigured()) {
+    if (!BackendSettings::hostAddress()) {
         completion(AccountDeletionError{AccountDeletionError::Kind::invalidConfiguration, {}});
         return;
     }

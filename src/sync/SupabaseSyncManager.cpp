@@ -19,12 +19,6 @@ namespace tamlo {
 
 namespace {
 
-SupabaseSyncManager *&sharedSlot()
-{
-    static SupabaseSyncManager *manager = nullptr;
-    return manager;
-}
-
 BackendError notConfigured()
 {
     return BackendError::invalidRequest(QStringLiteral("the backend is not configured"));
@@ -120,20 +114,7 @@ SupabaseSyncManager::SupabaseSyncManager(Services services, QObject *parent)
 }
 
 SupabaseSyncManager::~SupabaseSyncManager()
-{
-    if (sharedSlot() == this)
-        sharedSlot() = nullptr;
-}
-
-SupabaseSyncManager *SupabaseSyncManager::shared()
-{
-    return sharedSlot();
-}
-
-void SupabaseSyncManager::setShared(SupabaseSyncManager *manager)
-{
-    sharedSlot() = manager;
-}
+{}
 
 // --- Published state
 

@@ -76,10 +76,6 @@ public:
     explicit SupabaseSyncManager(Services services, QObject *parent = nullptr);
     ~SupabaseSyncManager() override;
 
-    // The program's manager, installed by the application (tests install their own).
-    static SupabaseSyncManager *shared();
-    static void setShared(SupabaseSyncManager *manager);
-
     // --- Published state (each setter emits its change signal on every assignment)
     // A drain pass runs.
     bool isSyncing() const { return m_isSyncing; }

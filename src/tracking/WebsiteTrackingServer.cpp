@@ -22,12 +22,6 @@ namespace tamlo {
 
 namespace {
 
-WebsiteTrackingServer *&sharedSlot()
-{
-    static WebsiteTrackingServer *server = nullptr;
-    return server;
-}
-
 const QString kUnknownBrowser = QStringLiteral("unknown");
 
 // What a connection may have unread: two whole messages and their frame headers, so
@@ -50,8 +44,6 @@ WebsiteTrackingServer::WebsiteTrackingServer(const Clock &clock, Scheduler &sche
 
 WebsiteTrackingServer::~WebsiteTrackingServer()
 {
-    if (sharedSlot() == this)
-        sharedSlot() = nullptr;
     // Every connection is a child, also one whose deferred deletion has not run yet;
     // they go now, without disconnect bookkeeping.
     // A socket may own its transport, so each is deleted only while still alive.
@@ -66,16 +58,6 @@ WebsiteTrackingServer::~WebsiteTrackingServer()
             delete socket.data();
         }
     }
-}
-
-WebsiteTrackingServer *WebsiteTrackingServer::shared()
-{
-    return sharedSlot();
-}
-
-void WebsiteTrackingServer::setShared(WebsiteTrackingServer *server)
-{
-    sharedSlot() = server;
 }
 
 quint16 WebsiteTrackingServer::serverPort() const

@@ -67,10 +67,6 @@ public:
     WebsiteTrackingServer(const Clock &clock, Scheduler &scheduler, quint16 port = kPort, QObject *parent = nullptr);
     ~WebsiteTrackingServer() override;
 
-    // The program's server, installed by the application (tests install their own).
-    static WebsiteTrackingServer *shared();
-    static void setShared(WebsiteTrackingServer *server);
-
     // Starts listening, once: does nothing while a listener exists. A port that
     // cannot be had leaves the server stopped for good (logged).
     void start();

@@ -4,22 +4,10 @@
 #include "platform/UserDefaults.h"
 #include "updates/UpdateNotificationManager.h"
 
-#include <QPointer>
-
 namespace tamlo {
 
 const QString AppUpdater::kUpdateHostInfoKey = QStringLiteral("UPDATE_HOST");
 const QString AppUpdater::kFeedUrlDefaultsKey = QStringLiteral("UpdateFeedURL");
-
-namespace {
-
-QPointer<AppUpdater> &sharedSlot()
-{
-    static QPointer<AppUpdater> updater;
-    return updater;
-}
-
-} // namespace
 
 // The updater's delegate: the feed address, and every report handed to the update
 // state (whose entry points move it to a later turn of the main thread).
@@ -59,16 +47,6 @@ AppUpdater::AppUpdater(Services services, UpdaterConfiguration configuration, QO
 AppUpdater::~AppUpdater()
 {
     m_services.manager.setUpdaterController(nullptr);
-}
-
-AppUpdater *AppUpdater::shared()
-{
-    return sharedSlot();
-}
-
-void AppUpdater::setShared(AppUpdater *updater)
-{
-    sharedSlot() = updater;
 }
 
 QUrl AppUpdater::feedUrl(const BundleInfo &bundle, const UserDefaults &defaults)

@@ -39,10 +39,6 @@ public:
     AppUpdater(Services services, UpdaterConfiguration configuration, QObject *parent = nullptr);
     ~AppUpdater() override;
 
-    // The program's updater, installed by the application (tests install their own).
-    static AppUpdater *shared();
-    static void setShared(AppUpdater *updater);
-
     UpdaterController *updaterController() const { return m_controller.get(); }
 
     // The feed: the user default "UpdateFeedURL" when it holds text, otherwise

@@ -6,8 +6,6 @@
 #include "updates/UpdaterControllerInterface.h"
 #include "updates/Version.h"
 
-#include <QPointer>
-
 namespace tamlo {
 
 const QString UpdateNotificationManager::kHasUpdateKey = QStringLiteral("HasAvailableUpdate");
@@ -15,12 +13,6 @@ const QString UpdateNotificationManager::kAvailableVersionKey = QStringLiteral("
 const QString UpdateNotificationManager::kLastCheckDateKey = QStringLiteral("LastUpdateCheckDate");
 
 namespace {
-
-QPointer<UpdateNotificationManager> &sharedSlot()
-{
-    static QPointer<UpdateNotificationManager> manager;
-    return manager;
-}
 
 // The check flag's reset when the updater stays silent.
 constexpr double kCheckingFlagSeconds = 3.0;
@@ -47,16 +39,6 @@ UpdateNotificationManager::UpdateNotificationManager(Services services, QString 
 }
 
 UpdateNotificationManager::~UpdateNotificationManager() = default;
-
-UpdateNotificationManager *UpdateNotificationManager::shared()
-{
-    return sharedSlot();
-}
-
-void UpdateNotificationManager::setShared(UpdateNotificationManager *manager)
-{
-    sharedSlot() = manager;
-}
 
 void UpdateNotificationManager::setUpdaterController(UpdaterControllerInterface *controller)
 {

@@ -41,10 +41,6 @@ public:
     UpdateNotificationManager(Services services, QString runningVersion, QObject *parent = nullptr);
     ~UpdateNotificationManager() override;
 
-    // The program's update state, installed by the application (tests install their own).
-    static UpdateNotificationManager *shared();
-    static void setShared(UpdateNotificationManager *manager);
-
     // The updater whose actions checkForUpdates and installUpdate call; set by the
     // updater while it exists.
     void setUpdaterController(UpdaterControllerInterface *controller);

@@ -9,6 +9,7 @@
 #include "FakeUrlOpener.h"
 #include "ManualScheduler.h"
 #include "MemorySecretStore.h"
+#include "TestBundle.h"
 #include "TestEnvironment.h"
 #include "backend/BackendFixture.h"
 
@@ -19,6 +20,7 @@
 #include "platform/BundleInfo.h"
 #include "platform/Locations.h"
 #include "platform/NotificationCenter.h"
+#include "platform/NotificationNames.h"
 #include "platform/Uuid.h"
 #include "store/SessionPersistenceManager.h"
 
@@ -82,8 +84,8 @@ protected:
         sync.store = store.get();
         sync.trace = &trace;
         analytics.onCall = [this](const QString &line) { trace.append(line); };
-        for (const QString &name : {AuthManager::kEffectiveUserDidChange, AuthManager::kDidSignIn}) {
-            NotificationCenter::defaultCenter().addObserver(name, nullptr, [this](const Notification &n) {
+        for (const QString &name : {notifications::kEffectiveUserDidChange, notifications::kDidSignIn}) {
+            notifications.addObserver(name, nullptr, [this](const Notification &n) {
                 posted.push_back({n.name, n.userInfo, auth->isAuthenticated(), auth->isLoading(), auth->currentUserId(),
                                   store->activeUserId()});
                 trace.append(n.name);
@@ -115,13 +117,7 @@ protected:
             else
                 info.insert(it.key(), it.value());
         }
-        const QString folder = env.root() + QStringLiteral("/bundle");
-        QDir().mkpath(folder);
-        QFile file(folder + QStringLiteral("/Info.json"));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(info).toJson());
-        file.close();
-        BundleInfo::setMain(BundleInfo(folder));
+        installMainBundle(env.root() + QStringLiteral("/bundle"), info);
     }
 
     // Stores a session of the double for user, as an earlier launch would have left it,
@@ -147,8 +143,8 @@ protected:
     // Makes the manager and waits for its restore (when it has a client).
     void makeManager()
     {
-        auth = std::make_unique<AuthManager>(
-            AuthManager::Services{secrets, clock, scheduler, env.defaults(), browser, &network, store.get()});
+        auth = std::make_unique<AuthManager>(AuthManager::Services{secrets, clock, scheduler, env.defaults(), browser,
+                                                                   &network, store.get(), &notifications});
         auth->setSyncService(&sync);
         auth->setAnalytics(&analytics);
         auth->setReauthenticationAlert(&alert);
@@ -236,6 +232,7 @@ protected:
     FakeAccountAnalytics analytics;
     FakeReauthenticationAlert alert;
     QStringList trace;
+    NotificationCenter notifications; // the manager's, injected
     RecordingSync sync;
     std::vector<PostedNotification> posted;
     std::unique_ptr<SessionPersistenceManager> store;

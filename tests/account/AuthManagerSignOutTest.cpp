@@ -106,7 +106,7 @@ TEST_F(SignOut, AFailedBackendSignOutStillSignsOutHere)
     // The next sign-in works as any other.
     signIn(omar);
     EXPECT_TRUE(auth->isAuthenticated());
-    EXPECT_EQ(posted.back().name, AuthManager::kDidSignIn);
+    EXPECT_EQ(posted.back().name, notifications::kDidSignIn);
 }
 
 TEST_F(SignOut, WithoutNetwork)

@@ -61,12 +61,12 @@ TEST_F(Upkeep, AStoredSessionWithThirtyOneSecondsIsRestoredAndRenewedAtTheFirstC
     EXPECT_TRUE(auth->isUpkeepRunning());
 
     ASSERT_EQ(posted.size(), 2u);
-    EXPECT_EQ(posted[0].name, AuthManager::kEffectiveUserDidChange);
+    EXPECT_EQ(posted[0].name, notifications::kEffectiveUserDidChange);
     EXPECT_TRUE(isNullValue(posted[0].userInfo.value(QStringLiteral("previousUserId"))));
     EXPECT_EQ(posted[0].userInfo.value(QStringLiteral("newUserId")).toString(), janeId);
     EXPECT_FALSE(posted[0].userInfo.contains(QStringLiteral("reason")));
     EXPECT_TRUE(posted[0].isAuthenticated);
-    EXPECT_EQ(posted[1].name, AuthManager::kDidSignIn);
+    EXPECT_EQ(posted[1].name, notifications::kDidSignIn);
     // A restore identifies the person but captures nothing and cancels nothing.
     EXPECT_EQ(analytics.calls, QStringList{QStringLiteral("identify ") + janeId});
     EXPECT_FALSE(trace.join(u'|').contains(QStringLiteral("cancelAllSyncTasks")));
@@ -158,7 +158,7 @@ TEST_F(Upkeep, OfflineAtLaunchTheStoredSessionWaitsAndIsRestoredLater)
         EXPECT_EQ(store->activeUserId(), janeId);
         EXPECT_TRUE(auth->isUpkeepRunning());
         ASSERT_EQ(posted.size(), 2u);
-        EXPECT_EQ(posted[1].name, AuthManager::kDidSignIn);
+        EXPECT_EQ(posted[1].name, notifications::kDidSignIn);
     }
 }
 

@@ -12,12 +12,12 @@
 #include <QCoreApplication>
 
 #include "account/AuthManager.h"
-#include "engine/FocusManager.h"
 #include "engine/FocusViewModel.h"
 #include "location/LocationManager.h"
 #include "location/NearbyPlaceNameSearch.h"
 #include "location/OpenStreetMapClient.h"
 #include "platform/BundleInfo.h"
+#include "platform/NotificationNames.h"
 #include "social/FriendService.h"
 #include "social/GroupSessionService.h"
 #include "social/RealtimeActivityService.h"
@@ -38,11 +38,13 @@
 #include "FakeUrlOpener.h"
 #include "ManualScheduler.h"
 #include "MemorySecretStore.h"
+#include "TestBundle.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QScopeGuard>
 
 #include <condition_variable>
@@ -129,27 +131,21 @@ class AppDelegateTest : public ::testing::Test
 protected:
     AppDelegateTest()
     {
-        FocusManager::setShared(&focusManager);
         writeBundle(true);
         source.set(frontmostApp("com.apple.TextEdit", "TextEdit"));
     }
     ~AppDelegateTest() override
     {
         delegate.reset();
-        FocusManager::setShared(nullptr);
         BundleInfo::setMain(BundleInfo(QString()));
     }
 
     void writeBundle(bool withUrlTypes)
     {
-        QDir().mkpath(bundleDir.path());
-        QFile info(bundleDir.path() + "/Info.json");
-        ASSERT_TRUE(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        info.write(withUrlTypes ? R"({"CFBundleIdentifier":"com.quellhaven.tamlo",
-            "CFBundleURLTypes":[{"CFBundleURLSchemes":["tamlo"]}]})"
-                                : R"({"CFBundleIdentifier":"com.quellhaven.tamlo"})");
-        info.close();
-        bundle = BundleInfo(bundleDir.path());
+        QJsonObject info{{"CFBundleIdentifier", "com.quellhaven.tamlo"}};
+        if (withUrlTypes)
+            info.insert("CFBundleURLTypes", QJsonArray{QJsonObject{{"CFBundleURLSchemes", QJsonArray{"tamlo"}}}});
+        bundle = test::writeBundle(bundleDir.path(), info);
         BundleInfo::setMain(bundle);
     }
 
@@ -232,7 +228,6 @@ protected:
     LogCapture log;
     FakeClock clock;
     ManualScheduler scheduler{clock};
-    FocusManager focusManager;
     QTemporaryDir bundleDir;
     BundleInfo bundle{QString()};
     FakeDesktopIntegration desktop;
@@ -526,7 +521,7 @@ TEST_F(AppDelegateTest, SignInRunsTheSyncAgainAndOpenMainWindowOpensIt)
     scheduler.runDue();
     ASSERT_EQ(launchSync->runs, 1);
 
-    NotificationCenter::defaultCenter().post(AuthManager::kDidSignIn);
+    NotificationCenter::defaultCenter().post(notifications::kDidSignIn);
     scheduler.runDue();
     EXPECT_EQ(launchSync->runs, 2);
     EXPECT_TRUE(log.printed().contains("🔄 [Sync] Sign-in detected, triggering data sync..."));

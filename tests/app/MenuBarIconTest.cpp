@@ -3,9 +3,8 @@
 #include "app/MenuBarIcon.h"
 #include "app/StatusBarController.h"
 
-#include "engine/FocusManager.h"
-
 #include "FakeAuthManager.h"
+#include "FakeFocusEngine.h"
 #include "ManualScheduler.h"
 #include "ViewTest.h"
 
@@ -69,10 +68,7 @@ namespace {
 class StatusBarControllerTest : public ViewTest
 {
 protected:
-    StatusBarControllerTest() { FocusManager::setShared(&focusManager); }
-    ~StatusBarControllerTest() override { FocusManager::setShared(nullptr); }
-
-    FocusManager focusManager;
+    FakeFocusEngine engine;
     FakeClock clock;
     ManualScheduler scheduler{clock};
     FakeAuthManager auth;
@@ -86,7 +82,7 @@ TEST_F(StatusBarControllerTest, TheFlameIsRedrawnOnEveryLevelAndLooksTheSame)
     QAction *quit = mainMenu.addAction("Quit Tamlo");
     quit->setMenuRole(QAction::QuitRole);
     StatusBarController controller(
-        &auth, scheduler, &mainMenu, [] { return new QWidget; }, Qt::white);
+        &auth, &engine, scheduler, &mainMenu, [] { return new QWidget; }, Qt::white);
     EXPECT_EQ(controller.statusItem()->toolTip(), "Tamlo");
     EXPECT_EQ(controller.statusItem()->contextMenu(), &mainMenu);
     EXPECT_EQ(controller.iconUpdateCount(), 0);
@@ -100,7 +96,7 @@ TEST_F(StatusBarControllerTest, TheFlameIsRedrawnOnEveryLevelAndLooksTheSame)
     const QImage idle = controller.statusItem()->icon().pixmap(QSize(18, 18), 2.0).toImage();
 
     for (const FocusLevel level : {FocusLevel::warmUp, FocusLevel::deep3, FocusLevel::deep3, FocusLevel::idle})
-        focusManager.setFocusLevel(level);
+        engine.setFocusLevel(level);
     EXPECT_EQ(controller.iconUpdateCount(), 5);
     EXPECT_EQ(controller.statusItem()->icon().pixmap(QSize(18, 18), 2.0).toImage(), idle);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/FocusManager.h"
 #include "engine/FocusViewModel.h"
 #include "platform/NotificationCenter.h"
 
@@ -67,11 +66,7 @@ inline TrackedApp terminal()
 class FocusEngineFixture : public ::testing::Test
 {
 protected:
-    FocusEngineFixture()
-    {
-        FocusManager::setShared(&focusManager);
-        restartEngine();
-    }
+    FocusEngineFixture() { restartEngine(); }
 
     // A new engine, as at a launch, with a new input monitor.
     void restartEngine()
@@ -84,11 +79,7 @@ protected:
             std::move(monitor));
     }
 
-    ~FocusEngineFixture() override
-    {
-        engine.reset();
-        FocusManager::setShared(nullptr);
-    }
+    ~FocusEngineFixture() override { engine.reset(); }
 
     // The launch wiring: the tracker with an application in front, the site source,
     // and optionally the place pipeline.
@@ -118,7 +109,6 @@ protected:
     LogCapture log;
     FakeClock clock{localTime(2026, 3, 10, 9, 0)};
     ManualScheduler scheduler{clock};
-    FocusManager focusManager;
     FakeAppTracker tracker;
     FakeWebsiteTracker sites;
     FakeLocationCategorizationManager places;

@@ -2,14 +2,14 @@
 // derived lists.
 #include "FocusEngineFixture.h"
 
+#include "platform/NotificationNames.h"
+
 using namespace tamlo;
 using namespace tamlo::test;
 
 namespace {
 
 using FocusEngineInputs = FocusEngineFixture;
-
-const QString kUserChange = QStringLiteral("AuthManager.effectiveUserDidChange");
 
 QList<QUuid> ids(const QList<FocusSession> &sessions)
 {
@@ -29,13 +29,11 @@ TEST_F(FocusEngineInputs, WiringLoadsHistoryAndRecoversACheckpointedSession)
     store.userId = QStringLiteral("6F1C2A34-0000-4000-8000-000000000001");
     store.sessions = {older, newer};
     store.recoverable = recovered;
-    focusManager.setFocusLevel(FocusLevel::deep2);
 
     configure();
 
     EXPECT_EQ(store.calls.mid(0, 2), (QStringList{"loadSessions", "recoverSessionFromCheckpoint"}));
     EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{recovered.id, newer.id, older.id}));
-    EXPECT_EQ(focusManager.focusLevel(), FocusLevel::idle);
     EXPECT_TRUE(engine->isTimerRunning());
     EXPECT_TRUE(engine->isInputMonitoring());
     EXPECT_EQ(input->startCount, 1);
@@ -99,7 +97,8 @@ TEST_F(FocusEngineInputs, ConfigureTwiceOnlyReplacesTheSources)
     EXPECT_EQ(engine->appSwitchTimes().size(), 1);
 
     // One observer of the change of person: one reload per notification.
-    NotificationCenter::defaultCenter().post(kUserChange, {}, {{"newUserId", store.userId.value()}});
+    NotificationCenter::defaultCenter().post(notifications::kEffectiveUserDidChange, {},
+                                             {{"newUserId", store.userId.value()}});
     scheduler.runDue();
     EXPECT_EQ(store.calls.count("loadSessions"), 2);
 
@@ -115,7 +114,7 @@ TEST_F(FocusEngineInputs, TeardownStopsInputMonitoringAndTheObserver)
     configure(codeEditor());
     engine.reset();
     // Neither the timer nor a posted change of person reaches the engine any more.
-    NotificationCenter::defaultCenter().post(kUserChange, {}, {{"newUserId", "X"}});
+    NotificationCenter::defaultCenter().post(notifications::kEffectiveUserDidChange, {}, {{"newUserId", "X"}});
     scheduler.runDue();
     EXPECT_EQ(scheduler.pendingCount(), 0);
 }
@@ -160,7 +159,7 @@ TEST_F(FocusEngineInputs, AChangeOfPersonSwitchesTheHistory)
             store.userId = user;
         engine->setSyncDataOnLaunchRunning(row.syncRunning);
 
-        NotificationCenter::defaultCenter().post(kUserChange, {}, row.userInfo);
+        NotificationCenter::defaultCenter().post(notifications::kEffectiveUserDidChange, {}, row.userInfo);
         // Nothing happens inside the post: the switch runs on the next turn.
         EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{existing.id}));
         scheduler.runDue();
@@ -191,7 +190,7 @@ TEST_F(FocusEngineInputs, CloudSessionsMergeIntoTheHistoryAsItIsWhenTheyArrive)
     const FocusSession local = savedSession(localTime(2026, 3, 5, 9, 0));
     store.userId = user;
     store.sessions = {local};
-    NotificationCenter::defaultCenter().post(kUserChange, {}, {{"newUserId", user}});
+    NotificationCenter::defaultCenter().post(notifications::kEffectiveUserDidChange, {}, {{"newUserId", user}});
     scheduler.runDue();
     ASSERT_EQ(sync.fetches.size(), 1);
 
@@ -220,7 +219,7 @@ TEST_F(FocusEngineInputs, CloudSessionsOfAPersonWhoLeftDuringTheFetchAreDropped)
     sync.authenticated = true;
     configure();
     store.userId = first;
-    NotificationCenter::defaultCenter().post(kUserChange, {}, {{"newUserId", first}});
+    NotificationCenter::defaultCenter().post(notifications::kEffectiveUserDidChange, {}, {{"newUserId", first}});
     scheduler.runDue();
     ASSERT_EQ(sync.fetches.size(), 1);
 
@@ -228,7 +227,7 @@ TEST_F(FocusEngineInputs, CloudSessionsOfAPersonWhoLeftDuringTheFetchAreDropped)
     store.userId = second;
     store.epoch += 1;
     store.sessions = {secondsOwn};
-    NotificationCenter::defaultCenter().post(kUserChange, {}, {{"newUserId", second}});
+    NotificationCenter::defaultCenter().post(notifications::kEffectiveUserDidChange, {}, {{"newUserId", second}});
     scheduler.runDue();
 
     sync.answer({savedSession(localTime(2026, 3, 8, 9, 0))}); // the first person's
@@ -247,12 +246,12 @@ TEST_F(FocusEngineInputs, NoCloudMergeWhenSignedOutOrTheCloudHasNothing)
     store.sessions = {savedSession(localTime(2026, 3, 5, 9, 0))};
 
     sync.authenticated = false;
-    NotificationCenter::defaultCenter().post(kUserChange, {}, {{"newUserId", user}});
+    NotificationCenter::defaultCenter().post(notifications::kEffectiveUserDidChange, {}, {{"newUserId", user}});
     scheduler.runDue();
     EXPECT_TRUE(sync.fetches.isEmpty());
 
     sync.authenticated = true;
-    NotificationCenter::defaultCenter().post(kUserChange, {}, {{"newUserId", user}});
+    NotificationCenter::defaultCenter().post(notifications::kEffectiveUserDidChange, {}, {{"newUserId", user}});
     scheduler.runDue();
     sync.answer({});
     EXPECT_EQ(engine->sessionHistory().size(), 1);
@@ -264,7 +263,8 @@ TEST_F(FocusEngineInputs, APersonChangeLeavesTheRunningSessionAlone)
     configure(codeEditor());
     work(100);
     store.userId = QStringLiteral("6F1C2A34-0000-4000-8000-000000000002");
-    NotificationCenter::defaultCenter().post(kUserChange, {}, {{"newUserId", store.userId.value()}});
+    NotificationCenter::defaultCenter().post(notifications::kEffectiveUserDidChange, {},
+                                             {{"newUserId", store.userId.value()}});
     work(1);
     EXPECT_EQ(engine->elapsedSeconds(), 101);
     EXPECT_TRUE(engine->isSessionActive());

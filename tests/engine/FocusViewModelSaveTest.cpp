@@ -98,7 +98,6 @@ TEST_F(FocusEngineSave, TerminationKeepsSessionsOfMoreThanAMinute)
             EXPECT_FALSE(engine->sessionStartTime());
             EXPECT_TRUE(engine->currentSessionFinalized());
             EXPECT_EQ(engine->focusLevel(), FocusLevel::idle);
-            EXPECT_EQ(focusManager.focusLevel(), FocusLevel::idle);
             EXPECT_EQ(engine->elapsedSeconds(), 0);
             EXPECT_FALSE(engine->isSessionActive());
             // What the program does not need at its end keeps its value.

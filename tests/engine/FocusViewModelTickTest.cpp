@@ -14,7 +14,7 @@ TEST_F(FocusEngineTick, FirstTickStartsASessionAtWarmUp)
 {
     configure(codeEditor());
     int levelAssignments = 0;
-    QObject::connect(&focusManager, &FocusManager::focusLevelChanged, [&] { ++levelAssignments; });
+    QObject::connect(engine.get(), &FocusEngineInterface::focusLevelChanged, [&] { ++levelAssignments; });
 
     idle(1);
 
@@ -22,7 +22,6 @@ TEST_F(FocusEngineTick, FirstTickStartsASessionAtWarmUp)
     EXPECT_EQ(*engine->sessionStartTime(), clock.now());
     EXPECT_TRUE(engine->isSessionActive());
     EXPECT_EQ(engine->focusLevel(), FocusLevel::warmUp);
-    EXPECT_EQ(focusManager.focusLevel(), FocusLevel::warmUp);
     EXPECT_GE(levelAssignments, 1);
     EXPECT_EQ(engine->maxLevelReached(), FocusLevel::warmUp);
     EXPECT_EQ(engine->lastObservedAppID(), "com.microsoft.VSCode");
@@ -66,7 +65,6 @@ TEST_F(FocusEngineTick, LevelFollowsWeightedActiveMinutes)
         work(row.seconds);
         EXPECT_EQ(engine->activeSeconds(), row.seconds);
         EXPECT_EQ(engine->focusLevel(), row.level);
-        EXPECT_EQ(focusManager.focusLevel(), row.level);
         EXPECT_EQ(engine->maxLevelReached(), row.level);
         ASSERT_EQ(engine->timeToNextLevel().has_value(), row.timeToNextLevel.has_value());
         if (row.timeToNextLevel) {
@@ -429,24 +427,19 @@ TEST_F(FocusEngineTick, RapidSwitchingDowngradesForOneTick)
         ASSERT_EQ(engine->focusLevel(), FocusLevel::deep3);
 
         QList<FocusLevel> seen;
-        QList<FocusLevel> mirrored;
         auto c1 = QObject::connect(engine.get(), &FocusEngineInterface::focusLevelChanged,
                                    [&] { seen << engine->focusLevel(); });
-        auto c2 = QObject::connect(&focusManager, &FocusManager::focusLevelChanged,
-                                   [&] { mirrored << focusManager.focusLevel(); });
         const double active = engine->activeSeconds();
         for (int i = 0; i < row.activations; ++i) {
             tracker.activate(i % 2 ? codeEditor() : textEditor());
         }
         work(1);
         QObject::disconnect(c1);
-        QObject::disconnect(c2);
 
         EXPECT_EQ(engine->focusLevel(), FocusLevel::deep3);
         EXPECT_EQ(engine->activeSeconds(), active + 1);
         if (row.downgrades) {
             EXPECT_EQ(seen, (QList<FocusLevel>{FocusLevel::warmUp, FocusLevel::deep3}));
-            EXPECT_EQ(mirrored, seen);
             EXPECT_EQ(engine->lastDowngradeAt(), clock.now());
             EXPECT_TRUE(engine->appSwitchTimes().isEmpty());
             // A new deep stretch starts at the re-levelling.

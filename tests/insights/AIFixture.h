@@ -4,6 +4,7 @@
 #include "BackendDouble.h"
 #include "FakeClock.h"
 #include "ManualScheduler.h"
+#include "TestBundle.h"
 #include "TestEnvironment.h"
 #include "backend/BackendFixture.h"
 
@@ -140,13 +141,7 @@ protected:
         QJsonObject info{{QStringLiteral("SUPABASE_ANON_KEY"), backend.anonKey()}};
         if (supabaseUrl)
             info.insert(QStringLiteral("SUPABASE_URL"), *supabaseUrl);
-        const QString folder = env.root() + QStringLiteral("/bundle");
-        QDir().mkpath(folder);
-        QFile file(folder + QStringLiteral("/Info.json"));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(info).toJson());
-        file.close();
-        BundleInfo::setMain(BundleInfo(folder));
+        test::installMainBundle(env.root() + QStringLiteral("/bundle"), info);
     }
 
     std::unique_ptr<SupabaseAIService> makeService()

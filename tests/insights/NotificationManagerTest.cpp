@@ -294,15 +294,3 @@ TEST_F(Banners, ExperimentSuggestionsUseTheManagersClock)
     EXPECT_EQ(manager.currentExperiment(), suggestion);
     EXPECT_EQ(assignments, 1);
 }
-
-TEST(NotificationManagerShared, IsWhatTheProgramInstalled)
-{
-    test::FakeClock clock;
-    test::ManualScheduler scheduler{clock};
-    {
-        NotificationManager manager{clock, scheduler};
-        NotificationManager::setShared(&manager);
-        EXPECT_EQ(NotificationManager::shared(), &manager);
-    }
-    EXPECT_EQ(NotificationManager::shared(), nullptr) << "a destroyed manager is not handed out";
-}

@@ -1,6 +1,7 @@
 #include "SignedInDesktop.h"
 
 #include "AsyncWait.h"
+#include "TestBundle.h"
 
 #include "sync/FocusSessionDTO.h"
 
@@ -29,7 +30,6 @@ void SignedInDesktopTest::SetUp()
 QProcessEnvironment SignedInDesktopTest::environment(const QJsonObject &extraInfo)
 {
     const QString root = desktop.home();
-    QDir().mkpath(root + "/bundle");
     QJsonObject info{{"CFBundleIdentifier", "com.quellhaven.tamlo"},
                      {"CFBundleName", "Tamlo"},
                      {"CFBundleShortVersionString", "1.0.0"},
@@ -39,10 +39,7 @@ QProcessEnvironment SignedInDesktopTest::environment(const QJsonObject &extraInf
                      {"SUPABASE_ANON_KEY", backend.anonKey()}};
     for (auto it = extraInfo.begin(); it != extraInfo.end(); ++it)
         info.insert(it.key(), it.value());
-    QFile infoFile(root + "/bundle/Info.json");
-    EXPECT_TRUE(infoFile.open(QIODevice::WriteOnly));
-    infoFile.write(QJsonDocument(info).toJson());
-    infoFile.close();
+    test::writeBundle(root + "/bundle", info);
     QDir().mkpath(root + "/browser");
     QFile browser(root + "/browser/xdg-open");
     EXPECT_TRUE(browser.open(QIODevice::WriteOnly));

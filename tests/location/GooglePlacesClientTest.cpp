@@ -6,6 +6,7 @@
 
 #include "FakeClock.h"
 #include "PlaceServiceDoubles.h"
+#include "TestBundle.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -381,19 +382,16 @@ TEST_P(KeyLookupCases, TakesTheFirstUsableSource)
 {
     const KeyCase &c = GetParam();
     QTemporaryDir dir;
-    QFile info(dir.path() + QStringLiteral("/Info.json"));
-    ASSERT_TRUE(info.open(QIODevice::WriteOnly));
-    QJsonObject object{{QStringLiteral("CFBundleName"), QStringLiteral("Tamlo")}};
+    QJsonObject info{{QStringLiteral("CFBundleName"), QStringLiteral("Tamlo")}};
     if (c.info)
-        object.insert(QStringLiteral("GOOGLE_PLACES_API_KEY"), *c.info);
-    info.write(QJsonDocument(object).toJson());
-    info.close();
+        info.insert(QStringLiteral("GOOGLE_PLACES_API_KEY"), *c.info);
+    const BundleInfo bundle = test::writeBundle(dir.path(), info);
     if (c.secrets) {
         QFile secrets(dir.path() + QStringLiteral("/Secrets.xcconfig"));
         ASSERT_TRUE(secrets.open(QIODevice::WriteOnly));
         secrets.write(*c.secrets);
     }
-    EXPECT_EQ(GooglePlacesConfig::apiKey(BundleInfo(dir.path()), c.environment), c.expected);
+    EXPECT_EQ(GooglePlacesConfig::apiKey(bundle, c.environment), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

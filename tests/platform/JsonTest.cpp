@@ -32,3 +32,55 @@ TEST(Json, RequiredAndOptionalRules)
     EXPECT_THROW(json::requiredBool(o, QStringLiteral("s")), json::DecodeError);
     EXPECT_THROW(json::requiredInteger(o, QStringLiteral("f")), json::DecodeError);
 }
+
+namespace {
+
+// A record of one field, as the row and file decoders read them.
+struct Named
+{
+    QString name;
+    static Named fromJson(const QJsonObject &o) { return {json::requiredString(o, QStringLiteral("name"))}; }
+    bool operator==(const Named &) const = default;
+};
+
+} // namespace
+
+TEST(Json, RowListsAreArraysOfRecordsAndFailAsAWhole)
+{
+    const QJsonValue good = QJsonDocument::fromJson(R"([{"name": "a"}, {"name": "b"}])").array();
+    EXPECT_EQ(json::decodeRows<Named>(good, QStringLiteral("reply")), (QList<Named>{{"a"}, {"b"}}));
+    EXPECT_TRUE(json::decodeRows<Named>(QJsonArray(), QStringLiteral("reply")).isEmpty());
+
+    const struct
+    {
+        const char *text;
+        const char *message;
+    } failures[] = {
+        {R"({"name": "a"})", "reply: not an array"},
+        {R"([{"name": "a"}, 5])", "reply: a row: not an object"},
+        {R"([{"name": "a"}, {"name": 5}])", "\"name\""},
+    };
+    for (const auto &row : failures) {
+        SCOPED_TRACE(row.text);
+        const QJsonDocument document = QJsonDocument::fromJson(row.text);
+        const QJsonValue value = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+        try {
+            json::decodeRows<Named>(value, QStringLiteral("reply"));
+            ADD_FAILURE() << "decoded";
+        } catch (const json::DecodeError &error) {
+            EXPECT_TRUE(error.message().contains(QLatin1String(row.message))) << error.message().toStdString();
+        }
+    }
+}
+
+TEST(Json, ObjectMapsAreObjectsOfRecordsAndFailAsAWhole)
+{
+    const QHash<QString, Named> map = json::decodeObjectMap<Named>(R"({"k1": {"name": "a"}, "k2": {"name": "b"}})");
+    EXPECT_EQ(map, (QHash<QString, Named>{{"k1", {"a"}}, {"k2", {"b"}}}));
+    EXPECT_TRUE(json::decodeObjectMap<Named>("{}").isEmpty());
+
+    for (const char *text : {"", "{", "[]", R"({"k1": 5})", R"({"k1": {"name": 5}})"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(json::decodeObjectMap<Named>(text), json::DecodeError);
+    }
+}

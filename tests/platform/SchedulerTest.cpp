@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <cmath>
+#include <limits>
+
 using namespace tamlo;
 using namespace tamlo::test;
 
@@ -54,4 +57,21 @@ TEST(QtScheduler, FiresOnTheEventLoop)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(fired);
     EXPECT_FALSE(task->isActive());
+}
+
+TEST(SchedulerSeconds, RoundToTheNearestMillisecondOnBothSidesOfZero)
+{
+    const struct
+    {
+        double seconds;
+        long long milliseconds;
+    } rows[] = {
+        {1.5, 1500},   {0.0004, 0},       {0.0006, 1},
+        {-0.0004, 0},  {-0.0006, -1}, // not cut toward zero
+        {-1.5, -1500}, {std::nan(""), 0}, {1e300, std::numeric_limits<long long>::max()},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.seconds);
+        EXPECT_EQ(seconds(row.seconds).count(), row.milliseconds);
+    }
 }

@@ -4,7 +4,7 @@
 // the backend makes of every group procedure.
 #include "GroupServiceFixture.h"
 
-#include "store/SessionPersistenceManager.h"
+#include "platform/NotificationNames.h"
 
 #include <QJsonArray>
 
@@ -220,14 +220,14 @@ TEST_F(GroupServiceTest, ASavedSessionLeavesTheActiveGroupAndWithoutOneSendsNoth
     settle();
     backend.http().clearRequests();
 
-    center.post(SessionPersistenceManager::kSessionSaved);
+    center.post(notifications::kSessionSaved);
     settle();
     EXPECT_TRUE(procedures().isEmpty()) << "no group, nothing to leave";
 
     ASSERT_EQ(join(omar.id), true);
     const QUuid group = service.activeGroup()->id;
     backend.http().clearRequests();
-    center.post(SessionPersistenceManager::kSessionSaved);
+    center.post(notifications::kSessionSaved);
     ASSERT_TRUE(spinUntil([&] { return !service.activeGroup(); }));
     EXPECT_EQ(callsOf(QStringLiteral("leave_group_session")),
               QList<QJsonObject>{params({{QStringLiteral("group_id"), uuidString(group)}})});
@@ -241,7 +241,7 @@ TEST_F(GroupServiceTest, AStartedTwiceLeavesOnceForASavedSession)
     ASSERT_EQ(join(omar.id), true);
     backend.http().clearRequests();
 
-    center.post(SessionPersistenceManager::kSessionSaved);
+    center.post(notifications::kSessionSaved);
     ASSERT_TRUE(spinUntil([&] { return !service.activeGroup(); }));
     settle();
 

@@ -1,7 +1,7 @@
 #include "ActivityFixture.h"
 
 #include "engine/FocusSession.h"
-#include "store/SessionPersistenceManager.h"
+#include "platform/NotificationNames.h"
 
 #include <QTimeZone>
 
@@ -40,7 +40,7 @@ protected:
 
     void saveSession(const FocusSession &session)
     {
-        notifications.post(SessionPersistenceManager::kSessionSaved, QVariant::fromValue(session));
+        notifications.post(notifications::kSessionSaved, QVariant::fromValue(session));
     }
 
     std::optional<FriendLiveActivity> activityOf(const QUuid &user)
@@ -145,7 +145,7 @@ TEST_F(LiveActivity, ASavedSessionWritesIdleThenTheCompletedEvent)
     backend.http().clearRequests();
 
     engine.setSessionActive(false);
-    notifications.post(SessionPersistenceManager::kSessionSaved, QVariant(QStringLiteral("not a session")));
+    notifications.post(notifications::kSessionSaved, QVariant(QStringLiteral("not a session")));
     saveSession(savedSession());
     drain();
 

@@ -11,6 +11,7 @@
 
 #include "account/AuthManager.h"
 #include "platform/NotificationCenter.h"
+#include "platform/NotificationNames.h"
 #include "platform/Uuid.h"
 #include "social/SocialCoordinator.h"
 
@@ -72,7 +73,7 @@ public:
 
     void postUserChange(const QVariantMap &userInfo)
     {
-        center.post(AuthManager::kEffectiveUserDidChange, {}, userInfo);
+        center.post(notifications::kEffectiveUserDidChange, {}, userInfo);
     }
 
     // A sign-in as the auth manager announces it: the change of user, then the sign-in.
@@ -80,7 +81,7 @@ public:
     {
         auth.setAuthenticated(true);
         postUserChange({{QStringLiteral("previousUserId"), nullValue()}, {QStringLiteral("newUserId"), user}});
-        center.post(AuthManager::kDidSignIn);
+        center.post(notifications::kDidSignIn);
         settle();
     }
 
@@ -204,9 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
                                     t.postUserChange({{QStringLiteral("newUserId"), nullValue()}});
                                 }},
                       QuietCase{"SecondSignInWhileStarted", true,
-                                [](SocialCoordinatorTest &t) { t.center.post(AuthManager::kDidSignIn); }},
+                                [](SocialCoordinatorTest &t) { t.center.post(notifications::kDidSignIn); }},
                       QuietCase{"SignInWhileNobodyIsSignedIn", false,
-                                [](SocialCoordinatorTest &t) { t.center.post(AuthManager::kDidSignIn); }}),
+                                [](SocialCoordinatorTest &t) { t.center.post(notifications::kDidSignIn); }}),
     [](const ::testing::TestParamInfo<QuietCase> &info) { return info.param.name; });
 
 TEST_F(SocialCoordinatorTest, TerminationWhileStartedSendsOneOfflineAttempt)
@@ -296,7 +297,7 @@ TEST_F(SocialCoordinatorTest, ATaskQueuedBeforeTheCoordinatorWentAwayDoesNothing
     coordinator.reset();
     settle();
 
-    center.post(AuthManager::kDidSignIn); // no observer is left
+    center.post(notifications::kDidSignIn); // no observer is left
     settle();
     EXPECT_TRUE(log.isEmpty());
 }

@@ -21,12 +21,12 @@
 #include "backend/RestQuery.h"
 #include "engine/FocusSession.h"
 #include "platform/NotificationCenter.h"
+#include "platform/NotificationNames.h"
 #include "platform/Uuid.h"
 #include "social/FriendService.h"
 #include "social/GroupSessionService.h"
 #include "social/RealtimeActivityService.h"
 #include "social/SocialCoordinator.h"
-#include "store/SessionPersistenceManager.h"
 
 #include <gtest/gtest.h>
 
@@ -116,9 +116,9 @@ TEST_F(SocialEndToEndTest, SignInFocusSaveAndSignOut)
     account.client = &client;
     account.userId = uuidString(jane.id);
     auth.setAuthenticated(true);
-    center.post(AuthManager::kEffectiveUserDidChange, {},
+    center.post(notifications::kEffectiveUserDidChange, {},
                 {{QStringLiteral("previousUserId"), nullValue()}, {QStringLiteral("newUserId"), *account.userId}});
-    center.post(AuthManager::kDidSignIn);
+    center.post(notifications::kDidSignIn);
     ASSERT_TRUE(spinUntil([&] {
         RealtimeChannel *channel = coordinator.activityService()->realtimeChannel();
         return channel && channel->state() == RealtimeChannel::State::Joined;
@@ -154,7 +154,7 @@ TEST_F(SocialEndToEndTest, SignInFocusSaveAndSignOut)
     session.endTime = clock.now();
     session.activeDuration = 1500;
     session.maxLevel = FocusLevel::deep2;
-    center.post(SessionPersistenceManager::kSessionSaved, QVariant::fromValue(session));
+    center.post(notifications::kSessionSaved, QVariant::fromValue(session));
     ASSERT_TRUE(spinUntil([&] {
         return feedRows(QStringLiteral("session_completed")).size() == 1 &&
                !coordinator.groupSessionService()->activeGroup();
@@ -171,7 +171,7 @@ TEST_F(SocialEndToEndTest, SignInFocusSaveAndSignOut)
     auth.setAuthenticated(false);
     account.userId.reset();
     client.setSession(std::nullopt);
-    center.post(AuthManager::kEffectiveUserDidChange, {},
+    center.post(notifications::kEffectiveUserDidChange, {},
                 {{QStringLiteral("previousUserId"), uuidString(jane.id)},
                  {QStringLiteral("newUserId"), nullValue()},
                  {QStringLiteral("reason"), QStringLiteral("userInitiated")}});

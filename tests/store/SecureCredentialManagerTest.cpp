@@ -2,46 +2,10 @@
 
 #include "MemorySecretStore.h"
 
-#include "platform/BundleInfo.h"
-
 #include <gtest/gtest.h>
-
-#include <QFile>
-#include <QTemporaryDir>
 
 using namespace tamlo;
 using Credential = SecureCredentialManager::DeprecatedCredential;
-
-namespace {
-
-class BundleFixture : public ::testing::Test
-{
-protected:
-    void install(const QByteArray &infoJson)
-    {
-        QFile file(m_dir.filePath(QStringLiteral("Info.json")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(infoJson);
-        file.close();
-        BundleInfo::setMain(BundleInfo(m_dir.path()));
-    }
-    void TearDown() override { BundleInfo::setMain(BundleInfo(QString())); }
-
-    QTemporaryDir m_dir;
-};
-
-} // namespace
-
-TEST_F(BundleFixture, CredentialsAreTextValuesOfTheBundle)
-{
-    install(R"({"SUPABASE_URL": "https://backend.example", "SUPABASE_ANON_KEY": "anon"})");
-    EXPECT_EQ(SecureCredentialManager::supabaseURL(), QStringLiteral("https://backend.example"));
-    EXPECT_EQ(SecureCredentialManager::supabaseAnonKey(), QStringLiteral("anon"));
-
-    install(R"({"SUPABASE_URL": 42})");
-    EXPECT_EQ(SecureCredentialManager::supabaseURL(), std::nullopt);
-    EXPECT_EQ(SecureCredentialManager::supabaseAnonKey(), std::nullopt);
-}
 
 TEST(SecureCredentialManager, DeletingRemovesOrFindsNothingAndFailsOnlyWhenTheStoreFails)
 {

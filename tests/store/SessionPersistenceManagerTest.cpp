@@ -2,6 +2,7 @@
 
 #include "platform/Json.h"
 #include "platform/NotificationCenter.h"
+#include "platform/NotificationNames.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -180,7 +181,7 @@ TEST_F(StoreTest, MergeReturnsAndStoresTheMergedWindowNewestFirst)
 TEST_F(StoreTest, SaveWhileSignedOutKeepsTheSessionAndSkipsTheUpload)
 {
     int notifications = 0;
-    NotificationCenter::defaultCenter().addObserver(SessionPersistenceManager::kSessionSaved, nullptr,
+    NotificationCenter::defaultCenter().addObserver(notifications::kSessionSaved, nullptr,
                                                     [&](const Notification &) { ++notifications; });
     const FocusSession session = makeSession(clock.now().addSecs(-600));
     store->saveAndSyncSession(session, false);
@@ -216,7 +217,7 @@ TEST_F(StoreTest, UploadOutcomesDecideNotificationAndSyncDate)
         store->setActiveUser(kUserA);
         std::vector<FocusSession> posted;
         NotificationCenter::defaultCenter().addObserver(
-            SessionPersistenceManager::kSessionSaved, nullptr,
+            notifications::kSessionSaved, nullptr,
             [&](const Notification &n) { posted.push_back(n.object.value<FocusSession>()); });
 
         const FocusSession session = makeSession(clock.now().addSecs(-600));

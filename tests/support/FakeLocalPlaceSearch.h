@@ -2,6 +2,8 @@
 
 #include "platform/LocalPlaceSearch.h"
 
+#include "HeldAnswer.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -33,17 +35,7 @@ public:
     }
 
     // Answers search number index (in the order made), unless its context is gone.
-    void respond(std::size_t index, Result result)
-    {
-        Request &request = m_requests.at(index);
-        if (request.answered)
-            return;
-        request.answered = true;
-        if (request.hasContext && !request.context)
-            return;
-        const Completion completion = std::move(request.completion);
-        completion(std::move(result));
-    }
+    void respond(std::size_t index, Result result) { answerHeldRequest(m_requests.at(index), std::move(result)); }
 
     const std::vector<Request> &requests() const { return m_requests; }
 

@@ -2,6 +2,8 @@
 
 #include "platform/ReverseGeocoder.h"
 
+#include "HeldAnswer.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -30,17 +32,7 @@ public:
     }
 
     // Answers request number index (in the order asked), unless its context is gone.
-    void respond(std::size_t index, Result result)
-    {
-        Request &request = m_requests.at(index);
-        if (request.answered)
-            return;
-        request.answered = true;
-        if (request.hasContext && !request.context)
-            return;
-        const Completion completion = std::move(request.completion);
-        completion(std::move(result));
-    }
+    void respond(std::size_t index, Result result) { answerHeldRequest(m_requests.at(index), std::move(result)); }
 
     std::size_t requestCount() const { return m_requests.size(); }
     LocationCoordinate coordinate(std::size_t index) const { return m_requests.at(index).coordinate; }

@@ -9,6 +9,7 @@
 #include "FakeClock.h"
 #include "HttpTestServer.h"
 #include "ManualScheduler.h"
+#include "TestBundle.h"
 #include "TestCrypto.h"
 #include "UpdateFixtures.h"
 
@@ -16,6 +17,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 
@@ -376,11 +379,7 @@ TEST(AppUpdaterTest, FeedAddress)
 {
     QTemporaryDir bundleDir;
     const auto bundleWith = [&](const QByteArray &json) {
-        QFile file(bundleDir.filePath(QStringLiteral("Info.json")));
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(json);
-        file.close();
-        return BundleInfo(bundleDir.path());
+        return test::writeBundle(bundleDir.path(), QJsonDocument::fromJson(json).object());
     };
     UserDefaults defaults(makeMemoryDefaultsStorage());
     EXPECT_EQ(AppUpdater::feedUrl(bundleWith("{\"UPDATE_HOST\": \"updates.example.org\"}"), defaults),
