@@ -52,6 +52,7 @@ private:
 void addKitScreens(ScreenList &screens);
 void addPopoverScreens(ScreenList &screens);
 void addPopoverShellScreens(ScreenList &screens);
+void addPopoverTodayScreens(ScreenList &screens);
 
 // An update state that has found version (none: a restored flag without one), kept
 // with the screen.

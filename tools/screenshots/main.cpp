@@ -133,6 +133,7 @@ int main(int argc, char **argv)
     addKitScreens(screens);
     addPopoverScreens(screens);
     addPopoverShellScreens(screens);
+    addPopoverTodayScreens(screens);
     addBannerScreens(screens);
     addShellScreens(screens);
     addFriendsScreens(screens);
