@@ -22,10 +22,10 @@ struct TodayScene
     Tab tab = Tab::focus;
     bool running = false;
     bool sixSessions = false;
-    bool streak = false;      // deep sessions on the three days before
-    bool extreme = false;     // long names, a 20-hour session, one across midnight
-    bool openCards = false;   // the summary's details and one session card open
-    int openIndex = 4;        // the open card's session in the history
+    bool streak = false;    // deep sessions on the three days before
+    bool extreme = false;   // long names, a 20-hour session, one across midnight
+    bool openCards = false; // the summary's details and one session card open
+    int openIndex = 4;      // the open card's session in the history
 };
 
 QDateTime todayAt(const Clock &clock, int hour, int minute, int daysBack = 0)
@@ -103,7 +103,8 @@ QList<FocusSession> extremeDay(const Clock &clock)
     FocusSession longOne = session(todayAt(clock, 7, 0), 5400, 5300, 200, FocusLevel::deep3);
     longOne.primaryCategory = AppCategory::contentCreation;
     longOne.primaryApp = longName;
-    longOne.appUsageBreakdown = QMap<QString, double>{{longName, 4000}, {QStringLiteral("\U0001F525 Flame Studio"), 1300}};
+    longOne.appUsageBreakdown =
+        QMap<QString, double>{{longName, 4000}, {QStringLiteral("\U0001F525 Flame Studio"), 1300}};
     longOne.finalPlaceName = QStringLiteral("Café ").repeated(40) + QStringLiteral("\U0001F525");
     sessions << longOne;
     FocusSession rtl = session(todayAt(clock, 8, 45), 3600, 3500, 900, FocusLevel::deep2);
@@ -144,8 +145,8 @@ QWidget *makeToday(ScreenContext &context, const TodayScene &scene)
             {{AppCategory::coding, 1300}, {AppCategory::research, 480}, {AppCategory::communication, 145}});
         engine->setSessionLocation(QStringLiteral("Blue Bottle Coffee"), std::nullopt);
     }
-    auto *popover =
-        new MainPopoverView(MainPopoverController::Services{context.clock, Scheduler::main()}, engine, tracker, nullptr);
+    auto *popover = new MainPopoverView(MainPopoverController::Services{context.clock, Scheduler::main()}, engine,
+                                        tracker, nullptr);
     popover->controller().selectTab(scene.tab);
     if (scene.openCards) {
         popover->findChild<TodaysSummarySection *>()->statsCard()->setExpanded(true);

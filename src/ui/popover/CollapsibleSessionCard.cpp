@@ -5,8 +5,8 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/popover/SessionWidgets.h"
 #include "ui/popover/SessionExpansion.h"
+#include "ui/popover/SessionWidgets.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -143,8 +143,9 @@ CollapsibleSessionCard::CollapsibleSessionCard(const FocusSession &session, Sess
     if (m_card.place) {
         auto *third = new QHBoxLayout;
         third->setSpacing(4);
-        third->addWidget(new SymbolIcon(QStringLiteral("mappin.circle.fill"), 11, SystemColors::secondaryLabel(), m_header),
-                         0, Qt::AlignVCenter);
+        third->addWidget(
+            new SymbolIcon(QStringLiteral("mappin.circle.fill"), 11, SystemColors::secondaryLabel(), m_header), 0,
+            Qt::AlignVCenter);
         auto *place = text(*m_card.place, systemFont(12), SystemColors::secondaryLabel(), m_header);
         place->setElided();
         third->addWidget(place, 1);
@@ -200,8 +201,8 @@ QWidget *CollapsibleSessionCard::makeDetails()
     if (!m_card.appUsage.isEmpty()) {
         auto *usage = new QVBoxLayout;
         usage->setSpacing(6);
-        usage->addWidget(
-            text(QStringLiteral("App Usage:"), systemFont(11, FontWeight::semibold), SystemColors::secondaryLabel(), details));
+        usage->addWidget(text(QStringLiteral("App Usage:"), systemFont(11, FontWeight::semibold),
+                              SystemColors::secondaryLabel(), details));
         auto *shares = text(m_card.appUsage.join(QStringLiteral(" • ")), mono, SystemColors::label(), details);
         shares->setElided();
         usage->addWidget(shares);

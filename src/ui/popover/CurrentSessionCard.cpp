@@ -12,7 +12,6 @@
 #include "ui/popover/SessionWidgets.h"
 
 #include <QHBoxLayout>
-#include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -24,12 +23,6 @@ namespace {
 constexpr double kCornerRadius = 12;
 constexpr int kPadding = 16;
 constexpr int kBarHeight = 8;
-
-void setTextIfChanged(TextLabel *label, const QString &text)
-{
-    if (label->text() != text)
-        label->setText(text);
-}
 
 } // namespace
 
@@ -75,6 +68,7 @@ CurrentSessionCard::CurrentSessionCard(FocusEngineInterface *viewModel, AppTrack
     : QWidget(parent)
     , m_viewModel(viewModel)
     , m_appTracker(appTracker)
+    , m_queued(new QueuedRefresh(this, [this] { refresh(); }))
     , m_elapsed(new TextLabel(QString(), systemFont(13, FontWeight::semibold), SystemColors::label(), this))
     , m_appPart(new QWidget(this))
     , m_category(new TextLabel(QString(), systemFont(13, FontWeight::medium), SystemColors::label(), m_appPart))
@@ -112,8 +106,10 @@ CurrentSessionCard::CurrentSessionCard(FocusEngineInterface *viewModel, AppTrack
     auto *placeRow = new QHBoxLayout(m_placePart);
     placeRow->setContentsMargins(0, 0, 0, 0);
     placeRow->setSpacing(4);
-    placeRow->addWidget(new TextLabel(QStringLiteral("•"), systemFont(13), SystemColors::secondaryLabel(), m_placePart));
-    placeRow->addWidget(new TextLabel(QStringLiteral("at"), systemFont(13), SystemColors::secondaryLabel(), m_placePart));
+    placeRow->addWidget(
+        new TextLabel(QStringLiteral("•"), systemFont(13), SystemColors::secondaryLabel(), m_placePart));
+    placeRow->addWidget(
+        new TextLabel(QStringLiteral("at"), systemFont(13), SystemColors::secondaryLabel(), m_placePart));
     m_place->setElided();
     placeRow->addWidget(m_place, 1);
     activity->addWidget(m_appPart, 1);
@@ -125,8 +121,8 @@ CurrentSessionCard::CurrentSessionCard(FocusEngineInterface *viewModel, AppTrack
     levelBlock->setSpacing(8);
     auto *levelRow = new QHBoxLayout;
     levelRow->setSpacing(8);
-    levelRow->addWidget(
-        new TextLabel(QStringLiteral("Focus Level:"), systemFont(12, FontWeight::medium), SystemColors::secondaryLabel(), this));
+    levelRow->addWidget(new TextLabel(QStringLiteral("Focus Level:"), systemFont(12, FontWeight::medium),
+                                      SystemColors::secondaryLabel(), this));
     levelRow->addWidget(m_levelName);
     levelRow->addStretch(1);
     levelBlock->addLayout(levelRow);
@@ -156,26 +152,15 @@ CurrentSessionCard::CurrentSessionCard(FocusEngineInterface *viewModel, AppTrack
                             &FocusEngineInterface::currentSessionActivityBreakdownChanged,
                             &FocusEngineInterface::timeToNextLevelChanged,
                             &FocusEngineInterface::sessionLocationDisplayStringChanged})
-            connect(viewModel, signal, this, &CurrentSessionCard::scheduleRefresh);
+            connect(viewModel, signal, m_queued, &QueuedRefresh::request);
     }
     if (appTracker)
-        connect(appTracker, &AppTrackerInterface::currentAppChanged, this, &CurrentSessionCard::scheduleRefresh);
+        connect(appTracker, &AppTrackerInterface::currentAppChanged, m_queued, &QueuedRefresh::request);
     refresh();
-}
-
-void CurrentSessionCard::scheduleRefresh()
-{
-    // The engine publishes several values per tick: one redraw for all of them, and
-    // none while the card is not on screen (it catches up when shown).
-    if (m_refreshPending || !isVisible())
-        return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(this, &CurrentSessionCard::refresh, Qt::QueuedConnection);
 }
 
 void CurrentSessionCard::refresh()
 {
-    m_refreshPending = false;
     const FocusEngineInterface *engine = m_viewModel;
     if (!engine)
         return;
@@ -219,9 +204,9 @@ void CurrentSessionCard::refresh()
         widgets.dot = new ColorDot(QColor(), 6, widgets.row);
         widgets.name = new TextLabel(QString(), systemFont(12), SystemColors::label(), widgets.row);
         widgets.share = new TextLabel(QString(), systemFont(12, FontWeight::medium, FontDesign::monospaced),
-                                       SystemColors::secondaryLabel(), widgets.row);
+                                      SystemColors::secondaryLabel(), widgets.row);
         widgets.seconds = new TextLabel(QString(), systemFont(11, FontWeight::regular, FontDesign::monospaced),
-                                         SystemColors::gray(), widgets.row);
+                                        SystemColors::gray(), widgets.row);
         line->addWidget(widgets.dot, 0, Qt::AlignVCenter);
         line->addWidget(widgets.name);
         line->addStretch(1);

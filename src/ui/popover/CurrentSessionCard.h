@@ -13,6 +13,7 @@ namespace tamlo {
 
 class AppTrackerInterface;
 class ColorDot;
+class QueuedRefresh;
 class FocusEngineInterface;
 class SymbolIcon;
 class TextLabel;
@@ -67,12 +68,11 @@ private:
         TextLabel *share;
         TextLabel *seconds;
     };
-    void scheduleRefresh();
 
     QPointer<FocusEngineInterface> m_viewModel;
     QPointer<AppTrackerInterface> m_appTracker;
     FocusLevel m_level = FocusLevel::idle;
-    bool m_refreshPending = false;
+    QueuedRefresh *m_queued;
 
     TextLabel *m_elapsed;
     QWidget *m_appPart;

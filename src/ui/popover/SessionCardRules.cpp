@@ -207,7 +207,8 @@ std::vector<ActivityRow> activityRows(const QMap<AppCategory, double> &breakdown
     std::vector<ActivityRow> rows;
     for (auto it = percentages.cbegin(); it != percentages.cend(); ++it)
         rows.push_back(ActivityRow{it.key(), it.value(), breakdown.value(it.key(), 0)});
-    std::stable_sort(rows.begin(), rows.end(), [](const ActivityRow &a, const ActivityRow &b) { return a.share > b.share; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ActivityRow &a, const ActivityRow &b) { return a.share > b.share; });
     return rows;
 }
 

@@ -4,6 +4,7 @@
 #include "ui/components/TextLabel.h"
 
 #include <QHBoxLayout>
+#include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -142,6 +143,41 @@ void FlowRow::resizeEvent(QResizeEvent *event)
     const int height = arrange(width(), true);
     if (height != this->height())
         updateGeometry();
+}
+
+void setTextIfChanged(TextLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+QueuedRefresh::QueuedRefresh(QWidget *view, std::function<void()> refresh)
+    : QObject(view)
+    , m_view(view)
+    , m_refresh(std::move(refresh))
+{}
+
+void QueuedRefresh::request()
+{
+    if (m_pending || !m_view->isVisible())
+        return;
+    m_pending = true;
+    QMetaObject::invokeMethod(this, &QueuedRefresh::run, Qt::QueuedConnection);
+}
+
+void QueuedRefresh::run()
+{
+    m_pending = false;
+    m_refresh();
+}
+
+void paintRoundedFill(QWidget *widget, double radius, const QColor &fill)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(widget->rect()), radius, radius);
+    painter.fillPath(shape, fill);
 }
 
 QWidget *makeDivider(int inset, const QColor &color, QWidget *parent)

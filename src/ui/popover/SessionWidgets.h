@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
+
 namespace tamlo {
 
 class SymbolIcon;
@@ -103,6 +105,31 @@ private:
     int m_spacing;
     QList<QWidget *> m_items;
 };
+
+// Sets a label's text only when it differs, so a redraw that changes nothing lays
+// nothing out again.
+void setTextIfChanged(TextLabel *label, const QString &text);
+
+// One call of a view's refresh for a burst of change signals, on the next turn of
+// the event loop, and none while the view is hidden (it refreshes when shown).
+class QueuedRefresh : public QObject
+{
+    Q_OBJECT
+public:
+    QueuedRefresh(QWidget *view, std::function<void()> refresh);
+
+    void request();
+
+private:
+    void run();
+
+    QWidget *m_view;
+    std::function<void()> m_refresh;
+    bool m_pending = false;
+};
+
+// Fills the widget's rectangle with rounded corners (the cards' backgrounds).
+void paintRoundedFill(QWidget *widget, double radius, const QColor &fill);
 
 // A one-pixel separator line, inset on both sides.
 QWidget *makeDivider(int inset, const QColor &color, QWidget *parent);

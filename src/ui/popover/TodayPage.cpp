@@ -13,7 +13,6 @@
 #include "ui/popover/TodaysSummaryStatsCard.h"
 
 #include <QHBoxLayout>
-#include <QMetaObject>
 #include <QVBoxLayout>
 
 namespace tamlo {
@@ -80,11 +79,14 @@ QWidget *sessionRow(const FocusSession &session)
 TodayPage::TodayPage(MainPopoverController &controller, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
+    , m_queued(new QueuedRefresh(this, [this] { refresh(); }))
     , m_totals(new TamloCard(TamloCardStyle::standard))
-    , m_totalFocus(new StatBlock(QString(), QColor(), QStringLiteral("Total Focus"), systemFont(18, FontWeight::semibold),
-                                 Theme::textPrimary(), StatBlock::Order::captionFirst))
-    , m_sessionCount(new StatBlock(QString(), QColor(), QStringLiteral("Sessions"), systemFont(18, FontWeight::semibold),
-                                   Theme::textPrimary(), StatBlock::Order::captionFirst))
+    , m_totalFocus(new StatBlock(QString(), QColor(), QStringLiteral("Total Focus"),
+                                 systemFont(18, FontWeight::semibold), Theme::textPrimary(),
+                                 StatBlock::Order::captionFirst))
+    , m_sessionCount(new StatBlock(QString(), QColor(), QStringLiteral("Sessions"),
+                                   systemFont(18, FontWeight::semibold), Theme::textPrimary(),
+                                   StatBlock::Order::captionFirst))
     , m_deepWork(new StatBlock(QString(), QColor(), QStringLiteral("Deep Work"), systemFont(18, FontWeight::semibold),
                                Theme::deepWork(), StatBlock::Order::captionFirst))
     , m_streak(new TamloCard(TamloCardStyle::standard))
@@ -122,21 +124,23 @@ TodayPage::TodayPage(MainPopoverController &controller, QWidget *parent)
     auto *streakTexts = new QVBoxLayout;
     streakTexts->setSpacing(2);
     streakTexts->addWidget(m_streakText);
-    streakTexts->addWidget(new TextLabel(QStringLiteral("Keep it going!"), systemFont(11), Theme::textSecondary(), streak));
+    streakTexts->addWidget(
+        new TextLabel(QStringLiteral("Keep it going!"), systemFont(11), Theme::textSecondary(), streak));
     streakRow->addLayout(streakTexts);
     streakRow->addStretch(1);
     m_streak->setContent(streak);
     column->addWidget(padded(m_streak));
 
     // Today's finished sessions.
-    column->addWidget(padded(new SectionHeader(QStringLiteral("Completed Sessions"), QStringLiteral("checkmark.circle")), 4));
+    column->addWidget(
+        padded(new SectionHeader(QStringLiteral("Completed Sessions"), QStringLiteral("checkmark.circle")), 4));
     auto *empty = new QVBoxLayout(m_empty);
     empty->setContentsMargins(0, 24, 0, 24);
     empty->setSpacing(8);
     empty->addWidget(new SymbolIcon(QStringLiteral("moon.zzz"), 24, Theme::textMuted(), m_empty), 0, Qt::AlignHCenter);
-    empty->addWidget(new TextLabel(QStringLiteral("No sessions completed today"), systemFont(12), Theme::textSecondary(),
-                                   m_empty),
-                     0, Qt::AlignHCenter);
+    empty->addWidget(
+        new TextLabel(QStringLiteral("No sessions completed today"), systemFont(12), Theme::textSecondary(), m_empty),
+        0, Qt::AlignHCenter);
     column->addWidget(m_empty);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     m_listLayout->setSpacing(4);
@@ -161,27 +165,18 @@ TodayPage::TodayPage(MainPopoverController &controller, QWidget *parent)
     column->addStretch(1);
     connect(m_dashboard, &QAbstractButton::clicked, this, &TodayPage::openDashboardRequested);
 
-    connect(&controller, &MainPopoverController::timeUpdated, this, &TodayPage::scheduleRefresh);
-    connect(&controller.dailySummary(), &DailySummaryViewModel::summaryChanged, this, &TodayPage::scheduleRefresh);
+    connect(&controller, &MainPopoverController::timeUpdated, m_queued, &QueuedRefresh::request);
+    connect(&controller.dailySummary(), &DailySummaryViewModel::summaryChanged, m_queued, &QueuedRefresh::request);
     if (FocusEngineInterface *engine = controller.viewModel()) {
         for (auto signal : {&FocusEngineInterface::sessionHistoryChanged, &FocusEngineInterface::isSessionActiveChanged,
                             &FocusEngineInterface::currentDeepWorkTotalChanged})
-            connect(engine, signal, this, &TodayPage::scheduleRefresh);
+            connect(engine, signal, m_queued, &QueuedRefresh::request);
     }
     refresh();
 }
 
-void TodayPage::scheduleRefresh()
-{
-    if (m_refreshPending || !isVisible())
-        return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(this, &TodayPage::refresh, Qt::QueuedConnection);
-}
-
 void TodayPage::refresh()
 {
-    m_refreshPending = false;
     const std::optional<TodaysSummaryFigures> figures = m_controller.todaysFigures();
     m_totals->parentWidget()->setVisible(figures.has_value());
     if (figures) {

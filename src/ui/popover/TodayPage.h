@@ -9,6 +9,7 @@ class QVBoxLayout;
 namespace tamlo {
 
 class MainPopoverController;
+class QueuedRefresh;
 class RowButton;
 class StatBlock;
 class TamloCard;
@@ -44,10 +45,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void scheduleRefresh();
-
     MainPopoverController &m_controller;
-    bool m_refreshPending = false;
+    QueuedRefresh *m_queued;
     TamloCard *m_totals;
     StatBlock *m_totalFocus;
     StatBlock *m_sessionCount;

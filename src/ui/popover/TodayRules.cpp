@@ -3,8 +3,8 @@
 #include "engine/FocusEngineInterface.h"
 #include "engine/TextFormatting.h"
 #include "insights/InsightMetrics.h"
-#include "ui/popover/SessionCardRules.h"
 #include "ui/components/Theme.h"
+#include "ui/popover/SessionCardRules.h"
 
 #include <QHash>
 #include <QLocale>
@@ -221,8 +221,7 @@ QString appsText(const std::vector<std::pair<QString, double>> &apps)
 
 QString comparisonText(double percent)
 {
-    return QStringLiteral("Deep work: ") + formatWithC("%+.0f%%", percent) +
-           QStringLiteral(" vs yesterday");
+    return QStringLiteral("Deep work: ") + formatWithC("%+.0f%%", percent) + QStringLiteral(" vs yesterday");
 }
 
 // ---------------------------------------------------------------------------------

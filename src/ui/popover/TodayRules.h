@@ -26,9 +26,9 @@ double deepWork(const QList<FocusSession> &sessions);
 // the day changes (the running session is added per second by todaysSummaryFigures).
 struct TodaysHistory
 {
-    QDate day;                           // the local calendar day these are for
-    QList<FocusSession> todaysSessions;  // started on that day, newest first
-    double deepWork = 0;                 // of today's sessions
+    QDate day;                               // the local calendar day these are for
+    QList<FocusSession> todaysSessions;      // started on that day, newest first
+    double deepWork = 0;                     // of today's sessions
     std::optional<double> yesterdayDeepWork; // nothing when the calendar has no day before
     std::optional<QString> primaryLocation;
     std::optional<std::pair<AppCategory, double>> bestCategory;

@@ -23,8 +23,12 @@ constexpr int kInset = 16;
 
 FoldHeader::Look sectionLook(const QColor &symbolColor)
 {
-    return {systemFont(13, FontWeight::semibold), SystemColors::secondaryLabel(), QStringLiteral("chevron.up.circle.fill"),
-            QStringLiteral("chevron.down.circle"), 14, symbolColor};
+    return {systemFont(13, FontWeight::semibold),
+            SystemColors::secondaryLabel(),
+            QStringLiteral("chevron.up.circle.fill"),
+            QStringLiteral("chevron.down.circle"),
+            14,
+            symbolColor};
 }
 
 // A column without margins or spacing, for a section and its parts.
@@ -42,23 +46,26 @@ TodaysSessionsCard::TodaysSessionsCard(FocusEngineInterface *viewModel, AppTrack
                                        SessionExpansion *expansion, QWidget *parent)
     : QWidget(parent)
     , m_expansion(expansion)
-    , m_cardHeader(new FoldHeader(QStringLiteral("Today's Sessions"),
-                                  {systemFont(13, FontWeight::semibold), SystemColors::label(),
-                                   QStringLiteral("chevron.up"), QStringLiteral("chevron.down"), 12,
-                                   SystemColors::secondaryLabel()},
-                                  this))
+    , m_cardHeader(
+          new FoldHeader(QStringLiteral("Today's Sessions"),
+                         {systemFont(13, FontWeight::semibold), SystemColors::label(), QStringLiteral("chevron.up"),
+                          QStringLiteral("chevron.down"), 12, SystemColors::secondaryLabel()},
+                         this))
     , m_body(new QWidget(this))
     , m_currentSection(new QWidget(m_body))
-    , m_currentHeader(new FoldHeader(QStringLiteral("Current Session"), sectionLook(SystemColors::blue()), m_currentSection))
+    , m_currentHeader(
+          new FoldHeader(QStringLiteral("Current Session"), sectionLook(SystemColors::blue()), m_currentSection))
     , m_currentBox(new QWidget(m_currentSection))
     , m_currentCard(new CurrentSessionCard(viewModel, appTracker, m_currentBox))
     , m_completedSection(new QWidget(m_body))
-    , m_completedHeader(new FoldHeader(completedSessionsTitle(0), sectionLook(SystemColors::green()), m_completedSection))
+    , m_completedHeader(
+          new FoldHeader(completedSessionsTitle(0), sectionLook(SystemColors::green()), m_completedSection))
     , m_list(new QWidget(m_completedSection))
     , m_listLayout(column(m_list, kInset, 8, kInset, 0, 8))
     , m_viewAll(new RowButton(m_completedSection))
     , m_viewAllText(new TextLabel(QString(), systemFont(12, FontWeight::medium), SystemColors::blue(), m_viewAll))
-    , m_empty(new TextLabel(QStringLiteral("No sessions yet today"), systemFont(13), SystemColors::secondaryLabel(), m_body))
+    , m_empty(new TextLabel(QStringLiteral("No sessions yet today"), systemFont(13), SystemColors::secondaryLabel(),
+                            m_body))
 {
     QVBoxLayout *outer = column(this);
     m_cardHeader->layout()->setContentsMargins(kInset, kInset, kInset, kInset);
@@ -159,11 +166,7 @@ void TodaysSessionsCard::follow()
 
 void TodaysSessionsCard::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(shape, SystemColors::controlBackground());
+    paintRoundedFill(this, 12, SystemColors::controlBackground());
 }
 
 } // namespace tamlo

@@ -2,10 +2,10 @@
 
 #include "engine/FocusEngineInterface.h"
 #include "ui/popover/MainPopoverController.h"
+#include "ui/popover/SessionWidgets.h"
 #include "ui/popover/TodaysSessionsCard.h"
 #include "ui/popover/TodaysSummaryStatsCard.h"
 
-#include <QMetaObject>
 #include <QVBoxLayout>
 
 namespace tamlo {
@@ -13,6 +13,7 @@ namespace tamlo {
 TodaysSummarySection::TodaysSummarySection(MainPopoverController &controller, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
+    , m_queued(new QueuedRefresh(this, [this] { refresh(); }))
     , m_stats(new TodaysSummaryStatsCard(this))
     , m_sessions(new TodaysSessionsCard(controller.viewModel(), controller.appTracker(),
                                         &controller.todaysSessionExpansion(), this))
@@ -23,31 +24,21 @@ TodaysSummarySection::TodaysSummarySection(MainPopoverController &controller, QW
     column->addWidget(m_stats);
     column->addWidget(m_sessions);
 
-    connect(m_sessions, &TodaysSessionsCard::viewAllTapped, &controller, [&controller] { controller.selectTab(Tab::history); });
-    connect(&controller, &MainPopoverController::timeUpdated, this, &TodaysSummarySection::scheduleRefresh);
-    connect(&controller.dailySummary(), &DailySummaryViewModel::summaryChanged, this,
-            &TodaysSummarySection::scheduleRefresh);
+    connect(m_sessions, &TodaysSessionsCard::viewAllTapped, &controller,
+            [&controller] { controller.selectTab(Tab::history); });
+    connect(&controller, &MainPopoverController::timeUpdated, m_queued, &QueuedRefresh::request);
+    connect(&controller.dailySummary(), &DailySummaryViewModel::summaryChanged, m_queued, &QueuedRefresh::request);
     if (FocusEngineInterface *engine = controller.viewModel()) {
-        for (auto signal : {&FocusEngineInterface::sessionHistoryChanged, &FocusEngineInterface::isSessionActiveChanged,
-                            &FocusEngineInterface::currentDeepWorkTotalChanged, &FocusEngineInterface::focusLevelChanged})
-            connect(engine, signal, this, &TodaysSummarySection::scheduleRefresh);
+        for (auto signal :
+             {&FocusEngineInterface::sessionHistoryChanged, &FocusEngineInterface::isSessionActiveChanged,
+              &FocusEngineInterface::currentDeepWorkTotalChanged, &FocusEngineInterface::focusLevelChanged})
+            connect(engine, signal, m_queued, &QueuedRefresh::request);
     }
     refresh();
 }
 
-void TodaysSummarySection::scheduleRefresh()
-{
-    // A tick publishes several changes: one redraw for all of them, and none while
-    // the Focus page is not on screen (showing it catches up).
-    if (m_refreshPending || !isVisible())
-        return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(this, &TodaysSummarySection::refresh, Qt::QueuedConnection);
-}
-
 void TodaysSummarySection::refresh()
 {
-    m_refreshPending = false;
     if (const std::optional<TodaysSummaryFigures> figures = m_controller.todaysFigures())
         m_stats->setFigures(*figures);
     const FocusEngineInterface *engine = m_controller.viewModel();

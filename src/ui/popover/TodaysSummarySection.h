@@ -5,6 +5,7 @@
 namespace tamlo {
 
 class MainPopoverController;
+class QueuedRefresh;
 class TodaysSessionsCard;
 class TodaysSummaryStatsCard;
 
@@ -26,12 +27,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void scheduleRefresh();
-
     MainPopoverController &m_controller;
+    QueuedRefresh *m_queued;
     TodaysSummaryStatsCard *m_stats;
     TodaysSessionsCard *m_sessions;
-    bool m_refreshPending = false;
 };
 
 } // namespace tamlo

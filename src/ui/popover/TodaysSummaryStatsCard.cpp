@@ -19,12 +19,6 @@ namespace {
 
 constexpr int kPadding = 14;
 
-void setTextIfChanged(TextLabel *label, const QString &text)
-{
-    if (label->text() != text)
-        label->setText(text);
-}
-
 // A rounded box tinted in one colour, behind a row of its own.
 class TintedBox final : public QWidget
 {
@@ -40,14 +34,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.fillPath(shape, m_tint);
-    }
+    void paintEvent(QPaintEvent *) override { paintRoundedFill(this, 6, m_tint); }
 
 private:
     QColor m_tint;
@@ -76,9 +63,9 @@ StatBlock::StatBlock(const QString &symbol, const QColor &symbolColor, const QSt
         line->addWidget(new SymbolIcon(symbol, 14, symbolColor, this), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *captionLabel = new TextLabel(caption, systemFont(11),
-                                       order == Order::valueFirst ? SystemColors::secondaryLabel() : Theme::textSecondary(),
-                                       this);
+    auto *captionLabel =
+        new TextLabel(caption, systemFont(11),
+                      order == Order::valueFirst ? SystemColors::secondaryLabel() : Theme::textSecondary(), this);
     texts->addWidget(order == Order::valueFirst ? m_value : captionLabel);
     texts->addWidget(order == Order::valueFirst ? captionLabel : m_value);
     line->addLayout(texts);
@@ -127,8 +114,8 @@ TodaysSummaryStatsCard::TodaysSummaryStatsCard(QWidget *parent)
     , m_apps(new TextLabel(QString(), systemFont(11, FontWeight::medium), SystemColors::label(), m_appsRow))
     , m_comparisonRow(new QWidget(m_details))
     , m_comparisonSymbol(new SymbolIcon(QString(), 9, QColor(), m_comparisonRow))
-    , m_comparison(new TextLabel(QString(), systemFont(10), withOpacity(SystemColors::secondaryLabel(), 0.7),
-                                 m_comparisonRow))
+    , m_comparison(
+          new TextLabel(QString(), systemFont(10), withOpacity(SystemColors::secondaryLabel(), 0.7), m_comparisonRow))
 {
     setAccessibleName(QStringLiteral("Today's Summary"));
     auto *column = new QVBoxLayout(this);
@@ -262,11 +249,7 @@ void TodaysSummaryStatsCard::setFigures(const TodaysSummaryFigures &figures)
 
 void TodaysSummaryStatsCard::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(shape, SystemColors::controlBackground());
+    paintRoundedFill(this, 12, SystemColors::controlBackground());
 }
 
 } // namespace tamlo

@@ -45,22 +45,45 @@ TEST(SessionCard, BadgesBorderAndDeepWork)
         std::optional<QString> deepWork;
     } rows[]{
         {"unfragmented deep 3, deep within five minutes: all three",
-         session(3600, 3600, 240, FocusLevel::deep3), {B::peakPerformance, B::quickStart, B::focused},
-         withOpacity(SystemColors::pink(), 0.3), "56m"},
-        {"deep 1 at exactly 300 s: no quick start", session(1800, 1800, 300, FocusLevel::deep1), {},
-         withOpacity(SystemColors::blue(), 0.3), "25m"},
-        {"deep 1 at 299 s: quick start", session(1800, 1800, 299, FocusLevel::deep1), {B::quickStart},
-         withOpacity(SystemColors::blue(), 0.3), "25m"},
-        {"fragmented deep 2: orange, one badge", session(3000, 3600, 900, FocusLevel::deep2, true), {B::fragmented},
-         withOpacity(SystemColors::orange(), 0.3), "35m"},
-        {"fragmented deep 3: pink, peak and fragmented", session(3000, 3600, 900, FocusLevel::deep3, true),
-         {B::peakPerformance, B::fragmented}, withOpacity(SystemColors::pink(), 0.3), "35m"},
-        {"warm-up without deep focus: gray, nothing", session(600, 600, std::nullopt, FocusLevel::warmUp), {},
-         withOpacity(SystemColors::gray(), 0.2), std::nullopt},
-        {"active time equal to the time to deep 1: no deep work", session(900, 900, 900, FocusLevel::deep1), {},
-         withOpacity(SystemColors::blue(), 0.3), std::nullopt},
-        {"active time below the time to deep 1: no deep work", session(800, 900, 900, FocusLevel::deep1), {},
-         withOpacity(SystemColors::blue(), 0.3), std::nullopt},
+         session(3600, 3600, 240, FocusLevel::deep3),
+         {B::peakPerformance, B::quickStart, B::focused},
+         withOpacity(SystemColors::pink(), 0.3),
+         "56m"},
+        {"deep 1 at exactly 300 s: no quick start",
+         session(1800, 1800, 300, FocusLevel::deep1),
+         {},
+         withOpacity(SystemColors::blue(), 0.3),
+         "25m"},
+        {"deep 1 at 299 s: quick start",
+         session(1800, 1800, 299, FocusLevel::deep1),
+         {B::quickStart},
+         withOpacity(SystemColors::blue(), 0.3),
+         "25m"},
+        {"fragmented deep 2: orange, one badge",
+         session(3000, 3600, 900, FocusLevel::deep2, true),
+         {B::fragmented},
+         withOpacity(SystemColors::orange(), 0.3),
+         "35m"},
+        {"fragmented deep 3: pink, peak and fragmented",
+         session(3000, 3600, 900, FocusLevel::deep3, true),
+         {B::peakPerformance, B::fragmented},
+         withOpacity(SystemColors::pink(), 0.3),
+         "35m"},
+        {"warm-up without deep focus: gray, nothing",
+         session(600, 600, std::nullopt, FocusLevel::warmUp),
+         {},
+         withOpacity(SystemColors::gray(), 0.2),
+         std::nullopt},
+        {"active time equal to the time to deep 1: no deep work",
+         session(900, 900, 900, FocusLevel::deep1),
+         {},
+         withOpacity(SystemColors::blue(), 0.3),
+         std::nullopt},
+        {"active time below the time to deep 1: no deep work",
+         session(800, 900, 900, FocusLevel::deep1),
+         {},
+         withOpacity(SystemColors::blue(), 0.3),
+         std::nullopt},
     };
     for (const auto &row : rows) {
         const SessionCardPresentation card = sessionCardPresentation(row.session);
@@ -132,8 +155,8 @@ TEST(SessionCard, PercentagesRoundLikeTheCFormatter)
     {
         double value;
         const char *text;
-    } rows[]{{33.5, "34%"}, {66.5, "66%"}, {0.4, "0%"}, {62.4, "62%"}, {99.5, "100%"},
-             {std::nan(""), "0%"}, {INFINITY, "0%"}};
+    } rows[]{{33.5, "34%"},  {66.5, "66%"},        {0.4, "0%"},     {62.4, "62%"},
+             {99.5, "100%"}, {std::nan(""), "0%"}, {INFINITY, "0%"}};
     for (const auto &row : rows)
         EXPECT_EQ(percentText(row.value), QString::fromLatin1(row.text)) << row.value;
 }

@@ -266,7 +266,8 @@ TEST_F(TodayViewsTest, ExtremeHistoriesStaySane)
     // across midnight into today.
     QList<FocusSession> history;
     for (int i = 0; i < 10000; ++i)
-        history << finished(clock.now().addSecs(-qint64(i) * 560 - 60), 500, i % 2 ? std::optional<double>(100) : std::nullopt);
+        history << finished(clock.now().addSecs(-qint64(i) * 560 - 60), 500,
+                            i % 2 ? std::optional<double>(100) : std::nullopt);
     const QDateTime midnight(QDate(2026, 3, 10), QTime(0, 0), Qt::LocalTime);
     history << finished(midnight.addSecs(-20 * 3600).toUTC(), 20 * 3600, 600, FocusLevel::deep3);
     history << finished(midnight.addSecs(-1800).toUTC(), 3600, 300);
