@@ -5,8 +5,7 @@
 // banner shows in the open popover. Then today: the session list and today's figures
 // on the Focus and Today pages against the sessions the program saved.
 #include "AsyncWait.h"
-#include "BackendDouble.h"
-#include "ProgramDesktop.h"
+#include "SignedInDesktop.h"
 
 #include "engine/TextFormatting.h"
 #include "platform/Clock.h"
@@ -15,13 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QJsonArray>
 
 #include <csignal>
 
@@ -30,25 +23,17 @@ using namespace tamlo::test;
 
 namespace {
 
-const QUuid kJane = QUuid::fromString(QStringLiteral("{6c9d1c0e-5b8a-4b8e-9a57-3c1f0e2d4a11}"));
-
-class PopoverTest : public ProgramDesktopTest
+class PopoverTest : public SignedInDesktopTest
 {
 protected:
     void SetUp() override
     {
-        ProgramDesktopTest::SetUp();
+        SignedInDesktopTest::SetUp();
         if (IsSkipped())
             return;
         if (const std::optional<QString> problem = desktop.startLogind())
             GTEST_SKIP() << problem->toStdString();
         desktop.addApplication("alpha", "Alpha Notes");
-
-        backend.setSignInUser({kJane, QStringLiteral("jane@example.com")});
-        BackendDouble::TableSpec sessions;
-        sessions.columns = FocusSessionDTO::codingKeys();
-        backend.addTable(FocusSessionDTO::kTable, sessions);
-        backend.setOwnerScoped(FocusSessionDTO::kTable);
     }
 
     // Five half-minute sessions in the last days: a session of a minute is long for Jane.
@@ -92,81 +77,6 @@ protected:
         return row;
     }
 
-    // Signs Jane in through the menu and the browser's callback; true once the launch
-    // sync has handed the engine that many sessions.
-    bool signIn(RunningProgram &tamlo, int sessions)
-    {
-        if (!desktop.clickTrayIcon() || !reader->waitFor(showing("push button", "Sign in with Google"), 20000) ||
-            !reader->doAction(showing("push button", "Sign in with Google")))
-            return false;
-        if (!spinUntil([&] { return !openedAddress().isEmpty(); }, 20000))
-            return false;
-        const QString callback = callbackFor(openedAddress());
-        if (!callback.startsWith("tamlo://auth-callback"))
-            return false;
-        // The browser hands the callback to a second start, which passes it on.
-        RunningProgram second(environment(), {callback});
-        if (!second.started() || second.waitForExit() != 0)
-            return false;
-        const bool synced =
-            tamlo.waitFor(QStringLiteral("[Sync] Updated FocusViewModel with %1 sessions").arg(sessions));
-        desktop.pressKey("Escape");
-        return synced;
-    }
-
-    // The program built against the double, with a browser that only notes addresses.
-    QProcessEnvironment environment()
-    {
-        const QString root = desktop.home();
-        QDir().mkpath(root + "/bundle");
-        QFile info(root + "/bundle/Info.json");
-        EXPECT_TRUE(info.open(QIODevice::WriteOnly));
-        info.write(QJsonDocument(QJsonObject{{"CFBundleIdentifier", "com.quellhaven.tamlo"},
-                                             {"CFBundleName", "Tamlo"},
-                                             {"CFBundleShortVersionString", "1.0.0"},
-                                             {"CFBundleURLTypes",
-                                              QJsonArray{QJsonObject{{"CFBundleURLName", "com.quellhaven.tamlo"},
-                                                                     {"CFBundleURLSchemes", QJsonArray{"tamlo"}}}}},
-                                             {"SUPABASE_URL", backend.url().toString()},
-                                             {"SUPABASE_ANON_KEY", backend.anonKey()}})
-                       .toJson());
-        info.close();
-        QDir().mkpath(root + "/browser");
-        QFile browser(root + "/browser/xdg-open");
-        EXPECT_TRUE(browser.open(QIODevice::WriteOnly));
-        browser.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$HOME/opened-addresses\"\n");
-        browser.close();
-        browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-        QProcessEnvironment environment = desktop.programEnvironment();
-        environment.insert("TAMLO_BUNDLE_DIR", root + "/bundle");
-        environment.insert("PATH", root + "/browser:" + environment.value("PATH"));
-        environment.remove("XDG_CURRENT_DESKTOP");
-        return environment;
-    }
-
-    // The address the program opened in the browser; empty until there is one.
-    QString openedAddress() const
-    {
-        QFile file(desktop.home() + "/opened-addresses");
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts).value(0);
-    }
-
-    // What the backend's authorize page answers: the redirect back to the program.
-    QString callbackFor(const QString &authorize)
-    {
-        QNetworkAccessManager network;
-        QNetworkRequest request{QUrl(authorize)};
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        QNetworkReply *reply = network.get(request);
-        spinUntil([reply] { return reply->isFinished(); }, 20000);
-        const QString location = QString::fromUtf8(reply->rawHeader("Location"));
-        reply->deleteLater();
-        return location;
-    }
-
     // A person at work: the pointer moves every few seconds for that long.
     void work(int seconds)
     {
@@ -178,8 +88,6 @@ protected:
             spinUntil([] { return false; }, 3000);
         }
     }
-
-    BackendDouble backend{Clock::system()};
 };
 
 } // namespace
@@ -192,8 +100,9 @@ TEST_F(PopoverTest, SignInOpenTheLiveCardAndSeeTheSessionBannerWhenTheSessionEnd
     ASSERT_TRUE(tamlo.started());
     ASSERT_TRUE(desktop.trayIcon()) << tamlo.output().toStdString();
 
-    // Signed out, the menu offers the sign-in; pressing it opens the browser.
-    ASSERT_TRUE(signIn(tamlo, 5)) << reader->dump().toStdString() << tamlo.output().toStdString();
+    const QString signedIn = signIn(tamlo);
+    ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString();
+    EXPECT_TRUE(tamlo.output().contains("[Sync] Updated FocusViewModel with 5 sessions"));
 
     // A minute of work in a writing application.
     ASSERT_TRUE(desktop.activate("alpha"));
@@ -267,7 +176,9 @@ TEST_F(PopoverTest, TodaysSessionsAndFiguresMatchWhatTheProgramSaved)
     RunningProgram tamlo(environment());
     ASSERT_TRUE(tamlo.started());
     ASSERT_TRUE(desktop.trayIcon()) << tamlo.output().toStdString();
-    ASSERT_TRUE(signIn(tamlo, 5)) << reader->dump().toStdString() << tamlo.output().toStdString();
+    const QString signedIn = signIn(tamlo);
+    ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString();
+    EXPECT_TRUE(tamlo.output().contains("[Sync] Updated FocusViewModel with 5 sessions"));
 
     // A minute of work, ended and saved by a power-off announcement: the program's own
     // session joins the backend's rows.
