@@ -94,8 +94,10 @@ void BM_PerSecondRefresh(benchmark::State &state)
     Scene &s = scene();
     s.open();
     for (auto _ : state) {
-        // The tick and the frame it asks for.
+        // The tick, the views' queued redraws (today's summary and sessions) and the
+        // frame it asks for.
         s.view->controller().timerTick();
+        QCoreApplication::sendPostedEvents();
         s.view->repaint();
     }
     s.close();

@@ -53,6 +53,7 @@ void addKitScreens(ScreenList &screens);
 void addPopoverScreens(ScreenList &screens);
 void addPopoverShellScreens(ScreenList &screens);
 void addInsightsScreens(ScreenList &screens);
+void addPopoverTodayScreens(ScreenList &screens);
 
 // An update state that has found version (none: a restored flag without one), kept
 // with the screen.

@@ -134,6 +134,7 @@ int main(int argc, char **argv)
     addPopoverScreens(screens);
     addPopoverShellScreens(screens);
     addInsightsScreens(screens);
+    addPopoverTodayScreens(screens);
     addBannerScreens(screens);
     addShellScreens(screens);
     addFriendsScreens(screens);

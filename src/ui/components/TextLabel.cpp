@@ -13,6 +13,8 @@ TextLabel::TextLabel(const QString &text, const QFont &font, const QColor &color
 {
     setTextFormat(Qt::PlainText);
     setTextInteractionFlags(Qt::NoTextInteraction);
+    // Its own colour also inside a button, whose text role children would inherit.
+    setForegroundRole(QPalette::WindowText);
     setFont(font);
     if (color.isValid())
         setColor(color);

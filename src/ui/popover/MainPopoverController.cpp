@@ -28,6 +28,7 @@ MainPopoverController::MainPopoverController(Services services, FocusEngineInter
     , m_timeUpdate(services.clock.now())
 {
     if (viewModel) {
+        connect(viewModel, &FocusEngineInterface::sessionHistoryChanged, this, [this] { m_todaysHistory.reset(); });
         connect(viewModel, &FocusEngineInterface::focusLevelChanged, this, &MainPopoverController::focusStateChanged);
         connect(viewModel, &FocusEngineInterface::plateauChanged, this, &MainPopoverController::focusStateChanged);
     }
@@ -118,6 +119,33 @@ PopoverExtras MainPopoverController::extras() const
 int MainPopoverController::pageBottomInset() const
 {
     return tamlo::pageBottomInset(m_selectedTab, extras());
+}
+
+// ---------------------------------------------------------------------------------
+// Today's figures
+
+const TodaysHistory &MainPopoverController::todaysHistory()
+{
+    const QDateTime now = m_clock.now();
+    if (!m_todaysHistory || m_todaysHistory->day != now.toLocalTime().date())
+        m_todaysHistory =
+            tamlo::todaysHistory(m_viewModel ? m_viewModel->sessionHistory() : QList<FocusSession>(), now);
+    return *m_todaysHistory;
+}
+
+std::optional<TodaysSummaryFigures> MainPopoverController::todaysFigures()
+{
+    const std::optional<DailySummary> &summary = m_dailySummary.summary();
+    if (!summary)
+        return std::nullopt;
+    LiveFocus live;
+    live.totalFocusTime = summary->totalFocusTime;
+    if (m_viewModel) {
+        live.isSessionActive = m_viewModel->isSessionActive();
+        live.isInDeepFocus = m_viewModel->isInDeepFocus();
+        live.currentDeepWorkTotal = m_viewModel->currentDeepWorkTotal();
+    }
+    return todaysSummaryFigures(todaysHistory(), live);
 }
 
 // ---------------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include "ui/popover/MainPopoverRules.h"
 #include "ui/popover/PopoverPlaceSource.h"
 #include "ui/popover/PopoverTab.h"
+#include "ui/popover/SessionExpansion.h"
+#include "ui/popover/TodayRules.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -64,8 +66,18 @@ public:
     Tab selectedTab() const { return m_selectedTab; }
     void selectTab(Tab tab);
     QDateTime timeUpdate() const { return m_timeUpdate; }
-    std::optional<QUuid> expandedTodaysSessionId() const { return m_expandedTodaysSessionId; }
-    void setExpandedTodaysSessionId(std::optional<QUuid> id) { m_expandedTodaysSessionId = id; }
+    // The open card of today's sessions on the Focus page, shared by its cards.
+    SessionExpansion &todaysSessionExpansion() { return m_expandedTodaysSession; }
+    std::optional<QUuid> expandedTodaysSessionId() const { return m_expandedTodaysSession.id(); }
+    void setExpandedTodaysSessionId(std::optional<QUuid> id) { m_expandedTodaysSession.setId(id); }
+
+    // --- Today's figures -------------------------------------------------------------
+    // What the saved sessions say about today; worked out again only after the
+    // history changed or a new day began.
+    const TodaysHistory &todaysHistory();
+    // Today's summary card's figures and the Today page's totals, with the running
+    // session; nothing while today's summary is not computed.
+    std::optional<TodaysSummaryFigures> todaysFigures();
 
     double focusContentHeight() const { return m_focusContentHeight; }
     double focusViewportHeight() const { return m_focusViewportHeight; }
@@ -136,7 +148,8 @@ private:
 
     Tab m_selectedTab = Tab::focus;
     QDateTime m_timeUpdate;
-    std::optional<QUuid> m_expandedTodaysSessionId;
+    SessionExpansion m_expandedTodaysSession;
+    std::optional<TodaysHistory> m_todaysHistory; // none: to be worked out
     double m_focusContentHeight = 0;
     double m_focusViewportHeight = 0;
     double m_lastViewportHeight = 0; // measured on any tab, taken when Focus returns

@@ -10,6 +10,8 @@
 #include "ui/components/Typography.h"
 #include "ui/popover/InsightNotificationView.h"
 #include "ui/popover/LiveFocusCard.h"
+#include "ui/popover/TodayPage.h"
+#include "ui/popover/TodaysSummarySection.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -263,7 +265,9 @@ MainPopoverView::MainPopoverView(MainPopoverController::Services services, Focus
     focusColumn->addWidget(m_summarySlot);
     focusColumn->addStretch(1);
 
-    m_pages = {m_focusPage, placeholderPage(QStringLiteral("Today")), placeholderPage(QStringLiteral("Insights"))};
+    auto *today = new TodayPage(*m_controller, m_content);
+    connect(today, &TodayPage::openDashboardRequested, this, &MainPopoverView::openDashboardRequested);
+    m_pages = {m_focusPage, today, placeholderPage(QStringLiteral("Insights"))};
     for (QWidget *page : m_pages)
         m_contentLayout->addWidget(page);
     m_pager->setWidget(m_content);
@@ -289,6 +293,8 @@ MainPopoverView::MainPopoverView(MainPopoverController::Services services, Focus
         connect(banners, &NotificationManager::currentNotificationChanged, this, &MainPopoverView::followToast);
         connect(banners, &NotificationManager::isVisibleChanged, this, &MainPopoverView::followToast);
     }
+
+    setTodaysSummarySection(new TodaysSummarySection(*m_controller));
 
     followTab();
     followFocusState();

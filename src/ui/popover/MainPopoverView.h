@@ -26,8 +26,9 @@ class TweenValue;
 // appearance steps and starts its one-second tick, hiding stops it.
 //
 // Slots for what other views fill in: the update banner, today's summary section on
-// the Focus page, and the Today and Insights pages (until filled, those pages show
-// a short placeholder).
+// the Focus page, and the Today and Insights pages. The popover fills today's
+// section and the Today page itself; the Insights page shows a short placeholder
+// until it is filled.
 class MainPopoverView : public QWidget
 {
     Q_OBJECT

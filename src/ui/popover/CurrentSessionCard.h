@@ -1,0 +1,94 @@
+#pragma once
+
+#include "engine/FocusLevel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class QVBoxLayout;
+
+namespace tamlo {
+
+class AppTrackerInterface;
+class ColorDot;
+class QueuedRefresh;
+class FocusEngineInterface;
+class SymbolIcon;
+class TextLabel;
+
+// The level bar: a gray track with the level's gradient filled to its share.
+class LevelProgressBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LevelProgressBar(QWidget *parent = nullptr);
+
+    FocusLevel level() const { return m_level; }
+    void setLevel(FocusLevel level);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    FocusLevel m_level = FocusLevel::idle;
+};
+
+// The running session as it develops: the elapsed time, what and where, the level
+// with its bar, the time per category and what comes next. It follows the engine and
+// the tracker, redrawing once per burst of their changes.
+class CurrentSessionCard : public QWidget
+{
+    Q_OBJECT
+public:
+    CurrentSessionCard(FocusEngineInterface *viewModel, AppTrackerInterface *appTracker, QWidget *parent = nullptr);
+
+    // Reads the engine and the tracker and shows what they say now.
+    void refresh();
+
+    TextLabel *elapsedLabel() const { return m_elapsed; }
+    TextLabel *levelLabel() const { return m_levelName; }
+    LevelProgressBar *progressBar() const { return m_bar; }
+    QWidget *activityBlock() const { return m_activity; }
+    QWidget *outlookRow() const { return m_outlook; }
+    TextLabel *outlookText() const { return m_outlookText; }
+    int activityRowCount() const { return int(m_rows.size()); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct ActivityRowWidgets
+    {
+        QWidget *row;
+        ColorDot *dot;
+        TextLabel *name;
+        TextLabel *share;
+        TextLabel *seconds;
+    };
+
+    QPointer<FocusEngineInterface> m_viewModel;
+    QPointer<AppTrackerInterface> m_appTracker;
+    FocusLevel m_level = FocusLevel::idle;
+    QueuedRefresh *m_queued;
+
+    TextLabel *m_elapsed;
+    QWidget *m_appPart;
+    TextLabel *m_category;
+    TextLabel *m_app;
+    QWidget *m_placePart;
+    TextLabel *m_place;
+    TextLabel *m_levelName;
+    LevelProgressBar *m_bar;
+    QWidget *m_activity;
+    QVBoxLayout *m_activityRows;
+    std::vector<ActivityRowWidgets> m_rows;
+    QWidget *m_outlook;
+    SymbolIcon *m_outlookSymbol;
+    TextLabel *m_outlookCaption;
+    TextLabel *m_outlookText;
+};
+
+} // namespace tamlo

@@ -1,0 +1,242 @@
+#include "ui/popover/SessionCardRules.h"
+
+#include "engine/TextFormatting.h"
+#include "platform/Clock.h"
+#include "ui/components/Painting.h"
+#include "ui/components/Theme.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tamlo {
+
+QString formatWithC(const char *format, double value)
+{
+    // C's formatter, not Qt's: exact halves go to the even neighbour.
+    char text[64];
+    std::snprintf(text, sizeof text, format, std::isfinite(value) ? value : 0.0);
+    return QString::fromLatin1(text);
+}
+
+QString percentText(double percent)
+{
+    return formatWithC("%.0f%%", percent);
+}
+
+// ---------------------------------------------------------------------------------
+// The finished session's card
+
+QString badgeLabel(SessionBadgeType type)
+{
+    switch (type) {
+    case SessionBadgeType::peakPerformance:
+        return QStringLiteral("Peak Performance");
+    case SessionBadgeType::quickStart:
+        return QStringLiteral("Quick Start");
+    case SessionBadgeType::fragmented:
+        return QStringLiteral("Fragmented");
+    case SessionBadgeType::focused:
+        return QStringLiteral("Focused");
+    }
+    return {};
+}
+
+QString badgeSymbol(SessionBadgeType type)
+{
+    switch (type) {
+    case SessionBadgeType::peakPerformance:
+        return QStringLiteral("star.fill");
+    case SessionBadgeType::quickStart:
+        return QStringLiteral("bolt.fill");
+    case SessionBadgeType::fragmented:
+        return QStringLiteral("arrow.triangle.branch");
+    case SessionBadgeType::focused:
+        return QStringLiteral("scope");
+    }
+    return {};
+}
+
+QColor badgeColor(SessionBadgeType type)
+{
+    switch (type) {
+    case SessionBadgeType::peakPerformance:
+        return SystemColors::pink();
+    case SessionBadgeType::quickStart:
+        return SystemColors::yellow();
+    case SessionBadgeType::fragmented:
+        return SystemColors::orange();
+    case SessionBadgeType::focused:
+        return SystemColors::green();
+    }
+    return SystemColors::gray();
+}
+
+std::vector<SessionBadgeType> badgeRow(const FocusSession &session)
+{
+    std::vector<SessionBadgeType> badges;
+    if (session.maxLevel == FocusLevel::deep3)
+        badges.push_back(SessionBadgeType::peakPerformance);
+    if (session.timeToDeep1 && *session.timeToDeep1 < 300)
+        badges.push_back(SessionBadgeType::quickStart);
+    if (session.wasFragmented)
+        badges.push_back(SessionBadgeType::fragmented);
+    else if (session.maxLevel == FocusLevel::deep2 || session.maxLevel == FocusLevel::deep3)
+        badges.push_back(SessionBadgeType::focused);
+    return badges;
+}
+
+double efficiencyRatio(const FocusSession &session)
+{
+    const double wall = secondsBetween(session.startTime, session.endTime);
+    if (!(wall > 0) || !std::isfinite(session.activeDuration))
+        return 0;
+    return std::clamp(session.activeDuration / wall, 0.0, 1.0);
+}
+
+QColor efficiencyColor(double ratio)
+{
+    if (ratio >= 0.8)
+        return SystemColors::green();
+    if (ratio >= 0.6)
+        return SystemColors::yellow();
+    return SystemColors::orange();
+}
+
+std::optional<double> sessionDeepWorkSeconds(const FocusSession &session)
+{
+    if (!session.timeToDeep1 || !(session.activeDuration > *session.timeToDeep1))
+        return std::nullopt;
+    return session.activeDuration - *session.timeToDeep1;
+}
+
+QColor qualityBorderColor(const QString &qualityLabel)
+{
+    if (qualityLabel == QLatin1String("Peak"))
+        return withOpacity(SystemColors::pink(), 0.3);
+    if (qualityLabel == QLatin1String("Focused"))
+        return withOpacity(SystemColors::green(), 0.3);
+    if (qualityLabel == QLatin1String("Fragmented"))
+        return withOpacity(SystemColors::orange(), 0.3);
+    if (qualityLabel == QLatin1String("Good"))
+        return withOpacity(SystemColors::blue(), 0.3);
+    return withOpacity(SystemColors::gray(), 0.2);
+}
+
+std::optional<AppCategory> displayCategory(const FocusSession &session)
+{
+    if (std::optional<AppCategory> dominant = session.dominantCategory())
+        return dominant;
+    return session.primaryCategory;
+}
+
+std::optional<QString> placeText(const FocusSession &session)
+{
+    return session.finalPlaceName ? session.finalPlaceName : session.location;
+}
+
+QString SessionCardPresentation::summaryText() const
+{
+    QStringList parts;
+    if (category)
+        parts << rawValue(*category);
+    parts << levelName;
+    if (topApp)
+        parts << *topApp;
+    QString text = parts.join(QStringLiteral(" • "));
+    if (place)
+        text += QStringLiteral(", at ") + *place;
+    return text;
+}
+
+SessionCardPresentation sessionCardPresentation(const FocusSession &session)
+{
+    SessionCardPresentation card;
+    card.timeRange = formatTimeRange(session.startTime, session.endTime);
+    card.wallLength = formatDuration(secondsBetween(session.startTime, session.endTime));
+    card.category = displayCategory(session);
+    card.levelName = displayName(session.maxLevel);
+    card.levelColor = focusLevelColor(session.maxLevel);
+    if (card.category)
+        card.topApp = session.topApp(*card.category);
+    card.place = placeText(session);
+    for (const AppShare &share : session.topApps())
+        card.appUsage << share.name + QStringLiteral(": ") + percentText(share.percentage);
+    if (const std::optional<double> deep = sessionDeepWorkSeconds(session))
+        card.deepWork = formatDuration(*deep);
+    const double ratio = efficiencyRatio(session);
+    card.efficiency = percentText(ratio * 100);
+    card.efficiencyColor = efficiencyColor(ratio);
+    card.badges = badgeRow(session);
+    card.border = qualityBorderColor(session.qualityLabel());
+    return card;
+}
+
+// ---------------------------------------------------------------------------------
+// The running session's card
+
+double levelProgressFraction(FocusLevel level)
+{
+    switch (level) {
+    case FocusLevel::idle:
+        return 0;
+    case FocusLevel::warmUp:
+        return 0.25;
+    case FocusLevel::deep1:
+        return 0.5;
+    case FocusLevel::deep2:
+        return 0.75;
+    case FocusLevel::deep3:
+        return 1;
+    }
+    return 0;
+}
+
+SessionOutlook sessionOutlook(std::optional<double> timeToNextLevel, FocusLevel level)
+{
+    if (timeToNextLevel && *timeToNextLevel > 0)
+        return SessionOutlook::nextLevel;
+    if (level == FocusLevel::deep3)
+        return SessionOutlook::peakState;
+    return SessionOutlook::none;
+}
+
+std::vector<ActivityRow> activityRows(const QMap<AppCategory, double> &breakdown,
+                                      const QMap<AppCategory, double> &percentages)
+{
+    std::vector<ActivityRow> rows;
+    for (auto it = percentages.cbegin(); it != percentages.cend(); ++it)
+        rows.push_back(ActivityRow{it.key(), it.value(), breakdown.value(it.key(), 0)});
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ActivityRow &a, const ActivityRow &b) { return a.share > b.share; });
+    return rows;
+}
+
+std::optional<CurrentActivity> currentActivity(const std::optional<TrackedApp> &app)
+{
+    if (!app)
+        return std::nullopt;
+    return CurrentActivity{rawValue(app->category), app->name.isEmpty() ? QStringLiteral("Unknown") : app->name};
+}
+
+// ---------------------------------------------------------------------------------
+// Today's sessions card
+
+QString completedSessionsTitle(qsizetype count)
+{
+    return QStringLiteral("Completed Sessions (%1)").arg(count);
+}
+
+std::optional<QString> viewAllText(qsizetype count)
+{
+    if (count <= kTodaysSessionCardLimit)
+        return std::nullopt;
+    return QStringLiteral("View All %1 Sessions").arg(count);
+}
+
+TodaysSessionsBody todaysSessionsBody(bool isSessionActive, qsizetype todaysCount)
+{
+    return TodaysSessionsBody{isSessionActive, todaysCount > 0, !isSessionActive && todaysCount == 0};
+}
+
+} // namespace tamlo

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "engine/FocusLevel.h"
+#include "engine/FocusSession.h"
+#include "tracking/AppCategory.h"
+#include "tracking/TrackedApp.h"
+
+#include <QColor>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tamlo {
+
+// The rules of the session cards as plain functions: the card of a finished session
+// with its badges, the card of the running session, and today's sessions card that
+// lists both. The widgets only lay out and paint what these say.
+
+// A number printed with C's formatter (format takes one double); a value that is not
+// finite prints as 0.
+QString formatWithC(const char *format, double value);
+
+// A percentage as the cards print it: whole, rounded as C's "%.0f%%" rounds (exact
+// halves to the even neighbour: 33.5 reads "34%", 66.5 reads "66%"). A value that is
+// not finite reads "0%".
+QString percentText(double percent);
+
+// --- The finished session's card ----------------------------------------------------
+
+enum class SessionBadgeType { peakPerformance, quickStart, fragmented, focused };
+
+QString badgeLabel(SessionBadgeType type);  // "Peak Performance", "Quick Start", ...
+QString badgeSymbol(SessionBadgeType type); // "star.fill", "bolt.fill", ...
+QColor badgeColor(SessionBadgeType type);   // pink, yellow, orange, green
+
+// Up to three, left to right: peak performance at deep 3; quick start when deep 1
+// came in under 300 seconds; fragmented, else focused at deep 2 or 3.
+std::vector<SessionBadgeType> badgeRow(const FocusSession &session);
+
+// Active time over wall time, clamped to 0 to 1; 0 when the end is not after the start.
+double efficiencyRatio(const FocusSession &session);
+// Green from 0.8, yellow from 0.6, orange below.
+QColor efficiencyColor(double ratio);
+
+// Active time after deep 1, only when deep 1 was reached and the session went on after it.
+std::optional<double> sessionDeepWorkSeconds(const FocusSession &session);
+
+// The card's outline by the session's quality label.
+QColor qualityBorderColor(const QString &qualityLabel);
+
+// The dominant category, else the primary one.
+std::optional<AppCategory> displayCategory(const FocusSession &session);
+// The final place name, else the recorded location.
+std::optional<QString> placeText(const FocusSession &session);
+
+// Everything a finished session's card shows, open or closed.
+struct SessionCardPresentation
+{
+    QString timeRange;  // line 1: the clock times
+    QString wallLength; // line 1: end minus start
+    std::optional<AppCategory> category;
+    QString levelName;
+    QColor levelColor;
+    std::optional<QString> topApp; // the category's application
+    std::optional<QString> place;  // line 3
+    QStringList appUsage;          // "Name: 62%", largest first; empty: no block
+    std::optional<QString> deepWork;
+    QString efficiency;
+    QColor efficiencyColor;
+    std::vector<SessionBadgeType> badges;
+    QColor border;
+
+    // What a screen reader hears for the closed card's lines.
+    QString summaryText() const;
+};
+SessionCardPresentation sessionCardPresentation(const FocusSession &session);
+
+// --- The running session's card -----------------------------------------------------
+
+// The filled share of the level bar: 0, 0.25, 0.5, 0.75, 1 from idle to deep 3.
+double levelProgressFraction(FocusLevel level);
+
+// What the card says about what comes next: the time to the next level while there
+// is one, else the peak message at deep 3, else nothing.
+enum class SessionOutlook { none, nextLevel, peakState };
+SessionOutlook sessionOutlook(std::optional<double> timeToNextLevel, FocusLevel level);
+
+// One activity row: the category, its share of the elapsed time and its seconds.
+struct ActivityRow
+{
+    AppCategory category = AppCategory::other;
+    double share = 0;
+    double seconds = 0;
+
+    friend bool operator==(const ActivityRow &, const ActivityRow &) = default;
+};
+// Every category of the shares, largest share first (equal shares in category order).
+std::vector<ActivityRow> activityRows(const QMap<AppCategory, double> &breakdown,
+                                      const QMap<AppCategory, double> &percentages);
+
+// Row 2's first half: the category and the application in front ("Coding in Editor").
+struct CurrentActivity
+{
+    QString category;
+    QString app;
+};
+std::optional<CurrentActivity> currentActivity(const std::optional<TrackedApp> &app);
+
+// --- Today's sessions card ----------------------------------------------------------
+
+// The card lists this many of today's sessions at most; "View All" leads to the rest.
+inline constexpr qsizetype kTodaysSessionCardLimit = 5;
+
+// "Completed Sessions (6)": the full count, also when fewer are listed.
+QString completedSessionsTitle(qsizetype count);
+// "View All 6 Sessions", only when more sessions than the card lists.
+std::optional<QString> viewAllText(qsizetype count);
+
+// What the open card's body holds.
+struct TodaysSessionsBody
+{
+    bool currentSession = false;    // the running session's section
+    bool completedSessions = false; // the list of today's sessions
+    bool emptyText = false;         // "No sessions yet today"
+
+    friend bool operator==(const TodaysSessionsBody &, const TodaysSessionsBody &) = default;
+};
+TodaysSessionsBody todaysSessionsBody(bool isSessionActive, qsizetype todaysCount);
+
+} // namespace tamlo

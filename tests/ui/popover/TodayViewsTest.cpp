@@ -1,0 +1,297 @@
+// The session cards, today's summary section and the Today page inside the popover,
+// with fakes: one card open at a time, five cards and the link to all, the folds,
+// the running session's card, the figures both pages show, and extreme histories.
+#include "ui/popover/MainPopoverView.h"
+
+#include "ui/components/TamloCard.h"
+#include "ui/components/TextLabel.h"
+#include "ui/popover/CollapsibleSessionCard.h"
+#include "ui/popover/CurrentSessionCard.h"
+#include "ui/popover/SessionWidgets.h"
+#include "ui/popover/TodayPage.h"
+#include "ui/popover/TodaysSessionsCard.h"
+#include "ui/popover/TodaysSummarySection.h"
+#include "ui/popover/TodaysSummaryStatsCard.h"
+
+#include "FakeAppTracker.h"
+#include "FakeClock.h"
+#include "FakeFocusEngine.h"
+#include "ManualScheduler.h"
+#include "ViewTest.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+FocusSession finished(const QDateTime &start, double active, std::optional<double> timeToDeep1 = 300,
+                      FocusLevel level = FocusLevel::deep2)
+{
+    FocusSession session;
+    session.id = QUuid::createUuid();
+    session.startTime = start;
+    session.endTime = start.addSecs(qint64(active));
+    session.activeDuration = active;
+    session.timeToDeep1 = timeToDeep1;
+    session.maxLevel = level;
+    session.primaryCategory = AppCategory::coding;
+    return session;
+}
+
+class TodayViewsTest : public ViewTest
+{
+protected:
+    TodayViewsTest()
+    {
+        // Tuesday 10 March 2026, 16:00 in Berlin.
+        clock.set(QDateTime(QDate(2026, 3, 10), QTime(15, 0), QTimeZone::utc()));
+        engine.clock.set(clock.now());
+        view = std::make_unique<MainPopoverView>(MainPopoverController::Services{clock, scheduler}, &engine, &tracker,
+                                                 nullptr);
+    }
+
+    // Sessions of 20 minutes today, one an hour from 8:00, newest last.
+    QList<FocusSession> sessionsToday(int count)
+    {
+        QList<FocusSession> sessions;
+        const QDateTime eight(QDate(2026, 3, 10), QTime(8, 0), Qt::LocalTime);
+        for (int i = 0; i < count; ++i)
+            sessions << finished(eight.addSecs(qint64(i) * 3600).toUTC(), 1200);
+        return sessions;
+    }
+
+    void open()
+    {
+        view->show();
+        QCoreApplication::processEvents();
+    }
+
+    TodaysSummarySection *section() const { return view->findChild<TodaysSummarySection *>(); }
+    TodaysSessionsCard *sessionsCard() const { return section()->sessionsCard(); }
+    TodayPage *todayPage() const { return qobject_cast<TodayPage *>(view->page(PopoverPage::today)); }
+
+    FakeClock clock;
+    ManualScheduler scheduler{clock};
+    FakeFocusEngine engine;
+    FakeAppTracker tracker;
+    std::unique_ptr<MainPopoverView> view;
+};
+
+} // namespace
+
+TEST_F(TodayViewsTest, OneSessionCardOfAListIsOpenAtATime)
+{
+    SessionExpansion expansion;
+    const QList<FocusSession> sessions = sessionsToday(2);
+    CollapsibleSessionCard first(sessions[0], &expansion);
+    CollapsibleSessionCard second(sessions[1], &expansion);
+    first.show();
+    second.show();
+    EXPECT_FALSE(first.details());
+
+    QTest::mouseClick(first.header(), Qt::LeftButton);
+    EXPECT_TRUE(first.isExpanded());
+    ASSERT_TRUE(first.details());
+    // Deep after 5 minutes at deep 2, unfragmented: quick start is not below 300 s.
+    ASSERT_EQ(first.badges().size(), 1);
+    EXPECT_EQ(first.badges()[0]->type(), SessionBadgeType::focused);
+
+    QTest::mouseClick(second.header(), Qt::LeftButton);
+    EXPECT_FALSE(first.isExpanded());
+    EXPECT_FALSE(first.details());
+    EXPECT_TRUE(second.isExpanded());
+
+    QTest::mouseClick(second.header(), Qt::LeftButton);
+    EXPECT_EQ(expansion.id(), std::nullopt);
+    EXPECT_FALSE(second.details());
+}
+
+TEST_F(TodayViewsTest, FiveCardsThenTheLinkToAllThatSelectsHistory)
+{
+    engine.setSessionHistory(sessionsToday(5));
+    open();
+    ASSERT_TRUE(section()->isVisible());
+    EXPECT_EQ(sessionsCard()->sessionCards().size(), 5);
+    EXPECT_FALSE(sessionsCard()->viewAllButton()->isVisible());
+    EXPECT_EQ(sessionsCard()->completedHeader()->title(), "Completed Sessions (5)");
+
+    const QList<FocusSession> six = sessionsToday(6);
+    engine.setSessionHistory(six);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sessionsCard()->sessionCards().size(), 5);
+    // Newest first: the 13:00 session leads, the 8:00 one is left out.
+    EXPECT_EQ(sessionsCard()->sessionCards().first()->session().id, six.last().id);
+    ASSERT_TRUE(sessionsCard()->viewAllButton()->isVisible());
+    EXPECT_EQ(sessionsCard()->viewAllLabel()->text(), "View All 6 Sessions");
+
+    // The open card of the list is the popover's.
+    QTest::mouseClick(sessionsCard()->sessionCards()[1]->header(), Qt::LeftButton);
+    EXPECT_EQ(view->controller().expandedTodaysSessionId(), six[4].id);
+
+    // Folding the list hides the cards and the link; the count stays.
+    QTest::mouseClick(sessionsCard()->completedHeader(), Qt::LeftButton);
+    EXPECT_FALSE(sessionsCard()->sessionCards().first()->isVisible());
+    EXPECT_FALSE(sessionsCard()->viewAllButton()->isVisible());
+    EXPECT_EQ(sessionsCard()->completedHeader()->title(), "Completed Sessions (6)");
+    QTest::mouseClick(sessionsCard()->completedHeader(), Qt::LeftButton);
+
+    // "View All" shows the Today page with no tab highlighted.
+    QTest::mouseClick(sessionsCard()->viewAllButton(), Qt::LeftButton);
+    EXPECT_EQ(view->controller().selectedTab(), Tab::history);
+    EXPECT_TRUE(todayPage()->isVisible());
+    for (Tab tab : tabBarTabs())
+        EXPECT_FALSE(view->tabButton(tab)->isChecked());
+    EXPECT_EQ(todayPage()->sessionRows().size(), 5);
+}
+
+TEST_F(TodayViewsTest, TheRunningSessionAndTheEmptyDay)
+{
+    open();
+    EXPECT_TRUE(sessionsCard()->emptyText()->isVisible());
+    EXPECT_FALSE(sessionsCard()->currentSessionCard()->isVisible());
+
+    TrackedApp editor;
+    editor.name = QStringLiteral("Editor");
+    editor.category = AppCategory::coding;
+    tracker.setCurrentApp(editor);
+    engine.setSessionActive(true);
+    engine.setElapsedSeconds(3725);
+    engine.setFocusLevel(FocusLevel::deep3);
+    engine.setCurrentSessionActivityBreakdown({{AppCategory::coding, 2000}, {AppCategory::writing, 1725}});
+    engine.setTimeToNextLevel(std::nullopt);
+    QCoreApplication::processEvents();
+    CurrentSessionCard *card = sessionsCard()->currentSessionCard();
+    ASSERT_TRUE(card->isVisible());
+    EXPECT_FALSE(sessionsCard()->emptyText()->isVisible());
+    EXPECT_EQ(card->elapsedLabel()->text(), "1h 2m 5s");
+    EXPECT_EQ(card->levelLabel()->text(), displayName(FocusLevel::deep3));
+    EXPECT_EQ(card->progressBar()->level(), FocusLevel::deep3);
+    EXPECT_EQ(card->activityRowCount(), 2);
+    EXPECT_EQ(card->outlookText()->isVisible(), false);
+    EXPECT_TRUE(card->outlookRow()->isVisible()); // "In Peak State"
+
+    engine.setTimeToNextLevel(90);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card->outlookText()->text(), "1m 30s");
+
+    // Folding the section hides the card; folding the whole card hides the body.
+    QTest::mouseClick(sessionsCard()->currentHeader(), Qt::LeftButton);
+    EXPECT_FALSE(card->isVisible());
+    QTest::mouseClick(sessionsCard()->cardHeader(), Qt::LeftButton);
+    EXPECT_FALSE(sessionsCard()->body()->isVisible());
+    QTest::mouseClick(sessionsCard()->cardHeader(), Qt::LeftButton);
+    EXPECT_TRUE(sessionsCard()->currentHeader()->isVisible());
+    EXPECT_FALSE(card->isVisible()); // the section keeps its fold
+}
+
+TEST_F(TodayViewsTest, BothPagesShowTodaysSessionsAndTheirDeepWork)
+{
+    // Four productive applications in the tracker: the summary counts them as its
+    // "sessions", and their time as its deep work.
+    QList<TrackedApp> apps;
+    for (int i = 0; i < 4; ++i) {
+        TrackedApp app;
+        app.id = QStringLiteral("app.%1").arg(i);
+        app.name = QStringLiteral("App %1").arg(i);
+        app.category = AppCategory::coding;
+        app.totalTime = 20000;
+        apps << app;
+    }
+    tracker.setTrackedApps(apps);
+    // Two sessions today: 20 minutes each, 15 of them deep.
+    engine.setSessionHistory(sessionsToday(2));
+    open();
+    const std::optional<DailySummary> summary = view->controller().dailySummary().summary();
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->sessionCount, 4);
+    EXPECT_GT(summary->deepWorkTime, summary->totalFocusTime);
+
+    TodaysSummaryStatsCard *stats = section()->statsCard();
+    EXPECT_EQ(stats->totalFocus()->value(), "40m");
+    EXPECT_EQ(stats->deepWork()->value(), "30m");
+    EXPECT_FALSE(stats->details()->isVisible());
+    QTest::mouseClick(stats->summaryRow(), Qt::LeftButton);
+    ASSERT_TRUE(stats->details()->isVisible());
+    EXPECT_EQ(stats->sessionCount()->text(), "2");
+    EXPECT_EQ(stats->qualityText()->text(), "High");
+    EXPECT_FALSE(stats->appsRow()->isVisible());
+    // Nothing deep yesterday and deep work today.
+    EXPECT_EQ(stats->comparisonText()->text(), "Deep work: +100% vs yesterday");
+
+    QTest::mouseClick(view->tabButton(Tab::today), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    TodayPage *page = todayPage();
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_EQ(page->totalFocus()->value(), "40m");
+    EXPECT_EQ(page->sessions()->value(), "2");
+    EXPECT_EQ(page->deepWork()->value(), "30m");
+    EXPECT_EQ(page->sessionRows().size(), 2);
+    EXPECT_EQ(page->streakText()->text(), "1-day streak");
+    EXPECT_FALSE(page->emptyState()->isVisible());
+
+    // The running session's deep time joins once it is deep.
+    engine.setSessionActive(true);
+    engine.setElapsedSeconds(1200);
+    engine.setFocusLevel(FocusLevel::deep1);
+    engine.setCurrentDeepWorkTotal(600);
+    scheduler.advance(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->totalFocus()->value(), "1h 0m");
+    EXPECT_EQ(page->deepWork()->value(), "40m");
+}
+
+TEST_F(TodayViewsTest, EmptyTodayPage)
+{
+    view->controller().selectTab(Tab::today);
+    open();
+    TodayPage *page = todayPage();
+    EXPECT_TRUE(page->totalsCard()->isVisible());
+    EXPECT_EQ(page->sessions()->value(), "0");
+    EXPECT_FALSE(page->streakCard()->isVisible());
+    EXPECT_TRUE(page->emptyState()->isVisible());
+    EXPECT_TRUE(page->sessionRows().isEmpty());
+
+    QSignalSpy dashboard(view.get(), &MainPopoverView::openDashboardRequested);
+    QTest::mouseClick(page->dashboardLink(), Qt::LeftButton);
+    EXPECT_EQ(dashboard.count(), 1);
+}
+
+TEST_F(TodayViewsTest, ExtremeHistoriesStaySane)
+{
+    // 10,000 sessions over 65 days, one of 20 hours that started yesterday, and one
+    // across midnight into today.
+    QList<FocusSession> history;
+    for (int i = 0; i < 10000; ++i)
+        history << finished(clock.now().addSecs(-qint64(i) * 560 - 60), 500,
+                            i % 2 ? std::optional<double>(100) : std::nullopt);
+    const QDateTime midnight(QDate(2026, 3, 10), QTime(0, 0), Qt::LocalTime);
+    history << finished(midnight.addSecs(-20 * 3600).toUTC(), 20 * 3600, 600, FocusLevel::deep3);
+    history << finished(midnight.addSecs(-1800).toUTC(), 3600, 300);
+    engine.setSessionHistory(history);
+    open();
+
+    const TodaysHistory &today = view->controller().todaysHistory();
+    EXPECT_GT(today.todaysSessions.size(), 5);
+    for (const FocusSession &session : today.todaysSessions)
+        EXPECT_EQ(session.startTime.toLocalTime().date(), QDate(2026, 3, 10));
+    EXPECT_EQ(sessionsCard()->sessionCards().size(), 5);
+    EXPECT_EQ(sessionsCard()->viewAllLabel()->text(),
+              QStringLiteral("View All %1 Sessions").arg(today.todaysSessions.size()));
+    const std::optional<TodaysSummaryFigures> figures = view->controller().todaysFigures();
+    ASSERT_TRUE(figures);
+    EXPECT_GE(figures->deepWorkTime, 0);
+    EXPECT_LE(figures->deepWorkTime, figures->totalFocusTime);
+    // From 4 January (64.8 days back) to today: 66 calendar days.
+    EXPECT_EQ(today.dayStreak, 66);
+
+    // The 20-hour session's card opens without breaking.
+    SessionExpansion expansion;
+    CollapsibleSessionCard card(history[10000], &expansion);
+    expansion.toggle(history[10000].id);
+    ASSERT_TRUE(card.details());
+    EXPECT_EQ(sessionCardPresentation(history[10000]).wallLength, "20h 0m");
+}
