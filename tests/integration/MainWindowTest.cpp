@@ -2,9 +2,12 @@
 // person goes through every sidebar tab with a screen reader and reads each page's
 // title, and a second start without arguments brings the closed window back.
 #include "AsyncWait.h"
-#include "SignedInProgram.h"
+#include "SignedInDesktop.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
 
 #include <csignal>
 
@@ -13,8 +16,19 @@ using namespace tamlo::test;
 
 namespace {
 
-class MainWindowTest : public SignedInProgramTest
-{};
+class MainWindowTest : public SignedInDesktopTest
+{
+protected:
+    // Marks the first run as done in the program's settings, before it starts.
+    void skipOnboarding()
+    {
+        const QString folder = desktop.home() + "/config/Tamlo";
+        QDir().mkpath(folder);
+        QFile settings(folder + "/Tamlo.conf");
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Append));
+        settings.write("[General]\nonboarding_completed_v2=true\n");
+    }
+};
 
 const QStringList kTabs{"Dashboard", "Analytics", "Insights", "Friends", "Settings"};
 
@@ -29,7 +43,8 @@ TEST_F(MainWindowTest, TheWindowOpensAtStartEveryTabShowsItsPageAndASecondStartB
     // Past the first run and signed out, the window (a filler to screen readers, as
     // every top-level widget of Qt) asks for the sign-in.
     ASSERT_TRUE(reader->waitFor(showing("filler", "Tamlo"), 30000)) << reader->dump().toStdString();
-    ASSERT_TRUE(signInThroughTheMenu(tamlo));
+    const QString signInProblem = signIn(tamlo);
+    ASSERT_TRUE(signInProblem.isEmpty()) << signInProblem.toStdString();
 
     // Signed in: the sidebar, and the dashboard first.
     for (const QString &tab : kTabs) {
@@ -39,9 +54,8 @@ TEST_F(MainWindowTest, TheWindowOpensAtStartEveryTabShowsItsPageAndASecondStartB
         EXPECT_TRUE(reader->waitFor(row, 10000, [](const AccessibleNode &node) { return node.selected; }))
             << tab.toStdString();
         // The page carries its tab's title, and so does its heading.
-        const std::optional<AccessibleNode> page = reader->waitFor(showing({}, tab), 10000, [&](const AccessibleNode &node) {
-            return node.role != "page tab";
-        });
+        const std::optional<AccessibleNode> page = reader->waitFor(
+            showing({}, tab), 10000, [&](const AccessibleNode &node) { return node.role != "page tab"; });
         EXPECT_TRUE(page) << tab.toStdString() << "\n" << reader->dump().toStdString();
     }
 

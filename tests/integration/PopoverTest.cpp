@@ -3,13 +3,15 @@
 // works for a minute, opens the popover from the tray and reads the live card with
 // a screen reader; when the computer announces a power-off the session ends and its
 // banner shows in the open popover.
-#include "SignedInProgram.h"
+#include "AsyncWait.h"
+#include "SignedInDesktop.h"
 
 #include "platform/Clock.h"
 #include "sync/FocusSessionDTO.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 
 #include <csignal>
@@ -19,12 +21,12 @@ using namespace tamlo::test;
 
 namespace {
 
-class PopoverTest : public SignedInProgramTest
+class PopoverTest : public SignedInDesktopTest
 {
 protected:
     void SetUp() override
     {
-        SignedInProgramTest::SetUp();
+        SignedInDesktopTest::SetUp();
         if (IsSkipped())
             return;
         if (const std::optional<QString> problem = desktop.startLogind())
@@ -50,6 +52,18 @@ protected:
         }
         backend.putRows(FocusSessionDTO::kTable, rows);
     }
+
+    // A person at work: the pointer moves every few seconds for that long.
+    void work(int seconds)
+    {
+        QDeadlineTimer until(seconds * 1000);
+        int step = 0;
+        while (!until.hasExpired()) {
+            desktop.x11().run("xdotool", {"mousemove", QString::number(100 + (step % 10) * 20), "300"});
+            ++step;
+            spinUntil([] { return false; }, 3000);
+        }
+    }
 };
 
 } // namespace
@@ -62,7 +76,8 @@ TEST_F(PopoverTest, SignInOpenTheLiveCardAndSeeTheSessionBannerWhenTheSessionEnd
     ASSERT_TRUE(tamlo.started());
     ASSERT_TRUE(desktop.trayIcon()) << tamlo.output().toStdString();
 
-    ASSERT_TRUE(signInThroughTheMenu(tamlo));
+    const QString signedIn = signIn(tamlo);
+    ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString();
     EXPECT_TRUE(tamlo.output().contains("[Sync] Updated FocusViewModel with 5 sessions"));
 
     // A minute of work in a writing application.

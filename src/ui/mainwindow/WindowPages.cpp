@@ -8,6 +8,7 @@
 #include "ui/components/Typography.h"
 #include "ui/mainwindow/MainWindowServices.h"
 #include "ui/mainwindow/MainWindowState.h"
+#include "ui/settings/SettingsView.h"
 
 #include <QAbstractButton>
 #include <QPainter>
@@ -71,6 +72,8 @@ QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainW
                                    parent);
         return comingPage(tab, parent);
     case WindowTab::settings:
+        if (services.settingsServices)
+            return new SettingsWindowView(services.settingsServices(), parent);
         return comingPage(tab, parent);
     }
     return comingPage(tab, parent);
