@@ -4,6 +4,8 @@
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -13,6 +15,56 @@
 #include <utility>
 
 namespace tamlo {
+
+namespace {
+
+class PageTabAccessible final : public QAccessibleWidget
+{
+public:
+    explicit PageTabAccessible(QAbstractButton *button)
+        : QAccessibleWidget(button, QAccessible::PageTab)
+    {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = button()->isChecked();
+        state.checkable = false;
+        state.checked = false;
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            button()->click();
+    }
+
+private:
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+};
+
+constexpr const char *kPageTabProperty = "tamloPageTab";
+
+QAccessibleInterface *pageTabAccessible(const QString &, QObject *object)
+{
+    if (auto *button = qobject_cast<QAbstractButton *>(object); button && button->property(kPageTabProperty).toBool())
+        return new PageTabAccessible(button);
+    return nullptr;
+}
+
+} // namespace
+
+void readAsPageTab(QAbstractButton *button)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(pageTabAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    button->setProperty(kPageTabProperty, true);
+}
 
 PlainButton::PlainButton(QWidget *parent)
     : QAbstractButton(parent)

@@ -33,6 +33,13 @@ private:
     bool m_keyboardFocus = false;
 };
 
+// Screen readers hear this checkable button as a page tab, selected while checked,
+// whose one action presses it. (A checkable button is otherwise read as a check box,
+// and its Toggle action would flip the check without a click, so a tab bar would show
+// no tab selected and switch nothing.) Call it before anything that screen readers
+// hear of, such as the accessible name: their view of a widget is made only once.
+void readAsPageTab(QAbstractButton *button);
+
 // A plain button that shows one symbol, optionally on a rounded plate; the whole
 // frame takes the click.
 class SymbolButton : public PlainButton

@@ -89,6 +89,7 @@ SidebarRow::SidebarRow(WindowTab tab, MainWindowState *state, QWidget *parent)
     , m_tab(tab)
     , m_state(state)
 {
+    readAsPageTab(this);
     setText(rawValue(tab));
     setAccessibleName(rawValue(tab));
     setCheckable(true);

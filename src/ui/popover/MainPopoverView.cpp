@@ -13,7 +13,6 @@
 #include "ui/popover/TodayPage.h"
 #include "ui/popover/TodaysSummarySection.h"
 
-#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -33,44 +32,6 @@ constexpr int kSidePadding = 20;
 constexpr int kScrollToTopMs = 300;
 constexpr int kPageTopPadding = 12;
 
-// Screen readers hear a tab of the bar as a page tab, selected or not, that can be
-// pressed (a checkable button would be read as a check box).
-class TabButtonAccessible final : public QAccessibleWidget
-{
-public:
-    explicit TabButtonAccessible(QAbstractButton *button)
-        : QAccessibleWidget(button, QAccessible::PageTab)
-    {}
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.selectable = true;
-        state.selected = button()->isChecked();
-        state.checkable = false;
-        state.checked = false;
-        return state;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString &action) override
-    {
-        if (action == pressAction())
-            button()->click();
-    }
-
-private:
-    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
-};
-
-constexpr const char *kTabButtonProperty = "tamloPopoverTab";
-
-QAccessibleInterface *tabButtonAccessible(const QString &, QObject *object)
-{
-    if (auto *button = qobject_cast<QAbstractButton *>(object); button && button->property(kTabButtonProperty).toBool())
-        return new TabButtonAccessible(button);
-    return nullptr;
-}
-
 // A tab of the bar: its symbol and raw value, tinted and backed while selected.
 class TabButton final : public PlainButton
 {
@@ -79,13 +40,8 @@ public:
         : PlainButton(parent)
         , m_tab(tab)
     {
-        static const bool installed = [] {
-            QAccessible::installFactory(tabButtonAccessible);
-            return true;
-        }();
-        Q_UNUSED(installed);
-        setProperty(kTabButtonProperty, true);
         setCheckable(true);
+        readAsPageTab(this);
         setAccessibleName(tabButtonAccessibleName(tab));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
