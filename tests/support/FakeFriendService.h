@@ -94,7 +94,7 @@ public:
     void blockUser(const QUuid &id, Done done = {}) override { act(QStringLiteral("blockUser"), id, done); }
     void updatePrivacy(bool share, Done done = {}) override
     {
-        record(QStringLiteral("updatePrivacy ") + (share ? u"true" : u"false"));
+        record(share ? QStringLiteral("updatePrivacy true") : QStringLiteral("updatePrivacy false"));
         later(std::move(done));
     }
     void updateBuildingStatus(const std::optional<QString> &status, SaveDone done = {}) override
