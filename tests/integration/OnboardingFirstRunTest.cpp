@@ -191,14 +191,14 @@ TEST_F(OnboardingFirstRunTest, AFirstStartWalksTheFlowAndTheNextStartShowsTheDas
         ASSERT_TRUE(showing("label", "You're All Set")) << reader->dump().toStdString();
         ASSERT_TRUE(press("Get Started"));
         EXPECT_TRUE(reader->waitForNone({"label", "You're All Set", {}, true})) << reader->dump().toStdString();
-        EXPECT_TRUE(showing("check box", "Dashboard")) << reader->dump().toStdString();
+        EXPECT_TRUE(showing("page tab", "Dashboard")) << reader->dump().toStdString();
         EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
     }
 
     // Onboarding is done for good: the next start shows the dashboard.
     RunningProgram again(environment());
     ASSERT_TRUE(again.started());
-    EXPECT_TRUE(showing("check box", "Dashboard", 60000))
+    EXPECT_TRUE(showing("page tab", "Dashboard", 60000))
         << reader->dump().toStdString() << again.output().toStdString();
     EXPECT_FALSE(reader->findFirst({"label", "Welcome to Tamlo", {}, true}));
     EXPECT_EQ(again.stop(SIGTERM), 0);
