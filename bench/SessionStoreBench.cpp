@@ -42,8 +42,9 @@ struct Fixture
     Fixture()
         : clock(test::localTime(2026, 3, 10, 9, 0))
     {
-        store = std::make_unique<SessionPersistenceManager>(secrets, clock, env.defaults(),
-                                                            Locations::current().productFolderPath());
+        store = std::make_unique<SessionPersistenceManager>(
+            SessionPersistenceManager::Services{secrets, clock, env.defaults()},
+            Locations::current().productFolderPath());
         store->setActiveUser(kUser);
         std::vector<FocusSession> sessions;
         for (int i = 0; i < kSessions; ++i)

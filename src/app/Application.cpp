@@ -102,7 +102,8 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     const Locations &locations = Locations::current();
 
     QtKeychainSecretStore secrets;
-    SessionPersistenceManager sessionStore(secrets, clock, defaults, locations.productFolderPath());
+    SessionPersistenceManager sessionStore({secrets, clock, defaults, &notificationCenter},
+                                           locations.productFolderPath());
     EngineSessionStore engineStore(sessionStore);
 
     QNetworkAccessManager network;

@@ -80,14 +80,15 @@ bool readWholeFile(const QString &path, QByteArray *bytes, QString *error)
 
 } // namespace
 
-SessionPersistenceManager::SessionPersistenceManager(SecretStore &secrets, const Clock &clock, UserDefaults &defaults,
-                                                     QString productFolder, QObject *parent)
+SessionPersistenceManager::SessionPersistenceManager(Services services, QString productFolder, QObject *parent)
     : QObject(parent)
-    , m_secrets(secrets)
-    , m_clock(clock)
-    , m_defaults(defaults)
+    , m_secrets(services.secrets)
+    , m_clock(services.clock)
+    , m_defaults(services.defaults)
+    , m_notificationCenter(services.notificationCenter ? *services.notificationCenter
+                                                       : NotificationCenter::defaultCenter())
     , m_productFolder(std::move(productFolder))
-    , m_crypto(secrets, m_productFolder, [this] { return hasSealedData(); })
+    , m_crypto(m_secrets, m_productFolder, [this] { return hasSealedData(); })
     , m_fileVaultValidator(m_productFolder)
     , m_queue(std::make_unique<SerialQueue>())
 {
@@ -536,7 +537,7 @@ void SessionPersistenceManager::startUpload(const FocusSession &session, bool is
         if (!self)
             return;
         if (!isRecovered)
-            NotificationCenter::defaultCenter().post(notifications::kSessionSaved, QVariant::fromValue(session));
+            self->m_notificationCenter.post(notifications::kSessionSaved, QVariant::fromValue(session));
         if (!uploaded) {
             log::print(QStringLiteral("❌ [Persistence] Cloud sync failed for session ") + uuidString(session.id));
             return;

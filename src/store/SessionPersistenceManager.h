@@ -22,6 +22,7 @@
 namespace tamlo {
 
 class Clock;
+class NotificationCenter;
 class SecretStore;
 class SerialQueue;
 class SessionSyncInterface;
@@ -58,10 +59,18 @@ public:
     // started; this many of each are kept, the oldest go.
     static constexpr int kDamagedFilesKept = 3;
 
+    struct Services
+    {
+        SecretStore &secrets; // the key that seals the files
+        const Clock &clock;
+        UserDefaults &defaults; // the one-time migration marks
+        // Where kSessionSaved is posted; the default centre when null.
+        NotificationCenter *notificationCenter = nullptr;
+    };
+
     // productFolder: the program's folder (Locations::productFolderPath()). Evaluates
     // the disk-encryption status once and runs the one-time file-protection pass.
-    SessionPersistenceManager(SecretStore &secrets, const Clock &clock, UserDefaults &defaults, QString productFolder,
-                              QObject *parent = nullptr);
+    SessionPersistenceManager(Services services, QString productFolder, QObject *parent = nullptr);
     // Runs the writes still queued, then stops the worker.
     ~SessionPersistenceManager() override;
 
@@ -208,6 +217,7 @@ private:
     SecretStore &m_secrets;
     const Clock &m_clock;
     UserDefaults &m_defaults;
+    NotificationCenter &m_notificationCenter;
     const QString m_productFolder;
     SessionCrypto m_crypto;
     EncryptionService m_encryptionService;

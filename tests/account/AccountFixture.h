@@ -79,8 +79,9 @@ protected:
         writeBundle({});
         backend.addFunction(AuthManager::kSessionEventFunction,
                             [](const BackendDouble::Call &) { return HttpResponse::json(200, QJsonObject{}); });
-        store = std::make_unique<SessionPersistenceManager>(secrets, clock, env.defaults(),
-                                                            Locations::current().productFolderPath());
+        store = std::make_unique<SessionPersistenceManager>(
+            SessionPersistenceManager::Services{secrets, clock, env.defaults(), &notifications},
+            Locations::current().productFolderPath());
         sync.store = store.get();
         sync.trace = &trace;
         analytics.onCall = [this](const QString &line) { trace.append(line); };
@@ -232,7 +233,7 @@ protected:
     FakeAccountAnalytics analytics;
     FakeReauthenticationAlert alert;
     QStringList trace;
-    NotificationCenter notifications; // the manager's, injected
+    NotificationCenter notifications; // the manager's and the store's, injected
     RecordingSync sync;
     std::vector<PostedNotification> posted;
     std::unique_ptr<SessionPersistenceManager> store;

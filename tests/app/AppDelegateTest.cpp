@@ -420,7 +420,8 @@ TEST_F(AppDelegateTest, TerminationWaitsForASilentKeyringOnlyAFewSeconds)
 {
     SilentSecretStore secrets;
     const auto releaseAtTheEnd = qScopeGuard([&] { secrets.release(); });
-    realStore = std::make_unique<SessionPersistenceManager>(secrets, clock, env.defaults(), env.root() + "/data/Tamlo");
+    realStore = std::make_unique<SessionPersistenceManager>(
+        SessionPersistenceManager::Services{secrets, clock, env.defaults()}, env.root() + "/data/Tamlo");
     EngineSessionStore adapter(*realStore);
     engineStore = &adapter;
     launch();
@@ -443,7 +444,8 @@ TEST_F(AppDelegateTest, TerminationSavesWithoutReplacingTheFileWithTheHistoryInM
     // A real store with a session from an earlier run, and an engine whose history
     // does not hold it (a launch sync that has not finished).
     MemorySecretStore secrets;
-    realStore = std::make_unique<SessionPersistenceManager>(secrets, clock, env.defaults(), env.root() + "/data/Tamlo");
+    realStore = std::make_unique<SessionPersistenceManager>(
+        SessionPersistenceManager::Services{secrets, clock, env.defaults()}, env.root() + "/data/Tamlo");
     EngineSessionStore adapter(*realStore);
     engineStore = &adapter;
     FocusSession earlier;

@@ -180,9 +180,8 @@ TEST_F(StoreTest, MergeReturnsAndStoresTheMergedWindowNewestFirst)
 
 TEST_F(StoreTest, SaveWhileSignedOutKeepsTheSessionAndSkipsTheUpload)
 {
-    int notifications = 0;
-    NotificationCenter::defaultCenter().addObserver(notifications::kSessionSaved, nullptr,
-                                                    [&](const Notification &) { ++notifications; });
+    int saved = 0;
+    notifications.addObserver(notifications::kSessionSaved, nullptr, [&](const Notification &) { ++saved; });
     const FocusSession session = makeSession(clock.now().addSecs(-600));
     store->saveAndSyncSession(session, false);
     settle();
@@ -195,7 +194,7 @@ TEST_F(StoreTest, SaveWhileSignedOutKeepsTheSessionAndSkipsTheUpload)
                      QStringLiteral("🔄 [Persistence] Checking auth for cloud sync..."),
                      QStringLiteral("🔄 [Persistence] isAuthenticated = false"),
                      QStringLiteral("⚠️ [Persistence] Not authenticated, skipping cloud sync")}));
-    EXPECT_EQ(notifications, 0);
+    EXPECT_EQ(saved, 0);
     EXPECT_TRUE(sync.uploaded.empty());
     EXPECT_EQ(idsOf(store->loadSessions()), std::vector<QUuid>{session.id});
 }
@@ -216,9 +215,9 @@ TEST_F(StoreTest, UploadOutcomesDecideNotificationAndSyncDate)
         sync.authenticated = true;
         store->setActiveUser(kUserA);
         std::vector<FocusSession> posted;
-        NotificationCenter::defaultCenter().addObserver(
-            notifications::kSessionSaved, nullptr,
-            [&](const Notification &n) { posted.push_back(n.object.value<FocusSession>()); });
+        // Bound to this case's store, which the next case replaces.
+        notifications.addObserver(notifications::kSessionSaved, store.get(),
+                                  [&](const Notification &n) { posted.push_back(n.object.value<FocusSession>()); });
 
         const FocusSession session = makeSession(clock.now().addSecs(-600));
         store->saveAndSyncSession(session, c.isRecovered);

@@ -8,6 +8,7 @@
 #include "TestEnvironment.h"
 
 #include "platform/Locations.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Uuid.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,8 @@ protected:
 
     std::unique_ptr<SessionPersistenceManager> makeStore()
     {
-        auto made = std::make_unique<SessionPersistenceManager>(secrets, clock, env.defaults(), productFolder());
+        auto made = std::make_unique<SessionPersistenceManager>(
+            SessionPersistenceManager::Services{secrets, clock, env.defaults(), &notifications}, productFolder());
         made->setSyncService(&sync);
         return made;
     }
@@ -122,6 +124,7 @@ protected:
     MemorySecretStore secrets;
     FakeClock clock;
     FakeSessionSync sync;
+    NotificationCenter notifications; // the store's, injected
     std::unique_ptr<SessionPersistenceManager> store;
 };
 
