@@ -96,7 +96,7 @@ void AuthManager::logSessionEvent(const QString &eventType)
     request.json = QJsonObject{{QStringLiteral("eventType"), eventType}, {QStringLiteral("deviceInfo"), deviceInfo}};
     request.timeoutMs = 60000;
     // Fire and forget: without a session nothing is sent, and the answer is not read.
-    m_client->invokeFunction(kSessionEventFunction, request, m_client, [](BackendResult<FunctionResponse>) {});
+    m_client->invokeFunction(kSessionEventFunction, request, m_client, [](const BackendResult<FunctionResponse> &) {});
 }
 
 } // namespace tamlo

@@ -328,7 +328,8 @@ void AuthManager::handleUnauthorized(QObject *context, std::function<void(bool u
                 this, [deliver] { deliver(false); }, Qt::QueuedConnection);
             return;
         }
-        m_client->currentSession(this, [deliver](BackendResult<BackendSession> result) { deliver(!isError(result)); });
+        m_client->currentSession(this,
+                                 [deliver](const BackendResult<BackendSession> &result) { deliver(!isError(result)); });
     });
 }
 

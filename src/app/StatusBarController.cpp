@@ -22,7 +22,7 @@ StatusBarController::StatusBarController(AuthManagerInterface *authManager, Focu
     , m_scheduler(scheduler)
     , m_statusItem(std::make_unique<QSystemTrayIcon>())
     , m_mainMenu(mainMenu)
-    , m_foreground(std::move(foreground))
+    , m_foreground(foreground)
 {
     TAMLO_DEBUG(QStringLiteral("🔥 [StatusBarController] Initializing status bar item"));
     configureStatusItemButton();

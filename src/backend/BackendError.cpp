@@ -21,7 +21,7 @@ QString text(const QJsonObject &o, const char *key)
 QString firstText(const QJsonObject &o, std::initializer_list<const char *> keys)
 {
     for (const char *key : keys) {
-        const QString value = text(o, key);
+        QString value = text(o, key);
         if (!value.isEmpty())
             return value;
     }

@@ -541,11 +541,9 @@ QString RealtimeClient::push(const QString &topic, const QString &event, const Q
         auto pending = std::make_shared<Pending>();
         pending->onReply = std::move(onReply);
         pending->timeout = m_scheduler.schedule(m_options.timeout, false, this, [this, ref] {
-            const auto it = m_pending.constFind(ref);
-            if (it == m_pending.constEnd())
+            const std::shared_ptr<Pending> entry = m_pending.take(ref);
+            if (!entry)
                 return;
-            const std::shared_ptr<Pending> entry = *it;
-            m_pending.erase(it);
             entry->onReply(QStringLiteral("timeout"), {});
         });
         m_pending.insert(ref, pending);
@@ -574,11 +572,9 @@ void RealtimeClient::onText(const QString &text)
             m_pendingHeartbeat.reset();
             return;
         }
-        const auto it = m_pending.constFind(ref);
-        if (it == m_pending.constEnd())
+        const std::shared_ptr<Pending> entry = m_pending.take(ref);
+        if (!entry)
             return;
-        const std::shared_ptr<Pending> entry = *it;
-        m_pending.erase(it);
         entry->timeout.reset();
         entry->onReply(payload.value(QStringLiteral("status")).toString(),
                        payload.value(QStringLiteral("response")).toObject());

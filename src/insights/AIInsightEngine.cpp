@@ -110,7 +110,7 @@ void AIInsightEngine::generateWeeklyHeadlines(const QList<FocusSession> &session
     TAMLO_DEBUG(QStringLiteral("🚀 [AIInsightEngine] Requesting %1 insight types in parallel").arg(types.size()));
     for (const QString &type : types) {
         ++run->outstanding;
-        requestInsight(sessions, previous, preferences, type, [run, type](Outcome outcome) {
+        requestInsight(sessions, previous, preferences, type, [run, type](const Outcome &outcome) {
             if (outcome.replied && !run->timedOut)
                 run->receivedReplies = true;
             collectTypeResult(type, outcome.insight, *run);
@@ -197,7 +197,7 @@ void AIInsightEngine::requestInsight(const QList<FocusSession> &sessions,
     m_supabaseAI->generateSonnetInsight(
         data, previousTexts, {}, insightType,
         [self = QPointer<AIInsightEngine>(this), &clock,
-         completion = std::move(completion)](SupabaseAIService::Result result) {
+         completion = std::move(completion)](const SupabaseAIService::Result &result) {
             Outcome outcome;
             outcome.replied = std::holds_alternative<SupabaseAIService::SonnetInsightResponse>(result);
             if (!self) {

@@ -343,27 +343,28 @@ void GooglePlacesClient::searchRadius(double latitude, double longitude, std::si
 {
     const QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
-    searchNearby(latitude, longitude, kSearchRadii[radiusIndex], context,
-                 [this, latitude, longitude, radiusIndex, guard, hasContext, completion](Result result) {
-                     if (auto *error = std::get_if<GooglePlacesError>(&result)) {
-                         (*completion)(*error);
-                         return;
-                     }
-                     QList<PlaceResult> kept;
-                     for (PlaceResult &place : std::get<QList<PlaceResult>>(result)) {
-                         const bool hasOtherType = std::any_of(place.types.cbegin(), place.types.cend(),
-                                                               [](const QString &t) { return t != kExcludedType; });
-                         if (hasOtherType)
-                             kept.append(std::move(place));
-                     }
-                     if (!kept.isEmpty() || radiusIndex + 1 >= kSearchRadii.size()) {
-                         (*completion)(std::move(kept));
-                         return;
-                     }
-                     if (hasContext && !guard)
-                         return;
-                     searchRadius(latitude, longitude, radiusIndex + 1, guard.data(), completion);
-                 });
+    searchNearby(
+        latitude, longitude, kSearchRadii[radiusIndex], context,
+        [this, latitude, longitude, radiusIndex, guard, hasContext, completion = std::move(completion)](Result result) {
+            if (auto *error = std::get_if<GooglePlacesError>(&result)) {
+                (*completion)(*error);
+                return;
+            }
+            QList<PlaceResult> kept;
+            for (PlaceResult &place : std::get<QList<PlaceResult>>(result)) {
+                const bool hasOtherType = std::any_of(place.types.cbegin(), place.types.cend(),
+                                                      [](const QString &t) { return t != kExcludedType; });
+                if (hasOtherType)
+                    kept.append(std::move(place));
+            }
+            if (!kept.isEmpty() || radiusIndex + 1 >= kSearchRadii.size()) {
+                (*completion)(std::move(kept));
+                return;
+            }
+            if (hasContext && !guard)
+                return;
+            searchRadius(latitude, longitude, radiusIndex + 1, guard.data(), completion);
+        });
 }
 
 } // namespace tamlo

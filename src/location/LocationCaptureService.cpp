@@ -98,9 +98,9 @@ void LocationCaptureService::setAuthorizationStatus(LocationAuthorizationStatus 
     answer(std::exchange(m_pendingRequests, {}), isGranted(status));
 }
 
-void LocationCaptureService::answer(std::vector<PendingRequest> requests, bool granted)
+void LocationCaptureService::answer(const std::vector<PendingRequest> &requests, bool granted)
 {
-    for (PendingRequest &request : requests) {
+    for (const PendingRequest &request : requests) {
         if (request.hasContext && !request.context)
             continue;
         request.completion(granted);

@@ -43,7 +43,7 @@ private:
     void onFailure(const LocationError &error);
     void onAuthorizationChanged();
     void setAuthorizationStatus(LocationAuthorizationStatus status);
-    void answer(std::vector<PendingRequest> requests, bool granted);
+    void answer(const std::vector<PendingRequest> &requests, bool granted);
 
     std::unique_ptr<LocationProvider> m_provider;
     LocationAuthorizationStatus m_authorizationStatus = LocationAuthorizationStatus::notDetermined;

@@ -79,7 +79,7 @@ void LocationManager::onLocationsUpdated(const QList<LocationFix> &fixes)
 {
     if (fixes.isEmpty())
         return;
-    const LocationFix fix = fixes.constLast();
+    const LocationFix &fix = fixes.constLast();
     if (m_lastKnownCoordinate && distanceMeters(*m_lastKnownCoordinate, fix.coordinate) < kMinimumMoveMeters)
         return;
     // Kept before any naming succeeds: the same spot is not tried again.
@@ -131,7 +131,7 @@ void LocationManager::handlePlacemark(const Placemark &placemark, double latitud
     const QString address = buildSearchAddress(placemark);
     const QPointer<LocationManager> self(this);
     m_nameSearch->findNearbyPlaceName(address, latitude, longitude, type, this,
-                                      [self, placemark, type](std::optional<QString> name) {
+                                      [self, placemark, type](const std::optional<QString> &name) {
                                           if (!self)
                                               return;
                                           self->finishPlaceName(name, placemark, type);

@@ -69,7 +69,7 @@ bool isPointOfInterest(const QJsonObject &result)
 
 std::optional<QString> nameOf(const QJsonObject &result)
 {
-    const std::optional<QString> name = stringMember(result, QStringLiteral("name"));
+    std::optional<QString> name = stringMember(result, QStringLiteral("name"));
     if (name) {
         const QString trimmed = trimBlanks(*name);
         if (!trimmed.isEmpty() && !startsWithNumber(trimmed))

@@ -23,7 +23,7 @@ QUrl OpenStreetMapClient::configuredBaseUrl(const UserDefaults &defaults)
     const std::optional<QString> text = defaults.string(QString::fromLatin1(kServiceUrlKey));
     if (!text)
         return defaultBaseUrl();
-    const QUrl url(*text, QUrl::StrictMode);
+    QUrl url(*text, QUrl::StrictMode);
     const bool usable = url.isValid() &&
                         (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
                         !url.host().isEmpty() && !url.hasQuery() && !url.hasFragment() && url.userInfo().isEmpty();

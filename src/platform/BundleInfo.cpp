@@ -20,7 +20,7 @@ std::unique_ptr<BundleInfo> &mainSlot()
 
 QString defaultBundleFolder()
 {
-    const QString fromEnv = qEnvironmentVariable("TAMLO_BUNDLE_DIR");
+    QString fromEnv = qEnvironmentVariable("TAMLO_BUNDLE_DIR");
     if (!fromEnv.isEmpty())
         return fromEnv;
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tamlo"));

@@ -14,7 +14,7 @@ namespace {
 
 QString envOr(const char *name, const QString &fallback)
 {
-    const QString value = qEnvironmentVariable(name);
+    QString value = qEnvironmentVariable(name);
     // The XDG rules ignore relative paths.
     if (value.isEmpty() || !QDir::isAbsolutePath(value))
         return fallback;

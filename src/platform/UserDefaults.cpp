@@ -126,8 +126,7 @@ std::optional<QString> UserDefaults::string(const QString &key) const
     const QVariant v = object(key);
     switch (v.typeId()) {
     case QMetaType::QString:
-        return v.toString();
-    case QMetaType::Int:
+    case QMetaType::Int: // numbers as their text
     case QMetaType::LongLong:
     case QMetaType::Double:
         return v.toString();
@@ -160,7 +159,6 @@ std::optional<QStringList> UserDefaults::stringList(const QString &key) const
     const QVariant v = m_storage->value(key);
     switch (v.typeId()) {
     case QMetaType::QStringList:
-        return v.toStringList();
     case QMetaType::QVariantList:
         return v.toStringList();
     case QMetaType::QString:

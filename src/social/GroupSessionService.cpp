@@ -159,7 +159,7 @@ void GroupSessionService::loadGroupHistory(Done done)
     }
     client->rpc(QStringLiteral("get_group_session_history"),
                 {{QStringLiteral("p_limit"), kHistoryLimit}, {QStringLiteral("p_offset"), 0}}, this,
-                [this, epoch = m_epoch, done = std::move(done)](BackendResult<QJsonValue> result) {
+                [this, epoch = m_epoch, done = std::move(done)](const BackendResult<QJsonValue> &result) {
                     if (isCurrent(epoch)) {
                         if (auto rows = readReply("loadGroupHistory", result, decodeGroupSessionHistory)) {
                             QList<GroupSessionHistoryItem> items;
@@ -192,7 +192,7 @@ void GroupSessionService::joinSession(const QUuid &targetUserId, JoinDone done)
     client->rpc(
         QStringLiteral("join_group_session"), {{QStringLiteral("target_user_id"), uuidString(targetUserId)}}, this,
         [this, epoch = m_epoch, me = *user, targetUserId,
-         done = std::move(done)](BackendResult<QJsonValue> result) mutable {
+         done = std::move(done)](const BackendResult<QJsonValue> &result) mutable {
             const auto end = [&done](bool joined) {
                 if (done)
                     done(joined);
@@ -239,7 +239,7 @@ void GroupSessionService::loadGroup(const QUuid &groupId, Done done)
     }
     client->rpc(QStringLiteral("get_group_state"), {{QStringLiteral("p_group_id"), uuidString(groupId)}}, this,
                 [this, epoch = m_epoch, membership = m_membership, groupId,
-                 done = std::move(done)](BackendResult<QJsonValue> result) {
+                 done = std::move(done)](const BackendResult<QJsonValue> &result) {
                     // A join or leave since the request: the answer describes a
                     // membership that has changed.
                     if (isCurrent(epoch) && membership == m_membership) {
@@ -272,7 +272,7 @@ void GroupSessionService::leaveGroup(Done done)
     }
     ++m_membership;
     client->rpc(QStringLiteral("leave_group_session"), {{QStringLiteral("group_id"), uuidString(m_activeGroup->id)}},
-                this, [this, epoch = m_epoch, done = std::move(done)](BackendResult<QJsonValue> result) mutable {
+                this, [this, epoch = m_epoch, done = std::move(done)](const BackendResult<QJsonValue> &result) mutable {
                     if (isCurrent(epoch))
                         ++m_membership;
                     if (!isCurrent(epoch) ||
@@ -298,7 +298,7 @@ void GroupSessionService::syncGroupState(Done done)
     const RestQuery query = RestQuery(kActivityTable).select().eq(QStringLiteral("user_id"), *user).single();
     client->execute(query, this,
                     [this, epoch = m_epoch, membership = m_membership,
-                     done = std::move(done)](BackendResult<QJsonValue> result) mutable {
+                     done = std::move(done)](const BackendResult<QJsonValue> &result) mutable {
                         if (!isCurrent(epoch) || membership != m_membership) {
                             if (done)
                                 done();

@@ -342,7 +342,7 @@ void RealtimeActivityService::sendStatus(ActivityStatus status, QList<Done> done
     }
     m_statusWriteInFlight = true;
     client->execute(RestQuery(kActivityTable).upsert(row.toJson()), this,
-                    [this, finish, done = std::move(done)](BackendResult<QJsonValue> result) {
+                    [this, finish, done = std::move(done)](const BackendResult<QJsonValue> &result) {
                         logFailure(result, "status write");
                         m_statusWriteInFlight = false;
                         finish(done);
@@ -364,7 +364,7 @@ void RealtimeActivityService::broadcastOffline(Done done)
     row.userId = *user;
     row.status = rawValue(ActivityStatus::offline);
     client->execute(RestQuery(kActivityTable).upsert(row.toJson()), this,
-                    [done = std::move(done)](BackendResult<QJsonValue> result) {
+                    [done = std::move(done)](const BackendResult<QJsonValue> &result) {
                         logFailure(result, "offline write");
                         if (done)
                             done();
@@ -389,7 +389,7 @@ void RealtimeActivityService::fetchFriendActivities(Done done)
     }
     const quint64 epoch = m_epoch;
     client->execute(RestQuery(kActivityTable).select(QStringLiteral("*")).in(QStringLiteral("user_id"), ids), this,
-                    [this, epoch, done = std::move(done)](BackendResult<QJsonValue> result) {
+                    [this, epoch, done = std::move(done)](const BackendResult<QJsonValue> &result) {
                         const auto rows = decodeRows<UserActivityRow>(result, "friends' activity read");
                         if (rows && isCurrent(epoch)) {
                             QHash<QUuid, QString> names;
@@ -438,40 +438,41 @@ void RealtimeActivityService::fetchFeed(Done done)
                                 .select(kFeedSelect)
                                 .order(QStringLiteral("created_at"), RestQuery::Order::Descending)
                                 .limit(kFeedLimit);
-    client->execute(query, this, [this, epoch, done = std::move(done)](BackendResult<QJsonValue> result) mutable {
-        const auto rows = decodeRows<FeedItemWithProfile>(result, "feed read");
-        if (!rows || !isCurrent(epoch)) {
-            if (done)
-                done();
-            return;
-        }
-        QList<ActivityFeedItem> items;
-        QList<QUuid> ids;
-        for (const FeedItemWithProfile &row : *rows) {
-            items.append(row.toFeedItem());
-            ids.append(row.id);
-        }
-        if (items.isEmpty()) {
-            setRecentFeedItems({});
-            if (done)
-                done();
-            return;
-        }
-        fetchReactions(ids, [this, epoch, items, done = std::move(done)](ReactionMap reactions) mutable {
-            if (isCurrent(epoch)) {
-                for (ActivityFeedItem &item : items) {
-                    const auto it = reactions.constFind(item.id);
-                    if (it != reactions.constEnd()) {
-                        item.reactionCounts = it->counts;
-                        item.myReactions = it->mine;
-                    }
-                }
-                setRecentFeedItems(std::move(items));
+    client->execute(
+        query, this, [this, epoch, done = std::move(done)](const BackendResult<QJsonValue> &result) mutable {
+            const auto rows = decodeRows<FeedItemWithProfile>(result, "feed read");
+            if (!rows || !isCurrent(epoch)) {
+                if (done)
+                    done();
+                return;
             }
-            if (done)
-                done();
+            QList<ActivityFeedItem> items;
+            QList<QUuid> ids;
+            for (const FeedItemWithProfile &row : *rows) {
+                items.append(row.toFeedItem());
+                ids.append(row.id);
+            }
+            if (items.isEmpty()) {
+                setRecentFeedItems({});
+                if (done)
+                    done();
+                return;
+            }
+            fetchReactions(ids, [this, epoch, items, done = std::move(done)](const ReactionMap &reactions) mutable {
+                if (isCurrent(epoch)) {
+                    for (ActivityFeedItem &item : items) {
+                        const auto it = reactions.constFind(item.id);
+                        if (it != reactions.constEnd()) {
+                            item.reactionCounts = it->counts;
+                            item.myReactions = it->mine;
+                        }
+                    }
+                    setRecentFeedItems(std::move(items));
+                }
+                if (done)
+                    done();
+            });
         });
-    });
 }
 
 void RealtimeActivityService::fetchReactions(const QList<QUuid> &feedItemIds,
@@ -490,7 +491,7 @@ void RealtimeActivityService::fetchReactions(const QList<QUuid> &feedItemIds,
         ids.append(RestValue(id));
     const QUuid me = *user;
     client->execute(RestQuery(kReactionsTable).select(QStringLiteral("*")).in(QStringLiteral("feed_item_id"), ids),
-                    this, [me, completion = std::move(completion)](BackendResult<QJsonValue> result) {
+                    this, [me, completion = std::move(completion)](const BackendResult<QJsonValue> &result) {
                         ReactionMap map;
                         const auto reactions = decodeRows<Reaction>(result, "reactions read");
                         for (const Reaction &reaction : reactions.value_or(QList<Reaction>())) {
@@ -548,7 +549,7 @@ void RealtimeActivityService::writeFeedEvent(const QString &eventType, const Fee
     }
     const FeedEventInsert event{*userText, eventType, payload};
     client->execute(RestQuery(kFeedTable).insert(event.toJson()), this,
-                    [done = std::move(done)](BackendResult<QJsonValue> result) {
+                    [done = std::move(done)](const BackendResult<QJsonValue> &result) {
                         logFailure(result, "feed event write");
                         if (done)
                             done();

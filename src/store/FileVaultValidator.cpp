@@ -105,7 +105,7 @@ QString DiskEncryptionProbe::blockFolderOfMountSource(dev_t device) const
             const QString name = source.mid(mapperPrefix.size());
             const QDir classBlock(m_sysRoot + QStringLiteral("/class/block"));
             for (const QString &entry : classBlock.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
-                const QString folder = classBlock.filePath(entry);
+                QString folder = classBlock.filePath(entry);
                 if (readSmallFile(folder + QStringLiteral("/dm/name")) == name)
                     return folder;
             }
@@ -142,7 +142,7 @@ FileVaultValidator::FileVaultValidator(QString dataPath, DiskEncryptionProbe pro
 
 FileVaultStatus FileVaultValidator::fileVaultStatus() const
 {
-    const FileVaultStatus status = m_probe.statusOfPath(m_dataPath);
+    FileVaultStatus status = m_probe.statusOfPath(m_dataPath);
     if (status.kind == FileVaultStatus::Kind::error)
         TAMLO_DEBUG(QStringLiteral("[FileVaultValidator] ❌ Failed to check FileVault status: ") + status.message);
     return status;

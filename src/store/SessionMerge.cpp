@@ -38,7 +38,7 @@ std::vector<FocusSession> mergeSessions(const std::vector<FocusSession> &local, 
     std::vector<const FocusSession *> table;
     table.reserve(local.size() + cloud.size());
     QHash<QUuid, size_t> index;
-    index.reserve(qsizetype(local.size() + cloud.size()));
+    index.reserve(qsizetype(local.size()) + qsizetype(cloud.size()));
     const auto put = [&](const FocusSession &session) {
         const auto it = index.constFind(session.id);
         if (it == index.constEnd()) {

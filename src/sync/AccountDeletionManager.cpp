@@ -51,7 +51,7 @@ void callFunction(const QString &name, const QByteArray &method, const QString &
             if (method == "POST")
                 request.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
             client->invokeFunction(name, request, guard.data(),
-                                   [failureLine, fail, answered](BackendResult<FunctionResponse> result) {
+                                   [failureLine, fail, answered](const BackendResult<FunctionResponse> &result) {
                                        if (const auto *error = std::get_if<BackendError>(&result)) {
                                            TAMLO_DEBUG(failureLine + error->description());
                                            fail(*error);
@@ -118,8 +118,8 @@ void AccountDeletionManager::requestDeletion(QObject *context, DeletionCompletio
     }
     auto fail = [completion](AccountDeletionFailure failure) { completion(std::move(failure)); };
     callFunction(
-        kDeleteFunction, "POST", QStringLiteral("❌ [AccountDeletion] Error requesting deletion: "), context, fail,
-        [completion](const FunctionResponse &response) {
+        kDeleteFunction, "POST", QStringLiteral("❌ [AccountDeletion] Error requesting deletion: "), context,
+        std::move(fail), [completion = std::move(completion)](const FunctionResponse &response) {
             if (response.status == 200) {
                 const QJsonValue date =
                     QJsonDocument::fromJson(response.body).object().value(QStringLiteral("deletion_scheduled_for"));
@@ -142,8 +142,8 @@ void AccountDeletionManager::exportUserData(QObject *context, ExportCompletion c
     }
     auto fail = [completion](AccountDeletionFailure failure) { completion(std::move(failure)); };
     const QString failureLine = QStringLiteral("❌ [AccountDeletion] Error exporting data: ");
-    callFunction(kExportFunction, "GET", failureLine, context, fail,
-                 [completion, failureLine, &clock](const FunctionResponse &response) {
+    callFunction(kExportFunction, "GET", failureLine, context, std::move(fail),
+                 [completion = std::move(completion), failureLine, &clock](const FunctionResponse &response) {
                      if (response.status != 200) {
                          completion(AccountDeletionFailure(errorOf(response.body)));
                          return;

@@ -207,7 +207,7 @@ QDateTime readDate(const QJsonValue &value, const QString &key, DateCoding codin
     }
     if (!value.isDouble())
         throw json::DecodeError(QStringLiteral("\"%1\": not a number of seconds").arg(key));
-    const QDateTime moment = fromSecondsSinceReferenceDate(value.toDouble());
+    QDateTime moment = fromSecondsSinceReferenceDate(value.toDouble());
     if (!moment.isValid())
         throw json::DecodeError(QStringLiteral("\"%1\": date out of range").arg(key));
     return moment;

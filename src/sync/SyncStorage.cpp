@@ -101,7 +101,7 @@ QString SyncStorage::loadOrCreateDeviceId() const
     if (const auto bytes = readFile(deviceIdFilePath())) {
         QStringDecoder decoder(QStringDecoder::Utf8,
                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        const QString text = decoder.decode(*bytes);
+        QString text = decoder.decode(*bytes);
         if (!decoder.hasError())
             return text;
     }
@@ -111,7 +111,7 @@ QString SyncStorage::loadOrCreateDeviceId() const
         TAMLO_DEBUG(QStringLiteral("[Sync] Migrated device ID to secure file storage"));
         return *legacy;
     }
-    const QString created = uuidString(newUuid());
+    QString created = uuidString(newUuid());
     saveDeviceId(created);
     return created;
 }

@@ -359,11 +359,9 @@ bool WebsiteTrackingServer::handleMessage(const QByteArray &payload, const QStri
 void WebsiteTrackingServer::handleDisconnect(const QString &connectionId)
 {
     m_connections.remove(connectionId);
-    const auto it = m_browserForConnection.constFind(connectionId);
-    if (it == m_browserForConnection.constEnd())
+    if (!m_browserForConnection.contains(connectionId))
         return;
-    const QString browser = *it;
-    m_browserForConnection.erase(it);
+    const QString browser = m_browserForConnection.take(connectionId);
     m_websitesByBrowser.remove(browser);
     QSet<QString> browsers = m_connectedBrowsers;
     browsers.remove(browser);

@@ -85,7 +85,7 @@ QWidget *flowAt(ScreenContext &context, const FlowSetup &setup)
 void addOnboardingScreens(ScreenList &screens)
 {
     const QSize window(OnboardingContainerView::kMinimumWidth, OnboardingContainerView::kMinimumHeight);
-    const auto flow = [&screens](const QString &name, FlowSetup setup, QSize size) {
+    const auto flow = [&screens](const QString &name, const FlowSetup &setup, QSize size) {
         screens.add(
             QStringLiteral("onboarding/") + name, [setup](ScreenContext &context) { return flowAt(context, setup); },
             size, 0);

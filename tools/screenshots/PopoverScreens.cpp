@@ -35,7 +35,7 @@ void addPopoverScreens(ScreenList &screens)
     for (const auto &[name, level] : levels) {
         screens.add(
             QStringLiteral("popover/flame-%1").arg(QLatin1String(name)),
-            [level](ScreenContext &) { return new FlameVisualization(level); },
+            [level = level](ScreenContext &) { return new FlameVisualization(level); },
             QSize(kPopoverContentWidth, FlameVisualization::kCardHeight), 48);
     }
 
@@ -51,7 +51,7 @@ void addPopoverScreens(ScreenList &screens)
                     [overall](ScreenContext &) { return new CompactFocusScore(score(overall, 4.2), false, 70); });
     }
 
-    const auto login = [](bool isLoading, std::optional<QString> error) {
+    const auto login = [](bool isLoading, const std::optional<QString> &error) {
         return [isLoading, error](ScreenContext &context) -> QWidget * {
             return new LoginView(new StillAuthManager(isLoading, error, context.owner));
         };

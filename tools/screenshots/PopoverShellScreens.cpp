@@ -102,7 +102,7 @@ QWidget *makePopover(ScreenContext &context, const PopoverScene &scene)
 void addPopoverShellScreens(ScreenList &screens)
 {
     const QSize size(MainPopoverView::kWidth, MainPopoverView::kHeight);
-    const auto add = [&](const char *name, PopoverScene scene) {
+    const auto add = [&](const char *name, const PopoverScene &scene) {
         screens.add(
             QStringLiteral("popover/shell-%1").arg(QLatin1String(name)),
             [scene](ScreenContext &context) { return makePopover(context, scene); }, size, 0);

@@ -100,8 +100,8 @@ struct Kept : QObject
                 &auth,
                 analytics,
                 [] { return nullptr; },
-                [](QObject *, AccountDeletionManager::DeletionCompletion) {},
-                [](QObject *, AccountDeletionManager::ExportCompletion) {},
+                [](QObject *, const AccountDeletionManager::DeletionCompletion &) {},
+                [](QObject *, const AccountDeletionManager::ExportCompletion &) {},
                 [] {}};
     }
 

@@ -31,7 +31,7 @@ int ActivitySpinner::side(ControlSize size)
 ActivitySpinner::ActivitySpinner(ControlSize size, QColor tint, QWidget *parent)
     : QWidget(parent)
     , m_size(size)
-    , m_tint(std::move(tint))
+    , m_tint(tint)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);

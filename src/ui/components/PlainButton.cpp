@@ -105,14 +105,14 @@ SymbolButton::SymbolButton(const QString &symbol, double symbolSize, QColor colo
     : PlainButton(parent)
     , m_symbol(symbol)
     , m_symbolSize(symbolSize)
-    , m_color(std::move(color))
+    , m_color(color)
 {
     setFixedSize(frame);
 }
 
 void SymbolButton::setPlate(QColor fill, double cornerRadius)
 {
-    m_plate = std::move(fill);
+    m_plate = fill;
     m_plateRadius = cornerRadius;
     update();
 }

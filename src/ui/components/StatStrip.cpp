@@ -17,7 +17,7 @@ StatStripItem::StatStripItem(QString icon, QColor iconColor, QString value, QStr
                              bool trendPositive)
     : id(newUuid())
     , icon(std::move(icon))
-    , iconColor(std::move(iconColor))
+    , iconColor(iconColor)
     , value(std::move(value))
     , label(std::move(label))
     , trend(std::move(trend))

@@ -188,7 +188,7 @@ SymbolIcon::SymbolIcon(QString symbol, double size, QColor color, QWidget *paren
     : QWidget(parent)
     , m_symbol(std::move(symbol))
     , m_size(size)
-    , m_color(std::move(color))
+    , m_color(color)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);

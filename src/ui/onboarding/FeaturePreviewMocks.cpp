@@ -249,7 +249,7 @@ public:
 
     Panel(QColor fill, double radius, Area area = {}, QWidget *parent = nullptr)
         : QWidget(parent)
-        , m_fill(std::move(fill))
+        , m_fill(fill)
         , m_radius(radius)
         , m_area(std::move(area))
     {
@@ -377,7 +377,7 @@ class GlowPanel : public Panel
 {
 public:
     GlowPanel(QColor fill, GradientSymbol *symbol, QColor glow, double blurRadius)
-        : Panel(std::move(fill), 0)
+        : Panel(fill, 0)
         , m_symbol(symbol)
         , m_glow(std::move(glow))
         , m_blurRadius(blurRadius)
@@ -412,8 +412,8 @@ public:
     SymbolBadge(QString symbol, double symbolSize, QColor symbolColor, QColor fill, double side, double radius)
         : m_symbol(std::move(symbol))
         , m_symbolSize(symbolSize)
-        , m_symbolColor(std::move(symbolColor))
-        , m_fill(std::move(fill))
+        , m_symbolColor(symbolColor)
+        , m_fill(fill)
         , m_radius(radius)
     {
         setFixedSize(int(side), int(side));
@@ -449,7 +449,7 @@ public:
         : m_heights(heights.begin(), heights.end())
         , m_spacing(spacing)
         , m_radius(radius)
-        , m_color(std::move(color))
+        , m_color(color)
         , m_bottomOpacity(bottomOpacity)
         , m_labels(std::move(labels))
     {
@@ -529,7 +529,7 @@ public:
     TwoLineText(QString text, QFont font, QColor color, int maxLines = 2)
         : m_text(std::move(text))
         , m_font(std::move(font))
-        , m_color(std::move(color))
+        , m_color(color)
         , m_maxLines(maxLines)
     {
         setAttribute(Qt::WA_TranslucentBackground);

@@ -40,7 +40,7 @@ public:
     MessageLabel(QString text, QFont font, QColor color, QWidget *parent)
         : QWidget(parent)
         , m_text(std::move(text))
-        , m_color(std::move(color))
+        , m_color(color)
     {
         setFont(font);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);

@@ -108,7 +108,7 @@ private:
 ProgressBar::ProgressBar(double fraction, QColor fill, QWidget *parent)
     : QWidget(parent)
     , m_fraction(fraction)
-    , m_fill(std::move(fill))
+    , m_fill(fill)
 {
     setFixedHeight(int(kBarHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -38,8 +38,8 @@ void fillRounded(QPainter &painter, const QRectF &rect, const QColor &color)
 SettingsFilledButton::SettingsFilledButton(const QString &title, QColor fill, QColor foreground, QFont font,
                                            QWidget *parent)
     : PlainButton(parent)
-    , m_fill(std::move(fill))
-    , m_foreground(std::move(foreground))
+    , m_fill(fill)
+    , m_foreground(foreground)
     , m_font(std::move(font))
     , m_spinner(new ActivitySpinner(ActivitySpinner::ControlSize::mini, m_foreground, this))
 {
