@@ -18,6 +18,7 @@ public:
 
     bool isAuthenticated() const override { return m_isAuthenticated; }
     std::optional<QString> currentUserEmail() const override { return m_currentUserEmail; }
+    std::optional<QString> currentUserId() const override { return userId; }
     bool isLoading() const override { return m_isLoading; }
     std::optional<QString> errorMessage() const override { return m_errorMessage; }
 
@@ -50,6 +51,7 @@ public:
     }
 
     int signInCalls = 0;
+    std::optional<QString> userId;
 
 private:
     bool m_isAuthenticated = false;
