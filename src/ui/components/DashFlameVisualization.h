@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ui/components/Flame.h"
+
+namespace tamlo {
+
+// The flame of the dashboard's flow card and of the first-run flow: the kit's
+// animated flame (glows, pulse, outline) for a focus level, named for screen readers
+// as "Focus level" with the level's name as its description. Its pulse runs only
+// while the view is on screen: hiding it, closing or minimising its window stops it.
+class DashFlameVisualization : public FlameView
+{
+    Q_OBJECT
+public:
+    explicit DashFlameVisualization(FocusLevel level = FocusLevel::idle, QWidget *parent = nullptr);
+
+    // Shows another level; the pulse follows as the kit's flame says.
+    void setLevel(FocusLevel level);
+
+    // The level's configuration (idle made afresh each time).
+    static FlameConfig flameConfig(FocusLevel level);
+    // Seconds of one half of the pulse: 0 for idle, otherwise 3 / flickerSpeed.
+    static double flickerDuration(FocusLevel level);
+
+    // The flow card frames the flame to these heights across its width.
+    static constexpr int kSessionHeight = 150;
+    static constexpr int kIdleHeight = 120;
+};
+
+} // namespace tamlo
