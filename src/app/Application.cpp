@@ -20,6 +20,7 @@
 #include "location/NominatimLocalPlaceSearch.h"
 #include "location/NominatimReverseGeocoder.h"
 #include "location/OpenStreetMapClient.h"
+#include "location/UserPlaceOverrideStore.h"
 #include "platform/BundleInfo.h"
 #include "platform/Clock.h"
 #include "platform/Locations.h"
@@ -247,13 +248,17 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     // The first-run flags, read once at start before the windows exist.
     std::unique_ptr<OnboardingManager> onboarding;
     factories.createOnboardingManager = [&] { onboarding = std::make_unique<OnboardingManager>(defaults); };
+    // The place overrides the main window counts, read once and again when the file changes.
+    std::unique_ptr<UserPlaceOverrideStore> placeOverrides;
     factories.makeMainWindowController = [&] {
+        placeOverrides = std::make_unique<UserPlaceOverrideStore>();
         MainWindowServices program;
         program.clock = &clock;
         program.scheduler = &scheduler;
         program.defaults = &defaults;
         program.authManager = &authManager;
         program.onboardingManager = onboarding.get();
+        program.placeOverrides = placeOverrides.get();
         return std::make_unique<MainWindowControllerAdapter>(std::make_unique<MainWindowController>(program));
     };
     factories.makeSettingsWindowController = [] { return std::make_unique<NullSettingsWindowController>(); };

@@ -137,6 +137,7 @@ int main(int argc, char **argv)
     addShellScreens(screens);
     addFriendsScreens(screens);
     addMainWindowScreens(screens);
+    addDashboardScreens(screens);
     addUpdateScreens(screens);
 
     const QDir out(outDir);
