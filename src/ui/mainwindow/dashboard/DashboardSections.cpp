@@ -2,6 +2,7 @@
 
 #include "engine/TextFormatting.h"
 #include "platform/Clock.h"
+#include "ui/components/ColorDot.h"
 #include "ui/components/DashFlameVisualization.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
@@ -29,36 +30,6 @@ QHBoxLayout *row(QWidget *owner, int spacing)
     layout->setSpacing(spacing);
     return layout;
 }
-
-// A dot of one colour, side by side.
-class Dot final : public QWidget
-{
-public:
-    Dot(double side, QColor color, QWidget *parent)
-        : QWidget(parent)
-        , m_color(std::move(color))
-    {
-        setFixedSize(int(side), int(side));
-    }
-    void setColor(const QColor &color)
-    {
-        m_color = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor m_color;
-};
 
 // The yellow star and "Peak State" in the caller's font.
 QWidget *peakStateLabel(const QFont &font, QWidget *parent)
@@ -196,7 +167,7 @@ CurrentSessionCard::CurrentSessionCard(DashboardViewModel &model, QWidget *paren
 
     auto *header = new QWidget(body);
     auto *headerRow = row(header, 8);
-    headerRow->addWidget(new Dot(7, SystemColors::green(), header));
+    headerRow->addWidget(new ColorDot(7, SystemColors::green(), header));
     headerRow->addWidget(new TextLabel(QStringLiteral("Current Session"), systemFont(14, FontWeight::medium),
                                        Theme::textPrimary(), header));
     headerRow->addStretch(1);
@@ -214,7 +185,7 @@ CurrentSessionCard::CurrentSessionCard(DashboardViewModel &model, QWidget *paren
 
     m_activityRow = new QWidget(body);
     auto *activity = row(m_activityRow, 4);
-    m_dot = new Dot(6, QColor(), m_activityRow);
+    m_dot = new ColorDot(6, QColor(), m_activityRow);
     m_activity = new TextLabel(QString(), systemFont(12, FontWeight::medium), Theme::textPrimary(), m_activityRow);
     m_activity->setWordWrap(true);
     m_paused = new TextLabel(QString::fromUtf8(kPausedMark), systemFont(11), withOpacity(Theme::textSecondary(), 0.6),
@@ -271,7 +242,7 @@ void CurrentSessionCard::refresh()
                                            engine->isInTamlo(), engine->sessionLocationDisplayString());
     m_dot->setVisible(line.activity && line.dot);
     if (line.dot)
-        static_cast<Dot *>(m_dot)->setColor(*line.dot);
+        m_dot->setColor(*line.dot);
     m_activity->setVisible(line.activity.has_value());
     m_activity->setText(line.activity.value_or(QString()));
     m_activity->setColor(line.paused ? Theme::textSecondary() : Theme::textPrimary());
@@ -567,7 +538,7 @@ CompletedSessionRow::CompletedSessionRow(const FocusSession &session, QWidget *p
 {
     auto *layout = row(this, 8);
     layout->setContentsMargins(12, 10, 12, 10);
-    layout->addWidget(new Dot(8, focusLevelColor(session.maxLevel), this));
+    layout->addWidget(new ColorDot(8, focusLevelColor(session.maxLevel), this));
     const double span = std::max<qint64>(0, session.startTime.secsTo(session.endTime));
     auto *time = new TextLabel(formatTimeRange(session.startTime, session.endTime), systemFont(12, FontWeight::medium),
                                Theme::textPrimary(), this);

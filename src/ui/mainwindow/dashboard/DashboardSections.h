@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace tamlo {
 
 class Clock;
+class ColorDot;
 class CompactFocusScore;
 class DashFlameVisualization;
 class DashboardViewModel;
@@ -99,7 +100,7 @@ private:
     CoWorkingBanner *m_banner;
     TextLabel *m_clock;
     QWidget *m_activityRow;
-    QWidget *m_dot;
+    ColorDot *m_dot;
     TextLabel *m_activity;
     TextLabel *m_paused;
     TextLabel *m_placeDot;
