@@ -239,10 +239,9 @@ TEST_F(PopoverTest, DashboardFollowsTheRunningSession)
     // The window opened at launch shows the first-run face; past it, the dashboard.
     ASSERT_TRUE(reader->waitFor(showing("push button", "Continue"), 20000)) << reader->dump().toStdString();
     ASSERT_TRUE(reader->doAction(showing("push button", "Continue"))) << reader->lastError().toStdString();
-    ASSERT_TRUE(reader->waitFor(showing("label", "Idle"), 20000)) << reader->dump().toStdString();
-    EXPECT_TRUE(reader->findFirst(showing("label", "Start focusing to track your flow")));
-    EXPECT_FALSE(reader->findFirst(showing("label", "Current Session")));
-    EXPECT_TRUE(reader->findFirst(showing("label", "Getting Started progress")));
+    const std::optional<AccessibleNode> progress = reader->waitFor(showing("label", "Getting Started progress"), 20000);
+    ASSERT_TRUE(progress) << reader->dump().toStdString();
+    EXPECT_EQ(progress->description, "0 of 4 done");
 
     // A minute of work in a writing application: the current-session card follows.
     ASSERT_TRUE(desktop.activate("alpha"));

@@ -5,6 +5,7 @@
 #include "ui/mainwindow/dashboard/GettingStartedChecklistCard.h"
 
 #include <QHBoxLayout>
+#include <QMetaObject>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -80,7 +81,19 @@ DashboardView::DashboardView(DashboardServices services, QWidget *parent)
     m_scroll->setWidget(m_content);
     setAccessibleName(QStringLiteral("Dashboard"));
 
-    connect(m_model, &DashboardViewModel::changed, this, &DashboardView::refresh);
+    // The engine publishes several values per tick: the page is redrawn once for them.
+    connect(m_model, &DashboardViewModel::changed, this, [this] {
+        if (m_refreshPending)
+            return;
+        m_refreshPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_refreshPending = false;
+                refresh();
+            },
+            Qt::QueuedConnection);
+    });
     connect(m_model, &DashboardViewModel::scoreChanged, m_flow, &FlowSection::refresh);
     connect(m_model, &DashboardViewModel::completedListChanged, m_completed, &CompletedSessionsSection::refresh);
     refresh();

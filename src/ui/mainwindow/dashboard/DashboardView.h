@@ -74,6 +74,7 @@ private:
     QStringList m_shownFigures;
     DashboardColumns m_columns;
     bool m_arranged = false;
+    bool m_refreshPending = false;
 };
 
 } // namespace tamlo

@@ -88,6 +88,7 @@ void GettingStartedChecklistCard::refresh()
         return;
     const QList<ChecklistItem> items = checklistItems(facts());
     m_progress->setText(checklistProgressText(items));
+    m_progress->setAccessibleDescription(QStringLiteral("%1 of %2 done").arg(completedCount(items)).arg(items.size()));
     if (items == m_items)
         return;
     m_items = items;

@@ -74,7 +74,11 @@ protected:
         engine.setFocusLevel(level);
         engine.setTimeToNextLevel(toNext);
         engine.setElapsedSeconds(elapsed);
+        redrawn();
     }
+
+    // The page redraws once for the values the engine published in one turn.
+    static void redrawn() { QCoreApplication::processEvents(); }
 
     TestEnvironment env;
     FakeClock clock;
@@ -157,6 +161,7 @@ TEST_F(Dashboard, CurrentSessionCardFollowsTheRunningSession)
 
     runSession(FocusLevel::warmUp, 59.9, 20 * 60);
     engine.setEffectiveDisplay(QStringLiteral("Code"), AppCategory::coding);
+    redrawn();
     EXPECT_TRUE(card->isVisibleTo(page.get()));
     EXPECT_EQ(card->levelLabel()->text(), QStringLiteral("Warming up"));
     EXPECT_EQ(card->clockLabel()->text(), QStringLiteral("0:59"));
@@ -180,6 +185,7 @@ TEST_F(Dashboard, CurrentSessionCardFollowsTheRunningSession)
     EXPECT_EQ(card->levelBar()->fillWidth(), 0);
     EXPECT_TRUE(card->nextLevelTexts().isEmpty());
     engine.setSessionActive(false);
+    redrawn();
     EXPECT_FALSE(card->isVisibleTo(page.get()));
     EXPECT_FALSE(page->flowSection()->showsSession());
 }
@@ -197,6 +203,7 @@ TEST_F(Dashboard, CompletedListShowsTodaysFiveNewestAndCountsTheRest)
         history << sessionAt(kMorning.addSecs(-60 * 30 * i), 20);
     history << sessionAt(QDateTime(QDate(2026, 3, 9), QTime(22, 30)), 120);
     engine.setSessionHistory(history);
+    redrawn();
     EXPECT_FALSE(list->showsEmptyState());
     EXPECT_EQ(list->countText(), QStringLiteral("12"));
     EXPECT_EQ(list->cards().size(), 5);
@@ -205,8 +212,10 @@ TEST_F(Dashboard, CompletedListShowsTodaysFiveNewestAndCountsTheRest)
 
     history = history.mid(0, 6);
     engine.setSessionHistory(history);
+    redrawn();
     EXPECT_EQ(list->moreText(), QStringLiteral("1 more"));
     engine.setSessionHistory(history.mid(0, 5));
+    redrawn();
     EXPECT_EQ(list->cards().size(), 5);
     EXPECT_TRUE(list->moreText().isEmpty());
 
@@ -274,6 +283,7 @@ TEST_F(Dashboard, CoWorkingBannerTicksOnlyWhileShown)
     social.groupParticipants = {ben};
     runSession(FocusLevel::deep1, 600, 300);
     page->model()->setSocialState(social);
+    redrawn();
 
     CoWorkingBanner *banner = page->currentSessionCard()->banner();
     ASSERT_TRUE(banner->isVisibleTo(page.get()));
