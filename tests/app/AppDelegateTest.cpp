@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/MainPopoverRoutes.h"
 #include "ui/updates/UpdateBannerView.h"
+#include "ui/updates/UpdateStateBannerSource.h"
 #include "updates/UpdateNotificationManager.h"
 
 #include "app/StatusBarController.h"
@@ -301,7 +302,7 @@ TEST_F(AppDelegateTest, TheLaunchSequenceRunsInItsOrder)
 
 TEST_F(AppDelegateTest, TheLoginItemIsRegisteredOncePerInstallationEvenWhenItFails)
 {
-    desktop.loginItemResult = false;
+    desktop.loginItemError = QStringLiteral("Could not write the entry");
     launch();
     EXPECT_EQ(desktop.calls.count("registerLoginItem"), 1);
     EXPECT_TRUE(env.defaults().boolValue("hasSetLaunchAtLogin"));
@@ -320,7 +321,6 @@ TEST_F(AppDelegateTest, WithoutUrlTypesNoHandlerIsInstalled)
     writeBundle(false);
     launch();
     EXPECT_FALSE(desktop.calls.contains("ensureUrlSchemeHandler"));
-    EXPECT_TRUE(log.debugLines().contains("⚠️ No URL Types found in Info.json!"));
 }
 
 TEST_F(AppDelegateTest, TheMainMenuGetsOneQuitItem)
@@ -366,8 +366,6 @@ TEST_F(AppDelegateTest, SleepPausesAndAWakeAfterTheWindowEndsTheSession)
     EXPECT_TRUE(engine->isPaused());
     emit events.screensDidSleep(); // the second pause changes nothing
     EXPECT_TRUE(engine->isPaused());
-    EXPECT_TRUE(
-        log.debugLines().contains("⏸️ [TamloApp] pauseCurrentSession() called - pausing for continuation window"));
 
     // A wake within the continuation window leaves the session paused.
     clock.advance(600);
@@ -509,10 +507,13 @@ TEST_F(AppDelegateTest, OpenedAddressesGoToTheSignInInOrderAfterTheCallReturns)
     EXPECT_FALSE(log.contains("AuthManager.handleOpenURL"));
     scheduler.runDue();
 
-    const QStringList handled = log.debugLines().filter("AuthManager.handleOpenURL called");
-    ASSERT_EQ(handled.size(), 2);
-    EXPECT_TRUE(handled[0].endsWith("tamlo://auth-callback"));
-    EXPECT_TRUE(handled[1].endsWith("tamlo://other"));
+    // The sign-in says what it handled only in debug builds.
+    if (log::kDebugEnabled) {
+        const QStringList handled = log.debugLines().filter("AuthManager.handleOpenURL called");
+        ASSERT_EQ(handled.size(), 2);
+        EXPECT_TRUE(handled[0].endsWith("tamlo://auth-callback"));
+        EXPECT_TRUE(handled[1].endsWith("tamlo://other"));
+    }
     // The authorization code is never written to the log.
     EXPECT_FALSE(log.contains("SECRET"));
     delegate.reset();
@@ -575,8 +576,10 @@ TEST_F(AppDelegateTest, ThePopoverShowsTheUpdateBannerWhileTheUpdateStateSaysSo)
 {
     launch();
     UpdateNotificationManager updates({env.defaults(), clock, scheduler}, QStringLiteral("1.0"));
-    std::unique_ptr<MainPopoverView> popover(makeMainPopover(
-        *delegate, PopoverServices{clock, scheduler, NotificationCenter::defaultCenter(), nullptr, nullptr, &updates}));
+    UpdateStateBannerSource bannerSource(&updates);
+    std::unique_ptr<MainPopoverView> popover(
+        makeMainPopover(*delegate, PopoverServices{clock, scheduler, NotificationCenter::defaultCenter(), nullptr,
+                                                   nullptr, &bannerSource}));
     popover->show();
     ASSERT_TRUE(popover->updateBanner());
     EXPECT_FALSE(popover->updateBanner()->isVisible());

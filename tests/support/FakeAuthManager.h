@@ -4,6 +4,8 @@
 // include it link tamlo_account.
 #include "account/AuthManagerInterface.h"
 
+#include <QList>
+
 #include <utility>
 
 namespace tamlo::test {
@@ -29,6 +31,9 @@ public:
         setErrorMessage(std::nullopt);
     }
 
+    // Records the reason; a test publishes the outcome with the setters.
+    void signOut(SignOutReason reason) override { signOuts << reason; }
+
     void setAuthenticated(bool authenticated)
     {
         m_isAuthenticated = authenticated;
@@ -52,6 +57,7 @@ public:
 
     int signInCalls = 0;
     std::optional<QString> userId;
+    QList<SignOutReason> signOuts;
 
 private:
     bool m_isAuthenticated = false;

@@ -61,6 +61,8 @@ void addShellScreens(ScreenList &screens);
 void addFriendsScreens(ScreenList &screens);
 void addMainWindowScreens(ScreenList &screens);
 void addDashboardScreens(ScreenList &screens);
+void addOnboardingScreens(ScreenList &screens);
 void addUpdateScreens(ScreenList &screens);
+void addSettingsScreens(ScreenList &screens);
 
 } // namespace tamlo::screenshots

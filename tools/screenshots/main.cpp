@@ -138,7 +138,9 @@ int main(int argc, char **argv)
     addFriendsScreens(screens);
     addMainWindowScreens(screens);
     addDashboardScreens(screens);
+    addOnboardingScreens(screens);
     addUpdateScreens(screens);
+    addSettingsScreens(screens);
 
     const QDir out(outDir);
     const FixedClock clock;

@@ -4,9 +4,10 @@
 
 namespace tamlo {
 
-// The flame of the dashboard's flow card and of the first-run flow: the kit's
-// animated flame (glows, pulse, outline) for a focus level, named for screen readers
-// as "Focus level" with the level's name as its description. Its pulse runs only
+// The flame of the main window's flow section and of the onboarding's focus-flame
+// step: the kit's animated flame (glows, pulse, outline; its rules are the plain
+// functions of Flame.h) for a focus level, scaled to the frame its caller gives, named
+// for screen readers as "Focus level" with the level's name as its description. Its pulse runs only
 // while the view is on screen: hiding it, closing or minimising its window stops it.
 class DashFlameVisualization : public FlameView
 {

@@ -1,0 +1,46 @@
+#pragma once
+
+// The end-to-end view tests' person: Jane, who signs in through the tray menu
+// against the backend double. The browser is a stand-in that notes each address it
+// is asked to open (in $HOME/opened-addresses); the backend's redirect is handed to
+// a second start, as a browser hands a "tamlo:" address to the desktop.
+#include "BackendDouble.h"
+#include "ProgramDesktop.h"
+
+#include "platform/Clock.h"
+
+#include <QJsonObject>
+#include <QUuid>
+
+namespace tamlo::test {
+
+inline const QUuid kJane = QUuid::fromString(QStringLiteral("{6c9d1c0e-5b8a-4b8e-9a57-3c1f0e2d4a11}"));
+
+class SignedInDesktopTest : public ProgramDesktopTest
+{
+protected:
+    // Jane as the backend's sign-in user and the sessions table the launch sync reads.
+    void SetUp() override;
+
+    // The program built against the double: a bundle naming it (plus extraInfo), the
+    // noting browser first on the PATH. Later starts (the sign-in's) get the same.
+    QProcessEnvironment environment(const QJsonObject &extraInfo = {});
+
+    // The addresses the program opened in the browser, oldest first.
+    QStringList openedAddresses() const;
+
+    // Signs Jane in through the menu of the running program and waits until the
+    // launch sync has read her history; the menu is closed again. An empty text on
+    // success, otherwise what went wrong.
+    QString signIn(RunningProgram &tamlo);
+
+    BackendDouble backend{Clock::system()};
+
+private:
+    // What the backend's authorize page answers: the redirect back to the program.
+    QString callbackFor(const QString &authorize);
+
+    QProcessEnvironment m_environment;
+};
+
+} // namespace tamlo::test
