@@ -103,8 +103,7 @@ TEST_F(DashboardTest, TheCurrentSessionCardFollowsTheRunningSession)
     ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString();
 
     // The window opened at launch shows the dashboard with its checklist.
-    const std::optional<AccessibleNode> progress =
-        reader->waitFor(showing("label", "Getting Started progress"), 20000);
+    const std::optional<AccessibleNode> progress = reader->waitFor(showing("label", "Getting Started progress"), 20000);
     ASSERT_TRUE(progress) << reader->dump().toStdString();
     EXPECT_EQ(progress->description, "0 of 4 done");
 
@@ -113,7 +112,7 @@ TEST_F(DashboardTest, TheCurrentSessionCardFollowsTheRunningSession)
     work(75);
     ASSERT_TRUE(reader->waitFor(showing("label", "Current Session"), 20000)) << reader->dump().toStdString();
     EXPECT_TRUE(reader->findFirst(showing("label", "Warming up"))) << reader->dump().toStdString();
-    const std::optional<AccessibleNode> flame = reader->findFirst(showing("filler", "Focus level"));
+    const std::optional<AccessibleNode> flame = reader->findFirst(showing("filler", "Focus flame"));
     ASSERT_TRUE(flame) << reader->dump().toStdString();
     EXPECT_EQ(flame->description, "Warming up");
     const std::optional<AccessibleNode> first = elapsedClock();

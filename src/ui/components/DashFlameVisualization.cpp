@@ -4,16 +4,7 @@ namespace tamlo {
 
 DashFlameVisualization::DashFlameVisualization(FocusLevel level, QWidget *parent)
     : FlameView(level, parent)
-{
-    setAccessibleName(QStringLiteral("Focus level"));
-    setAccessibleDescription(displayName(level));
-}
-
-void DashFlameVisualization::setLevel(FocusLevel level)
-{
-    FlameView::setLevel(level);
-    setAccessibleDescription(displayName(level));
-}
+{}
 
 FlameConfig DashFlameVisualization::flameConfig(FocusLevel level)
 {

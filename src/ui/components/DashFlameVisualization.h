@@ -6,17 +6,14 @@ namespace tamlo {
 
 // The flame of the main window's flow section and of the onboarding's focus-flame
 // step: the kit's animated flame (glows, pulse, outline; its rules are the plain
-// functions of Flame.h) for a focus level, scaled to the frame its caller gives, named
-// for screen readers as "Focus level" with the level's name as its description. Its pulse runs only
-// while the view is on screen: hiding it, closing or minimising its window stops it.
+// functions of Flame.h) for a focus level, scaled to the frame its caller gives. Its
+// pulse runs only while the view is on screen: hiding it, closing or minimising its
+// window stops it.
 class DashFlameVisualization : public FlameView
 {
     Q_OBJECT
 public:
     explicit DashFlameVisualization(FocusLevel level = FocusLevel::idle, QWidget *parent = nullptr);
-
-    // Shows another level; the pulse follows as the kit's flame says.
-    void setLevel(FocusLevel level);
 
     // The level's configuration (idle made afresh each time).
     static FlameConfig flameConfig(FocusLevel level);

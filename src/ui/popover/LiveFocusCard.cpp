@@ -180,6 +180,8 @@ LiveFocusCard::LiveFocusCard(FocusScoreService *scoreService, QWidget *parent)
 void LiveFocusCard::setFocusState(FocusLevel level, bool plateau)
 {
     m_flame->setLevel(level);
+    m_flame->setAccessibleName(QStringLiteral("Focus level"));
+    m_flame->setAccessibleDescription(displayName(level));
     m_level->setText(displayName(level));
     m_plateau->setVisible(plateau);
 }

@@ -11,15 +11,6 @@ class DashFlame : public test::ViewTest
 
 } // namespace
 
-TEST_F(DashFlame, ScreenReadersHearTheLevel)
-{
-    DashFlameVisualization flame(FocusLevel::deep2);
-    EXPECT_EQ(flame.accessibleName(), QStringLiteral("Focus level"));
-    EXPECT_EQ(flame.accessibleDescription(), QStringLiteral("Sustained deep focus"));
-    flame.setLevel(FocusLevel::idle);
-    EXPECT_EQ(flame.accessibleDescription(), QStringLiteral("Idle"));
-}
-
 TEST_F(DashFlame, PulseRunsOnlyWhileOnScreen)
 {
     Motion::setAnimationsEnabled(true);
