@@ -7,6 +7,10 @@
 #include "ui/components/Typography.h"
 #include "ui/mainwindow/MainWindowServices.h"
 #include "ui/mainwindow/MainWindowState.h"
+#include "ui/mainwindow/dashboard/DashboardView.h"
+
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
 #include "ui/onboarding/OnboardingContainerView.h"
 #include "ui/settings/SettingsView.h"
 
@@ -29,10 +33,22 @@ QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainW
 {
     Q_UNUSED(state);
     switch (tab) {
-    case WindowTab::dashboard:
-        // DashboardView: focusViewModel, appTracker, the three social services, and
-        // the manage-friends action: state->setSelectedTab(WindowTab::friends).
-        return comingPage(tab, parent);
+    case WindowTab::dashboard: {
+        // The friends panel's manage-friends action will select the Friends tab
+        // through state.
+        DashboardServices dashboard;
+        dashboard.clock = services.clock ? services.clock : &Clock::system();
+        dashboard.scheduler = services.scheduler ? services.scheduler : &Scheduler::main();
+        dashboard.focusViewModel = services.focusViewModel;
+        dashboard.appTracker = services.appTracker;
+        dashboard.friendService = services.friendService;
+        dashboard.activityService = services.activityService;
+        dashboard.groupSessionService = services.groupSessionService;
+        dashboard.authManager = services.authManager;
+        dashboard.onboardingManager = services.onboardingManager;
+        dashboard.placeOverrides = services.placeOverrides;
+        return new DashboardView(dashboard, parent);
+    }
     case WindowTab::analytics:
         return comingPage(tab, parent);
     case WindowTab::insights:
