@@ -3,9 +3,7 @@
 // works for a minute, opens the popover from the tray and reads the live card with
 // a screen reader; when the computer announces a power-off the session ends and its
 // banner shows in the open popover.
-#include "AsyncWait.h"
-#include "BackendDouble.h"
-#include "ProgramDesktop.h"
+#include "SignedInDesktop.h"
 
 #include "platform/Clock.h"
 #include "sync/FocusSessionDTO.h"
@@ -16,10 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 #include <csignal>
 
@@ -30,23 +24,19 @@ namespace {
 
 const QUuid kJane = QUuid::fromString(QStringLiteral("{6c9d1c0e-5b8a-4b8e-9a57-3c1f0e2d4a11}"));
 
-class PopoverTest : public ProgramDesktopTest
+class PopoverTest : public SignedInDesktopTest
 {
 protected:
     void SetUp() override
     {
-        ProgramDesktopTest::SetUp();
+        SignedInDesktopTest::SetUp();
         if (IsSkipped())
             return;
         if (const std::optional<QString> problem = desktop.startLogind())
             GTEST_SKIP() << problem->toStdString();
         desktop.addApplication("alpha", "Alpha Notes");
 
-        backend.setSignInUser({kJane, QStringLiteral("jane@example.com")});
-        BackendDouble::TableSpec sessions;
-        sessions.columns = FocusSessionDTO::codingKeys();
-        backend.addTable(FocusSessionDTO::kTable, sessions);
-        backend.setOwnerScoped(FocusSessionDTO::kTable);
+        setPerson(kJane, QStringLiteral("jane@example.com"));
     }
 
     // Five half-minute sessions in the last days: a session of a minute is long for Jane.
@@ -68,59 +58,6 @@ protected:
         backend.putRows(FocusSessionDTO::kTable, rows);
     }
 
-    // The program built against the double, with a browser that only notes addresses.
-    QProcessEnvironment environment()
-    {
-        const QString root = desktop.home();
-        QDir().mkpath(root + "/bundle");
-        QFile info(root + "/bundle/Info.json");
-        EXPECT_TRUE(info.open(QIODevice::WriteOnly));
-        info.write(QJsonDocument(QJsonObject{{"CFBundleIdentifier", "com.quellhaven.tamlo"},
-                                             {"CFBundleName", "Tamlo"},
-                                             {"CFBundleShortVersionString", "1.0.0"},
-                                             {"CFBundleURLTypes",
-                                              QJsonArray{QJsonObject{{"CFBundleURLName", "com.quellhaven.tamlo"},
-                                                                     {"CFBundleURLSchemes", QJsonArray{"tamlo"}}}}},
-                                             {"SUPABASE_URL", backend.url().toString()},
-                                             {"SUPABASE_ANON_KEY", backend.anonKey()}})
-                       .toJson());
-        info.close();
-        QDir().mkpath(root + "/browser");
-        QFile browser(root + "/browser/xdg-open");
-        EXPECT_TRUE(browser.open(QIODevice::WriteOnly));
-        browser.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$HOME/opened-addresses\"\n");
-        browser.close();
-        browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-        QProcessEnvironment environment = desktop.programEnvironment();
-        environment.insert("TAMLO_BUNDLE_DIR", root + "/bundle");
-        environment.insert("PATH", root + "/browser:" + environment.value("PATH"));
-        environment.remove("XDG_CURRENT_DESKTOP");
-        return environment;
-    }
-
-    // The address the program opened in the browser; empty until there is one.
-    QString openedAddress() const
-    {
-        QFile file(desktop.home() + "/opened-addresses");
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts).value(0);
-    }
-
-    // What the backend's authorize page answers: the redirect back to the program.
-    QString callbackFor(const QString &authorize)
-    {
-        QNetworkAccessManager network;
-        QNetworkRequest request{QUrl(authorize)};
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        QNetworkReply *reply = network.get(request);
-        spinUntil([reply] { return reply->isFinished(); }, 20000);
-        const QString location = QString::fromUtf8(reply->rawHeader("Location"));
-        reply->deleteLater();
-        return location;
-    }
-
     // A person at work: the pointer moves every few seconds for that long.
     void work(int seconds)
     {
@@ -132,8 +69,6 @@ protected:
             spinUntil([] { return false; }, 3000);
         }
     }
-
-    BackendDouble backend{Clock::system()};
 };
 
 } // namespace
@@ -146,18 +81,10 @@ TEST_F(PopoverTest, SignInOpenTheLiveCardAndSeeTheSessionBannerWhenTheSessionEnd
     ASSERT_TRUE(tamlo.started());
     ASSERT_TRUE(desktop.trayIcon()) << tamlo.output().toStdString();
 
-    // Signed out, the menu offers the sign-in; pressing it opens the browser.
-    ASSERT_TRUE(desktop.clickTrayIcon());
-    ASSERT_TRUE(reader->waitFor(showing("push button", "Sign in with Google"), 20000)) << reader->dump().toStdString();
-    ASSERT_TRUE(reader->doAction(showing("push button", "Sign in with Google"))) << reader->lastError().toStdString();
-    ASSERT_TRUE(spinUntil([&] { return !openedAddress().isEmpty(); }, 20000)) << tamlo.output().toStdString();
-    const QString callback = callbackFor(openedAddress());
-    ASSERT_TRUE(callback.startsWith("tamlo://auth-callback")) << callback.toStdString();
-
-    // The browser hands the callback to a second start, which passes it on.
-    RunningProgram second(environment(), {callback});
-    ASSERT_TRUE(second.started());
-    EXPECT_EQ(second.waitForExit(), 0);
+    // Signed out, the menu offers the sign-in; the browser hands the callback back.
+    signIn();
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(tamlo.waitFor("[Sync] Updated FocusViewModel with 5 sessions")) << tamlo.output().toStdString();
     desktop.pressKey("Escape");
 
