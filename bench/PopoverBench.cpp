@@ -3,6 +3,7 @@
 // it takes while open with the deep-3 flame animating and once closed, and its
 // resident memory over 20 open/close cycles.
 #include "BenchSessions.h"
+#include "BenchUi.h"
 #include "FakeAppTracker.h"
 #include "FakeClock.h"
 #include "FakeFocusEngine.h"
@@ -15,32 +16,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
 #include <QPaintEvent>
-#include <QTimer>
-
-#include <sys/resource.h>
 
 using namespace tamlo;
 
 namespace {
-
-// Counts the popover's paints, so a measure ends with the first painted frame.
-class PaintCounter final : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // The popover over an engine at deep 3 with a history of 2,000 sessions over 65
 // days, today's included.
@@ -66,8 +46,7 @@ struct Scene
     {
         const int before = counter.paints;
         view->show();
-        while (counter.paints == before)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        counter.waitForFrame(before);
     }
     void close()
     {
@@ -79,7 +58,7 @@ struct Scene
     test::FakeFocusEngine engine;
     test::FakeAppTracker tracker;
     NotificationManager banners{Clock::system(), Scheduler::main()};
-    PaintCounter counter;
+    bench::PaintCounter counter;
     std::unique_ptr<MainPopoverView> view;
 };
 
@@ -87,38 +66,6 @@ Scene &scene()
 {
     static Scene shared;
     return shared;
-}
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double residentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return 0;
-}
-
-// CPU share of one core while the event loop runs for that long.
-double cpuShare(int milliseconds)
-{
-    const double start = cpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-    return (cpuSeconds() - start) / (double(wall.elapsed()) / 1000);
 }
 
 void BM_OpenToFirstFrame(benchmark::State &state)
@@ -161,9 +108,9 @@ void BM_CpuOpenWithDeep3FlameAndClosed(benchmark::State &state)
     Scene &s = scene();
     for (auto _ : state) {
         s.open();
-        state.counters["open_cpu_percent"] = 100 * cpuShare(5000);
+        state.counters["open_cpu_percent"] = 100 * bench::cpuShare(5000);
         s.close();
-        state.counters["closed_cpu_percent"] = 100 * cpuShare(3000);
+        state.counters["closed_cpu_percent"] = 100 * bench::cpuShare(3000);
     }
 }
 BENCHMARK(BM_CpuOpenWithDeep3FlameAndClosed)->Iterations(1)->Unit(benchmark::kSecond);
@@ -174,13 +121,13 @@ void BM_ResidentMemoryOverTwentyCycles(benchmark::State &state)
     for (auto _ : state) {
         s.open();
         s.close();
-        const double first = residentMiB();
+        const double first = bench::residentMiB();
         for (int i = 0; i < 19; ++i) {
             s.open();
             s.close();
         }
         state.counters["after_first_MiB"] = first;
-        state.counters["growth_MiB"] = residentMiB() - first;
+        state.counters["growth_MiB"] = bench::residentMiB() - first;
     }
 }
 BENCHMARK(BM_ResidentMemoryOverTwentyCycles)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,8 @@ set(TAMLO_SUPABASE_URL "" CACHE STRING "Address of the hosted backend")
 set(TAMLO_SUPABASE_ANON_KEY "" CACHE STRING "Public (anon) key of the hosted backend")
 set(TAMLO_GOOGLE_PLACES_API_KEY "" CACHE STRING "Key of the nearby-place search service")
 set(TAMLO_POSTHOG_API_KEY "" CACHE STRING "Key of the product-analytics service")
+set(TAMLO_POSTHOG_HOST "https://us.i.posthog.com" CACHE STRING
+    "Address (https) of the product-analytics service's ingestion endpoint")
 set(TAMLO_BUILD_NUMBER "1" CACHE STRING "Build number (CFBundleVersion)")
 set(TAMLO_UPDATE_HOST "" CACHE STRING "Host of the product web site that serves the update feed /appcast.xml")
 
@@ -25,6 +27,7 @@ function(tamlo_write_bundle_info)
             "SUPABASE_ANON_KEY=TAMLO_SUPABASE_ANON_KEY"
             "GOOGLE_PLACES_API_KEY=TAMLO_GOOGLE_PLACES_API_KEY"
             "POSTHOG_API_KEY=TAMLO_POSTHOG_API_KEY"
+            "POSTHOG_HOST=TAMLO_POSTHOG_HOST"
             "UPDATE_HOST=TAMLO_UPDATE_HOST")
         string(REPLACE "=" ";" kv "${pair}")
         list(GET kv 0 key)

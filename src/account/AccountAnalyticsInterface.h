@@ -3,8 +3,6 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <optional>
-
 namespace tamlo {
 
 // What the account needs of product analytics; the analytics service implements it
@@ -18,9 +16,10 @@ public:
     // called while this holds.
     virtual bool isConfigured() const = 0;
 
-    // Names the person (by user identifier, with the e-mail when there is one);
-    // does nothing while not configured. Called after a sign-in and a restore.
-    virtual void identify(const QString &userId, const std::optional<QString> &email) = 0;
+    // Names the person by their opaque user identifier only: the e-mail address
+    // never goes to analytics. Does nothing while not configured. Called after a
+    // sign-in and a restore.
+    virtual void identify(const QString &userId) = 0;
 
     // Records a named event with its properties.
     virtual void capture(const QString &event, const QVariantMap &properties) = 0;

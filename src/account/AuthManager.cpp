@@ -348,7 +348,7 @@ void AuthManager::finishSignIn(const BackendSession &session)
     startActivityMonitor();
 
     if (m_analytics) {
-        m_analytics->identify(newUserId, email);
+        m_analytics->identify(newUserId);
         if (m_analytics->isConfigured())
             m_analytics->capture(QStringLiteral("sign_in"), {{QStringLiteral("method"), QStringLiteral("google")}});
     }

@@ -178,7 +178,7 @@ public:
     // Ends the sign-in: upkeep stops, uploads are cancelled, the session store lets
     // go of the person, the backend ends the person's sessions and the change is
     // announced. Returns at once; the outcome shows in the published state.
-    void signOut(SignOutReason reason);
+    void signOut(SignOutReason reason) override;
     // Posts kEffectiveUserDidChange; absent identifiers are null values.
     void postEffectiveUserChange(const std::optional<QString> &previousUserId, const std::optional<QString> &newUserId,
                                  std::optional<SignOutReason> reason = std::nullopt);

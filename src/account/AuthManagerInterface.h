@@ -1,5 +1,7 @@
 #pragma once
 
+#include "account/SignOutReason.h"
+
 #include <QObject>
 #include <QString>
 
@@ -8,8 +10,8 @@
 namespace tamlo {
 
 // What the sign-in views read of the auth manager: its published sign-in state,
-// each value with its change signal, and the one action that starts the Google
-// sign-in. The auth manager implements it; tests use a fake.
+// each value with its change signal, and the actions that start the Google
+// sign-in and end it. The auth manager implements it; tests use a fake.
 class AuthManagerInterface : public QObject
 {
     Q_OBJECT
@@ -32,6 +34,10 @@ public:
     // Starts the Google sign-in and returns at once; the outcome arrives through
     // the published values above.
     virtual void signInWithGoogle() = 0;
+
+    // Ends the sign-in and returns at once; the outcome arrives through the
+    // published values above.
+    virtual void signOut(SignOutReason reason) = 0;
 
 signals:
     void isAuthenticatedChanged();

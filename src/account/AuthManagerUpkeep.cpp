@@ -87,7 +87,7 @@ void AuthManager::restoreSession()
         startTokenRefreshTimer();
         startActivityMonitor();
         if (m_analytics)
-            m_analytics->identify(newUserId, session.user.email);
+            m_analytics->identify(newUserId);
 
         TAMLO_DEBUG(QStringLiteral("[Auth] Session restored for user ") + log::shortUserId(newUserId) +
                     QStringLiteral("..."));

@@ -99,7 +99,7 @@ void AppDelegate::applicationDidFinishLaunching()
         m_factories.createOnboardingManager();
     // The login item, once per installation; a failure is not retried.
     if (!m_services.defaults.boolValue(kHasSetLaunchAtLoginKey)) {
-        m_services.desktop.registerLoginItem();
+        m_services.desktop.setLoginItemRegistered(true);
         m_services.defaults.setBool(kHasSetLaunchAtLoginKey, true);
         m_services.defaults.setBool(kLaunchAtLoginKey, true);
     }

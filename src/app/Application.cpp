@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "account/AuthManager.h"
+#include "analytics/AnalyticsService.h"
 #include "app/AppDelegate.h"
 #include "app/DesktopUrlOpener.h"
 #include "app/LaunchServices.h"
@@ -28,6 +29,7 @@
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/DesktopLocationSettings.h"
+#include "platform/linux/FreedesktopFileRevealer.h"
 #include "platform/linux/LinuxInputActivityMonitor.h"
 #include "platform/linux/LogindSystemEvents.h"
 #include "platform/linux/QtKeychainSecretStore.h"
@@ -42,6 +44,7 @@
 #include "store/EngineSessionStore.h"
 #include "store/SecureCredentialManager.h"
 #include "store/SessionPersistenceManager.h"
+#include "sync/AccountDeletionManager.h"
 #include "sync/LaunchSync.h"
 #include "sync/SupabaseSyncManager.h"
 #include "tracking/AppTracker.h"
@@ -50,11 +53,14 @@
 #include "ui/mainwindow/MainWindowController.h"
 #include "ui/onboarding/OnboardingManager.h"
 #include "ui/popover/MainPopoverView.h"
+#include "ui/settings/SettingsWindowController.h"
+#include "ui/updates/UpdateStateBannerSource.h"
 #include "updates/AppUpdater.h"
 #include "updates/UpdateInstallation.h"
 #include "updates/UpdateNotificationManager.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QPalette>
@@ -99,6 +105,9 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     EngineSessionStore engineStore(sessionStore);
 
     QNetworkAccessManager network;
+    // Product analytics: configured at launch (a key and address built in), told
+    // about sign-ins and sign-outs by the account, flushed first at termination.
+    AnalyticsService analytics({network, clock, scheduler, defaults, bundle});
     QtNetworkMonitor networkMonitor;
     DesktopUrlOpener urlOpener;
     ReauthenticationAlert reauthenticationAlert;
@@ -106,6 +115,7 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
         AuthManager::Services{secrets, clock, scheduler, defaults, urlOpener, &networkMonitor, &sessionStore});
     AuthManager::setShared(&authManager);
     authManager.setReauthenticationAlert(&reauthenticationAlert);
+    authManager.setAnalytics(&analytics);
     // The cloud sync: the store's uploads, the account's cancel before a change of
     // person and the engine's fetches. Without a backend it reports nobody signed in
     // and finds nothing.
@@ -129,6 +139,7 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     const UpdateInstallation installation = UpdateInstallation::locate(QCoreApplication::applicationFilePath());
     UpdateNotificationManager updateState({defaults, clock, scheduler}, runningVersion);
     UpdateNotificationManager::setShared(&updateState);
+    UpdateStateBannerSource updateBanner(&updateState);
     std::unique_ptr<AppUpdater> updater;
 
     installViewKit();
@@ -158,6 +169,10 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
                     Qt::QueuedConnection);
         });
     };
+    factories.configureAnalytics = [&] { analytics.configure(); };
+    factories.analyticsIsConfigured = [&] { return analytics.isConfigured(); };
+    // What waits goes out before quitting; a silent service holds the quit briefly.
+    factories.flushAnalytics = [&] { analytics.flushBeforeQuit(std::chrono::seconds(2)); };
     factories.resetLocationCache = [&] { LocationCacheStore::resetOnce(defaults, clock); };
     factories.createUpdater = [&] {
         UpdaterConfiguration configuration;
@@ -234,7 +249,7 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     DesktopLocationSettings locationSettings;
     factories.makeStatusBarController = [&](AppDelegate &delegate, QMenu *mainMenu) {
         const PopoverServices popoverServices{clock,    scheduler,         notificationCenter,
-                                              &banners, &locationSettings, &updateState};
+                                              &banners, &locationSettings, &updateBanner};
         return std::make_unique<StatusBarController>(
             &authManager, scheduler, mainMenu,
             [&delegate, popoverServices]() -> QWidget * { return makeMainPopover(delegate, popoverServices); },
@@ -247,6 +262,28 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     // The first-run flags, read once at start before the windows exist.
     std::unique_ptr<OnboardingManager> onboarding;
     factories.createOnboardingManager = [&] { onboarding = std::make_unique<OnboardingManager>(defaults); };
+    // What each settings screen is made with, in the settings window and the main
+    // window's Settings tab alike. The delegate exists by the time a screen is made.
+    FreedesktopFileRevealer fileRevealer(QDBusConnection::sessionBus(), urlOpener);
+    AppDelegate *delegateForSettings = nullptr;
+    const auto settingsServices = [&]() -> SettingsViewModel::Services {
+        return {clock,
+                defaults,
+                bundle,
+                desktop,
+                fileRevealer,
+                &updateState,
+                &authManager,
+                &analytics,
+                [&delegateForSettings]() -> LocationCategorizationManagerInterface * {
+                    return delegateForSettings ? delegateForSettings->locationCategorizationManager() : nullptr;
+                },
+                &AccountDeletionManager::requestDeletion,
+                [&clock](QObject *context, AccountDeletionManager::ExportCompletion completion) {
+                    AccountDeletionManager::exportUserData(context, std::move(completion), clock);
+                },
+                [] { QCoreApplication::quit(); }};
+    };
     factories.makeMainWindowController = [&] {
         MainWindowServices program;
         program.clock = &clock;
@@ -254,13 +291,19 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
         program.defaults = &defaults;
         program.authManager = &authManager;
         program.onboardingManager = onboarding.get();
+        program.updateBanner = &updateBanner;
+        program.settingsServices = settingsServices;
         return std::make_unique<MainWindowControllerAdapter>(std::make_unique<MainWindowController>(program));
     };
-    factories.makeSettingsWindowController = [] { return std::make_unique<NullSettingsWindowController>(); };
+    factories.makeSettingsWindowController = [&] {
+        return std::make_unique<SettingsWindowControllerAdapter>(
+            std::make_unique<SettingsWindowController>(settingsServices));
+    };
 
     AppDelegate delegate(AppDelegate::Services{scheduler, defaults, notificationCenter, bundle, desktop, &systemEvents,
                                                &sessionStore, &authManager},
                          std::move(factories));
+    delegateForSettings = &delegate;
 
     // Termination: quitting from the menu, SIGTERM, SIGINT and SIGHUP (the terminal or
     // session that started it went away) all end the event loop,

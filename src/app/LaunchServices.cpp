@@ -1,19 +1,14 @@
 #include "app/LaunchServices.h"
 
-#include "platform/Log.h"
 #include "social/FriendService.h"
 #include "social/SocialCoordinator.h"
 #include "sync/LaunchSync.h"
 #include "ui/mainwindow/MainWindowController.h"
+#include "ui/settings/SettingsWindowController.h"
 
 #include <utility>
 
 namespace tamlo {
-
-void NullSettingsWindowController::show()
-{
-    TAMLO_DEBUG(QStringLiteral("[TamloApp] The settings window is not part of this build"));
-}
 
 LaunchSyncAdapter::LaunchSyncAdapter(std::unique_ptr<LaunchSync> sync)
     : m_sync(std::move(sync))
@@ -81,6 +76,17 @@ bool MainWindowControllerAdapter::hasVisibleWindow() const
 void MainWindowControllerAdapter::bringToFront()
 {
     m_controller->bringToFront();
+}
+
+SettingsWindowControllerAdapter::SettingsWindowControllerAdapter(std::unique_ptr<SettingsWindowController> controller)
+    : m_controller(std::move(controller))
+{}
+
+SettingsWindowControllerAdapter::~SettingsWindowControllerAdapter() = default;
+
+void SettingsWindowControllerAdapter::show()
+{
+    m_controller->show();
 }
 
 } // namespace tamlo

@@ -14,6 +14,7 @@ class LocationCategorizationManager;
 class LocationManager;
 class MainWindowController;
 class RealtimeActivityService;
+class SettingsWindowController;
 class SocialCoordinator;
 
 // The neighbouring components the start-up sequence creates or calls, each with the
@@ -83,13 +84,6 @@ public:
     void goOffline() override {}
 };
 
-// Without a settings window the request is only logged.
-class NullSettingsWindowController final : public SettingsWindowControllerInterface
-{
-public:
-    void show() override;
-};
-
 // --- Adapters of the real components ---------------------------------------------
 
 // The sync library's launch sync behind the shell's seam; owns it.
@@ -140,6 +134,20 @@ public:
 
 private:
     std::unique_ptr<MainWindowController> m_controller;
+};
+
+// The view layer's settings window controller behind the shell's seam; owns it.
+class SettingsWindowControllerAdapter final : public SettingsWindowControllerInterface
+{
+public:
+    explicit SettingsWindowControllerAdapter(std::unique_ptr<SettingsWindowController> controller);
+    ~SettingsWindowControllerAdapter() override;
+
+    void show() override;
+    SettingsWindowController &controller() const { return *m_controller; }
+
+private:
+    std::unique_ptr<SettingsWindowController> m_controller;
 };
 
 } // namespace tamlo

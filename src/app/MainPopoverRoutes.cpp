@@ -5,9 +5,8 @@
 #include "location/LocationCategorizationManager.h"
 #include "platform/NotificationCenter.h"
 #include "tracking/AppTracker.h"
+#include "ui/components/UpdateBannerSlot.h"
 #include "ui/popover/MainPopoverView.h"
-#include "ui/updates/UpdateBannerView.h"
-#include "updates/UpdateNotificationManager.h"
 
 #include <QPointer>
 
@@ -28,21 +27,15 @@ MainPopoverView *makeMainPopover(AppDelegate &delegate, const PopoverServices &s
                      [center] { center->post(AppDelegate::kOpenMainWindow); });
     QObject::connect(popover, &MainPopoverView::openSettingsRequested, &delegate, &AppDelegate::showSettingsWindow);
 
-    if (UpdateNotificationManager *updates = services.updateManager) {
-        const QPointer<UpdateNotificationManager> manager(updates);
-        auto *banner = new UpdateBannerView(
-            updates,
-            [manager] {
-                if (manager)
-                    manager->installUpdate();
-            },
-            [manager] {
-                if (manager)
-                    manager->dismissBanner();
-            });
-        const auto follow = [banner, manager] { banner->setVisible(manager && manager->isBannerVisible()); };
-        QObject::connect(updates, &UpdateNotificationManager::hasAvailableUpdateChanged, banner, follow);
-        QObject::connect(updates, &UpdateNotificationManager::bannerDismissedThisSessionChanged, banner, follow);
+    if (UpdateBannerSource *source = services.updateBanner) {
+        const QPointer<UpdateBannerSource> state(source);
+        QWidget *banner = source->makeBanner(nullptr);
+        const auto follow = [banner, state] {
+            banner->setVisible(state &&
+                               isUpdateBannerVisible(state->hasAvailableUpdate(), state->bannerDismissedThisSession()));
+        };
+        QObject::connect(source, &UpdateBannerSource::hasAvailableUpdateChanged, banner, follow);
+        QObject::connect(source, &UpdateBannerSource::bannerDismissedThisSessionChanged, banner, follow);
         follow();
         popover->setUpdateBanner(banner);
     }

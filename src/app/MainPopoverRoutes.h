@@ -9,7 +9,7 @@ class MainPopoverView;
 class NotificationCenter;
 class NotificationManager;
 class Scheduler;
-class UpdateNotificationManager;
+class UpdateBannerSource;
 
 // What the popover takes from the composition root besides the delegate's components.
 struct PopoverServices
@@ -19,7 +19,7 @@ struct PopoverServices
     NotificationCenter &notificationCenter;
     NotificationManager *notificationManager = nullptr;
     LocationSettings *locationSettings = nullptr;
-    UpdateNotificationManager *updateManager = nullptr; // the update banner's state
+    UpdateBannerSource *updateBanner = nullptr; // the update state and its banner
 };
 
 // The tray menu's signed-in content: the popover over the delegate's engine,

@@ -78,9 +78,7 @@ public:
     std::optional<QString> displayLocation() const override;
     void resetForNewSession() override;
     void start(QObject *context, StartCompletion completion) override;
-    // Clears the cache and the published place, then categorizes the last sample again
-    // (if there is one).
-    void forceRecategorize();
+    void forceRecategorize() override;
 
     // The sample source, for the views' permission row and request.
     LocationCaptureServiceInterface *captureService() const { return m_captureService.get(); }

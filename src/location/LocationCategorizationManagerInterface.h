@@ -39,6 +39,10 @@ public:
     // from the day's cache). Called when a focus session starts.
     virtual void resetForNewSession() = 0;
 
+    // Empties the place cache and the published place, then categorizes the last
+    // sample again, if there is one (the settings' "Clear Location Cache").
+    virtual void forceRecategorize() = 0;
+
     // Asks for location access and starts capture. The completion runs once, on the
     // main thread, unless context is destroyed first.
     virtual void start(QObject *context, StartCompletion completion) = 0;

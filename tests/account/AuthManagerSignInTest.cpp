@@ -62,8 +62,7 @@ TEST_F(SignIn, ThroughTheBrowserAndTheDeliveredCallback)
     EXPECT_TRUE(posted[1].userInfo.isEmpty());
 
     // A first sign-in cancels no uploads.
-    EXPECT_EQ(trace, QStringList({QStringLiteral("identify ") + janeId + QStringLiteral(" jane.doe@example.com"),
-                                  QStringLiteral("capture sign_in method=google"),
+    EXPECT_EQ(trace, QStringList({QStringLiteral("identify ") + janeId, QStringLiteral("capture sign_in method=google"),
                                   QStringLiteral("AuthManager.effectiveUserDidChange"),
                                   QStringLiteral("AuthManagerDidSignIn")}));
 
@@ -289,7 +288,7 @@ TEST_F(SignIn, AUserWithoutEmail)
     signIn({QUuid::fromString(QStringLiteral("11111111-2222-4333-8444-555555555555")), QString()});
     EXPECT_TRUE(auth->isAuthenticated());
     EXPECT_EQ(auth->currentUserEmail(), std::nullopt);
-    EXPECT_EQ(analytics.calls.first(), QStringLiteral("identify 11111111-2222-4333-8444-555555555555 -"));
+    EXPECT_EQ(analytics.calls.first(), QStringLiteral("identify 11111111-2222-4333-8444-555555555555"));
 }
 
 TEST_F(SignIn, AnalyticsThatIsNotConfiguredCapturesNothing)

@@ -68,8 +68,7 @@ TEST_F(Upkeep, AStoredSessionWithThirtyOneSecondsIsRestoredAndRenewedAtTheFirstC
     EXPECT_TRUE(posted[0].isAuthenticated);
     EXPECT_EQ(posted[1].name, AuthManager::kDidSignIn);
     // A restore identifies the person but captures nothing and cancels nothing.
-    EXPECT_EQ(analytics.calls,
-              QStringList{QStringLiteral("identify ") + janeId + QStringLiteral(" jane.doe@example.com")});
+    EXPECT_EQ(analytics.calls, QStringList{QStringLiteral("identify ") + janeId});
     EXPECT_FALSE(trace.join(u'|').contains(QStringLiteral("cancelAllSyncTasks")));
 
     // The network's first report is the first check: 31 s left, so it renews.

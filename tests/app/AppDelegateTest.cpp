@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/MainPopoverRoutes.h"
 #include "ui/updates/UpdateBannerView.h"
+#include "ui/updates/UpdateStateBannerSource.h"
 #include "updates/UpdateNotificationManager.h"
 
 #include "app/StatusBarController.h"
@@ -301,7 +302,7 @@ TEST_F(AppDelegateTest, TheLaunchSequenceRunsInItsOrder)
 
 TEST_F(AppDelegateTest, TheLoginItemIsRegisteredOncePerInstallationEvenWhenItFails)
 {
-    desktop.loginItemResult = false;
+    desktop.loginItemError = QStringLiteral("Could not write the entry");
     launch();
     EXPECT_EQ(desktop.calls.count("registerLoginItem"), 1);
     EXPECT_TRUE(env.defaults().boolValue("hasSetLaunchAtLogin"));
@@ -575,8 +576,10 @@ TEST_F(AppDelegateTest, ThePopoverShowsTheUpdateBannerWhileTheUpdateStateSaysSo)
 {
     launch();
     UpdateNotificationManager updates({env.defaults(), clock, scheduler}, QStringLiteral("1.0"));
-    std::unique_ptr<MainPopoverView> popover(makeMainPopover(
-        *delegate, PopoverServices{clock, scheduler, NotificationCenter::defaultCenter(), nullptr, nullptr, &updates}));
+    UpdateStateBannerSource bannerSource(&updates);
+    std::unique_ptr<MainPopoverView> popover(
+        makeMainPopover(*delegate, PopoverServices{clock, scheduler, NotificationCenter::defaultCenter(), nullptr,
+                                                   nullptr, &bannerSource}));
     popover->show();
     ASSERT_TRUE(popover->updateBanner());
     EXPECT_FALSE(popover->updateBanner()->isVisible());

@@ -4,6 +4,7 @@
 // gives it a reaction, which reaches the backend and shows its count; then she joins
 // Omar's co-working group and the card shows both of them.
 #include "ActivityBackend.h"
+#include "AsyncWait.h"
 #include "GroupBackend.h"
 #include "SignedInDesktop.h"
 #include "SocialBackend.h"
@@ -19,7 +20,6 @@ using namespace tamlo::test;
 
 namespace {
 
-const QUuid kJane = QUuid::fromString(QStringLiteral("{6c9d1c0e-5b8a-4b8e-9a57-3c1f0e2d4a11}"));
 const QUuid kOmar = QUuid::fromString(QStringLiteral("{0b9d3e5a-1c2f-4a6b-8d7e-9f0a1b2c3d4e}"));
 
 class FriendsTest : public SignedInDesktopTest
@@ -30,7 +30,6 @@ protected:
         SignedInDesktopTest::SetUp();
         if (IsSkipped())
             return;
-        setPerson(kJane, QStringLiteral("jane@example.com"));
 
         social.addProfile(kJane, QStringLiteral("Jane Doe"), QStringLiteral("jane2345"));
         social.addProfile(kOmar, QStringLiteral("Omar Haddad"), QStringLiteral("omar2345"),
@@ -73,10 +72,8 @@ TEST_F(FriendsTest, TheFeedTakesAReactionAndAGroupShowsBothCards)
     RunningProgram tamlo(environment());
     ASSERT_TRUE(tamlo.started());
     ASSERT_TRUE(desktop.trayIcon()) << tamlo.output().toStdString();
-    signIn();
-    if (HasFatalFailure())
-        return;
-    desktop.pressKey("Escape");
+    const QString signedIn = signIn(tamlo);
+    ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString();
 
     // The main window's Friends tab.
     ASSERT_TRUE(desktop.clickTrayIcon());

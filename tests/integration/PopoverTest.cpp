@@ -3,6 +3,7 @@
 // works for a minute, opens the popover from the tray and reads the live card with
 // a screen reader; when the computer announces a power-off the session ends and its
 // banner shows in the open popover.
+#include "AsyncWait.h"
 #include "SignedInDesktop.h"
 
 #include "platform/Clock.h"
@@ -11,9 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QJsonArray>
 
 #include <csignal>
 
@@ -21,8 +20,6 @@ using namespace tamlo;
 using namespace tamlo::test;
 
 namespace {
-
-const QUuid kJane = QUuid::fromString(QStringLiteral("{6c9d1c0e-5b8a-4b8e-9a57-3c1f0e2d4a11}"));
 
 class PopoverTest : public SignedInDesktopTest
 {
@@ -35,8 +32,6 @@ protected:
         if (const std::optional<QString> problem = desktop.startLogind())
             GTEST_SKIP() << problem->toStdString();
         desktop.addApplication("alpha", "Alpha Notes");
-
-        setPerson(kJane, QStringLiteral("jane@example.com"));
     }
 
     // Five half-minute sessions in the last days: a session of a minute is long for Jane.
@@ -81,12 +76,9 @@ TEST_F(PopoverTest, SignInOpenTheLiveCardAndSeeTheSessionBannerWhenTheSessionEnd
     ASSERT_TRUE(tamlo.started());
     ASSERT_TRUE(desktop.trayIcon()) << tamlo.output().toStdString();
 
-    // Signed out, the menu offers the sign-in; the browser hands the callback back.
-    signIn();
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(tamlo.waitFor("[Sync] Updated FocusViewModel with 5 sessions")) << tamlo.output().toStdString();
-    desktop.pressKey("Escape");
+    const QString signedIn = signIn(tamlo);
+    ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString();
+    EXPECT_TRUE(tamlo.output().contains("[Sync] Updated FocusViewModel with 5 sessions"));
 
     // A minute of work in a writing application.
     ASSERT_TRUE(desktop.activate("alpha"));

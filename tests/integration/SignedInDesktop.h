@@ -1,112 +1,46 @@
 #pragma once
 
-// The real program on a private desktop against the backend double, and a person
-// who signs in through the tray menu: the browser is a stand-in that notes the
-// address, and the double's authorize page answers the redirect back to the program.
-#include "AsyncWait.h"
+// The end-to-end view tests' person: Jane, who signs in through the tray menu
+// against the backend double. The browser is a stand-in that notes each address it
+// is asked to open (in $HOME/opened-addresses); the backend's redirect is handed to
+// a second start, as a browser hands a "tamlo:" address to the desktop.
 #include "BackendDouble.h"
 #include "ProgramDesktop.h"
 
 #include "platform/Clock.h"
-#include "sync/FocusSessionDTO.h"
 
-#include <gtest/gtest.h>
-
-#include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QUuid>
 
 namespace tamlo::test {
+
+inline const QUuid kJane = QUuid::fromString(QStringLiteral("{6c9d1c0e-5b8a-4b8e-9a57-3c1f0e2d4a11}"));
 
 class SignedInDesktopTest : public ProgramDesktopTest
 {
 protected:
-    // The person the double signs in, with the table of their focus sessions.
-    void setPerson(const QUuid &id, const QString &email)
-    {
-        backend.setSignInUser({id, email});
-        BackendDouble::TableSpec sessions;
-        sessions.columns = FocusSessionDTO::codingKeys();
-        backend.addTable(FocusSessionDTO::kTable, sessions);
-        backend.setOwnerScoped(FocusSessionDTO::kTable);
-    }
+    // Jane as the backend's sign-in user and the sessions table the launch sync reads.
+    void SetUp() override;
 
-    // The program built against the double, with a browser that only notes addresses.
-    QProcessEnvironment environment()
-    {
-        const QString root = desktop.home();
-        QDir().mkpath(root + "/bundle");
-        QFile info(root + "/bundle/Info.json");
-        EXPECT_TRUE(info.open(QIODevice::WriteOnly));
-        info.write(QJsonDocument(QJsonObject{{"CFBundleIdentifier", "com.quellhaven.tamlo"},
-                                             {"CFBundleName", "Tamlo"},
-                                             {"CFBundleShortVersionString", "1.0.0"},
-                                             {"CFBundleURLTypes",
-                                              QJsonArray{QJsonObject{{"CFBundleURLName", "com.quellhaven.tamlo"},
-                                                                     {"CFBundleURLSchemes", QJsonArray{"tamlo"}}}}},
-                                             {"SUPABASE_URL", backend.url().toString()},
-                                             {"SUPABASE_ANON_KEY", backend.anonKey()}})
-                       .toJson());
-        info.close();
-        QDir().mkpath(root + "/browser");
-        QFile browser(root + "/browser/xdg-open");
-        EXPECT_TRUE(browser.open(QIODevice::WriteOnly));
-        browser.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$HOME/opened-addresses\"\n");
-        browser.close();
-        browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The program built against the double: a bundle naming it (plus extraInfo), the
+    // noting browser first on the PATH. Later starts (the sign-in's) get the same.
+    QProcessEnvironment environment(const QJsonObject &extraInfo = {});
 
-        QProcessEnvironment environment = desktop.programEnvironment();
-        environment.insert("TAMLO_BUNDLE_DIR", root + "/bundle");
-        environment.insert("PATH", root + "/browser:" + environment.value("PATH"));
-        environment.remove("XDG_CURRENT_DESKTOP");
-        return environment;
-    }
+    // The addresses the program opened in the browser, oldest first.
+    QStringList openedAddresses() const;
 
-    // The address the program opened in the browser; empty until there is one.
-    QString openedAddress() const
-    {
-        QFile file(desktop.home() + "/opened-addresses");
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts).value(0);
-    }
-
-    // What the backend's authorize page answers: the redirect back to the program.
-    QString callbackFor(const QString &authorize)
-    {
-        QNetworkAccessManager network;
-        QNetworkRequest request{QUrl(authorize)};
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        QNetworkReply *reply = network.get(request);
-        spinUntil([reply] { return reply->isFinished(); }, 20000);
-        const QString location = QString::fromUtf8(reply->rawHeader("Location"));
-        reply->deleteLater();
-        return location;
-    }
-
-    // Signs in through the tray menu's "Sign in with Google" and the browser's
-    // callback, handed over by a second start as the desktop does.
-    void signIn()
-    {
-        ASSERT_TRUE(desktop.clickTrayIcon());
-        ASSERT_TRUE(reader->waitFor(showing("push button", "Sign in with Google"), 20000))
-            << reader->dump().toStdString();
-        ASSERT_TRUE(reader->doAction(showing("push button", "Sign in with Google")))
-            << reader->lastError().toStdString();
-        ASSERT_TRUE(spinUntil([&] { return !openedAddress().isEmpty(); }, 20000));
-        const QString callback = callbackFor(openedAddress());
-        ASSERT_TRUE(callback.startsWith("tamlo://auth-callback")) << callback.toStdString();
-        RunningProgram second(environment(), {callback});
-        ASSERT_TRUE(second.started());
-        EXPECT_EQ(second.waitForExit(), 0);
-    }
+    // Signs Jane in through the menu of the running program and waits until the
+    // launch sync has read her history; the menu is closed again. An empty text on
+    // success, otherwise what went wrong.
+    QString signIn(RunningProgram &tamlo);
 
     BackendDouble backend{Clock::system()};
+
+private:
+    // What the backend's authorize page answers: the redirect back to the program.
+    QString callbackFor(const QString &authorize);
+
+    QProcessEnvironment m_environment;
 };
 
 } // namespace tamlo::test

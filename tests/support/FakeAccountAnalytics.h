@@ -9,7 +9,7 @@
 
 namespace tamlo::test {
 
-// Product analytics that writes each call as a line ("identify <id> <email|->",
+// Product analytics that writes each call as a line ("identify <id>",
 // "capture <event> <key>=<value>...", "reset"). onCall sees each line as it happens,
 // for tests that check the order against other components.
 class FakeAccountAnalytics final : public AccountAnalyticsInterface
@@ -17,11 +17,11 @@ class FakeAccountAnalytics final : public AccountAnalyticsInterface
 public:
     bool isConfigured() const override { return configured; }
 
-    void identify(const QString &userId, const std::optional<QString> &email) override
+    void identify(const QString &userId) override
     {
         // Like the real service: nothing while not configured.
         if (configured)
-            record(QStringLiteral("identify ") + userId + u' ' + email.value_or(QStringLiteral("-")));
+            record(QStringLiteral("identify ") + userId);
     }
     void capture(const QString &event, const QVariantMap &properties) override
     {

@@ -4,6 +4,8 @@
 // include it link tamlo_account.
 #include "account/AuthManagerInterface.h"
 
+#include <QList>
+
 #include <utility>
 
 namespace tamlo::test {
@@ -28,6 +30,9 @@ public:
         setErrorMessage(std::nullopt);
     }
 
+    // Records the reason; a test publishes the outcome with the setters.
+    void signOut(SignOutReason reason) override { signOuts << reason; }
+
     void setAuthenticated(bool authenticated)
     {
         m_isAuthenticated = authenticated;
@@ -50,6 +55,7 @@ public:
     }
 
     int signInCalls = 0;
+    QList<SignOutReason> signOuts;
 
 private:
     bool m_isAuthenticated = false;

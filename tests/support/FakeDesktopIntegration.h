@@ -5,15 +5,21 @@
 
 namespace tamlo::test {
 
-// Records the registrations; each answers with the result the test set.
+// Records the registrations ("registerLoginItem", "unregisterLoginItem",
+// "ensureUrlSchemeHandler"); a login-item change fails with loginItemError when the
+// test set one, and otherwise changes loginItemRegistered.
 class FakeDesktopIntegration final : public DesktopIntegration
 {
 public:
-    bool registerLoginItem() override
+    std::optional<QString> setLoginItemRegistered(bool registered) override
     {
-        record(QStringLiteral("registerLoginItem"));
-        return loginItemResult;
+        record(registered ? QStringLiteral("registerLoginItem") : QStringLiteral("unregisterLoginItem"));
+        if (loginItemError)
+            return loginItemError;
+        loginItemRegistered = registered;
+        return std::nullopt;
     }
+    bool isLoginItemRegistered() const override { return loginItemRegistered; }
     bool ensureUrlSchemeHandler(const QStringList &schemes) override
     {
         record(QStringLiteral("ensureUrlSchemeHandler"));
@@ -28,7 +34,8 @@ public:
             *log << call;
     }
 
-    bool loginItemResult = true;
+    std::optional<QString> loginItemError;
+    bool loginItemRegistered = false;
     QStringList calls;
     QStringList *log = nullptr; // a test's shared record of calls, when set
     QStringList handledSchemes;

@@ -34,6 +34,13 @@ public:
         setCurrentPlaceName(std::nullopt);
     }
 
+    void forceRecategorize() override
+    {
+        ++m_recategorizations;
+        setCurrentCategory(std::nullopt);
+        setCurrentPlaceName(std::nullopt);
+    }
+
     // Answers at once with startError (nothing: started).
     void start(QObject *, StartCompletion completion) override { completion(m_startError); }
 
@@ -49,12 +56,14 @@ public:
     }
     void setStartError(std::optional<StartError> error) { m_startError = std::move(error); }
     int resetCount() const { return m_resets; }
+    int recategorizationCount() const { return m_recategorizations; }
 
 private:
     std::optional<LocationCategory> m_category;
     std::optional<QString> m_placeName;
     std::optional<StartError> m_startError;
     int m_resets = 0;
+    int m_recategorizations = 0;
 };
 
 } // namespace tamlo::test

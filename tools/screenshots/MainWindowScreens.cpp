@@ -4,18 +4,14 @@
 #include "ScreenRegistry.h"
 #include "StillAuthManager.h"
 
+#include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "ui/components/Painting.h"
-#include "ui/components/TextLabel.h"
-#include "ui/components/Theme.h"
-#include "ui/components/Typography.h"
-#include "ui/components/UpdateBannerSlot.h"
 #include "ui/mainwindow/MainWindowController.h"
 #include "ui/mainwindow/MainWindowView.h"
+#include "ui/updates/UpdateStateBannerSource.h"
+#include "updates/UpdateNotificationManager.h"
 
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
+#include <QCoreApplication>
 
 #include <functional>
 
@@ -23,39 +19,21 @@ namespace tamlo::screenshots {
 
 namespace {
 
-// Stands for the updates component's banner: a strip with its text, so the slot's
-// place and spacing can be judged.
-class StandInBanner final : public QWidget
+// The update state after a check found 1.4.2, kept with the screen.
+struct FoundUpdate : QObject
 {
-public:
-    explicit StandInBanner(QWidget *parent)
-        : QWidget(parent)
+    FoundUpdate(ScreenContext &context, UserDefaults &defaults)
+        : manager({defaults, context.clock, scheduler}, QStringLiteral("1.4.1"))
+        , source(&manager)
     {
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(34, 10, 34, 10);
-        row->addWidget(new TextLabel(QStringLiteral("Tamlo 1.4.2 is available"), systemFont(12, FontWeight::medium),
-                                     Theme::textPrimary(), this));
+        setParent(context.owner);
+        manager.updaterDidFindUpdate(QStringLiteral("1.4.2"));
+        QCoreApplication::processEvents();
     }
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(20, 0, -20, 0), 8, 8);
-        painter.fillPath(shape, Theme::surface());
-        painter.strokePath(shape, QPen(withOpacity(SystemColors::green(), 0.2), 1));
-    }
-};
-
-class StillUpdates final : public UpdateBannerSource
-{
-public:
-    using UpdateBannerSource::UpdateBannerSource;
-    bool hasAvailableUpdate() const override { return true; }
-    bool bannerDismissedThisSession() const override { return false; }
-    QWidget *makeBanner(QWidget *parent) override { return new StandInBanner(parent); }
+    QtScheduler scheduler;
+    UpdateNotificationManager manager;
+    UpdateStateBannerSource source;
 };
 
 struct Look
@@ -80,7 +58,7 @@ QWidget *window(ScreenContext &context, const Look &look)
     services.authManager = new StillAuthManager(false, std::nullopt, context.owner, look.email);
     services.onboardingManager = onboarding;
     if (look.withUpdate)
-        services.updateBanner = new StillUpdates(context.owner);
+        services.updateBanner = &(new FoundUpdate(context, *defaults))->source;
     auto *view = new MainWindowView(services);
     if (look.arrange)
         look.arrange(*view->state());

@@ -61,5 +61,6 @@ void addShellScreens(ScreenList &screens);
 void addFriendsScreens(ScreenList &screens);
 void addMainWindowScreens(ScreenList &screens);
 void addUpdateScreens(ScreenList &screens);
+void addSettingsScreens(ScreenList &screens);
 
 } // namespace tamlo::screenshots

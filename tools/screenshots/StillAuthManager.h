@@ -22,6 +22,7 @@ public:
     bool isLoading() const override { return m_isLoading; }
     std::optional<QString> errorMessage() const override { return m_errorMessage; }
     void signInWithGoogle() override {}
+    void signOut(SignOutReason) override {}
 
 private:
     bool m_isLoading;

@@ -138,6 +138,7 @@ int main(int argc, char **argv)
     addFriendsScreens(screens);
     addMainWindowScreens(screens);
     addUpdateScreens(screens);
+    addSettingsScreens(screens);
 
     const QDir out(outDir);
     const FixedClock clock;

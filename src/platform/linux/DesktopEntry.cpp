@@ -223,16 +223,27 @@ QString execProgram(const QString &exec)
     return i < arguments.size() ? arguments[i] : QString();
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &contents)
+bool writeFileAtomically(const QString &path, const QByteArray &contents, QString *error)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    const auto fail = [&](const QString &reason) {
+        if (error)
+            *error = QStringLiteral("Could not write ") + path + QStringLiteral(": ") + reason;
         return false;
+    };
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("the folder ") + folder + QStringLiteral(" cannot be made"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(contents) != contents.size())
-        return false;
-    return file.commit();
+        return fail(file.errorString());
+    if (file.write(contents) != contents.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(reason);
+    }
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
 }
 
 } // namespace tamlo

@@ -40,6 +40,7 @@ QStringList splitExecArguments(const QString &exec);
 QString execProgram(const QString &exec);
 
 // Writes a file atomically (a temporary file renamed over it), creating its folder.
-bool writeFileAtomically(const QString &path, const QByteArray &contents);
+// On failure, error (when given) gets a readable reason.
+bool writeFileAtomically(const QString &path, const QByteArray &contents, QString *error = nullptr);
 
 } // namespace tamlo

@@ -4,6 +4,7 @@
 #include "platform/linux/DesktopEntry.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <utility>
 
@@ -66,9 +67,32 @@ QByteArray XdgDesktopIntegration::applicationEntry(const QStringList &schemes) c
     return text.toUtf8();
 }
 
-bool XdgDesktopIntegration::registerLoginItem()
+std::optional<QString> XdgDesktopIntegration::setLoginItemRegistered(bool registered)
 {
-    return writeFileAtomically(autostartEntryPath(), autostartEntry());
+    const QString path = autostartEntryPath();
+    if (registered) {
+        QString error;
+        if (!writeFileAtomically(path, autostartEntry(), &error))
+            return error;
+        return std::nullopt;
+    }
+    QFile entry(path);
+    if (!entry.exists() && !QFileInfo(path).isSymLink())
+        return std::nullopt;
+    if (!entry.remove())
+        return QStringLiteral("Could not remove ") + path + QStringLiteral(": ") + entry.errorString();
+    return std::nullopt;
+}
+
+bool XdgDesktopIntegration::isLoginItemRegistered() const
+{
+    const std::optional<QHash<QString, QString>> entry = readDesktopEntryGroup(autostartEntryPath());
+    if (!entry)
+        return false;
+    const auto isTrue = [](const QString &value) { return value.trimmed() == u"true"; };
+    const auto isFalse = [](const QString &value) { return value.trimmed() == u"false"; };
+    return !isTrue(entry->value(QStringLiteral("Hidden"))) &&
+           !isFalse(entry->value(QStringLiteral("X-GNOME-Autostart-enabled")));
 }
 
 bool XdgDesktopIntegration::ensureUrlSchemeHandler(const QStringList &schemes)

@@ -10,6 +10,8 @@ namespace tamlo {
 // declared by "$XDG_DATA_HOME/applications/<id>.desktop" (MimeType
 // x-scheme-handler/<scheme>, Exec "<program> %u"). The program's path is quoted as
 // the Desktop Entry rules require, so any path starts exactly that program.
+// Whether the login item is on is read from the entry itself, so a change made
+// elsewhere (another desktop tool, the person deleting the file) shows.
 class XdgDesktopIntegration final : public DesktopIntegration
 {
 public:
@@ -17,7 +19,11 @@ public:
     // application's name; programPath: the absolute path of the executable.
     XdgDesktopIntegration(Locations locations, QString applicationId, QString name, QString programPath);
 
-    bool registerLoginItem() override;
+    // Writes the autostart entry, or removes it (a missing entry is removed already).
+    std::optional<QString> setLoginItemRegistered(bool registered) override;
+    // The autostart entry exists and the desktop starts it: not hidden, not switched
+    // off in GNOME's own key.
+    bool isLoginItemRegistered() const override;
     bool ensureUrlSchemeHandler(const QStringList &schemes) override;
 
     QString autostartEntryPath() const;

@@ -9,8 +9,7 @@ RoundedPanel::RoundedPanel(double cornerRadius, const QColor &fill, QWidget *par
     : QWidget(parent)
     , m_radius(cornerRadius)
     , m_fill(fill)
-{
-}
+{}
 
 void RoundedPanel::setStroke(const QColor &color, double width)
 {

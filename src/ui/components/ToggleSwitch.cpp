@@ -27,11 +27,21 @@ ToggleSwitch::ToggleSwitch(const QString &label, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] { emit toggleRequested(!isChecked()); });
+    // A screen reader's toggle action sets the value directly (QAbstractButton::toggle):
+    // that too becomes a request, and the switch goes on showing the owner's value.
+    connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+        if (m_showingOwnersValue)
+            return;
+        setOn(!checked);
+        emit toggleRequested(checked);
+    });
 }
 
 void ToggleSwitch::setOn(bool on)
 {
+    m_showingOwnersValue = true;
     setChecked(on);
+    m_showingOwnersValue = false;
     update();
 }
 

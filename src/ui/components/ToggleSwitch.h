@@ -46,6 +46,7 @@ private:
     QFont m_labelFont;
     QColor m_labelColor;
     bool m_focusRing = false;
+    bool m_showingOwnersValue = false;
 };
 
 } // namespace tamlo

@@ -10,8 +10,11 @@
 #include "tracking/AppTrackerInterface.h"
 #include "ui/components/UpdateBannerSlot.h"
 #include "ui/onboarding/OnboardingManager.h"
+#include "ui/settings/SettingsViewModel.h"
 
 #include <QPointer>
+
+#include <functional>
 
 namespace tamlo {
 
@@ -34,6 +37,8 @@ struct MainWindowServices
     QPointer<OnboardingManager> onboardingManager;
     // The update state and banner; absent until the program has an updater.
     QPointer<UpdateBannerSource> updateBanner;
+    // What each new settings page is made with; without it the tab shows no settings.
+    std::function<SettingsViewModel::Services()> settingsServices;
 
     // --- Handed to each show
     QPointer<FocusEngineInterface> focusViewModel;

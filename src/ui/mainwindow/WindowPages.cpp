@@ -13,6 +13,7 @@
 #include "ui/friends/FriendsManagementView.h"
 #include "ui/mainwindow/MainWindowServices.h"
 #include "ui/mainwindow/MainWindowState.h"
+#include "ui/settings/SettingsView.h"
 
 #include <QAbstractButton>
 #include <QPainter>
@@ -92,6 +93,8 @@ QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainW
                                    parent);
         return friendsPage(services, parent);
     case WindowTab::settings:
+        if (services.settingsServices)
+            return new SettingsWindowView(services.settingsServices(), parent);
         return comingPage(tab, parent);
     }
     return comingPage(tab, parent);

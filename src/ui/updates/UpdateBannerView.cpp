@@ -1,6 +1,8 @@
 #include "ui/updates/UpdateBannerView.h"
 
+#include "ui/components/FocusRing.h"
 #include "ui/components/Painting.h"
+#include "ui/components/PlainButton.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
@@ -9,7 +11,6 @@
 #include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -31,38 +32,6 @@ QString installTitle()
     return QStringLiteral("Restart to update");
 }
 
-// A thin ring around a control that the keyboard moved the focus to.
-void paintFocusRing(const QWidget *control, QPainter &painter, const QPainterPath &shape)
-{
-    if (!control->hasFocus() || !control->window()->testAttribute(Qt::WA_KeyboardFocusChange))
-        return;
-    painter.setPen(QPen(withOpacity(Theme::textPrimary(), 0.7), 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(shape);
-}
-
-// A plain button: no bezel of the style, activated by Enter as well as Space.
-class PlainButton : public QAbstractButton
-{
-public:
-    explicit PlainButton(QWidget *parent)
-        : QAbstractButton(parent)
-    {
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
-};
-
 // "Restart to update": white 11 semibold on an accent capsule, 10 by 5 padding.
 class InstallButton final : public PlainButton
 {
@@ -70,6 +39,7 @@ public:
     explicit InstallButton(QWidget *parent)
         : PlainButton(parent)
     {
+        setFocusPolicy(Qt::StrongFocus);
         setText(installTitle());
         setFont(systemFont(11, FontWeight::semibold));
         setAccessibleName(installTitle());
@@ -95,7 +65,8 @@ protected:
         painter.setPen(Qt::white);
         painter.setFont(font());
         painter.drawText(box, Qt::AlignCenter, text());
-        paintFocusRing(this, painter, capsule);
+        if (showsFocusRing())
+            tamlo::paintFocusRing(painter, capsule);
     }
 };
 
@@ -106,6 +77,7 @@ public:
     explicit CloseButton(QWidget *parent)
         : PlainButton(parent)
     {
+        setFocusPolicy(Qt::StrongFocus);
         setFixedSize(kCloseFrame, kCloseFrame);
         setAccessibleName(QStringLiteral("Close"));
         setAccessibleDescription(QStringLiteral("Hides the update banner until the next update"));
@@ -120,7 +92,8 @@ protected:
         circle.addEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
         painter.fillPath(circle, Theme::surfaceRaised());
         paintSymbol(painter, rect(), QStringLiteral("xmark"), 9, Theme::textMuted());
-        paintFocusRing(this, painter, circle);
+        if (showsFocusRing())
+            tamlo::paintFocusRing(painter, circle);
     }
 };
 

@@ -242,7 +242,9 @@ TEST(XdgDesktopIntegration, TheLoginItemAndTheSchemeHandlerAreDesktopEntries)
     const Locations locations(dir.path() + "/data", dir.path() + "/config", dir.path() + "/Downloads");
     XdgDesktopIntegration desktop(locations, "com.quellhaven.tamlo", "Tamlo", "/opt/Tamlo Beta/bin/tamlo");
 
-    ASSERT_TRUE(desktop.registerLoginItem());
+    EXPECT_FALSE(desktop.isLoginItemRegistered());
+    ASSERT_EQ(desktop.setLoginItemRegistered(true), std::nullopt);
+    EXPECT_TRUE(desktop.isLoginItemRegistered());
     EXPECT_EQ(desktop.autostartEntryPath(), dir.path() + "/config/autostart/com.quellhaven.tamlo.desktop");
     const auto autostart = parseDesktopEntryGroup(readFile(desktop.autostartEntryPath()));
     ASSERT_TRUE(autostart);
@@ -265,4 +267,57 @@ TEST(XdgDesktopIntegration, TheLoginItemAndTheSchemeHandlerAreDesktopEntries)
     XdgDesktopIntegration moved(locations, "com.quellhaven.tamlo", "Tamlo", "/usr/bin/tamlo");
     ASSERT_TRUE(moved.ensureUrlSchemeHandler({"tamlo"}));
     EXPECT_EQ(execProgram(parseDesktopEntryGroup(readFile(entryPath))->value("Exec")), "/usr/bin/tamlo");
+}
+
+TEST(XdgDesktopIntegration, TheLoginItemIsOnOnlyWhileTheDesktopWouldStartIt)
+{
+    QTemporaryDir dir;
+    const Locations locations(dir.path() + "/data", dir.path() + "/config", dir.path() + "/Downloads");
+    XdgDesktopIntegration desktop(locations, "com.quellhaven.tamlo", "Tamlo", "/usr/bin/tamlo");
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nExec=/usr/bin/tamlo\n";
+
+    const struct
+    {
+        QByteArray contents;
+        bool registered;
+    } cases[] = {
+        {entry, true},
+        {entry + "Hidden=true\n", false},
+        {entry + "Hidden=false\n", true},
+        {entry + "X-GNOME-Autostart-enabled=false\n", false},
+        {entry + "X-GNOME-Autostart-enabled=true\n", true},
+        {"not a desktop entry", false},
+    };
+    for (const auto &c : cases) {
+        writeFile(desktop.autostartEntryPath(), c.contents);
+        EXPECT_EQ(desktop.isLoginItemRegistered(), c.registered) << c.contents.toStdString();
+    }
+
+    // Removing it, also when it is gone already.
+    EXPECT_EQ(desktop.setLoginItemRegistered(false), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(desktop.autostartEntryPath()));
+    EXPECT_FALSE(desktop.isLoginItemRegistered());
+    EXPECT_EQ(desktop.setLoginItemRegistered(false), std::nullopt);
+}
+
+TEST(XdgDesktopIntegration, ALoginItemThatCannotBeChangedSaysWhy)
+{
+    QTemporaryDir dir;
+    const Locations locations(dir.path() + "/data", dir.path() + "/config", dir.path() + "/Downloads");
+    XdgDesktopIntegration desktop(locations, "com.quellhaven.tamlo", "Tamlo", "/usr/bin/tamlo");
+
+    // A file where the autostart folder belongs (this also stops root).
+    writeFile(dir.path() + "/config/autostart", "in the way");
+    const std::optional<QString> writeError = desktop.setLoginItemRegistered(true);
+    ASSERT_TRUE(writeError);
+    EXPECT_TRUE(writeError->startsWith("Could not write " + desktop.autostartEntryPath())) << writeError->toStdString();
+    EXPECT_FALSE(desktop.isLoginItemRegistered());
+
+    // A folder with contents where the entry belongs cannot be removed.
+    QFile::remove(dir.path() + "/config/autostart");
+    ASSERT_TRUE(QDir().mkpath(desktop.autostartEntryPath() + "/inside"));
+    const std::optional<QString> removeError = desktop.setLoginItemRegistered(false);
+    ASSERT_TRUE(removeError);
+    EXPECT_TRUE(removeError->startsWith("Could not remove " + desktop.autostartEntryPath()))
+        << removeError->toStdString();
 }

@@ -11,6 +11,7 @@
 #include "ui/components/ToggleSwitch.h"
 #include "ui/components/Typography.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -57,6 +58,15 @@ TEST_F(Controls, TheSwitchAsksForTheOtherValueAndShowsOnlyWhatItIsGiven)
     EXPECT_EQ(requests[1][0].toBool(), false);
     EXPECT_TRUE(toggle.isOn());
     EXPECT_TRUE(toggle.isCheckable());
+
+    // A screen reader's toggle action asks the same way.
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&toggle);
+    ASSERT_TRUE(accessible && accessible->actionInterface());
+    EXPECT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[2][0].toBool(), false);
+    EXPECT_TRUE(toggle.isOn());
 }
 
 TEST_F(Controls, AnElidedLabelKeepsItsWholeText)

@@ -1,6 +1,8 @@
 #include "ui/updates/UpdateBannerView.h"
 
 #include "platform/UserDefaults.h"
+#include "ui/components/UpdateBannerSlot.h"
+#include "ui/updates/UpdateStateBannerSource.h"
 #include "updates/UpdateNotificationManager.h"
 
 #include "FakeClock.h"
@@ -117,6 +119,31 @@ TEST_F(UpdateBannerTest, ALongVersionWrapsWithoutOverlapping)
     EXPECT_LE(label->geometry().right(), banner.installButton()->geometry().left());
     EXPECT_LE(banner.closeButton()->geometry().right(), 360 - UpdateBannerView::kOuterPadding);
     EXPECT_LE(label->geometry().bottom(), banner.height());
+}
+
+// The main window's slot over the update state: the banner comes with a found
+// update, "Restart to update" installs it and the close button sends it away for
+// the run.
+TEST_F(UpdateBannerTest, TheSlotFollowsTheUpdateStateThroughItsSource)
+{
+    UpdateStateBannerSource source(&manager);
+    UpdateBannerSlot slot(&source, QMargins(0, 8, 0, 8));
+    slot.resize(600, 80);
+    slot.show();
+    EXPECT_FALSE(slot.isBannerShown());
+
+    found(QStringLiteral("1.4.2"));
+    ASSERT_TRUE(slot.isBannerShown());
+    auto *banner = qobject_cast<UpdateBannerView *>(slot.banner());
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->content().text, QStringLiteral("Tamlo 1.4.2 is available"));
+    banner->installButton()->click();
+    EXPECT_EQ(updater.installs, 1);
+
+    banner->closeButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(manager.bannerDismissedThisSession());
+    EXPECT_FALSE(slot.isBannerShown());
 }
 
 } // namespace

@@ -1,0 +1,99 @@
+#include "ui/settings/SettingsRules.h"
+
+#include "platform/BundleInfo.h"
+#include "ui/components/Theme.h"
+
+namespace tamlo::settings {
+
+namespace {
+
+QString bundleText(const BundleInfo &bundle, const QString &key)
+{
+    return bundle.string(key).value_or(QStringLiteral("Unknown"));
+}
+
+} // namespace
+
+QString appVersion(const BundleInfo &bundle)
+{
+    return bundleText(bundle, QStringLiteral("CFBundleShortVersionString"));
+}
+
+QString buildNumber(const BundleInfo &bundle)
+{
+    return bundleText(bundle, QStringLiteral("CFBundleVersion"));
+}
+
+StatusSymbol updateStatusSymbol(const UpdateStatus &status)
+{
+    switch (status.kind()) {
+    case UpdateStatus::Kind::updateAvailable:
+        return {QStringLiteral("arrow.down.circle.fill"), SystemColors::green()};
+    case UpdateStatus::Kind::error:
+        return {QStringLiteral("exclamationmark.triangle.fill"), SystemColors::red()};
+    case UpdateStatus::Kind::unknown:
+        break;
+    case UpdateStatus::Kind::checking:
+        return {QStringLiteral("arrow.triangle.2.circlepath"), Theme::blue()};
+    case UpdateStatus::Kind::upToDate:
+        return {QStringLiteral("checkmark.circle.fill"), SystemColors::green()};
+    }
+    return {QStringLiteral("questionmark.circle"), Theme::textSecondary()};
+}
+
+QString relativeTimeShort(const QDateTime &moment, const QDateTime &now)
+{
+    const qint64 difference = moment.secsTo(now);
+    const bool future = difference < 0;
+    const qint64 seconds = future ? -difference : difference;
+    constexpr qint64 minute = 60, hour = 3600, day = 86400;
+    QString amount;
+    if (seconds < minute) {
+        amount = QString::number(seconds) + QStringLiteral(" sec.");
+    } else if (seconds < hour) {
+        amount = QString::number(seconds / minute) + QStringLiteral(" min.");
+    } else if (seconds < day) {
+        amount = QString::number(seconds / hour) + QStringLiteral(" hr.");
+    } else if (seconds < 7 * day) {
+        const qint64 days = seconds / day;
+        amount = QString::number(days) + (days == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
+    } else if (seconds < 30 * day) {
+        amount = QString::number(seconds / (7 * day)) + QStringLiteral(" wk.");
+    } else if (seconds < 365 * day) {
+        amount = QString::number(seconds / (30 * day)) + QStringLiteral(" mo.");
+    } else {
+        amount = QString::number(seconds / (365 * day)) + QStringLiteral(" yr.");
+    }
+    return future ? QStringLiteral("in ") + amount : amount + QStringLiteral(" ago");
+}
+
+UpdateOffer updateOffer(const UpdateStatus &status, bool canInstallUpdates, const QString &installUnavailableReason)
+{
+    const std::optional<QString> version = status.availableVersion();
+    if (!version)
+        return {};
+    if (!canInstallUpdates)
+        return {std::nullopt, installUnavailableReason};
+    return {*version, QStringLiteral("Downloads and restarts Tamlo")};
+}
+
+QString deletionDateText(const QDateTime &moment, const QLocale &locale)
+{
+    const QDateTime local = moment.toLocalTime();
+    return locale.toString(local.date(), QLocale::LongFormat) + QStringLiteral(", ") +
+           locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+SettingsAlert deletionResultAlert(const AccountDeletionResult<QDateTime> &result, const QLocale &locale)
+{
+    if (const auto *failure = std::get_if<AccountDeletionFailure>(&result))
+        return {QStringLiteral("Deletion Request Failed"), description(*failure), SettingsAlert::Style::critical,
+                false};
+    return {QStringLiteral("Account Deletion Scheduled"),
+            QStringLiteral("Your account will be permanently deleted on ") +
+                deletionDateText(std::get<QDateTime>(result), locale) +
+                QStringLiteral(".\n\nYou can cancel this request anytime before then in Settings."),
+            SettingsAlert::Style::informational, true};
+}
+
+} // namespace tamlo::settings

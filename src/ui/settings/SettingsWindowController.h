@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/settings/SettingsView.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+#include <functional>
+
+namespace tamlo {
+
+// The settings window the popover's gear opens: "Settings", 600 by 760 (at least 480
+// by 420), showing a fresh settings screen each time it is opened. Opening it while
+// it is open brings it to the front as it is. Closing it (also Ctrl+W) deletes the
+// window and the screen with it. Main thread only.
+class SettingsWindowController final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr QSize kSize{600, 760};
+    static constexpr QSize kMinimumSize{480, 420};
+
+    // services: what each new screen is made with.
+    explicit SettingsWindowController(std::function<SettingsViewModel::Services()> services, QObject *parent = nullptr);
+    ~SettingsWindowController() override;
+
+    void show();
+
+    // The window while it exists, and the screen it shows.
+    QWidget *window() const { return m_window; }
+    SettingsWindowView *view() const { return m_view; }
+
+private:
+    std::function<SettingsViewModel::Services()> m_services;
+    QPointer<QWidget> m_window;
+    QPointer<SettingsWindowView> m_view;
+};
+
+} // namespace tamlo

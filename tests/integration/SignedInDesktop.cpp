@@ -1,0 +1,106 @@
+#include "SignedInDesktop.h"
+
+#include "AsyncWait.h"
+
+#include "sync/FocusSessionDTO.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace tamlo::test {
+
+void SignedInDesktopTest::SetUp()
+{
+    ProgramDesktopTest::SetUp();
+    if (IsSkipped())
+        return;
+    backend.setSignInUser({kJane, QStringLiteral("jane@example.com")});
+    BackendDouble::TableSpec sessions;
+    sessions.columns = FocusSessionDTO::codingKeys();
+    backend.addTable(FocusSessionDTO::kTable, sessions);
+    backend.setOwnerScoped(FocusSessionDTO::kTable);
+}
+
+QProcessEnvironment SignedInDesktopTest::environment(const QJsonObject &extraInfo)
+{
+    const QString root = desktop.home();
+    QDir().mkpath(root + "/bundle");
+    QJsonObject info{{"CFBundleIdentifier", "com.quellhaven.tamlo"},
+                     {"CFBundleName", "Tamlo"},
+                     {"CFBundleShortVersionString", "1.0.0"},
+                     {"CFBundleURLTypes", QJsonArray{QJsonObject{{"CFBundleURLName", "com.quellhaven.tamlo"},
+                                                                 {"CFBundleURLSchemes", QJsonArray{"tamlo"}}}}},
+                     {"SUPABASE_URL", backend.url().toString()},
+                     {"SUPABASE_ANON_KEY", backend.anonKey()}};
+    for (auto it = extraInfo.begin(); it != extraInfo.end(); ++it)
+        info.insert(it.key(), it.value());
+    QFile infoFile(root + "/bundle/Info.json");
+    EXPECT_TRUE(infoFile.open(QIODevice::WriteOnly));
+    infoFile.write(QJsonDocument(info).toJson());
+    infoFile.close();
+    QDir().mkpath(root + "/browser");
+    QFile browser(root + "/browser/xdg-open");
+    EXPECT_TRUE(browser.open(QIODevice::WriteOnly));
+    browser.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$HOME/opened-addresses\"\n");
+    browser.close();
+    browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcessEnvironment environment = desktop.programEnvironment();
+    environment.insert("TAMLO_BUNDLE_DIR", root + "/bundle");
+    environment.insert("PATH", root + "/browser:" + environment.value("PATH"));
+    environment.remove("XDG_CURRENT_DESKTOP");
+    m_environment = environment;
+    return environment;
+}
+
+QStringList SignedInDesktopTest::openedAddresses() const
+{
+    QFile file(desktop.home() + "/opened-addresses");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+QString SignedInDesktopTest::callbackFor(const QString &authorize)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request{QUrl(authorize)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *reply = network.get(request);
+    spinUntil([reply] { return reply->isFinished(); }, 20000);
+    const QString location = QString::fromUtf8(reply->rawHeader("Location"));
+    reply->deleteLater();
+    return location;
+}
+
+QString SignedInDesktopTest::signIn(RunningProgram &tamlo)
+{
+    // Signed out, the menu offers the sign-in; pressing it opens the browser.
+    if (!desktop.clickTrayIcon())
+        return QStringLiteral("no tray icon to click");
+    if (!reader->waitFor(showing("push button", "Sign in with Google"), 20000))
+        return QStringLiteral("no sign-in button: ") + reader->dump();
+    if (!reader->doAction(showing("push button", "Sign in with Google")))
+        return reader->lastError();
+    if (!spinUntil([&] { return !openedAddresses().isEmpty(); }, 20000))
+        return QStringLiteral("no browser opened: ") + tamlo.output();
+    const QString callback = callbackFor(openedAddresses().constFirst());
+    if (!callback.startsWith("tamlo://auth-callback"))
+        return QStringLiteral("no callback: ") + callback;
+
+    // The browser hands the callback to a second start, which passes it on.
+    RunningProgram second(m_environment, {callback});
+    if (!second.started() || second.waitForExit() != 0)
+        return QStringLiteral("the second start failed: ") + second.output();
+    if (!tamlo.waitFor("[Sync] Updated FocusViewModel with"))
+        return QStringLiteral("no launch sync: ") + tamlo.output();
+    desktop.pressKey("Escape");
+    return {};
+}
+
+} // namespace tamlo::test

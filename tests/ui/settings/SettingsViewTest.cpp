@@ -1,0 +1,329 @@
+// The settings widgets: what the cards show for the view model's state, the
+// alerts and the sheet that open without stopping the event loop, the keyboard
+// order and the names screen readers read.
+#include "ui/settings/SettingsView.h"
+#include "ui/settings/PrivacyPolicyView.h"
+#include "ui/settings/SettingsControls.h"
+#include "ui/settings/SettingsWindowController.h"
+
+#include "analytics/AnalyticsService.h"
+#include "platform/BundleInfo.h"
+#include "platform/Scheduler.h"
+#include "updates/UpdateNotificationManager.h"
+
+#include "AsyncWait.h"
+#include "FakeAuthManager.h"
+#include "FakeClock.h"
+#include "FakeDesktopIntegration.h"
+#include "FakeFileRevealer.h"
+#include "FakeUpdaterController.h"
+#include "ManualScheduler.h"
+#include "TestEnvironment.h"
+#include "ViewTest.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <vector>
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+TEST(PrivacyPolicyText, EmphasisIsDrawnAndEverythingElseIsText)
+{
+    EXPECT_EQ(policyContentHtml("• **Focus Sessions**: after 365 days"), "• <b>Focus Sessions</b>: after 365 days");
+    EXPECT_EQ(policyContentHtml("a <i>b</i> & **c**\nd"), "a &lt;i&gt;b&lt;/i&gt; &amp; <b>c</b><br>d");
+    EXPECT_EQ(policyContentHtml("a lone ** pair"), "a lone ** pair");
+    EXPECT_EQ(policyContentPlain("• **Focus Sessions**: after 365 days"), "• Focus Sessions: after 365 days");
+
+    const QList<PolicySection> &sections = privacyPolicySections();
+    ASSERT_EQ(sections.size(), 8);
+    const QStringList titles{"📊 Data We Collect",    "🔒 How We Use Your Data", "🤝 Data Sharing",
+                             "🌍 Your Rights (GDPR)", "⏰ Data Retention",       "🔐 Security Measures",
+                             "🍪 Cookies & Tracking", "📧 Contact & Questions"};
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        EXPECT_EQ(sections[i].title, titles[i]);
+        EXPECT_EQ(sections[i].content.count("**") % 2, 0) << "every bold run is closed: " << i;
+    }
+    EXPECT_TRUE(sections[4].content.contains("**Focus Sessions**: after 365 days"));
+}
+
+class SettingsViewTest : public ViewTest
+{
+protected:
+    SettingsViewTest()
+    {
+        clock.set(QDateTime(QDate(2026, 3, 2), QTime(9, 30), QTimeZone::utc()));
+        updates = std::make_unique<UpdateNotificationManager>(
+            UpdateNotificationManager::Services{env.defaults(), clock, scheduler}, QStringLiteral("2.4.1"));
+        updates->setUpdaterController(&updater);
+        auth.setCurrentUserEmail(QStringLiteral("jane.doe@example.com"));
+        desktop.loginItemRegistered = true;
+    }
+
+    SettingsView &make()
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(640, 900);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new SettingsView(services(), window.get());
+        layout->addWidget(view);
+        window->show();
+        QCoreApplication::processEvents();
+        return *view;
+    }
+
+    SettingsViewModel::Services services()
+    {
+        return {
+            clock,
+            env.defaults(),
+            bundle,
+            desktop,
+            revealer,
+            updates.get(),
+            &auth,
+            nullptr,
+            [] { return nullptr; },
+            [this](QObject *, AccountDeletionManager::DeletionCompletion done) {
+                deletions.push_back(std::move(done));
+            },
+            [this](QObject *, AccountDeletionManager::ExportCompletion done) { exports.push_back(std::move(done)); },
+            [] {},
+        };
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    TestEnvironment env;
+    FakeClock clock;
+    ManualScheduler scheduler{clock};
+    FakeUpdaterController updater;
+    std::unique_ptr<UpdateNotificationManager> updates;
+    FakeAuthManager auth;
+    FakeDesktopIntegration desktop;
+    FakeFileRevealer revealer;
+    BundleInfo bundle{QString()};
+    std::vector<AccountDeletionManager::DeletionCompletion> deletions;
+    std::vector<AccountDeletionManager::ExportCompletion> exports;
+    std::unique_ptr<QWidget> window;
+    SettingsView *view = nullptr;
+};
+
+TEST_F(SettingsViewTest, TheAboutCardShowsTheOfferOnlyForAFoundVersion)
+{
+    SettingsView &settings = make();
+    EXPECT_FALSE(settings.updateToButton()->isVisible());
+    EXPECT_TRUE(settings.checkForUpdatesButton()->isEnabled());
+
+    QTest::mouseClick(settings.checkForUpdatesButton(), Qt::LeftButton);
+    EXPECT_EQ(updater.checks, 1);
+    EXPECT_FALSE(settings.checkForUpdatesButton()->isEnabled()) << "disabled while the check runs";
+
+    updates->updaterDidFindUpdate("2.5.0");
+    settle();
+    EXPECT_TRUE(settings.checkForUpdatesButton()->isEnabled());
+    QAbstractButton *update = settings.updateToButton();
+    ASSERT_TRUE(update->isVisible());
+    EXPECT_EQ(update->text(), "Update to 2.5.0");
+    EXPECT_EQ(update->accessibleName(), "Update to version 2.5.0");
+    EXPECT_EQ(update->accessibleDescription(), "Downloads and restarts Tamlo");
+    QTest::mouseClick(update, Qt::LeftButton);
+    EXPECT_EQ(updater.installs, 1);
+}
+
+TEST_F(SettingsViewTest, TheSwitchesShowWhatTheirOwnersHold)
+{
+    desktop.loginItemError = QStringLiteral("Could not write the entry: Permission denied");
+    SettingsView &settings = make();
+    QAbstractButton *launch = settings.launchAtLoginSwitch();
+    EXPECT_EQ(launch->accessibleName(), "Launch at Login");
+    EXPECT_TRUE(launch->isChecked());
+
+    QTest::mouseClick(launch, Qt::LeftButton);
+    EXPECT_TRUE(launch->isChecked()) << "the change failed, so the switch stays";
+    EXPECT_TRUE(settings.findChildren<QLabel *>().size() > 0);
+    bool errorShown = false;
+    for (const QLabel *label : settings.findChildren<QLabel *>())
+        errorShown |= label->isVisible() && label->text() == "Could not write the entry: Permission denied";
+    EXPECT_TRUE(errorShown);
+
+    desktop.loginItemError.reset();
+    QTest::mouseClick(launch, Qt::LeftButton);
+    EXPECT_FALSE(launch->isChecked());
+    EXPECT_EQ(desktop.calls.count("unregisterLoginItem"), 2);
+
+    // Analytics without a service: off, and switching only stores the choice.
+    QAbstractButton *analytics = settings.analyticsSwitch();
+    EXPECT_FALSE(analytics->isChecked());
+    QTest::mouseClick(analytics, Qt::LeftButton);
+    EXPECT_FALSE(analytics->isChecked());
+    EXPECT_FALSE(env.defaults().boolValue(AnalyticsService::kOptOutKey));
+}
+
+TEST_F(SettingsViewTest, AlertsOpenWithoutStoppingTheEventLoop)
+{
+    SettingsView &settings = make();
+    // The engine's tick stands in: a real timer on the main thread.
+    QtScheduler mainThread;
+    int ticks = 0;
+    const auto tick = mainThread.schedule(std::chrono::milliseconds(10), true, nullptr, [&ticks] { ++ticks; });
+
+    QTest::mouseClick(settings.deleteAccountButton(), Qt::LeftButton);
+    QMessageBox *confirmation = settings.deleteConfirmation();
+    ASSERT_TRUE(confirmation) << "the click returned with the alert open";
+    EXPECT_TRUE(confirmation->isVisible());
+    EXPECT_EQ(confirmation->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(confirmation->text(), "Delete Account");
+    ASSERT_TRUE(spinUntil([&] { return ticks >= 5; })) << "timers run while the alert is open";
+
+    // "Cancel" sends nothing.
+    QTest::keyClick(confirmation, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(deletions.empty());
+    EXPECT_FALSE(settings.viewModel().isShowingDeleteAccountAlert());
+
+    // "Delete" sends the request; its failure comes back as an alert of its own.
+    QTest::mouseClick(settings.deleteAccountButton(), Qt::LeftButton);
+    confirmation = settings.deleteConfirmation();
+    ASSERT_TRUE(confirmation);
+    QAbstractButton *confirm = nullptr;
+    for (QAbstractButton *button : confirmation->buttons()) {
+        if (confirmation->buttonRole(button) == QMessageBox::DestructiveRole)
+            confirm = button;
+    }
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->text(), "Delete");
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(deletions.size(), 1u);
+
+    // A server's text is shown as it came.
+    deletions[0](AccountDeletionFailure(AccountDeletionError::serverError("<b>Busy</b>, try later")));
+    ASSERT_TRUE(spinUntil([&] { return settings.resultAlert() != nullptr; }));
+    QMessageBox *result = settings.resultAlert();
+    EXPECT_TRUE(result->isVisible());
+    EXPECT_EQ(result->text(), "Deletion Request Failed");
+    EXPECT_EQ(result->informativeText(), "<b>Busy</b>, try later");
+    const auto *informative = result->findChild<QLabel *>("qt_msgbox_informativelabel");
+    ASSERT_TRUE(informative);
+    EXPECT_EQ(informative->textFormat(), Qt::PlainText);
+    const int before = ticks;
+    ASSERT_TRUE(spinUntil([&] { return ticks >= before + 5; }));
+    QTest::keyClick(result, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(settings.viewModel().currentAlert());
+    EXPECT_TRUE(auth.signOuts.isEmpty());
+}
+
+TEST_F(SettingsViewTest, ThePrivacySheetOpensFromItsRowAndCloses)
+{
+    SettingsView &settings = make();
+    QTest::mouseClick(settings.privacyPolicyRow(), Qt::LeftButton);
+    QDialog *sheet = settings.privacySheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    auto *policy = sheet->findChild<PrivacyPolicyView *>();
+    ASSERT_TRUE(policy);
+    EXPECT_EQ(policy->size(), QSize(PrivacyPolicyView::kWidth, PrivacyPolicyView::kHeight));
+    QTest::mouseClick(policy->closeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(settings.viewModel().isShowingPrivacyPolicy());
+    EXPECT_FALSE(settings.privacySheet());
+
+    // Escape closes it too.
+    QTest::mouseClick(settings.privacyPolicyRow(), Qt::LeftButton);
+    ASSERT_TRUE(settings.privacySheet());
+    QTest::keyClick(settings.privacySheet(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(settings.viewModel().isShowingPrivacyPolicy());
+}
+
+TEST_F(SettingsViewTest, TheExportRowWaitsForItsResult)
+{
+    SettingsView &settings = make();
+    auto *row = qobject_cast<SettingsButtonRow *>(settings.exportRow());
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_TRUE(row->isLoading());
+    EXPECT_FALSE(row->isEnabled());
+    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_EQ(exports.size(), 1u);
+
+    exports[0](QStringLiteral("/home/jane/Downloads/tamlo-data-export-1772443800.json"));
+    settle();
+    EXPECT_TRUE(row->isEnabled());
+    bool fileShown = false;
+    for (const QLabel *label : settings.findChildren<QLabel *>())
+        fileShown |= label->isVisible() && label->text() == "Exported to: tamlo-data-export-1772443800.json";
+    EXPECT_TRUE(fileShown);
+}
+
+TEST_F(SettingsViewTest, TabGoesThroughTheControlsInReadingOrder)
+{
+    updates->updaterDidFindUpdate("2.5.0");
+    settle();
+    SettingsView &settings = make();
+    const QList<QWidget *> expected{settings.checkForUpdatesButton(), settings.updateToButton(),
+                                    settings.launchAtLoginSwitch(),   settings.signOutButton(),
+                                    settings.deleteAccountButton(),   settings.quitButton(),
+                                    settings.privacyPolicyRow(),      settings.exportRow(),
+                                    settings.analyticsSwitch(),       settings.clearCacheButton()};
+    QList<QWidget *> order;
+    QWidget *widget = settings.checkForUpdatesButton();
+    for (int i = 0; i < 200 && order.size() < expected.size(); ++i) {
+        if (widget->focusPolicy() & Qt::TabFocus && widget->isVisible() && expected.contains(widget))
+            order << widget;
+        widget = widget->nextInFocusChain();
+    }
+    EXPECT_EQ(order, expected);
+    for (QWidget *control : expected)
+        EXPECT_FALSE(control->accessibleName().isEmpty() && static_cast<QAbstractButton *>(control)->text().isEmpty());
+}
+
+// The window the gear opens: one at a time, raised as it is while open, a fresh
+// screen after it was closed.
+TEST_F(SettingsViewTest, TheSettingsWindowIsOneWindowWithAFreshScreenAfterClosing)
+{
+    SettingsWindowController controller([this] { return services(); });
+    EXPECT_FALSE(controller.window());
+    controller.show();
+    QPointer<QWidget> first = controller.window();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowTitle(), "Settings");
+    EXPECT_EQ(first->size(), SettingsWindowController::kSize);
+    EXPECT_TRUE(first->isVisible());
+
+    // Opened again while open: the same window and screen, state kept.
+    QPointer<SettingsWindowView> screen = controller.view();
+    screen->settingsView()->viewModel().showPrivacyPolicy();
+    controller.show();
+    EXPECT_EQ(controller.window(), first);
+    EXPECT_EQ(controller.view(), screen);
+    EXPECT_TRUE(screen->settingsView()->viewModel().isShowingPrivacyPolicy());
+    screen->settingsView()->viewModel().privacyPolicyClosed();
+
+    // Closed: window and screen go; the next opening starts afresh.
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(screen);
+    controller.show();
+    ASSERT_TRUE(controller.window());
+    EXPECT_FALSE(controller.view()->settingsView()->viewModel().isShowingPrivacyPolicy());
+}
+
+} // namespace
