@@ -306,7 +306,10 @@ TEST_F(SignIn, LogsNeitherTheCodeNorTheQueryNorWholeIdentifiers)
     auth->handleOpenURL(callback);
     ASSERT_TRUE(spinUntil([&] { return !auth->isLoading(); }));
     settle();
-    ASSERT_FALSE(logs.all().isEmpty());
+    // Every line either build writes; a debug build writes many.
+    if (log::kDebugEnabled) {
+        ASSERT_FALSE(logs.all().isEmpty());
+    }
     for (const QString &line : logs.all()) {
         EXPECT_FALSE(line.contains(code)) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("code_challenge"))) << line.toStdString();

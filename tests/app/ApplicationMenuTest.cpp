@@ -87,8 +87,6 @@ TEST_F(ApplicationMenuTest, SigningInAndOutSwitchesTheContentAndRepeatsChangeNot
     EXPECT_EQ(menu.rebuildCount(), afterFirst + 1);
     EXPECT_EQ(popoversMade, 1);
     EXPECT_EQ(menu.lastViewState(), "true");
-    EXPECT_TRUE(log.debugLines().contains("🔄 ApplicationMenu: State unchanged, skipping view update"));
-    EXPECT_TRUE(log.debugLines().contains("🔄 ApplicationMenu: State changed from 'false' to 'true', updating view"));
 
     auth.setAuthenticated(false);
     scheduler.advance(0.1);

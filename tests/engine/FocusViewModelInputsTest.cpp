@@ -66,7 +66,6 @@ TEST_F(FocusEngineInputs, WhileNobodyIsSignedInTheLocalOwnersHistoryIsLoadedAndR
 
     EXPECT_EQ(store.calls.mid(0, 2), (QStringList{"loadSessions", "recoverSessionFromCheckpoint"}));
     EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{crashed.id, kept.id}));
-    EXPECT_TRUE(log.debugLines().contains("[FocusViewModel] Loaded 1 sessions kept on this computer"));
 
     // A session that ends while nobody is signed in joins that history.
     work(100);
@@ -178,8 +177,6 @@ TEST_F(FocusEngineInputs, AChangeOfPersonSwitchesTheHistory)
         } else {
             EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{existing.id}));
             EXPECT_TRUE(sync.fetches.isEmpty());
-            EXPECT_TRUE(
-                log.debugLines().contains("[FocusViewModel] handleUserChange skipped — syncDataOnLaunch is active"));
         }
         // One load at the wiring, one for the change unless the launch sync holds it back.
         EXPECT_EQ(store.calls.count("loadSessions"), row.syncRunning ? 1 : 2);
@@ -214,7 +211,6 @@ TEST_F(FocusEngineInputs, CloudSessionsMergeIntoTheHistoryAsItIsWhenTheyArrive)
     ASSERT_EQ(store.merged.size(), 1);
     EXPECT_EQ(ids(store.merged[0]), (QList<QUuid>{cloudCopyOfLocal.id, cloudOnly.id, cloudOnly.id}));
     EXPECT_FALSE(store.calls.contains("saveSessions"));
-    EXPECT_TRUE(log.debugLines().contains("[FocusViewModel] Synced 3 sessions from cloud"));
 }
 
 TEST_F(FocusEngineInputs, CloudSessionsOfAPersonWhoLeftDuringTheFetchAreDropped)

@@ -86,8 +86,9 @@ QProcessEnvironment IntegrationTest::environment() const
     environment.insert("XDG_RUNTIME_DIR", root + "/run");
     environment.insert("XDG_DATA_DIRS", "/usr/share");
     environment.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
-    // No system services: logind and the location service are absent.
-    environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root + "/no-system-bus");
+    // No system services but the test's stand-in, when started.
+    environment.insert("DBUS_SYSTEM_BUS_ADDRESS",
+                       systemBus.address().isEmpty() ? "unix:path=" + root + "/no-system-bus" : systemBus.address());
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.remove("TAMLO_BUNDLE_DIR");
     return environment;
@@ -132,7 +133,11 @@ std::optional<std::vector<FocusSession>> IntegrationTest::readSessions(const QSt
     if (!lookup.waitForFinished(15000) || lookup.exitCode() != 0)
         return std::nullopt;
     // qtkeychain keeps binary secrets as base64 text.
-    const QByteArray key = QByteArray::fromBase64(lookup.readAllStandardOutput().trimmed());
+    return readSessions(path, QByteArray::fromBase64(lookup.readAllStandardOutput().trimmed()));
+}
+
+std::optional<std::vector<FocusSession>> IntegrationTest::readSessions(const QString &path, const QByteArray &key)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

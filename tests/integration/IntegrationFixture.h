@@ -5,6 +5,7 @@
 // read only lines every build prints and what the program leaves on disk, so they
 // pass against Debug and release builds alike.
 #include "AsyncWait.h"
+#include "PrivateBus.h"
 #include "ProgramDesktop.h"
 #include "X11TestSession.h"
 
@@ -50,11 +51,15 @@ protected:
     {
         return productFolder() + "/Users/" + owner + "/sessions.json";
     }
-    // The sessions of a sealed file, opened with the key the keyring holds; nothing
-    // when the file or the key cannot be read.
+    // The sessions of a sealed file, opened with the key the keyring holds (or the
+    // given key); nothing when the file or the key cannot be read.
     std::optional<std::vector<FocusSession>> readSessions(const QString &path) const;
+    static std::optional<std::vector<FocusSession>> readSessions(const QString &path, const QByteArray &key);
 
     X11TestSession desktop;
+    // Started by a test that needs system services; otherwise the program has no
+    // system bus.
+    PrivateBus systemBus;
     QProcess keyring;
     QString busAddress;
     QTemporaryDir home;

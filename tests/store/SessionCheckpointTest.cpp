@@ -175,6 +175,8 @@ TEST_F(StoreTest, CheckpointWriteIsSealedAndDroppedWhenStale)
     const SessionCheckpoint checkpoint = checkpointAt(clock.now(), 321.9);
     store->saveCheckpoint(checkpoint);
     EXPECT_EQ(store->readCheckpointFile(), checkpoint);
-    EXPECT_TRUE(logs.contains(QStringLiteral("[Persistence] Checkpoint saved: 321s")));
+    if (log::kDebugEnabled) {
+        EXPECT_TRUE(logs.contains(QStringLiteral("[Persistence] Checkpoint saved: 321s")));
+    }
     EXPECT_TRUE(QJsonDocument::fromJson(readFile(checkpointFile(kUserA))).isNull());
 }

@@ -155,7 +155,6 @@ TEST_F(StoreTest, MergeForAUserWhoIsNoLongerActiveIsDropped)
     store->setActiveUser(kUserB); // the fetch was for A
     const auto merged = store->mergeSessions({makeSession(clock.now().addDays(-1))}, MergePolicy::newerSyncWins, epoch);
     EXPECT_EQ(merged, std::nullopt);
-    EXPECT_TRUE(logs.contains(QStringLiteral("[Persistence] Discarding stale session write (epoch mismatch: 1 vs 2)")));
     EXPECT_FALSE(QFileInfo::exists(sessionFile(kUserB)));
 }
 

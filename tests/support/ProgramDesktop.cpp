@@ -39,8 +39,6 @@ QString readLine(QProcess &process, int timeoutMs = 15000)
 ProgramDesktop::~ProgramDesktop()
 {
     m_accessibility.reset();
-    endProcess(m_logind);
-    endProcess(m_systemBus);
     if (m_session.state() != QProcess::NotRunning) {
         // The session ends when its standard input closes.
         m_session.closeWriteChannel();
@@ -112,9 +110,9 @@ QProcessEnvironment ProgramDesktop::programEnvironment() const
     environment.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/share"));
     // No system services but the logind stand-in, when started.
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
-                       m_systemBusAddress.isEmpty()
+                       m_systemBus.address().isEmpty()
                            ? QStringLiteral("unix:path=") + root + QStringLiteral("/no-system-bus")
-                           : m_systemBusAddress);
+                           : m_systemBus.address());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // A bare desktop has no accessibility setting; Qt exports its widgets only when told.
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
@@ -192,25 +190,14 @@ bool ProgramDesktop::pressKey(const QString &key)
 
 std::optional<QString> ProgramDesktop::startLogind()
 {
-    m_systemBus.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    m_systemBusAddress = readLine(m_systemBus);
-    if (m_systemBusAddress.isEmpty())
-        return QStringLiteral("no private system bus (dbus-daemon)");
-    m_logind.setProcessEnvironment(toolEnvironment());
-    m_logind.start(QStringLiteral("/usr/bin/python3"),
-                   {qEnvironmentVariable("TAMLO_SOURCE_DIR") + QStringLiteral("/tests/support/fake_logind.py"),
-                    m_systemBusAddress});
-    if (readLine(m_logind) != QStringLiteral("ready"))
-        return QStringLiteral("the logind stand-in did not start: ") +
-               QString::fromLocal8Bit(m_logind.readAllStandardError()).trimmed();
-    return std::nullopt;
+    return m_systemBus.start(QStringLiteral("fake_logind.py"));
 }
 
 bool ProgramDesktop::sendLogind(const QString &command)
 {
-    m_logind.write((command + u'\n').toUtf8());
-    return readLine(m_logind) == QStringLiteral("sent");
+    const qsizetype sent = m_systemBus.lines().count(QStringLiteral("sent"));
+    m_systemBus.send(command);
+    return spinUntil([&] { return m_systemBus.lines().count(QStringLiteral("sent")) > sent; });
 }
 
 AtSpiClient *ProgramDesktop::accessibility(const QString &application)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AtSpiClient.h"
+#include "PrivateBus.h"
 #include "X11TestSession.h"
 
 #include <QByteArray>
@@ -83,9 +84,7 @@ public:
 private:
     X11TestSession m_x11;
     QProcess m_session; // scripts/keyring-session: the bus, the keyring, the AT-SPI bus
-    QProcess m_systemBus;
-    QProcess m_logind;
-    QString m_systemBusAddress;
+    PrivateBus m_systemBus;
     QTemporaryDir m_home;
     QString m_busAddress;
     std::unique_ptr<AtSpiClient> m_accessibility;

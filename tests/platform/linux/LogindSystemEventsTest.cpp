@@ -191,7 +191,9 @@ TEST_F(LogindSystemEventsTest, WithoutLogindNothingIsHeldAndItIsLoggedOnce)
     events->start();
     events->start();
     EXPECT_FALSE(events->holdsInhibitor());
-    EXPECT_EQ(log.debugLines().filter("No login manager").size(), 1);
+    if (log::kDebugEnabled) {
+        EXPECT_EQ(log.debugLines().filter("No login manager").size(), 1);
+    }
 }
 
 TEST(LogindSystemEvents, WithoutBusesItStartsQuietly)

@@ -1,0 +1,103 @@
+// The real program on desktops whose keyring cannot help: a session bus with no
+// Secret Service at all, and one whose Secret Service takes every call and never
+// answers (tests/support/silent_secret_service.py), as a keyring whose unlock prompt
+// nobody sees. Sessions are neither lost nor reported saved when they were not, and
+// quitting does not wait for the keyring.
+#include "IntegrationFixture.h"
+
+#include "engine/FocusSession.h"
+#include "store/SessionCrypto.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+#include <sys/stat.h>
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+using KeyringIntegrationTest = IntegrationTest;
+
+// The permission bits of a file or folder; -1 when it does not exist.
+int modeOf(const QString &path)
+{
+    struct stat status
+    {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return int(status.st_mode & 07777);
+}
+
+} // namespace
+
+TEST_F(KeyringIntegrationTest, WithoutAKeyringSessionsAreSealedWithAnOwnerOnlyKeyFile)
+{
+    PrivateBus sessionBus;
+    if (const std::optional<QString> problem = sessionBus.start())
+        GTEST_SKIP() << problem->toStdString();
+    busAddress = sessionBus.address();
+    openWindow("alpha");
+    const QString keyFile = productFolder() + "/" + SessionCrypto::kKeyFileName;
+    const QString notice = "No keyring on this desktop: the session key is kept in " + keyFile;
+    {
+        RunningProgram tamlo(environment());
+        ASSERT_TRUE(tamlo.started());
+        ASSERT_TRUE(tamlo.waitFor(kLaunched)) << tamlo.output().toStdString();
+        ASSERT_TRUE(activate("alpha"));
+        work(70000);
+        EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
+        const QString output = tamlo.output();
+        EXPECT_TRUE(output.contains("✅ [Persistence] Saved 1 sessions locally")) << output.toStdString();
+        EXPECT_EQ(output.count(notice), 1) << output.toStdString();
+    }
+    EXPECT_EQ(modeOf(keyFile), 0600);
+    EXPECT_EQ(modeOf(productFolder()), 0700);
+    QFile file(keyFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray key = file.readAll();
+    const auto sessions = readSessions(sessionFile(), key);
+    ASSERT_TRUE(sessions);
+    ASSERT_EQ(sessions->size(), 1u);
+    EXPECT_EQ(sessions->front().primaryApp, "Alpha Notes");
+
+    // The next start opens them with the same key file and keeps them.
+    RunningProgram next(environment());
+    ASSERT_TRUE(next.started());
+    ASSERT_TRUE(next.waitFor(kLaunched)) << next.output().toStdString();
+    EXPECT_EQ(next.stop(SIGTERM), 0);
+    EXPECT_FALSE(next.output().contains(notice));
+    const auto kept = readSessions(sessionFile(), key);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->size(), 1u);
+}
+
+TEST_F(KeyringIntegrationTest, AKeyringThatNeverAnswersHoldsNeitherTheQuitNorAFalseSaved)
+{
+    PrivateBus sessionBus;
+    if (const std::optional<QString> problem = sessionBus.start("silent_secret_service.py"))
+        GTEST_SKIP() << problem->toStdString();
+    busAddress = sessionBus.address();
+    openWindow("alpha");
+
+    RunningProgram tamlo(environment());
+    ASSERT_TRUE(tamlo.started());
+    ASSERT_TRUE(tamlo.waitFor(kLaunched)) << tamlo.output().toStdString();
+    ASSERT_TRUE(activate("alpha"));
+    work(70000);
+    ASSERT_TRUE(sessionBus.waitForLine("call ")) << "the program never asked the keyring";
+
+    // Quitting waits a few seconds for the keyring, then ends and says so.
+    EXPECT_EQ(tamlo.stop(SIGTERM, 15000), 0) << tamlo.output().toStdString();
+    const QString output = tamlo.output();
+    EXPECT_TRUE(output.contains("⚠️ [TamloApp] Sessions not saved in time") ||
+                output.contains("❌ [TamloApp] Sessions could not be saved"))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains("✅ [Persistence] Saved")) << output.toStdString();
+    EXPECT_FALSE(output.contains("Sessions saved before system event")) << output.toStdString();
+    // Nothing was written without a key: no new key, no file sealed with one.
+    EXPECT_FALSE(QFileInfo::exists(sessionFile()));
+    EXPECT_FALSE(QFileInfo::exists(productFolder() + "/" + SessionCrypto::kKeyFileName));
+}
