@@ -13,6 +13,8 @@ set(TAMLO_POSTHOG_HOST "https://us.i.posthog.com" CACHE STRING
     "Address (https) of the product-analytics service's ingestion endpoint")
 set(TAMLO_BUILD_NUMBER "1" CACHE STRING "Build number (CFBundleVersion)")
 set(TAMLO_UPDATE_HOST "" CACHE STRING "Host of the product web site that serves the update feed /appcast.xml")
+set(TAMLO_EXTENSION_STORE_URL "https://tamlo.app/extension" CACHE STRING
+    "Address of the browser extension's store page, opened by the first-run flow")
 
 function(tamlo_write_bundle_info)
     set(json "{}")
@@ -28,7 +30,8 @@ function(tamlo_write_bundle_info)
             "GOOGLE_PLACES_API_KEY=TAMLO_GOOGLE_PLACES_API_KEY"
             "POSTHOG_API_KEY=TAMLO_POSTHOG_API_KEY"
             "POSTHOG_HOST=TAMLO_POSTHOG_HOST"
-            "UPDATE_HOST=TAMLO_UPDATE_HOST")
+            "UPDATE_HOST=TAMLO_UPDATE_HOST"
+            "EXTENSION_STORE_URL=TAMLO_EXTENSION_STORE_URL")
         string(REPLACE "=" ";" kv "${pair}")
         list(GET kv 0 key)
         list(GET kv 1 var)

@@ -51,6 +51,7 @@
 #include "tracking/WebsiteTrackingServer.h"
 #include "ui/components/ViewKit.h"
 #include "ui/mainwindow/MainWindowController.h"
+#include "ui/onboarding/OnboardingContainerView.h"
 #include "ui/onboarding/OnboardingManager.h"
 #include "ui/popover/MainPopoverView.h"
 #include "ui/settings/SettingsWindowController.h"
@@ -293,6 +294,13 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
         program.onboardingManager = onboarding.get();
         program.updateBanner = &updateBanner;
         program.settingsServices = settingsServices;
+        program.urlOpener = &urlOpener;
+        program.extensionServer = &websiteServer;
+        program.extensionStoreUrl = bundle.string(QString::fromLatin1(kExtensionStoreUrlKey)).value_or(QString());
+        // The place pipeline comes after the window; the location step asks for it when pressed.
+        program.locationCaptureService = [&placeManager]() -> LocationCaptureServiceInterface * {
+            return placeManager ? placeManager->captureService() : nullptr;
+        };
         return std::make_unique<MainWindowControllerAdapter>(std::make_unique<MainWindowController>(program));
     };
     factories.makeSettingsWindowController = [&] {

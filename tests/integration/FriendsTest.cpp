@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSettings>
+
 #include <csignal>
 
 using namespace tamlo;
@@ -69,6 +71,11 @@ protected:
 
 TEST_F(FriendsTest, TheFeedTakesAReactionAndAGroupShowsBothCards)
 {
+    {
+        // The first run is behind Jane.
+        QSettings settings(desktop.home() + "/config/Tamlo/Tamlo.conf", QSettings::IniFormat);
+        settings.setValue("onboarding_completed_v2", true);
+    }
     RunningProgram tamlo(environment());
     ASSERT_TRUE(tamlo.started());
     ASSERT_TRUE(desktop.trayIcon()) << tamlo.output().toStdString();
@@ -79,9 +86,6 @@ TEST_F(FriendsTest, TheFeedTakesAReactionAndAGroupShowsBothCards)
     ASSERT_TRUE(desktop.clickTrayIcon());
     ASSERT_TRUE(reader->waitFor(showing("push button", "Open Dashboard"), 20000)) << reader->dump().toStdString();
     ASSERT_TRUE(reader->doAction(showing("push button", "Open Dashboard")));
-    // A first start: the welcome comes first.
-    ASSERT_TRUE(reader->waitFor(showing("push button", "Continue"), 20000)) << reader->dump().toStdString();
-    ASSERT_TRUE(reader->doAction(showing("push button", "Continue")));
     // The sidebar's Friends row, pressed as a person does (Ctrl+4 where the row offers
     // no press to a screen reader).
     const AccessibleQuery friendsTab = showing("check box", "Friends");

@@ -60,6 +60,7 @@ void addBannerScreens(ScreenList &screens);
 void addShellScreens(ScreenList &screens);
 void addFriendsScreens(ScreenList &screens);
 void addMainWindowScreens(ScreenList &screens);
+void addOnboardingScreens(ScreenList &screens);
 void addUpdateScreens(ScreenList &screens);
 void addSettingsScreens(ScreenList &screens);
 

@@ -137,6 +137,7 @@ int main(int argc, char **argv)
     addShellScreens(screens);
     addFriendsScreens(screens);
     addMainWindowScreens(screens);
+    addOnboardingScreens(screens);
     addUpdateScreens(screens);
     addSettingsScreens(screens);
 

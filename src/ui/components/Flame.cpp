@@ -252,6 +252,8 @@ FlameView::FlameView(FocusLevel level, QWidget *parent)
         refresh();
     });
     connect(m_settle, &TweenValue::valueChanged, this, &FlameView::refresh);
+    setAccessibleName(QStringLiteral("Focus flame"));
+    setAccessibleDescription(displayName(level));
     syncUnderlay();
 }
 
@@ -263,6 +265,11 @@ FlameView::~FlameView()
 QSize FlameView::sizeHint() const
 {
     return {140, 140};
+}
+
+bool FlameView::isPulseRunning() const
+{
+    return m_pulse->isActive();
 }
 
 double FlameView::pulse() const
@@ -391,6 +398,7 @@ void FlameView::syncUnderlay()
 void FlameView::setLevel(FocusLevel level)
 {
     m_level = level;
+    setAccessibleDescription(displayName(level));
     if (m_appeared)
         setAnimate(flamePulsePeriod(level) > 0);
     refresh();
@@ -409,8 +417,13 @@ void FlameView::setAnimate(bool animate)
         m_pulseElapsedMs = 0;
         m_pulsePaused = false;
         if (Motion::animationsEnabled()) {
-            m_pulseClock.start();
-            m_pulse->start();
+            // A hidden view starts its pulse when it first shows.
+            if (isVisible()) {
+                m_pulseClock.start();
+                m_pulse->start();
+            } else {
+                m_pulsePaused = true;
+            }
         }
     } else {
         m_pulse->stop();

@@ -113,7 +113,8 @@ double flameGlowReach(double side);
 // changes after that; a change between two levels above idle keeps it running at
 // its period. It pauses while the view is hidden. The swell is drawn in
 // kPulseSteps steps, a frame when the step changes, and each step's back layers
-// are kept while the view shows.
+// are kept while the view shows. Screen readers get "Focus flame" and the level's
+// name.
 //
 // The glows reach well past the frame, as soft light does. In a parent widget they
 // are painted by an underlay behind the view's siblings, sized to the glow and cut
@@ -132,6 +133,8 @@ public:
     // The pulse flag, and the pulse value now (0 resting, 1 raised).
     bool isAnimating() const { return m_animate; }
     double pulse() const;
+    // The pulse's timer runs: only while the flag is set and the view is shown.
+    bool isPulseRunning() const;
 
     QSize sizeHint() const override;
 

@@ -116,6 +116,20 @@ void boxBlurAlpha(QImage &image, int radius, bool horizontal)
     }
 }
 
+// Blurs the alpha of a premultiplied image by a deviation in pixels (three box
+// passes approach a Gaussian) and fills what is left with color.
+void blurAndColor(QImage &image, double sigmaPixels, const QColor &color)
+{
+    const int boxRadius = int(std::round((std::sqrt(4.0 * sigmaPixels * sigmaPixels + 1.0) - 1.0) / 2.0));
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlurAlpha(image, boxRadius, true);
+        boxBlurAlpha(image, boxRadius, false);
+    }
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
+}
+
 } // namespace
 
 QImage blurredShapeImage(const QPainterPath &shape, const QColor &color, double blurRadius, double devicePixelRatio,
@@ -135,22 +149,31 @@ QImage blurredShapeImage(const QPainterPath &shape, const QColor &color, double 
         painter.translate(-bounds.topLeft());
         painter.fillPath(shape, Qt::black);
     }
-    // Three box passes approach a Gaussian of the same deviation.
-    const double sigmaPixels = sigma * dpr;
-    const int boxRadius = int(std::round((std::sqrt(4.0 * sigmaPixels * sigmaPixels + 1.0) - 1.0) / 2.0));
-    for (int pass = 0; pass < 3; ++pass) {
-        boxBlurAlpha(image, boxRadius, true);
-        boxBlurAlpha(image, boxRadius, false);
-    }
-    // Colour the blurred alpha.
-    {
-        QPainter painter(&image);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(image.rect(), color);
-    }
+    blurAndColor(image, sigma * dpr, color);
     image.setDevicePixelRatio(dpr);
     if (origin)
         *origin = bounds.topLeft();
+    return image;
+}
+
+QImage blurredImageShadow(const QImage &source, const QColor &color, double blurRadius, QPointF *origin)
+{
+    const double dpr = std::max(1.0, source.devicePixelRatio());
+    const double sigma = blurDeviation(blurRadius);
+    const double margin = std::ceil(3 * sigma) + 1;
+    const int pad = int(std::ceil(margin * dpr));
+    QImage image(source.size() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        QImage plain = source;
+        plain.setDevicePixelRatio(1);
+        painter.drawImage(QPoint(pad, pad), plain);
+    }
+    blurAndColor(image, sigma * dpr, color);
+    image.setDevicePixelRatio(dpr);
+    if (origin)
+        *origin = QPointF(-pad / dpr, -pad / dpr);
     return image;
 }
 

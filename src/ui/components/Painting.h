@@ -34,6 +34,10 @@ void paintBlurredDisc(QPainter &painter, const QPointF &centre, double radius, d
 QImage blurredShapeImage(const QPainterPath &shape, const QColor &color, double blurRadius, double devicePixelRatio,
                          QPointF *origin);
 
+// The shape of an image (its alpha) blurred by blurRadius in color, at the image's
+// density; origin receives the top-left corner of the result relative to the image's.
+QImage blurredImageShadow(const QImage &image, const QColor &color, double blurRadius, QPointF *origin);
+
 // Paints a shadow of shape, moved by offset, behind what is painted next.
 void paintShapeShadow(QPainter &painter, const QPainterPath &shape, const QColor &color, double blurRadius,
                       const QPointF &offset = {});

@@ -8,18 +8,22 @@
 #include "social/GroupSessionService.h"
 #include "social/RealtimeActivityService.h"
 #include "tracking/AppTrackerInterface.h"
+#include "tracking/WebsiteTrackingServer.h"
 #include "ui/components/UpdateBannerSlot.h"
 #include "ui/onboarding/OnboardingManager.h"
 #include "ui/settings/SettingsViewModel.h"
 
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 
 namespace tamlo {
 
 class Clock;
+class LocationCaptureServiceInterface;
 class Scheduler;
+class UrlOpener;
 class UserDefaults;
 
 // Everything the main window's faces and pages are made with. The program's part is
@@ -39,6 +43,13 @@ struct MainWindowServices
     QPointer<UpdateBannerSource> updateBanner;
     // What each new settings page is made with; without it the tab shows no settings.
     std::function<SettingsViewModel::Services()> settingsServices;
+    // The first-run flow's: the browser, the extension server's connected browsers,
+    // the extension's store page, and the place pipeline's capture service, looked up
+    // when the location step asks (the pipeline is made after the window opens).
+    UrlOpener *urlOpener = nullptr;
+    QPointer<WebsiteTrackingServer> extensionServer;
+    QString extensionStoreUrl;
+    std::function<LocationCaptureServiceInterface *()> locationCaptureService;
 
     // --- Handed to each show
     QPointer<FocusEngineInterface> focusViewModel;

@@ -4,7 +4,6 @@
 #include "platform/Scheduler.h"
 #include "social/SocialAccountInterface.h"
 #include "ui/components/Painting.h"
-#include "ui/components/PlainButton.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/SystemClipboard.h"
 #include "ui/components/TextLabel.h"
@@ -13,11 +12,10 @@
 #include "ui/friends/FriendsManagementView.h"
 #include "ui/mainwindow/MainWindowServices.h"
 #include "ui/mainwindow/MainWindowState.h"
+#include "ui/onboarding/OnboardingContainerView.h"
 #include "ui/settings/SettingsView.h"
 
-#include <QAbstractButton>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace tamlo {
@@ -45,33 +43,6 @@ QWidget *friendsPage(const MainWindowServices &services, QWidget *parent)
                                         services.appTracker};
     return new FriendsManagementView(page, parent);
 }
-
-// The wide accent button of the first-run face: white title, 280 by 44.
-class AccentButton final : public PlainButton
-{
-public:
-    AccentButton(const QString &title, QWidget *parent)
-        : PlainButton(parent)
-    {
-        setText(title);
-        setFixedSize(280, 44);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(shape, isDown() ? Theme::accentDeep() : Theme::accent());
-        painter.setPen(Qt::white);
-        painter.setFont(systemFont(14, FontWeight::semibold));
-        painter.drawText(rect(), Qt::AlignCenter, text());
-        if (showsFocusRing())
-            paintFocusRing(painter, QRectF(rect()), 8);
-    }
-};
 
 } // namespace
 
@@ -102,7 +73,16 @@ QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainW
 
 QWidget *makeOnboardingFace(const MainWindowServices &services, QWidget *parent)
 {
-    return new OnboardingPlaceholder(services, parent);
+    const QPointer<OnboardingManager> onboarding = services.onboardingManager;
+    return new OnboardingContainerView(
+        OnboardingServices{services.scheduler ? *services.scheduler : Scheduler::main(), services.urlOpener,
+                           services.authManager.data(), services.extensionServer.data(),
+                           services.locationCaptureService, services.extensionStoreUrl},
+        [onboarding] {
+            if (onboarding)
+                onboarding->setHasCompletedOnboarding(true);
+        },
+        parent);
 }
 
 MessagePage::MessagePage(const QString &symbol, const QString &title, const QString &text, QWidget *parent)
@@ -124,41 +104,6 @@ MessagePage::MessagePage(const QString &symbol, const QString &title, const QStr
 }
 
 void MessagePage::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Theme::background());
-}
-
-OnboardingPlaceholder::OnboardingPlaceholder(const MainWindowServices &services, QWidget *parent)
-    : QWidget(parent)
-{
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->setSpacing(12);
-    column->addStretch(1);
-    column->addWidget(new SymbolIcon(QStringLiteral("flame.fill"), 48, Theme::accent(), this), 0, Qt::AlignHCenter);
-    column->addWidget(
-        new TextLabel(QStringLiteral("Welcome to Tamlo"), systemFont(28, FontWeight::bold), Theme::textPrimary(), this),
-        0, Qt::AlignHCenter);
-    auto *line = new TextLabel(QStringLiteral("Tamlo notices when you focus, with nothing to start or stop. The "
-                                              "guided first start is coming soon."),
-                               systemFont(14), Theme::textSecondary(), this);
-    line->setWrappedCentered();
-    column->addWidget(line);
-    column->addSpacing(20);
-    auto *button = new AccentButton(QStringLiteral("Continue"), this);
-    column->addWidget(button, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    m_continue = button;
-
-    const QPointer<OnboardingManager> onboarding = services.onboardingManager;
-    connect(button, &QAbstractButton::clicked, this, [onboarding] {
-        if (onboarding)
-            onboarding->setHasCompletedOnboarding(true);
-    });
-}
-
-void OnboardingPlaceholder::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Theme::background());

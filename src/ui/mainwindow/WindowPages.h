@@ -20,7 +20,8 @@ struct MainWindowServices;
 QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainWindowState *state,
                         QWidget *parent = nullptr);
 
-// The first-run face the root shows until onboarding was finished.
+// The first-run flow, which the root shows until onboarding was finished; its last
+// step marks onboarding complete.
 QWidget *makeOnboardingFace(const MainWindowServices &services, QWidget *parent = nullptr);
 
 // The Friends tab's text while there is no friend service.
@@ -38,23 +39,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-};
-
-// The first-run face while the guided flow is not part of the program: a welcome
-// and one button that finishes onboarding, so a first start still leads somewhere.
-class OnboardingPlaceholder : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit OnboardingPlaceholder(const MainWindowServices &services, QWidget *parent = nullptr);
-
-    QWidget *continueButton() const { return m_continue; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QWidget *m_continue;
 };
 
 } // namespace tamlo

@@ -1,9 +1,11 @@
 #include "ui/components/Flame.h"
 
 #include "ViewTest.h"
+#include "ui/components/DashFlameVisualization.h"
 #include "ui/components/Theme.h"
 
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -187,4 +189,37 @@ TEST_F(Flame, GlowReachesPastTheFrameInAParent)
 
     flame->hide();
     EXPECT_FALSE(underlay->isVisible());
+}
+
+TEST_F(Flame, PulseRunsOnlyWhileTheFlameIsShown)
+{
+    // The pulse's timer is real only with animations on.
+    Motion::setAnimationsEnabled(true);
+    const auto restore = qScopeGuard([] { Motion::setAnimationsEnabled(false); });
+
+    QWidget window;
+    auto *flame = new DashFlameVisualization(FocusLevel::deep3, &window);
+    flame->setGeometry(0, 0, 48, 72);
+    window.show();
+    EXPECT_TRUE(flame->isPulseRunning());
+
+    window.hide();
+    EXPECT_TRUE(flame->isAnimating());
+    EXPECT_FALSE(flame->isPulseRunning());
+    // A level change while hidden keeps the pulse paused.
+    flame->setLevel(FocusLevel::idle);
+    flame->setLevel(FocusLevel::warmUp);
+    EXPECT_FALSE(flame->isPulseRunning());
+
+    window.show();
+    EXPECT_TRUE(flame->isPulseRunning());
+}
+
+TEST_F(Flame, ScreenReadersHearTheLevel)
+{
+    DashFlameVisualization flame(FocusLevel::deep2);
+    EXPECT_EQ(flame.accessibleName(), QStringLiteral("Focus flame"));
+    EXPECT_EQ(flame.accessibleDescription(), QStringLiteral("Sustained deep focus"));
+    flame.setLevel(FocusLevel::idle);
+    EXPECT_EQ(flame.accessibleDescription(), QStringLiteral("Idle"));
 }

@@ -8,6 +8,10 @@
 #include "ui/mainwindow/WindowPages.h"
 
 #include "platform/UserDefaults.h"
+#include "ui/onboarding/OnboardingButtons.h"
+#include "ui/onboarding/OnboardingContainerView.h"
+#include "ui/onboarding/OnboardingFlow.h"
+#include "ui/onboarding/OnboardingSteps.h"
 #include "ui/popover/LoginView.h"
 
 #include "FakeAuthManager.h"
@@ -100,10 +104,16 @@ TEST_F(RootView, ShowsTheFirstRunFaceUntilOnboardingIsDoneWhoeverIsSignedIn)
     auth.setAuthenticated(false);
     EXPECT_EQ(view->face(), RootFace::onboarding);
 
-    // The face's one button finishes onboarding; nobody is signed in: the sign-in view.
-    auto *placeholder = qobject_cast<OnboardingPlaceholder *>(view->faceWidget());
-    ASSERT_TRUE(placeholder);
-    QTest::mouseClick(placeholder->continueButton(), Qt::LeftButton);
+    // The flow's last step finishes onboarding; nobody is signed in: the sign-in view.
+    auto *flow = qobject_cast<OnboardingContainerView *>(view->faceWidget());
+    ASSERT_TRUE(flow);
+    EXPECT_TRUE(qobject_cast<OnboardingWelcomeStep *>(flow->currentStepView()));
+    for (int step = 0; step < 6; ++step)
+        flow->flow()->advance(step);
+    settle();
+    auto *complete = qobject_cast<OnboardingCompleteStep *>(flow->currentStepView());
+    ASSERT_TRUE(complete);
+    QTest::mouseClick(complete->finishButton(), Qt::LeftButton);
     settle();
     EXPECT_TRUE(onboarding.hasCompletedOnboarding());
     EXPECT_TRUE(defaults.boolValue(OnboardingManager::kHasCompletedOnboardingKey));

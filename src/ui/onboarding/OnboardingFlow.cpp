@@ -1,0 +1,38 @@
+#include "ui/onboarding/OnboardingFlow.h"
+
+namespace tamlo {
+
+std::optional<OnboardingStep> onboardingStep(int index)
+{
+    if (index < 0 || index >= kOnboardingStepCount)
+        return std::nullopt;
+    return OnboardingStep(index);
+}
+
+bool isProgressDotLit(int dotIndex, int currentStep)
+{
+    return dotIndex <= currentStep;
+}
+
+OnboardingFlow::OnboardingFlow(std::function<void()> finish, int totalSteps, QObject *parent)
+    : QObject(parent)
+    , m_finish(std::move(finish))
+    , m_totalSteps(totalSteps)
+{}
+
+bool OnboardingFlow::advance(int from)
+{
+    if (from != m_currentStep)
+        return false;
+    ++m_currentStep;
+    emit currentStepChanged(m_currentStep);
+    return true;
+}
+
+void OnboardingFlow::finishOnboarding()
+{
+    if (m_finish)
+        m_finish();
+}
+
+} // namespace tamlo

@@ -1,0 +1,336 @@
+// The first-run flow as a person meets it: the container with its dots and steps,
+// the buttons, and the late continue callbacks that must never skip a step.
+#include "ui/onboarding/OnboardingContainerView.h"
+
+#include "FakeAuthManager.h"
+#include "FakeClock.h"
+#include "FakeLocationProvider.h"
+#include "FakeUrlOpener.h"
+#include "ManualScheduler.h"
+#include "ViewTest.h"
+#include "location/LocationCaptureService.h"
+#include "tracking/WebsiteTrackingServer.h"
+#include "ui/components/DashFlameVisualization.h"
+#include "ui/components/GoogleSignInButton.h"
+#include "ui/components/TextLabel.h"
+#include "ui/onboarding/FeaturePreviewMocks.h"
+#include "ui/onboarding/OnboardingButtons.h"
+#include "ui/onboarding/OnboardingFeatureShowcaseStep.h"
+#include "ui/onboarding/OnboardingFlow.h"
+#include "ui/onboarding/OnboardingSteps.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace tamlo;
+
+namespace {
+
+class OnboardingViews : public test::ViewTest
+{
+protected:
+    OnboardingViews()
+    {
+        auto provider = std::make_unique<test::FakeLocationProvider>();
+        location = provider.get();
+        capture = std::make_unique<LocationCaptureService>(std::move(provider));
+    }
+
+    std::unique_ptr<OnboardingContainerView> makeContainer()
+    {
+        OnboardingServices services{scheduler,
+                                    &opener,
+                                    &auth,
+                                    &server,
+                                    [this] { return static_cast<LocationCaptureServiceInterface *>(capture.get()); },
+                                    QStringLiteral("https://tamlo.app/extension")};
+        auto view = std::make_unique<OnboardingContainerView>(services, [this] { ++finished; });
+        view->resize(800, 500);
+        view->show();
+        return view;
+    }
+
+    template <typename Step> Step *step(const OnboardingContainerView &view)
+    {
+        QCoreApplication::processEvents();
+        return qobject_cast<Step *>(view.currentStepView());
+    }
+
+    // Presses Continue through the first three steps and passes the sign-in.
+    void walkToLocation(OnboardingContainerView &view)
+    {
+        auth.setAuthenticated(true);
+        for (int i = 0; i < 3; ++i) {
+            OnboardingButton *button = view.currentStepView()->findChild<OnboardingButton *>();
+            ASSERT_NE(button, nullptr) << i;
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_NE(step<OnboardingLocationStep>(view), nullptr);
+    }
+
+    void connectBrowser(const QString &browser, const QString &connection)
+    {
+        server.handleMessage(QStringLiteral(R"({"type":"ping","browser":"%1"})").arg(browser).toUtf8(), connection,
+                             [](const QString &) {});
+    }
+
+    test::FakeClock clock;
+    test::ManualScheduler scheduler{clock};
+    test::FakeUrlOpener opener;
+    test::FakeAuthManager auth;
+    WebsiteTrackingServer server{clock, scheduler, 0};
+    test::FakeLocationProvider *location;
+    std::unique_ptr<LocationCaptureService> capture;
+    int finished = 0;
+};
+
+} // namespace
+
+TEST_F(OnboardingViews, AFirstStartShowsTheWelcomeWithOnlyTheFirstDotLit)
+{
+    auto view = makeContainer();
+    EXPECT_EQ(view->flow()->currentStep(), 0);
+    EXPECT_NE(step<OnboardingWelcomeStep>(*view), nullptr);
+    EXPECT_EQ(view->progressDots()->count(), 7);
+    EXPECT_EQ(view->progressDots()->current(), 0);
+    EXPECT_EQ(view->progressDots()->accessibleDescription(), QStringLiteral("Step 1 of 7"));
+    EXPECT_GE(view->minimumWidth(), 800);
+    EXPECT_GE(view->minimumHeight(), 500);
+}
+
+TEST_F(OnboardingViews, TheWholeFlowFromWelcomeToGetStarted)
+{
+    auto view = makeContainer();
+    walkToLocation(*view);
+    EXPECT_EQ(view->progressDots()->accessibleDescription(), QStringLiteral("Step 5 of 7"));
+
+    QTest::mouseClick(step<OnboardingLocationStep>(*view)->skipButton(), Qt::LeftButton);
+    auto *extension = step<OnboardingBrowserExtensionStep>(*view);
+    ASSERT_NE(extension, nullptr);
+    QTest::mouseClick(extension->skipButton(), Qt::LeftButton);
+    auto *complete = step<OnboardingCompleteStep>(*view);
+    ASSERT_NE(complete, nullptr);
+    EXPECT_EQ(finished, 0);
+
+    // Each tap finishes once; the flow itself stays where it is.
+    QTest::mouseClick(complete->finishButton(), Qt::LeftButton);
+    QTest::mouseClick(complete->finishButton(), Qt::LeftButton);
+    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(view->flow()->currentStep(), 6);
+}
+
+TEST_F(OnboardingViews, SignedInAlreadyPassesTheSignInStepExactlyOnce)
+{
+    auth.setAuthenticated(true);
+    auto view = makeContainer();
+    view->flow()->advance(0);
+    view->flow()->advance(1);
+    view->flow()->advance(2);
+    EXPECT_NE(step<OnboardingLocationStep>(*view), nullptr);
+    EXPECT_EQ(view->flow()->currentStep(), 4);
+    // A later sign-in event or activation moves nothing.
+    auth.setAuthenticated(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->flow()->currentStep(), 4);
+}
+
+TEST_F(OnboardingViews, SignInStepWaitsForTheSignInAndShowsItsErrors)
+{
+    auto view = makeContainer();
+    for (int i = 0; i < 3; ++i)
+        view->flow()->advance(i);
+    auto *signIn = step<OnboardingLoginStep>(*view);
+    ASSERT_NE(signIn, nullptr);
+    EXPECT_TRUE(signIn->errorLabel()->isHidden());
+
+    QTest::mouseClick(signIn->signInButton(), Qt::LeftButton);
+    EXPECT_EQ(auth.signInCalls, 1);
+    EXPECT_FALSE(signIn->signInButton()->isEnabled());
+    auth.setLoading(false);
+    auth.setErrorMessage(QStringLiteral("Sign-in was cancelled"));
+    EXPECT_TRUE(signIn->signInButton()->isEnabled());
+    EXPECT_FALSE(signIn->errorLabel()->isHidden());
+    EXPECT_EQ(signIn->errorLabel()->text(), QStringLiteral("Sign-in was cancelled"));
+    EXPECT_EQ(view->flow()->currentStep(), 3);
+
+    auth.setAuthenticated(true);
+    EXPECT_NE(step<OnboardingLocationStep>(*view), nullptr);
+}
+
+// --- Late continue callbacks -------------------------------------------------------
+
+TEST_F(OnboardingViews, SkipDuringThePermissionPromptIsNotFollowedByASecondMove)
+{
+    auto view = makeContainer();
+    walkToLocation(*view);
+    auto *locationStep = step<OnboardingLocationStep>(*view);
+    QTest::mouseClick(locationStep->mainButton(), Qt::LeftButton);
+    EXPECT_EQ(locationStep->mainButton()->title(), QStringLiteral("Requesting..."));
+    EXPECT_FALSE(locationStep->mainButton()->isEnabled());
+    QTest::mouseClick(locationStep->skipButton(), Qt::LeftButton);
+    EXPECT_EQ(view->flow()->currentStep(), 5);
+
+    // The answer arrives while the left step may still exist, then its pause ends.
+    location->reportAuthorization(LocationAuthorizationStatus::authorizedAlways);
+    scheduler.advance(1);
+    QCoreApplication::processEvents();
+    scheduler.advance(1);
+    EXPECT_EQ(view->flow()->currentStep(), 5);
+    EXPECT_NE(step<OnboardingBrowserExtensionStep>(*view), nullptr);
+}
+
+TEST_F(OnboardingViews, TheResultButtonWithinThePauseMovesOnOnlyOnce)
+{
+    auto view = makeContainer();
+    walkToLocation(*view);
+    auto *locationStep = step<OnboardingLocationStep>(*view);
+    QTest::mouseClick(locationStep->mainButton(), Qt::LeftButton);
+    location->reportAuthorization(LocationAuthorizationStatus::authorizedAlways);
+    EXPECT_EQ(locationStep->mainButton()->title(), QStringLiteral("Location Enabled"));
+    EXPECT_EQ(locationStep->mainButton()->icon(), QStringLiteral("checkmark.circle.fill"));
+    scheduler.advance(0.4);
+    QTest::mouseClick(locationStep->mainButton(), Qt::LeftButton);
+    EXPECT_EQ(view->flow()->currentStep(), 5);
+    scheduler.advance(0.4);
+    QCoreApplication::processEvents();
+    scheduler.advance(1);
+    EXPECT_EQ(view->flow()->currentStep(), 5);
+}
+
+TEST_F(OnboardingViews, AlreadyInstalledPressedWithinThePauseMovesOnOnlyOnce)
+{
+    connectBrowser("Chrome", "c1");
+    auto view = makeContainer();
+    walkToLocation(*view);
+    QTest::mouseClick(step<OnboardingLocationStep>(*view)->skipButton(), Qt::LeftButton);
+    auto *extension = step<OnboardingBrowserExtensionStep>(*view);
+    ASSERT_NE(extension, nullptr);
+    EXPECT_EQ(extension->mainButton()->title(), QStringLiteral("Extension Already Installed"));
+    scheduler.advance(0.5);
+    QTest::mouseClick(extension->mainButton(), Qt::LeftButton);
+    EXPECT_EQ(view->flow()->currentStep(), 6);
+    scheduler.advance(0.7);
+    QCoreApplication::processEvents();
+    scheduler.advance(1);
+    // Still the completion screen, and onboarding is not finished behind its back.
+    EXPECT_EQ(view->flow()->currentStep(), 6);
+    EXPECT_NE(step<OnboardingCompleteStep>(*view), nullptr);
+    EXPECT_EQ(finished, 0);
+}
+
+TEST_F(OnboardingViews, TheExtensionStepWaitsAndMovesOnWhenABrowserConnects)
+{
+    auto view = makeContainer();
+    walkToLocation(*view);
+    QTest::mouseClick(step<OnboardingLocationStep>(*view)->skipButton(), Qt::LeftButton);
+    auto *extension = step<OnboardingBrowserExtensionStep>(*view);
+    EXPECT_FALSE(extension->showsWaitingRow());
+    QTest::mouseClick(extension->mainButton(), Qt::LeftButton);
+    EXPECT_EQ(opener.opened.size(), 1);
+    EXPECT_TRUE(extension->showsWaitingRow());
+
+    connectBrowser("Firefox", "c1");
+    EXPECT_FALSE(extension->showsWaitingRow());
+    EXPECT_EQ(extension->mainButton()->title(), QStringLiteral("Extension Connected"));
+    scheduler.advance(0.8);
+    EXPECT_NE(step<OnboardingCompleteStep>(*view), nullptr);
+}
+
+// --- Steps and buttons ---------------------------------------------------------------
+
+TEST_F(OnboardingViews, TheFlameStepStartsAtIdleAndStopsWhenLeft)
+{
+    auto view = makeContainer();
+    view->flow()->advance(0);
+    auto *flame = step<OnboardingFocusFlameStep>(*view);
+    ASSERT_NE(flame, nullptr);
+    EXPECT_EQ(flame->levelName()->text(), QStringLiteral("Idle"));
+    EXPECT_EQ(flame->levelDescription()->text(), QStringLiteral("Not yet focused"));
+    EXPECT_EQ(flame->flame()->level(), FocusLevel::idle);
+    EXPECT_EQ(flame->menuBarPreview()->focusLevel(), FocusLevel::idle);
+    EXPECT_TRUE(flame->levelDots()[0]->isChecked());
+    EXPECT_FALSE(flame->levelDots()[1]->isChecked());
+
+    QTest::mouseClick(flame->levelDots()[3], Qt::LeftButton);
+    EXPECT_EQ(flame->levelName()->text(), QStringLiteral("Sustained deep focus"));
+    EXPECT_EQ(flame->menuBarPreview()->focusLevel(), FocusLevel::deep2);
+    EXPECT_TRUE(flame->levelDots()[3]->isChecked());
+
+    QTest::mouseClick(flame->continueButton(), Qt::LeftButton);
+    EXPECT_EQ(view->flow()->currentStep(), 2);
+    // No timer of the flame step is left behind.
+    EXPECT_FALSE(flame->cycle()->isCycling());
+}
+
+TEST_F(OnboardingViews, TheShowcaseSwitchesMockAndLineWithItsTabs)
+{
+    OnboardingFeatureShowcaseStep showcase([] {});
+    showcase.resize(800, 600);
+    showcase.show();
+    EXPECT_EQ(showcase.selectedFeature(), 0);
+    EXPECT_NE(qobject_cast<MockDashboardPreview *>(showcase.preview()), nullptr);
+    EXPECT_EQ(showcase.description()->text(),
+              QStringLiteral("Your focus hub — stats, sessions, and activity at a glance"));
+    EXPECT_TRUE(showcase.tabs()[0]->isChecked());
+
+    QTest::mouseClick(showcase.tabs()[1], Qt::LeftButton);
+    EXPECT_NE(qobject_cast<MockAnalyticsPreview *>(showcase.preview()), nullptr);
+    QTest::mouseClick(showcase.tabs()[2], Qt::LeftButton);
+    EXPECT_NE(qobject_cast<MockInsightsPreview *>(showcase.preview()), nullptr);
+    EXPECT_EQ(showcase.description()->text(), QStringLiteral("AI-powered observations about your work habits"));
+    EXPECT_FALSE(showcase.tabs()[0]->isChecked());
+    EXPECT_TRUE(showcase.tabs()[2]->isChecked());
+    // The same tab again keeps it selected.
+    QTest::mouseClick(showcase.tabs()[2], Qt::LeftButton);
+    EXPECT_TRUE(showcase.tabs()[2]->isChecked());
+
+    // The mock floats centred over its place in the column.
+    QCoreApplication::processEvents();
+    const QRect frame = showcase.preview()->geometry();
+    EXPECT_EQ(frame.size(), QSize(260, 260));
+    EXPECT_NEAR(frame.center().x(), showcase.width() / 2, 1);
+}
+
+TEST_F(OnboardingViews, ALoadingButtonStillRunsItsActionAndKeysPressIt)
+{
+    int presses = 0;
+    OnboardingButton button(QStringLiteral("Requesting..."), std::nullopt, true, [&] { ++presses; });
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(button.accessibleName().isEmpty() ? button.text() : button.accessibleName(),
+              QStringLiteral("Requesting..."));
+    EXPECT_EQ(button.sizeHint(), QSize(280, 44));
+
+    button.setFocus();
+    QTest::keyClick(&button, Qt::Key_Return);
+    QTest::keyClick(&button, Qt::Key_Space);
+    QTest::qWait(200); // the pressed look of a key press is animated
+    EXPECT_EQ(presses, 3);
+
+    int skips = 0;
+    OnboardingSkipButton skip([&] { ++skips; });
+    skip.show();
+    QTest::mouseClick(&skip, Qt::LeftButton);
+    EXPECT_EQ(skips, 1);
+    EXPECT_EQ(skip.text(), QStringLiteral("Skip"));
+}
+
+TEST_F(OnboardingViews, TheKeyboardWalksTheFlowAndLandsOnEachNewStep)
+{
+    auto view = makeContainer();
+    QApplication::setActiveWindow(view.get());
+    auto *welcome = step<OnboardingWelcomeStep>(*view);
+    welcome->continueButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(welcome->continueButton(), Qt::Key_Return);
+    QTest::qWait(200);
+    auto *flame = step<OnboardingFocusFlameStep>(*view);
+    ASSERT_NE(flame, nullptr);
+    // The focus moved into the new step: its first level dot.
+    EXPECT_EQ(QApplication::focusWidget(), flame->levelDots()[0]);
+    flame->continueButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(flame->continueButton(), Qt::Key_Space);
+    QTest::qWait(200);
+    EXPECT_EQ(view->flow()->currentStep(), 2);
+}
