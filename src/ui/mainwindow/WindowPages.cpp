@@ -1,10 +1,15 @@
 #include "ui/mainwindow/WindowPages.h"
 
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
+#include "social/SocialAccountInterface.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
+#include "ui/components/SystemClipboard.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
+#include "ui/friends/FriendsManagementView.h"
 #include "ui/mainwindow/MainWindowServices.h"
 #include "ui/mainwindow/MainWindowState.h"
 #include "ui/mainwindow/dashboard/DashboardView.h"
@@ -25,6 +30,22 @@ namespace {
 QWidget *comingPage(WindowTab tab, QWidget *parent)
 {
     return new MessagePage(symbolName(tab), rawValue(tab), QString::fromLatin1(kComingSoon), parent);
+}
+
+// The Friends page, made with the window's social services, engine and tracker.
+QWidget *friendsPage(const MainWindowServices &services, QWidget *parent)
+{
+    static SharedAuthManagerAccount account;
+    FriendsPageViewModel::Services page{*services.friendService,
+                                        services.groupSessionService,
+                                        services.activityService,
+                                        services.focusViewModel,
+                                        &account,
+                                        systemClipboard(),
+                                        services.clock ? *services.clock : Clock::system(),
+                                        services.scheduler ? *services.scheduler : Scheduler::main(),
+                                        services.appTracker};
+    return new FriendsManagementView(page, parent);
 }
 
 } // namespace
@@ -57,7 +78,7 @@ QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainW
         if (!services.friendService)
             return new MessagePage(QStringLiteral("person.2"), QString(), QString::fromLatin1(kFriendsSignInPrompt),
                                    parent);
-        return comingPage(tab, parent);
+        return friendsPage(services, parent);
     case WindowTab::settings:
         if (services.settingsServices)
             return new SettingsWindowView(services.settingsServices(), parent);
