@@ -56,8 +56,8 @@ protected:
 
     void offerPortal()
     {
-        ASSERT_TRUE(services->registerObject("/org/freedesktop/portal/desktop", &portal,
-                                             QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(
+            services->registerObject("/org/freedesktop/portal/desktop", &portal, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(services->registerService("org.freedesktop.portal.Desktop"));
     }
 
