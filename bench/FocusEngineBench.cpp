@@ -83,7 +83,7 @@ public:
     void mergeCloudSessions(const QList<FocusSession> &, qint64) override {}
     void saveAndSyncSession(const FocusSession &, bool) override { ++saved; }
     void saveCheckpoint(const SessionSnapshot &) override { ++checkpoints; }
-    std::optional<FocusSession> recoverSessionFromCheckpoint() override { return std::nullopt; }
+    void loadHistory(QObject *, HistoryCompletion completion) override { completion({}, std::nullopt); }
 
     int saved = 0;
     int checkpoints = 0;

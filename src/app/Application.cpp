@@ -34,6 +34,7 @@
 #include "platform/linux/FreedesktopFileRevealer.h"
 #include "platform/linux/LinuxInputActivityMonitor.h"
 #include "platform/linux/LogindSystemEvents.h"
+#include "platform/linux/PortalDesktopAppearance.h"
 #include "platform/linux/QtKeychainSecretStore.h"
 #include "platform/linux/QtLocationProvider.h"
 #include "platform/linux/QtNetworkMonitor.h"
@@ -157,19 +158,12 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     OpenStreetMapClient openStreetMap(network, clock, scheduler, OpenStreetMapClient::configuredBaseUrl(defaults));
 
     AppDelegate::Factories factories;
-    // Once per installation and off the main thread: the keyring may prompt or not
-    // answer, and the tray and the extension server must not wait for it. Waited for
-    // (briefly: quitting abandons keyring waits) before the secret store goes.
+    // Once per installation and off the main thread, so that the tray and the extension
+    // server never wait for the keyring. Waited for (briefly: quitting abandons keyring
+    // waits) before the secret store goes.
     std::future<void> deprecatedCredentials;
     factories.removeDeprecatedCredentials = [&] {
-        if (defaults.boolValue(SecureCredentialManager::kRemovedKey))
-            return;
-        deprecatedCredentials = std::async(std::launch::async, [&secrets, &app, &defaults] {
-            if (SecureCredentialManager::removeDeprecatedCredentials(secrets))
-                QMetaObject::invokeMethod(
-                    &app, [&defaults] { defaults.setBool(SecureCredentialManager::kRemovedKey, true); },
-                    Qt::QueuedConnection);
-        });
+        deprecatedCredentials = SecureCredentialManager::removeDeprecatedCredentialsOnce(secrets, defaults);
     };
     factories.configureAnalytics = [&] { analytics.configure(); };
     factories.analyticsIsConfigured = [&] { return analytics.isConfigured(); };
@@ -248,13 +242,15 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     };
     // The popover, made by the tray menu once someone is signed in.
     DesktopLocationSettings locationSettings;
+    // The tray's flame follows the desktop turning light or dark.
+    PortalDesktopAppearance appearance;
     factories.makeStatusBarController = [&](AppDelegate &delegate, QMenu *mainMenu) {
         const PopoverServices popoverServices{
             clock, scheduler, notificationCenter, &banners, &locationSettings, &updateBanner, &insightCache};
         return std::make_unique<StatusBarController>(
             &authManager, delegate.focusViewModel(), scheduler, mainMenu,
             [&delegate, popoverServices]() -> QWidget * { return makeMainPopover(delegate, popoverServices); },
-            panelForeground);
+            panelForeground, &appearance);
     };
     factories.makeLaunchSync = [&](AppDelegate &delegate) {
         return std::make_unique<LaunchSyncAdapter>(std::make_unique<LaunchSync>(

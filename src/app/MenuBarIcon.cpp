@@ -41,6 +41,19 @@ QImage menuBarFlameImage(const QColor &colour, double devicePixelRatio)
     return image;
 }
 
+QColor menuBarForeground(DesktopAppearance::ColorScheme scheme, const QColor &desktopText)
+{
+    switch (scheme) {
+    case DesktopAppearance::ColorScheme::dark:
+        return Qt::white;
+    case DesktopAppearance::ColorScheme::light:
+        return Qt::black;
+    case DesktopAppearance::ColorScheme::noPreference:
+        break;
+    }
+    return desktopText;
+}
+
 QIcon menuBarIcon(const QColor &foreground)
 {
     QIcon icon;

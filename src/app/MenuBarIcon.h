@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DesktopAppearance.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QImage>
@@ -25,6 +27,10 @@ bool drawMenuBarFlame(QPainter &painter, const QRectF &rect, const QColor &colou
 
 // The 18 x 18 point flame at a device pixel ratio.
 QImage menuBarFlameImage(const QColor &colour, double devicePixelRatio);
+
+// The flame's colour in the panel: white on a dark desktop, black on a light one, and
+// the desktop's own text colour (read at start) while it states no preference.
+QColor menuBarForeground(DesktopAppearance::ColorScheme scheme, const QColor &desktopText);
 
 // The tray icon: the flame in the panel's foreground colour, at 1x and 2x, marked as
 // a mask (a desktop that tints symbolic icons may recolour it).

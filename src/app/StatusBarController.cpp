@@ -4,6 +4,7 @@
 #include "app/ApplicationMenu.h"
 #include "app/MenuBarIcon.h"
 #include "engine/FocusEngineInterface.h"
+#include "platform/DesktopAppearance.h"
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
 #include "ui/components/Symbols.h"
@@ -17,12 +18,13 @@ namespace tamlo {
 
 StatusBarController::StatusBarController(AuthManagerInterface *authManager, FocusEngineInterface *engine,
                                          Scheduler &scheduler, QMenu *mainMenu, std::function<QWidget *()> makePopover,
-                                         QColor foreground, QObject *parent)
+                                         QColor desktopText, DesktopAppearance *appearance, QObject *parent)
     : QObject(parent)
     , m_scheduler(scheduler)
     , m_statusItem(std::make_unique<QSystemTrayIcon>())
     , m_mainMenu(mainMenu)
-    , m_foreground(foreground)
+    , m_desktopText(desktopText)
+    , m_appearance(appearance)
 {
     TAMLO_DEBUG(QStringLiteral("🔥 [StatusBarController] Initializing status bar item"));
     configureStatusItemButton();
@@ -32,6 +34,8 @@ StatusBarController::StatusBarController(AuthManagerInterface *authManager, Focu
         [this, authManager = QPointer<AuthManagerInterface>(authManager),
          makePopover = std::move(makePopover)]() mutable { attachMenu(authManager, std::move(makePopover)); });
     observeFocusLevel(engine);
+    if (m_appearance)
+        connect(appearance, &DesktopAppearance::colorSchemeChanged, this, &StatusBarController::updateStatusIcon);
 }
 
 StatusBarController::~StatusBarController() = default;
@@ -39,7 +43,7 @@ StatusBarController::~StatusBarController() = default;
 void StatusBarController::configureStatusItemButton()
 {
     TAMLO_DEBUG(QStringLiteral("🔥 [StatusBarController] configureStatusItemButton() called"));
-    m_statusItem->setIcon(QIcon(symbolPixmap(QStringLiteral("flame.fill"), kMenuBarIconSide, m_foreground, 2.0)));
+    m_statusItem->setIcon(QIcon(symbolPixmap(QStringLiteral("flame.fill"), kMenuBarIconSide, foreground(), 2.0)));
     m_statusItem->setToolTip(QStringLiteral("Tamlo"));
     if (m_mainMenu)
         m_statusItem->setContextMenu(m_mainMenu);
@@ -76,9 +80,15 @@ void StatusBarController::observeFocusLevel(FocusEngineInterface *engine)
     m_scheduler.singleShot(Scheduler::Duration(0), this, [this] { updateStatusIcon(); });
 }
 
+QColor StatusBarController::foreground() const
+{
+    return menuBarForeground(m_appearance ? m_appearance->colorScheme() : DesktopAppearance::ColorScheme::noPreference,
+                             m_desktopText);
+}
+
 void StatusBarController::updateStatusIcon()
 {
-    m_statusItem->setIcon(menuBarIcon(m_foreground));
+    m_statusItem->setIcon(menuBarIcon(foreground()));
     ++m_iconUpdates;
 }
 

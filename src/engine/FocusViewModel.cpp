@@ -53,6 +53,23 @@ bool isHalfWeightCategory(AppCategory category)
     }
 }
 
+// history with the sessions of more it does not hold yet (by identifier; the copy in
+// history stays), newest first.
+QList<FocusSession> mergedHistory(QList<FocusSession> history, const QList<FocusSession> &more)
+{
+    QSet<QUuid> ids;
+    for (const FocusSession &session : std::as_const(history))
+        ids.insert(session.id);
+    for (const FocusSession &session : more) {
+        if (!ids.contains(session.id)) {
+            ids.insert(session.id);
+            history.append(session);
+        }
+    }
+    sortNewestFirst(history);
+    return history;
+}
+
 QString optionalText(const std::optional<QString> &text)
 {
     return text ? *text : QStringLiteral("nil");
@@ -111,29 +128,39 @@ void FocusViewModel::configure(AppTrackerInterface *appTracker, LocationCategori
             [this](const Notification &notification) { handleUserChange(notification); });
     }
 
-    // The store's current owner: the signed-in person, or the local owner while nobody
-    // is signed in, whose sessions are the history then.
-    setSessionHistory(m_store.loadSessions());
-    TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Loaded ") + QString::number(m_sessionHistory.size()) +
-                (m_store.activeUserId() ? QStringLiteral(" sessions of the signed-in user")
-                                        : QStringLiteral(" sessions kept on this computer")));
-    if (const std::optional<FocusSession> recovered = m_store.recoverSessionFromCheckpoint()) {
-        TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Recovered session from checkpoint: ") + uuidString(recovered->id));
-        const bool known = std::any_of(m_sessionHistory.cbegin(), m_sessionHistory.cend(),
-                                       [&](const FocusSession &s) { return s.id == recovered->id; });
-        if (!known) {
-            QList<FocusSession> history = m_sessionHistory;
-            history.append(*recovered);
-            sortNewestFirst(history);
-            setSessionHistory(std::move(history));
-        }
-    }
-
+    loadFirstHistory();
     startInputMonitoring();
     startTimer();
     observeAppActivation();
 
     m_scheduler.singleShot(Scheduler::Duration(0), this, [this] { observeLocationChanges(); });
+}
+
+void FocusViewModel::loadFirstHistory()
+{
+    // The store's current owner: the signed-in person, or the local owner while nobody
+    // is signed in, whose sessions are the history then. Read on the store's worker:
+    // the keyring may take long to give the key, and the engine, the tray and the
+    // extension server run meanwhile.
+    const qint64 epoch = m_store.authEpoch();
+    m_store.loadHistory(this, [this, epoch](QList<FocusSession> loaded, std::optional<FocusSession> recovered) {
+        // Another person became active meanwhile: their history was loaded for them.
+        if (m_store.authEpoch() != epoch)
+            return;
+        TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Loaded ") + QString::number(loaded.size()) +
+                    (m_store.activeUserId() ? QStringLiteral(" sessions of the signed-in user")
+                                            : QStringLiteral(" sessions kept on this computer")));
+        if (recovered) {
+            TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Recovered session from checkpoint: ") +
+                        uuidString(recovered->id));
+            loaded.append(*recovered);
+        } else if (m_sessionHistory.isEmpty()) {
+            setSessionHistory(std::move(loaded)); // in file order
+            return;
+        }
+        // Sessions that ended or were merged while the load ran stay as they are now.
+        setSessionHistory(mergedHistory(m_sessionHistory, loaded));
+    });
 }
 
 void FocusViewModel::startInputMonitoring()
@@ -271,18 +298,7 @@ void FocusViewModel::syncSessionsForNewUser()
         }
         // Merge into the history as it is now, which may have changed during the fetch;
         // where both sides hold a session, the local copy stays.
-        QList<FocusSession> merged = m_sessionHistory;
-        QSet<QUuid> ids;
-        for (const FocusSession &session : std::as_const(merged))
-            ids.insert(session.id);
-        for (const FocusSession &session : cloud) {
-            if (!ids.contains(session.id)) {
-                ids.insert(session.id);
-                merged.append(session);
-            }
-        }
-        sortNewestFirst(merged);
-        setSessionHistory(std::move(merged));
+        setSessionHistory(mergedHistory(m_sessionHistory, cloud));
         m_store.mergeCloudSessions(cloud, epoch);
         TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Synced ") + QString::number(cloud.size()) +
                     QStringLiteral(" sessions from cloud"));

@@ -99,7 +99,8 @@ public:
     // handed over in a later call is subscribed to from then on. The first call
     // also observes changes of the signed-in person, loads the history of the store's
     // current owner (the local owner while nobody is signed in) and a session rebuilt
-    // from its checkpoint, starts input monitoring, the one-second timer and the
+    // from its checkpoint without waiting for them (the history follows once read),
+    // starts input monitoring, the one-second timer and the
     // activation observer, and, on the next turn of the event loop, subscribes to the
     // place pipeline.
     void configure(AppTrackerInterface *appTracker, LocationCategorizationManagerInterface *locationManager,
@@ -153,6 +154,7 @@ private:
 
     // Inputs.
     void handleUserChange(const Notification &notification);
+    void loadFirstHistory();
     void syncSessionsForNewUser();
     void startInputMonitoring();
     void stopInputMonitoring();

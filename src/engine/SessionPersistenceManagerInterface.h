@@ -7,6 +7,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <QObject>
+
+#include <functional>
 #include <optional>
 
 namespace tamlo {
@@ -47,10 +50,13 @@ public:
     // queued behind earlier writes and dropped when another person is active by then.
     virtual void saveCheckpoint(const SessionSnapshot &checkpoint) = 0;
 
-    // A session rebuilt from a checkpoint the last run left behind (saved and
-    // uploaded as recovered, the checkpoint deleted); nothing when there is none
-    // worth keeping. Synchronous.
-    virtual std::optional<FocusSession> recoverSessionFromCheckpoint() = 0;
+    // The history at start-up, without waiting: the active owner's sessions (as
+    // loadSessions) and a session rebuilt from a checkpoint the last run left behind
+    // (saved and uploaded as recovered, the checkpoint deleted; nothing when there is
+    // none worth keeping), handed to completion on the main thread once read; never
+    // when context is gone by then. The keyring may take long to give the key.
+    using HistoryCompletion = std::function<void(QList<FocusSession> sessions, std::optional<FocusSession> recovered)>;
+    virtual void loadHistory(QObject *context, HistoryCompletion completion) = 0;
 };
 
 } // namespace tamlo

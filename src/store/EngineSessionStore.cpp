@@ -41,9 +41,12 @@ void EngineSessionStore::saveCheckpoint(const SessionSnapshot &snapshot)
     m_store.saveCheckpoint(toCheckpoint(snapshot));
 }
 
-std::optional<FocusSession> EngineSessionStore::recoverSessionFromCheckpoint()
+void EngineSessionStore::loadHistory(QObject *context, HistoryCompletion completion)
 {
-    return m_store.recoverSessionFromCheckpoint();
+    m_store.loadHistory(context, [completion = std::move(completion)](std::vector<FocusSession> sessions,
+                                                                      std::optional<FocusSession> recovered) {
+        completion(QList<FocusSession>(sessions.cbegin(), sessions.cend()), std::move(recovered));
+    });
 }
 
 SessionCheckpoint EngineSessionStore::toCheckpoint(const SessionSnapshot &snapshot)

@@ -21,7 +21,7 @@ public:
     void mergeCloudSessions(const QList<FocusSession> &cloud, qint64 epoch) override;
     void saveAndSyncSession(const FocusSession &session, bool isRecovered) override;
     void saveCheckpoint(const SessionSnapshot &snapshot) override;
-    std::optional<FocusSession> recoverSessionFromCheckpoint() override;
+    void loadHistory(QObject *context, HistoryCompletion completion) override;
 
     static SessionCheckpoint toCheckpoint(const SessionSnapshot &snapshot);
 

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/SecretStore.h"
+#include "platform/UserDefaults.h"
 
 namespace tamlo {
 
@@ -35,6 +36,17 @@ bool SecureCredentialManager::removeDeprecatedCredentials(SecretStore &secrets)
     if (key)
         TAMLO_DEBUG(QStringLiteral("[SecureCredentialManager] Removed deprecated Supabase anon key"));
     return url && key;
+}
+
+std::future<void> SecureCredentialManager::removeDeprecatedCredentialsOnce(SecretStore &secrets, UserDefaults &defaults)
+{
+    if (defaults.boolValue(kRemovedKey))
+        return {};
+    // The keyring may prompt or not answer at all: nothing at start-up waits for it.
+    return std::async(std::launch::async, [&secrets, &defaults] {
+        if (removeDeprecatedCredentials(secrets))
+            defaults.setBool(kRemovedKey, true);
+    });
 }
 
 } // namespace tamlo

@@ -425,6 +425,24 @@ std::vector<FocusSession> SessionPersistenceManager::loadSessions()
     return sessions;
 }
 
+void SessionPersistenceManager::loadHistory(
+    QObject *context, std::function<void(std::vector<FocusSession>, std::optional<FocusSession>)> completion)
+{
+    m_queue->async([this, receiver = QPointer<QObject>(context), completion = std::move(completion)]() mutable {
+        const QString owner = currentOwner();
+        std::vector<FocusSession> sessions = loadStep(owner);
+        std::optional<FocusSession> recovered;
+        if (!m_recoveredOwners.contains(owner))
+            recovered = recoverStep(owner);
+        postToMain([this, receiver, completion = std::move(completion), sessions = std::move(sessions), recovered] {
+            if (recovered)
+                startUpload(*recovered, true);
+            if (receiver)
+                completion(sessions, recovered);
+        });
+    });
+}
+
 void SessionPersistenceManager::saveAndSyncSession(const FocusSession &session, bool isRecovered)
 {
     log::print(QStringLiteral("💾 [Persistence] saveAndSyncSession called for session ") + uuidString(session.id));

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -101,6 +102,11 @@ public:
     // The current owner's sessions of the 65-day window, in file order. Never fails:
     // any problem gives what could be read (an empty list). Waits for queued writes.
     std::vector<FocusSession> loadSessions();
+    // Without waiting: loadSessions, then recoverSessionFromCheckpoint, run in turn
+    // on the worker; completion gets both on the main thread, unless context is gone
+    // by then. The first load at start-up, which may wait long for the keyring.
+    void loadHistory(QObject *context,
+                     std::function<void(std::vector<FocusSession>, std::optional<FocusSession>)> completion);
 
     // A session has ended: appends it to the current owner's file, then, on the main
     // thread, uploads it when someone is signed in, posts kSessionSaved (unless

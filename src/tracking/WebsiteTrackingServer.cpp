@@ -252,7 +252,7 @@ void WebsiteTrackingServer::handleNewConnections()
         const QPointer<QTcpSocket> transport = m_upgrading.take(socket->peerPort());
         if (transport)
             transport->setParent(socket); // goes with its connection
-        m_connections.insert(id, Connection{socket, transport, false, kMessageBurst, m_clock.now(), 0});
+        m_connections.insert(id, Connection{socket, transport, false, kMessageBurst, m_clock.now(), 0.0});
         TAMLO_DEBUG(QStringLiteral("🌐 [WebsiteTracker] New connection: ") + id);
 
         connect(socket, &QWebSocket::textMessageReceived, this,
@@ -269,15 +269,17 @@ void WebsiteTrackingServer::handleNewConnections()
 bool WebsiteTrackingServer::admitMessage(Connection &connection)
 {
     const QDateTime now = m_clock.now();
-    const double elapsed = std::max(0.0, connection.lastRefill.msecsTo(now) / 1000.0);
-    connection.tokens = std::min(kMessageBurst, connection.tokens + elapsed * kMessagesPerSecond);
+    const double refill = std::max(0.0, connection.lastRefill.msecsTo(now) / 1000.0) * kMessagesPerSecond;
+    connection.tokens = std::min(kMessageBurst, connection.tokens + refill);
+    // Drained by time, not reset by an admitted message: a client that floods gets a
+    // message through at every refill, however slowly its flood is read.
+    connection.dropped = std::max(0.0, connection.dropped - refill);
     connection.lastRefill = now;
     if (connection.tokens >= 1) {
         connection.tokens -= 1;
-        connection.droppedInARow = 0;
         return true;
     }
-    ++connection.droppedInARow;
+    connection.dropped += 1;
     return false;
 }
 
@@ -288,7 +290,7 @@ void WebsiteTrackingServer::receive(const QString &connectionId, const QByteArra
         return;
     QWebSocket *socket = it->socket;
     if (!admitMessage(*it)) {
-        if (it->droppedInARow == kMaxDroppedMessages) {
+        if (it->dropped >= kMaxDroppedMessages && socket->state() == QAbstractSocket::ConnectedState) {
             TAMLO_DEBUG(QStringLiteral("🌐 [WebsiteTracker] Closed a flooding connection"));
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Too many messages"));
         }

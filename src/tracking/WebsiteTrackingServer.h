@@ -42,7 +42,9 @@ class Scheduler;
 //    kFirstMessageTimeout of being accepted is closed;
 //  - a message or frame larger than kMaxMessageBytes ends its connection; each
 //    connection's unread input is bounded, and its messages beyond kMessageBurst plus
-//    kMessagesPerSecond are dropped unread; one that keeps flooding is closed;
+//    kMessagesPerSecond are dropped unread; each drop counts against the connection,
+//    a count that drains at kMessagesPerSecond, and one whose count reaches
+//    kMaxDroppedMessages (it keeps sending at more than twice the rate) is closed;
 //  - a "domain" is used as its normalised host name, and only when that is a host
 //    name (at most 253 letters, digits, dots and hyphens);
 //  - anything malformed (not JSON, not an object, no string "type", fields of the
@@ -60,7 +62,8 @@ public:
     static constexpr std::chrono::seconds kFirstMessageTimeout{10};
     static constexpr double kMessageBurst = 64;
     static constexpr double kMessagesPerSecond = 16;
-    // Messages dropped in a row after which a flooding connection is closed.
+    // The count of dropped messages (drained at kMessagesPerSecond) at which a
+    // flooding connection is closed.
     static constexpr int kMaxDroppedMessages = 1024;
 
     // port 0 picks a free port (tests).
@@ -113,7 +116,7 @@ private:
         bool hasSentValidMessage = false;
         double tokens = kMessageBurst;
         QDateTime lastRefill;
-        int droppedInARow = 0;
+        double dropped = 0; // drained like the tokens
     };
 
     void acceptSockets();

@@ -38,6 +38,7 @@
 #include "FakeUrlOpener.h"
 #include "ManualScheduler.h"
 #include "MemorySecretStore.h"
+#include "SilentSecretStore.h"
 #include "TestBundle.h"
 #include "TestEnvironment.h"
 
@@ -47,8 +48,7 @@
 #include <QJsonArray>
 #include <QScopeGuard>
 
-#include <condition_variable>
-#include <mutex>
+#include <future>
 
 #include <QAction>
 #include <QDir>
@@ -391,31 +391,6 @@ TEST_F(AppDelegateTest, PowerOffEndsTheSessionAndWaitsForTheStore)
     EXPECT_EQ(events.observerCount(), 5);
 }
 
-// A secret store whose reads wait until the test lets them go (a prompt nobody answers).
-class SilentSecretStore final : public SecretStore
-{
-public:
-    ReadResult read(const QString &, const QString &) override
-    {
-        std::unique_lock lock(m_mutex);
-        m_released.wait(lock, [this] { return m_free; });
-        return {Status::Locked, {}, QStringLiteral("no answer")};
-    }
-    WriteResult write(const QString &, const QString &, const QByteArray &) override { return {Status::Locked, {}}; }
-    WriteResult remove(const QString &, const QString &) override { return {Status::Locked, {}}; }
-    void release()
-    {
-        std::lock_guard lock(m_mutex);
-        m_free = true;
-        m_released.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    bool m_free = false;
-};
-
 TEST_F(AppDelegateTest, TerminationWaitsForASilentKeyringOnlyAFewSeconds)
 {
     SilentSecretStore secrets;
@@ -437,6 +412,50 @@ TEST_F(AppDelegateTest, TerminationWaitsForASilentKeyringOnlyAFewSeconds)
         << printed.join('\n').toStdString();
     secrets.release();
     realStore.reset();
+}
+
+TEST_F(AppDelegateTest, AKeyringThatDoesNotAnswerHoldsNeitherTheLaunchNorTheServerNorTheTray)
+{
+    // Sessions from an earlier run, whose key the keyring does not give (a prompt
+    // nobody sees). A launch that waited for it would end only when the watchdog
+    // lets the keyring go.
+    SilentSecretStore secrets;
+    std::promise<void> testDone;
+    auto watchdog = std::async(std::launch::async, [&secrets, done = testDone.get_future()] {
+        done.wait_for(std::chrono::seconds(10));
+        secrets.release();
+    });
+    const QString folder = env.root() + "/data/Tamlo/Users/local";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile sealed(folder + "/sessions.json");
+    ASSERT_TRUE(sealed.open(QIODevice::WriteOnly));
+    sealed.write(QByteArray(256, 'x'));
+    sealed.close();
+    realStore = std::make_unique<SessionPersistenceManager>(secrets, clock, env.defaults(), env.root() + "/data/Tamlo");
+    EngineSessionStore adapter(*realStore);
+    engineStore = &adapter;
+    const auto releaseAtTheEnd = qScopeGuard([&] {
+        testDone.set_value();
+        delegate.reset();
+        realStore.reset(); // its worker ends once the watchdog lets the keyring go
+    });
+
+    QElapsedTimer launching;
+    launching.start();
+    launch();
+    EXPECT_LT(launching.elapsed(), 5000);
+    EXPECT_TRUE(order.contains("makeStatusBarController"));
+    EXPECT_TRUE(server.isRunning());
+    ASSERT_TRUE(delegate->focusViewModel());
+    EXPECT_TRUE(delegate->focusViewModel()->isTimerRunning());
+    work(120); // the engine runs meanwhile
+    EXPECT_TRUE(delegate->focusViewModel()->isSessionActive());
+
+    delegate.reset();
+    secrets.release();
+    realStore.reset();
+    EXPECT_EQ(QFile(folder + "/sessions.json").size(), 256); // left for the keyring's return
+    engineStore = &fakeStore;
 }
 
 TEST_F(AppDelegateTest, TerminationSavesWithoutReplacingTheFileWithTheHistoryInMemory)

@@ -1,5 +1,5 @@
 // The tray's flame: its geometry, its drawing, and the status item redrawing it on
-// every focus level.
+// every focus level and when the desktop turns light or dark.
 #include "app/MenuBarIcon.h"
 #include "app/StatusBarController.h"
 
@@ -26,6 +26,19 @@ void expectNear(const QRectF &actual, const QRectF &expected)
     EXPECT_NEAR(actual.right(), expected.right(), 1e-9);
     EXPECT_NEAR(actual.bottom(), expected.bottom(), 1e-9);
 }
+
+// The desktop's look, switched by the test as a person switches their desktop.
+class FakeDesktopAppearance final : public DesktopAppearance
+{
+public:
+    ColorScheme colorScheme() const override { return scheme; }
+    void set(ColorScheme next)
+    {
+        scheme = next;
+        emit colorSchemeChanged();
+    }
+    ColorScheme scheme = ColorScheme::noPreference;
+};
 
 } // namespace
 
@@ -99,4 +112,36 @@ TEST_F(StatusBarControllerTest, TheFlameIsRedrawnOnEveryLevelAndLooksTheSame)
         engine.setFocusLevel(level);
     EXPECT_EQ(controller.iconUpdateCount(), 5);
     EXPECT_EQ(controller.statusItem()->icon().pixmap(QSize(18, 18), 2.0).toImage(), idle);
+}
+
+TEST_F(StatusBarControllerTest, TheFlameFollowsTheDesktopTurningDarkOrLight)
+{
+    using Scheme = DesktopAppearance::ColorScheme;
+    FakeDesktopAppearance appearance;
+    StatusBarController controller(
+        &auth, &engine, scheduler, &mainMenu, [] { return new QWidget; }, QColor(Qt::darkBlue), &appearance);
+    scheduler.runDue();
+    const auto flameColour = [&] {
+        return controller.statusItem()->icon().pixmap(QSize(18, 18), 2.0).toImage().pixelColor(18, 22);
+    };
+    // No preference stated: the desktop's text colour read at start.
+    EXPECT_EQ(flameColour(), QColor(Qt::darkBlue));
+
+    const struct
+    {
+        Scheme scheme;
+        QColor colour;
+    } rows[] = {
+        {Scheme::dark, Qt::white},
+        {Scheme::light, Qt::black},
+        {Scheme::dark, Qt::white},
+        {Scheme::noPreference, Qt::darkBlue},
+    };
+    int updates = controller.iconUpdateCount();
+    for (const auto &row : rows) {
+        appearance.set(row.scheme);
+        EXPECT_EQ(controller.iconUpdateCount(), ++updates);
+        EXPECT_EQ(controller.foreground(), row.colour);
+        EXPECT_EQ(flameColour(), row.colour);
+    }
 }

@@ -32,7 +32,7 @@ TEST_F(FocusEngineInputs, WiringLoadsHistoryAndRecoversACheckpointedSession)
 
     configure();
 
-    EXPECT_EQ(store.calls.mid(0, 2), (QStringList{"loadSessions", "recoverSessionFromCheckpoint"}));
+    EXPECT_EQ(store.calls.mid(0, 1), QStringList{"loadHistory"});
     EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{recovered.id, newer.id, older.id}));
     EXPECT_TRUE(engine->isTimerRunning());
     EXPECT_TRUE(engine->isInputMonitoring());
@@ -51,6 +51,56 @@ TEST_F(FocusEngineInputs, ARecoveredSessionAlreadyInTheHistoryIsNotAddedTwice)
     EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{session.id}));
 }
 
+TEST_F(FocusEngineInputs, TheEngineRunsWhileTheHistoryIsReadAndKeepsWhatEndedMeanwhile)
+{
+    // The keyring is slow to give the key: the wiring returns without the history.
+    const FocusSession stored = savedSession(localTime(2026, 3, 8, 9, 0));
+    const FocusSession crashed = savedSession(localTime(2026, 3, 9, 9, 0));
+    store.localSessions = {stored};
+    store.recoverable = crashed;
+    store.holdHistory = true;
+    configure();
+    EXPECT_TRUE(engine->sessionHistory().isEmpty());
+    EXPECT_TRUE(engine->isTimerRunning());
+
+    // A session runs and ends before the store answers.
+    work(100);
+    engine->endCurrentSessionIfActive();
+    ASSERT_EQ(store.appended.size(), 1);
+    const FocusSession ended = store.appended[0].first;
+    ASSERT_EQ(engine->sessionHistory().size(), 1);
+
+    // The answer joins the history without taking the new session away.
+    store.answerHistory();
+    EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{ended.id, crashed.id, stored.id}));
+}
+
+TEST_F(FocusEngineInputs, AHistoryReadForThePersonBeforeAChangeIsDropped)
+{
+    const FocusSession previous = savedSession(localTime(2026, 3, 8, 9, 0));
+    store.localSessions = {previous};
+    store.holdHistory = true;
+    configure();
+
+    // Someone signs in before the local owner's history arrives: theirs is shown.
+    const QString user = QStringLiteral("6F1C2A34-0000-4000-8000-000000000003");
+    const FocusSession theirs = savedSession(localTime(2026, 3, 9, 9, 0));
+    store.userId = user;
+    store.sessions = {theirs};
+    ++store.epoch;
+    NotificationCenter::defaultCenter().post(notifications::kEffectiveUserDidChange, {}, {{"newUserId", user}});
+    scheduler.runDue();
+    store.answerHistory();
+    EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{theirs.id}));
+
+    // An engine gone before the answer is not called.
+    store.holdHistory = true;
+    restartEngine();
+    configure();
+    engine.reset();
+    store.answerHistory();
+}
+
 TEST_F(FocusEngineInputs, WhileNobodyIsSignedInTheLocalOwnersHistoryIsLoadedAndRecovered)
 {
     // Sessions kept on this computer are the history of a program nobody signed in to.
@@ -62,7 +112,7 @@ TEST_F(FocusEngineInputs, WhileNobodyIsSignedInTheLocalOwnersHistoryIsLoadedAndR
 
     configure();
 
-    EXPECT_EQ(store.calls.mid(0, 2), (QStringList{"loadSessions", "recoverSessionFromCheckpoint"}));
+    EXPECT_EQ(store.calls.mid(0, 1), QStringList{"loadHistory"});
     EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{crashed.id, kept.id}));
 
     // A session that ends while nobody is signed in joins that history.
@@ -84,7 +134,7 @@ TEST_F(FocusEngineInputs, ConfigureTwiceOnlyReplacesTheSources)
     engine->configure(&second, &places, nullptr);
     scheduler.runDue();
 
-    EXPECT_EQ(store.calls.count("loadSessions"), 1);
+    EXPECT_EQ(store.calls.count("loadHistory"), 1);
     EXPECT_EQ(input->startCount, 1);
     EXPECT_EQ(scheduler.pendingCount(), pendingAfterFirst); // still one timer
 
@@ -100,7 +150,7 @@ TEST_F(FocusEngineInputs, ConfigureTwiceOnlyReplacesTheSources)
     NotificationCenter::defaultCenter().post(notifications::kEffectiveUserDidChange, {},
                                              {{"newUserId", store.userId.value()}});
     scheduler.runDue();
-    EXPECT_EQ(store.calls.count("loadSessions"), 2);
+    EXPECT_EQ(store.calls.count("loadSessions"), 1);
 
     // The place pipeline handed over later (it is made after the launch wiring) is
     // followed from then on.
@@ -177,8 +227,8 @@ TEST_F(FocusEngineInputs, AChangeOfPersonSwitchesTheHistory)
             EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{existing.id}));
             EXPECT_TRUE(sync.fetches.isEmpty());
         }
-        // One load at the wiring, one for the change unless the launch sync holds it back.
-        EXPECT_EQ(store.calls.count("loadSessions"), row.syncRunning ? 1 : 2);
+        // A load for the change unless the launch sync holds it back.
+        EXPECT_EQ(store.calls.count("loadSessions"), row.syncRunning ? 0 : 1);
     }
 }
 

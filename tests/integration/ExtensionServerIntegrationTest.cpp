@@ -43,20 +43,6 @@ protected:
         return socket.readLine().trimmed();
     }
 
-    // An extension that connects and pings; whether it got its pong.
-    static bool extensionIsServed()
-    {
-        QWebSocket socket("chrome-extension://abcdefghijklmnop");
-        bool answered = false;
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString &text) {
-            answered = QJsonDocument::fromJson(text.toUtf8()).object().value("type") == "pong";
-        });
-        QObject::connect(&socket, &QWebSocket::connected,
-                         [&] { socket.sendTextMessage(R"({"type":"ping","browser":"Chrome"})"); });
-        socket.open(QUrl("ws://127.0.0.1:21480"));
-        return spinUntil([&] { return answered; }, 5000);
-    }
-
     std::unique_ptr<RunningProgram> tamlo;
 };
 
@@ -129,13 +115,16 @@ TEST_F(ExtensionServerIntegrationTest, SilentSocketsLoseTheirPlacesAndFloodsAreC
         spinUntil([] { return false; }, 50);
         peak = std::max(peak, tamlo->residentKiB());
     }
-    for (auto &flooder : flooders) {
-        for (int i = 0; i < 1500 && flooder->state() == QAbstractSocket::ConnectedState; ++i)
-            flooder->sendTextMessage(R"({"type":"ping","browser":"Flood"})");
-    }
-    // Each flooder is throttled and then closed, and memory stays near where it was.
+    // They keep on, as a flood does, however slowly the busy program reads them: each
+    // is throttled and then closed, and memory stays near where it was.
+    std::vector<int> sent(flooders.size(), 0);
     EXPECT_TRUE(spinUntil(
         [&] {
+            for (size_t f = 0; f < flooders.size(); ++f) {
+                for (int i = 0; i < 100 && sent[f] < 100000 && flooders[f]->state() == QAbstractSocket::ConnectedState;
+                     ++i, ++sent[f])
+                    flooders[f]->sendTextMessage(R"({"type":"ping","browser":"Flood"})");
+            }
             peak = std::max(peak, tamlo->residentKiB());
             return std::all_of(flooders.begin(), flooders.end(),
                                [](const auto &socket) { return socket->state() == QAbstractSocket::UnconnectedState; });

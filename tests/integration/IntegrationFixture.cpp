@@ -9,12 +9,27 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QWebSocket>
 
 #include <csignal>
 
 namespace tamlo::test {
+
+bool extensionIsServed(int timeoutMs)
+{
+    QWebSocket socket("chrome-extension://abcdefghijklmnop");
+    bool answered = false;
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString &text) {
+        answered = QJsonDocument::fromJson(text.toUtf8()).object().value("type") == "pong";
+    });
+    QObject::connect(&socket, &QWebSocket::connected,
+                     [&] { socket.sendTextMessage(R"({"type":"ping","browser":"Chrome"})"); });
+    socket.open(QUrl("ws://127.0.0.1:21480"));
+    return spinUntil([&] { return answered; }, timeoutMs);
+}
 
 void IntegrationTest::SetUp()
 {
@@ -117,7 +132,7 @@ void IntegrationTest::work(int milliseconds)
     }
 }
 
-bool IntegrationTest::portIsFree(quint16 port)
+bool portIsFree(quint16 port)
 {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, port);

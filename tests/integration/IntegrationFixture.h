@@ -29,6 +29,12 @@ namespace tamlo::test {
 inline const QString kLaunched =
     QStringLiteral("⚠️ [Sync] User not authenticated after waiting, skipping cloud sync");
 
+// An extension that connects to the program's server on 127.0.0.1:21480 and pings;
+// whether it got its pong within the time.
+bool extensionIsServed(int timeoutMs = 5000);
+// Whether nothing listens on that port of 127.0.0.1.
+bool portIsFree(quint16 port);
+
 class IntegrationTest : public ::testing::Test
 {
 protected:
@@ -44,7 +50,6 @@ protected:
     // Keeps the pointer moving on the desktop for the given time, so the program
     // sees a person at work.
     void work(int milliseconds);
-    static bool portIsFree(quint16 port);
 
     QString productFolder() const { return home.path() + "/data/Tamlo"; }
     QString sessionFile(const QString &owner = QStringLiteral("local")) const

@@ -2,12 +2,14 @@
 // Secret Service at all, and one whose Secret Service takes every call and never
 // answers (tests/support/silent_secret_service.py), as a keyring whose unlock prompt
 // nobody sees. Sessions are neither lost nor reported saved when they were not, and
-// quitting does not wait for the keyring.
+// quitting does not wait for the keyring; nor do the tray and the extension server
+// at start-up.
 #include "IntegrationFixture.h"
 
 #include "engine/FocusSession.h"
 #include "store/SessionCrypto.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -100,4 +102,39 @@ TEST_F(KeyringIntegrationTest, AKeyringThatNeverAnswersHoldsNeitherTheQuitNorAFa
     // Nothing was written without a key: no new key, no file sealed with one.
     EXPECT_FALSE(QFileInfo::exists(sessionFile()));
     EXPECT_FALSE(QFileInfo::exists(productFolder() + "/" + SessionCrypto::kKeyFileName));
+}
+
+// The tray and the extension server come up while the keyring has not answered the
+// start's first load: sessions from an earlier run, and a keyring that is silent.
+TEST(KeyringDesktopTest, TheTrayAndTheExtensionServerDoNotWaitForASilentKeyring)
+{
+    if (!QFileInfo::exists(programPath()))
+        GTEST_SKIP() << "the program is not built: " << programPath().toStdString();
+    ProgramDesktop desktop;
+    if (const std::optional<QString> problem = desktop.start({.tray = true, .accessibility = false}))
+        GTEST_SKIP() << problem->toStdString();
+    PrivateBus sessionBus;
+    if (const std::optional<QString> problem = sessionBus.start("silent_secret_service.py"))
+        GTEST_SKIP() << problem->toStdString();
+    if (!portIsFree(21480))
+        GTEST_SKIP() << "port 21480 is in use on this machine";
+    const QString sessions = desktop.home() + "/data/Tamlo/Users/local/sessions.json";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(sessions).absolutePath()));
+    QFile sealed(sessions);
+    ASSERT_TRUE(sealed.open(QIODevice::WriteOnly));
+    sealed.write(QByteArray(256, 'x'));
+    sealed.close();
+
+    QProcessEnvironment environment = desktop.programEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus.address());
+    RunningProgram tamlo(environment);
+    ASSERT_TRUE(tamlo.started());
+    ASSERT_TRUE(sessionBus.waitForLine("call ")) << "the program never asked the keyring";
+    EXPECT_TRUE(desktop.trayIcon().has_value()) << tamlo.output().toStdString();
+    EXPECT_TRUE(extensionIsServed(15000)) << tamlo.output().toStdString();
+    // All that while the keyring kept the key: the program has not given up on it yet.
+    EXPECT_FALSE(tamlo.output().contains("The keyring did not give the session key")) << tamlo.output().toStdString();
+
+    EXPECT_EQ(tamlo.stop(SIGTERM, 15000), 0) << tamlo.output().toStdString();
+    EXPECT_EQ(QFileInfo(sessions).size(), 256); // left for the keyring's return
 }

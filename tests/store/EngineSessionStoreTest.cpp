@@ -104,5 +104,45 @@ TEST_F(StoreTest, EngineSeamKeepsTheCheckpointUntilTheSessionIsWritten)
     EXPECT_TRUE(store->flush());
     EXPECT_FALSE(QFileInfo::exists(checkpointFile(kUserA)));
     EXPECT_EQ(store->loadSessions().size(), 2u);
-    EXPECT_FALSE(seam.recoverSessionFromCheckpoint());
+    EXPECT_FALSE(store->recoverSessionFromCheckpoint());
+}
+
+// The first load at start-up: nothing waits for it, the answer comes on the main
+// thread with the checkpoint's session, and a receiver gone by then gets nothing.
+TEST_F(StoreTest, EngineSeamHandsTheHistoryOverWithoutWaiting)
+{
+    EngineSessionStore seam(*store);
+    const FocusSession kept = makeSession(clock.now().addDays(-1));
+    store->appendSession(kept);
+    SessionSnapshot snapshot;
+    snapshot.sessionId = newUuid();
+    snapshot.startTime = clock.now().addSecs(-900);
+    snapshot.activeSeconds = 600;
+    snapshot.checkpointTime = clock.now().addSecs(-60);
+    seam.saveCheckpoint(snapshot);
+    store->flush();
+
+    QObject engine;
+    std::optional<std::pair<QList<FocusSession>, std::optional<FocusSession>>> answer;
+    seam.loadHistory(&engine, [&](QList<FocusSession> sessions, std::optional<FocusSession> recovered) {
+        answer.emplace(std::move(sessions), std::move(recovered));
+    });
+    store->flush();
+    EXPECT_FALSE(answer); // only on a later turn of the main thread's loop
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->first.size(), 1);
+    EXPECT_EQ(answer->first[0], kept);
+    ASSERT_TRUE(answer->second);
+    EXPECT_EQ(answer->second->activeDuration, 600);
+    EXPECT_FALSE(QFileInfo::exists(checkpointFile(SessionPersistenceManager::kLocalOwner)));
+    EXPECT_EQ(store->loadSessions().size(), 2u);
+
+    bool called = false;
+    {
+        QObject gone;
+        seam.loadHistory(&gone, [&](QList<FocusSession>, std::optional<FocusSession>) { called = true; });
+    }
+    settle();
+    EXPECT_FALSE(called);
 }

@@ -3,17 +3,19 @@
 // Header-only; suites that include it link tamlo_engine.
 #include "engine/SessionPersistenceManagerInterface.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <algorithm>
-
+#include <functional>
 #include <utility>
 
 namespace tamlo::test {
 
 // A session store in memory. Writes happen at once; every call is recorded in
-// calls, in order ("loadSessions", "mergeCloudSessions", "saveAndSyncSession",
-// "saveCheckpoint", "recoverSessionFromCheckpoint").
+// calls, in order ("loadSessions", "loadHistory", "mergeCloudSessions",
+// "saveAndSyncSession", "saveCheckpoint"). The history is handed over at once, or,
+// with holdHistory, when the test calls answerHistory (a keyring slow to answer).
 class FakeSessionStore final : public SessionPersistenceManagerInterface
 {
 public:
@@ -51,11 +53,20 @@ public:
         checkpoints.append(value);
         checkpoint = value;
     }
-    std::optional<FocusSession> recoverSessionFromCheckpoint() override
+    void loadHistory(QObject *context, HistoryCompletion completion) override
     {
-        calls << QStringLiteral("recoverSessionFromCheckpoint");
-        return std::exchange(recoverable, std::nullopt);
+        calls << QStringLiteral("loadHistory");
+        // What the store reads when asked; the answer comes later when held.
+        heldHistory = [context = QPointer<QObject>(context), completion = std::move(completion),
+                       history = userId ? sessions : localSessions,
+                       recovered = std::exchange(recoverable, std::nullopt)] {
+            if (context)
+                completion(history, recovered);
+        };
+        if (!holdHistory)
+            answerHistory();
     }
+    void answerHistory() { std::exchange(heldHistory, {})(); }
 
     // The active person, the count of changes of person, and the person's file.
     std::optional<QString> userId;
@@ -63,8 +74,10 @@ public:
     QList<FocusSession> sessions;
     // The local owner's file: the sessions kept while nobody is signed in.
     QList<FocusSession> localSessions;
-    // What the next recovery returns (once).
+    // What the next history load recovers (once).
     std::optional<FocusSession> recoverable;
+    bool holdHistory = false;
+    std::function<void()> heldHistory;
 
     // What was handed over.
     QStringList calls;

@@ -27,6 +27,7 @@ SecretStore::WriteResult MemorySecretStore::write(const QString &service, const 
 SecretStore::WriteResult MemorySecretStore::remove(const QString &service, const QString &account)
 {
     QMutexLocker locker(&m_mutex);
+    ++m_removes;
     if (m_failure)
         return {*m_failure, QStringLiteral("scripted failure")};
     if (m_items.remove(key(service, account)) == 0)
@@ -50,6 +51,12 @@ int MemorySecretStore::writeCount() const
 {
     QMutexLocker locker(&m_mutex);
     return m_writes;
+}
+
+int MemorySecretStore::removeCount() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_removes;
 }
 
 } // namespace tamlo::test

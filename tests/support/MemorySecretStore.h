@@ -21,6 +21,8 @@ public:
     void failWith(std::optional<Status> status);
     bool contains(const QString &service, const QString &account) const;
     int writeCount() const;
+    // Calls of remove(), answered or not.
+    int removeCount() const;
 
 private:
     static QString key(const QString &service, const QString &account) { return service + u'\x1f' + account; }
@@ -29,6 +31,7 @@ private:
     QHash<QString, QByteArray> m_items;
     std::optional<Status> m_failure;
     int m_writes = 0;
+    int m_removes = 0;
 };
 
 } // namespace tamlo::test

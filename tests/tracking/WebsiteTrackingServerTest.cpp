@@ -456,6 +456,24 @@ TEST_F(WebsiteTrackingServerSocketTest, AFloodingClientIsThrottledThenClosed)
         flooder->sendTextMessage(R"({"type":"ping","browser":"Chrome"})");
     EXPECT_TRUE(spinUntil([&] { return flooder->state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_TRUE(spinUntil([&] { return server.connectionCount() == 0; }));
+
+    // So is one whose flood is read slowly (a busy program): each refill lets one of
+    // its messages through, and the rest still count against it.
+    auto steady = connectClient("chrome-extension://id");
+    ASSERT_EQ(steady->state(), QAbstractSocket::ConnectedState);
+    for (int i = 0; i < int(WebsiteTrackingServer::kMessageBurst); ++i)
+        ASSERT_TRUE(ping(*steady));
+    const int perRefill = 60;
+    for (int batch = 0; batch < 40 && steady->state() == QAbstractSocket::ConnectedState; ++batch) {
+        clock.advance(1.0 / WebsiteTrackingServer::kMessagesPerSecond);
+        const qsizetype before = received.size();
+        for (int i = 0; i < perRefill; ++i)
+            steady->sendTextMessage(R"({"type":"ping","browser":"Chrome"})");
+        // One answer per refill, and the batch read before the clock moves on.
+        spinUntil([&] { return received.size() > before || steady->state() != QAbstractSocket::ConnectedState; });
+        spinUntil([] { return false; }, 30);
+    }
+    EXPECT_TRUE(spinUntil([&] { return steady->state() == QAbstractSocket::UnconnectedState; }));
 }
 
 TEST_F(WebsiteTrackingServerSocketTest, AtMost32ConnectionsAtATime)

@@ -1,0 +1,7 @@
+#include "platform/DesktopAppearance.h"
+
+namespace tamlo {
+
+DesktopAppearance::~DesktopAppearance() = default;
+
+} // namespace tamlo

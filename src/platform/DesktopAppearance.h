@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+
+namespace tamlo {
+
+// Whether the desktop asks programs for a light or a dark look, and when that
+// changes (a person switching the desktop to dark at dusk). Main thread.
+class DesktopAppearance : public QObject
+{
+    Q_OBJECT
+public:
+    enum class ColorScheme { noPreference, dark, light };
+
+    using QObject::QObject;
+    ~DesktopAppearance() override;
+
+    // noPreference until the desktop has said.
+    virtual ColorScheme colorScheme() const = 0;
+
+signals:
+    void colorSchemeChanged();
+};
+
+} // namespace tamlo

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/DesktopAppearance.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QVariant>
+
+namespace tamlo {
+
+// The desktop's colour scheme from the XDG desktop portal's settings
+// ("org.freedesktop.appearance" "color-scheme": 0 no preference, 1 dark, 2 light),
+// read without waiting at construction and followed through SettingChanged. Without
+// a portal it stays noPreference.
+class PortalDesktopAppearance final : public DesktopAppearance
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kService = "org.freedesktop.portal.Desktop";
+    static constexpr const char *kPath = "/org/freedesktop/portal/desktop";
+    static constexpr const char *kInterface = "org.freedesktop.portal.Settings";
+
+    explicit PortalDesktopAppearance(QDBusConnection sessionBus, QObject *parent = nullptr);
+    // The session bus of the running session.
+    explicit PortalDesktopAppearance(QObject *parent = nullptr);
+
+    ColorScheme colorScheme() const override { return m_scheme; }
+
+    // The portal's value (in however many variants it comes) as a scheme.
+    static ColorScheme schemeOf(const QVariant &value);
+
+private slots:
+    // SettingChanged(namespace, key, value).
+    void onSettingChanged(const QDBusMessage &message);
+
+private:
+    void setScheme(ColorScheme scheme);
+
+    QDBusConnection m_bus;
+    ColorScheme m_scheme = ColorScheme::noPreference;
+    bool m_changedBeforeRead = false;
+};
+
+} // namespace tamlo
