@@ -7,11 +7,8 @@
 #include "AsyncWait.h"
 #include "SignedInDesktop.h"
 
-#include "sync/FocusSessionDTO.h"
-
 #include <gtest/gtest.h>
 
-#include <QJsonArray>
 #include <QSettings>
 
 #include <algorithm>
@@ -52,25 +49,6 @@ protected:
             requestedTypes << type;
             return HttpResponse::json(200, replyFor(type));
         });
-    }
-
-    // Half an hour of work on each of the last days, at this time of day.
-    void seedSessions(int days)
-    {
-        QJsonArray rows;
-        for (int day = 1; day <= days; ++day) {
-            FocusSessionDTO row;
-            row.id = QUuid::createUuid();
-            row.userId = kJane;
-            row.startTime = Clock::system().now().addDays(-day);
-            row.endTime = row.startTime.addSecs(1800);
-            row.totalDuration = 1800;
-            row.deepFocusDuration = 1800;
-            row.createdAt = row.endTime;
-            row.updatedAt = row.endTime;
-            rows.append(row.toJson(DateCoding::backend));
-        }
-        backend.putRows(FocusSessionDTO::kTable, rows);
     }
 
     QStringList requestedTypes; // in order of arrival

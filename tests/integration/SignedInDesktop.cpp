@@ -27,6 +27,33 @@ void SignedInDesktopTest::SetUp()
     backend.setOwnerScoped(FocusSessionDTO::kTable);
 }
 
+void SignedInDesktopTest::skipOnboarding()
+{
+    const QString folder = desktop.home() + "/config/Tamlo";
+    QDir().mkpath(folder);
+    QFile settings(folder + "/Tamlo.conf");
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Append));
+    settings.write("[General]\nonboarding_completed_v2=true\n");
+}
+
+void SignedInDesktopTest::seedSessions(int days)
+{
+    QJsonArray rows;
+    for (int day = 1; day <= days; ++day) {
+        FocusSessionDTO row;
+        row.id = QUuid::createUuid();
+        row.userId = kJane;
+        row.startTime = Clock::system().now().addDays(-day);
+        row.endTime = row.startTime.addSecs(1800);
+        row.totalDuration = 1800;
+        row.deepFocusDuration = 1800;
+        row.createdAt = row.endTime;
+        row.updatedAt = row.endTime;
+        rows.append(row.toJson(DateCoding::backend));
+    }
+    backend.putRows(FocusSessionDTO::kTable, rows);
+}
+
 QProcessEnvironment SignedInDesktopTest::environment(const QJsonObject &extraInfo)
 {
     const QString root = desktop.home();

@@ -26,6 +26,13 @@ protected:
     // noting browser first on the PATH. Later starts (the sign-in's) get the same.
     QProcessEnvironment environment(const QJsonObject &extraInfo = {});
 
+    // Marks the first run as done in the program's settings, before it starts.
+    void skipOnboarding();
+
+    // Half an hour of deep work on each of the last days, at this time of day, in
+    // Jane's sessions on the backend.
+    void seedSessions(int days);
+
     // The addresses the program opened in the browser, oldest first.
     QStringList openedAddresses() const;
 

@@ -21,6 +21,7 @@
 namespace tamlo {
 
 class Clock;
+class InsightCache;
 class LocationCaptureServiceInterface;
 class Scheduler;
 class UrlOpener;
@@ -39,6 +40,8 @@ struct MainWindowServices
     UserDefaults *defaults = nullptr;
     QPointer<AuthManagerInterface> authManager;
     QPointer<OnboardingManager> onboardingManager;
+    // The AI texts the popover wrote, which the Insights page reads; null: none.
+    InsightCache *insightCache = nullptr;
     // The update state and banner; absent until the program has an updater.
     QPointer<UpdateBannerSource> updateBanner;
     // What each new settings page is made with; without it the tab shows no settings.

@@ -1,5 +1,6 @@
 #include "ui/mainwindow/WindowPages.h"
 
+#include "platform/Clock.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
@@ -7,6 +8,7 @@
 #include "ui/components/Typography.h"
 #include "ui/mainwindow/MainWindowServices.h"
 #include "ui/mainwindow/MainWindowState.h"
+#include "ui/mainwindow/insights/InsightsWindowView.h"
 #include "ui/onboarding/OnboardingContainerView.h"
 #include "ui/settings/SettingsView.h"
 
@@ -36,7 +38,10 @@ QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainW
     case WindowTab::analytics:
         return comingPage(tab, parent);
     case WindowTab::insights:
-        return comingPage(tab, parent);
+        return new InsightsWindowView(new InsightsWindowModel({services.clock ? *services.clock : Clock::system(),
+                                                               services.insightCache, services.onboardingManager},
+                                                              services.focusViewModel),
+                                      parent);
     case WindowTab::friends:
         if (!services.friendService)
             return new MessagePage(QStringLiteral("person.2"), QString(), QString::fromLatin1(kFriendsSignInPrompt),
