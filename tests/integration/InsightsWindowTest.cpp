@@ -21,11 +21,6 @@ namespace {
 const QStringList kWeeklyTypes{"app_sabotage", "time_window", "session_quality", "weekly_momentum",
                                "behavioral_patterns"};
 
-QString headlineOf(const QString &type)
-{
-    return QStringLiteral("About %1 \U0001F525").arg(type);
-}
-
 class InsightsWindowTest : public SignedInDesktopTest
 {
 protected:
@@ -34,24 +29,13 @@ protected:
         SignedInDesktopTest::SetUp();
         if (IsSkipped())
             return;
-        backend.addFunction(QStringLiteral("ai-insights"), [this](const BackendDouble::Call &call) {
-            const QString type = call.payload.toObject().value("insightType").toString("none");
-            ++answered;
-            const QJsonObject insight{
-                {"header", headlineOf(type)},
-                {"what", QStringLiteral("Focus drops after 90 minutes on %1").arg(type)},
-                {"how", QStringLiteral("Mornings start with a plan for %1.").arg(type)},
-                {"action", QStringLiteral("Keep 9:00 free for %1.").arg(type)},
-                {"fingerprint",
-                 QJsonObject{{"patternType", type}, {"primaryMetric", "deep_minutes"}, {"timeScope", "week"}}},
-            };
-            return HttpResponse::json(200, QJsonObject{{"ok", true}, {"insight", insight}});
+        answerInsights([](const QString &type) {
+            return insightReply(type, QStringLiteral("Focus drops after 90 minutes on %1").arg(type),
+                                QStringLiteral("Mornings start with a plan for %1.").arg(type));
         });
         // Past the first run: the window opens at start.
         skipOnboarding();
     }
-
-    int answered = 0;
 };
 
 } // namespace
@@ -79,8 +63,9 @@ TEST_F(InsightsWindowTest, TheInsightsTabReadsWhatThePopoverStoredFromTheFunctio
     const AccessibleQuery popoverTab = showing("page tab", "Insights tab");
     ASSERT_TRUE(reader->waitFor(popoverTab, 20000)) << reader->dump().toStdString();
     ASSERT_TRUE(reader->doAction(popoverTab)) << reader->lastError().toStdString();
-    ASSERT_TRUE(spinUntil([&] { return answered == 7; }, 30000)) << answered << "\n" << tamlo.output().toStdString();
-    EXPECT_TRUE(reader->waitFor(showing("push button", headlineOf("app_sabotage")), 20000))
+    ASSERT_TRUE(spinUntil([&] { return insightTypesAsked.size() == 7; }, 30000)) << insightTypesAsked.size() << "\n"
+                                                                                 << tamlo.output().toStdString();
+    EXPECT_TRUE(reader->waitFor(showing("push button", insightHeadline("app_sabotage")), 20000))
         << reader->dump().toStdString();
     desktop.pressKey("Escape");
     ASSERT_TRUE(reader->waitForNone(popoverTab, 10000));
@@ -99,25 +84,25 @@ TEST_F(InsightsWindowTest, TheInsightsTabReadsWhatThePopoverStoredFromTheFunctio
     EXPECT_FALSE(reader->findFirst(showing("label", "Unlock Your Patterns")));
     // The looking-ahead text and the pattern, cut into paragraphs.
     EXPECT_TRUE(reader->findFirst(showing("label", "LOOKING AHEAD")));
-    EXPECT_GE(reader->find(showing("label", headlineOf("none"))).size(), 2) << reader->dump().toStdString();
+    EXPECT_GE(reader->find(showing("label", insightHeadline("none"))).size(), 2) << reader->dump().toStdString();
     EXPECT_TRUE(reader->findFirst(showing("label", "Keep 9:00 free for none.")));
     EXPECT_TRUE(reader->findFirst(showing("label", "Updates weekly")));
 
     // The five weekly cards, closed; one opens and shows its how and action.
     for (const QString &type : kWeeklyTypes) {
-        const std::optional<AccessibleNode> card = reader->findFirst(showing("push button", headlineOf(type)));
+        const std::optional<AccessibleNode> card = reader->findFirst(showing("push button", insightHeadline(type)));
         ASSERT_TRUE(card) << type.toStdString() << "\n" << reader->dump().toStdString();
         EXPECT_FALSE(card->expanded);
     }
     EXPECT_FALSE(reader->findFirst(showing("label", "Mornings start with a plan for time_window.")));
-    const AccessibleQuery card = showing("push button", headlineOf("time_window"));
+    const AccessibleQuery card = showing("push button", insightHeadline("time_window"));
     ASSERT_TRUE(reader->doAction(card)) << reader->lastError().toStdString();
     EXPECT_TRUE(reader->waitFor(card, 10000, [](const AccessibleNode &node) { return node.expanded; }));
     EXPECT_TRUE(reader->waitFor(showing("label", "Mornings start with a plan for time_window."), 10000))
         << reader->dump().toStdString();
     EXPECT_TRUE(reader->findFirst(showing("label", "Keep 9:00 free for time_window.")));
     EXPECT_FALSE(reader->findFirst(showing("label", "Keep 9:00 free for app_sabotage.")));
-    EXPECT_EQ(answered, 7) << "the window's page asks the function nothing";
+    EXPECT_EQ(insightTypesAsked.size(), 7) << "the window's page asks the function nothing";
 
     EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
     QSettings defaults(desktop.programEnvironment().value("XDG_CONFIG_HOME") + "/Tamlo/Tamlo.conf",

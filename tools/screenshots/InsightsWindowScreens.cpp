@@ -11,7 +11,6 @@
 #include "ui/mainwindow/insights/InsightsWindowView.h"
 #include "ui/onboarding/OnboardingManager.h"
 
-#include <QTimeZone>
 #include <QTimer>
 
 namespace tamlo::screenshots {
@@ -66,41 +65,32 @@ QList<FocusSession> historyScoring(const Clock &clock, int score)
     return {};
 }
 
-StructuredInsight weekly(const QString &headline, const QString &what, const QString &how, const QString &action)
-{
-    StructuredInsight insight;
-    insight.id = QUuid::createUuid();
-    insight.headline = headline;
-    insight.what = what;
-    insight.how = how;
-    insight.action = action;
-    insight.timestamp = QDateTime(QDate(2026, 3, 9), QTime(8, 0), QTimeZone::utc());
-    return insight;
-}
-
 QList<StructuredInsight> sixInsights()
 {
     return {
-        weekly(QStringLiteral("Mornings are your deep-work window"),
-               QStringLiteral("4 of your 5 deep sessions started before 11:00, averaging 95 minutes."),
-               QStringLiteral("You start with a clear plan and no messages open."),
-               QStringLiteral("Keep 9:00 to 11:00 free of meetings next week.")),
-        weekly(QStringLiteral("Slack breaks your flow"),
-               QStringLiteral("You opened Slack 23 times during deep sessions, and each visit cost about 12 minutes "
-                              "of focus before you were back where you left off."),
-               QStringLiteral("Each check pulls you out of the task; coming back takes a while."),
-               QStringLiteral("Batch messages at 15:00 and 17:00 only.")),
-        weekly(QStringLiteral("Short sessions get abandoned"),
-               QStringLiteral("Sessions under 20 minutes ended early 6 times out of 8."), QString(),
-               QStringLiteral("Start with a 25 minute block.")),
-        weekly(QStringLiteral("Fridays fade early"),
-               QStringLiteral("Friday sessions were 40% shorter than the rest of the week."),
-               QStringLiteral("Loose ends pile up on Friday."), QStringLiteral("Plan one long block on Friday.")),
-        weekly(QStringLiteral("Deep work grows when you stay put"),
-               QStringLiteral("Your deepest sessions all happened at your desk at home."), QString(), QString()),
-        weekly(QStringLiteral("Steady progress"),
-               QStringLiteral("Three weeks in a row with more deep minutes than the last."),
-               QStringLiteral("Consistent starts compound."), QStringLiteral("Keep the streak going.")),
+        weeklyInsightForScreen(QStringLiteral("Mornings are your deep-work window"),
+                               QStringLiteral("4 of your 5 deep sessions started before 11:00, averaging 95 minutes."),
+                               QStringLiteral("You start with a clear plan and no messages open."),
+                               QStringLiteral("Keep 9:00 to 11:00 free of meetings next week.")),
+        weeklyInsightForScreen(
+            QStringLiteral("Slack breaks your flow"),
+            QStringLiteral("You opened Slack 23 times during deep sessions, and each visit cost about 12 minutes "
+                           "of focus before you were back where you left off."),
+            QStringLiteral("Each check pulls you out of the task; coming back takes a while."),
+            QStringLiteral("Batch messages at 15:00 and 17:00 only.")),
+        weeklyInsightForScreen(QStringLiteral("Short sessions get abandoned"),
+                               QStringLiteral("Sessions under 20 minutes ended early 6 times out of 8."), QString(),
+                               QStringLiteral("Start with a 25 minute block.")),
+        weeklyInsightForScreen(QStringLiteral("Fridays fade early"),
+                               QStringLiteral("Friday sessions were 40% shorter than the rest of the week."),
+                               QStringLiteral("Loose ends pile up on Friday."),
+                               QStringLiteral("Plan one long block on Friday.")),
+        weeklyInsightForScreen(QStringLiteral("Deep work grows when you stay put"),
+                               QStringLiteral("Your deepest sessions all happened at your desk at home."), QString(),
+                               QString()),
+        weeklyInsightForScreen(QStringLiteral("Steady progress"),
+                               QStringLiteral("Three weeks in a row with more deep minutes than the last."),
+                               QStringLiteral("Consistent starts compound."), QStringLiteral("Keep the streak going.")),
     };
 }
 

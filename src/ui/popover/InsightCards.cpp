@@ -309,6 +309,20 @@ QWidget *makeInsightSectionTitle(const QString &symbol, const QColor &tint, cons
     return row;
 }
 
+QWidget *makeInsightNote(const QString &text, const QFont &font, const QColor &color, const QMargins &margins,
+                         QWidget *parent)
+{
+    auto *note = new QWidget(parent);
+    auto *line = new QHBoxLayout(note);
+    line->setContentsMargins(margins);
+    line->setSpacing(4);
+    line->addStretch(1);
+    line->addWidget(new SymbolIcon(QStringLiteral("info.circle.fill"), 9, color, note), 0, Qt::AlignVCenter);
+    line->addWidget(new TextLabel(text, font, color, note), 0, Qt::AlignVCenter);
+    line->addStretch(1);
+    return note;
+}
+
 // ---------------------------------------------------------------------------------
 // InsightCard
 

@@ -87,6 +87,11 @@ private:
 QWidget *makeInsightSectionTitle(const QString &symbol, const QColor &tint, const QString &title,
                                  QWidget *parent = nullptr);
 
+// A centred row of a small symbol (9) and a short text in one colour, as the
+// Insights pages end with ("Updates weekly").
+QWidget *makeInsightNote(const QString &text, const QFont &font, const QColor &color, const QMargins &margins,
+                         QWidget *parent = nullptr);
+
 // One block of a card's opened part: a label ("WHAT") and its text.
 struct InsightDetail
 {

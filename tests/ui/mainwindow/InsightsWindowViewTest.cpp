@@ -10,14 +10,10 @@
 #include "ui/onboarding/OnboardingManager.h"
 #include "ui/popover/InsightCards.h"
 
-#include "FakeClock.h"
-#include "FakeFocusEngine.h"
-#include "TestEnvironment.h"
 #include "ViewTest.h"
+#include "ui/popover/InsightsFixture.h"
 
-#include <QCoreApplication>
 #include <QTest>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <memory>
@@ -27,39 +23,7 @@ using namespace tamlo::test;
 
 namespace {
 
-void settle()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-StructuredInsight weekly(const QString &headline, const QString &what = QStringLiteral("Focus drops after lunch."),
-                         const QString &how = QStringLiteral("Long blocks fade."),
-                         const QString &action = QStringLiteral("Break at 60 minutes."))
-{
-    StructuredInsight made;
-    made.id = QUuid::createUuid();
-    made.headline = headline;
-    made.what = what;
-    made.how = how;
-    made.action = action;
-    made.timestamp = QDateTime(QDate(2026, 3, 10), QTime(8, 0), QTimeZone::utc());
-    return made;
-}
-
-FocusSession worked(const QDateTime &start, double seconds)
-{
-    FocusSession session;
-    session.id = QUuid::createUuid();
-    session.startTime = start;
-    session.endTime = start.addSecs(qint64(seconds));
-    session.activeDuration = seconds;
-    session.maxLevel = FocusLevel::deep1;
-    return session;
-}
-
-// The texts of the widget's wrapped texts, in layout order.
+// The texts of the widget's wrapped texts, in the order they were made.
 QStringList textsOf(const QWidget *widget)
 {
     QStringList texts;
@@ -98,7 +62,7 @@ protected:
 TEST_F(InsightsWindowTest, ComingOnScreenMarksTheInsightsViewedAndScoresYesterday)
 {
     // 45 minutes yesterday, two hours today: the card shows yesterday's.
-    focus.setSessionHistory({worked(localTime(2026, 3, 11, 9), 2700), worked(localTime(2026, 3, 12, 8), 7200)});
+    focus.setSessionHistory({sessionAt(localTime(2026, 3, 11, 9), 2700), sessionAt(localTime(2026, 3, 12, 8), 7200)});
     ASSERT_FALSE(onboarding.hasViewedInsights());
     InsightsWindowView &view = showPage();
 
@@ -134,7 +98,7 @@ TEST_F(InsightsWindowTest, SixWeeklyCardsFillThreeRowsAndOneOpensAtATime)
 {
     QList<StructuredInsight> week;
     for (int i = 1; i <= 6; ++i)
-        week << weekly(QStringLiteral("Insight %1").arg(i));
+        week << weeklyInsight(QStringLiteral("Insight %1").arg(i));
     week[2].how.clear();
     week[2].action.clear();
     week[2].what = QStringLiteral("A long observation that goes on. ").repeated(20);
@@ -193,7 +157,7 @@ TEST_F(InsightsWindowTest, SixWeeklyCardsFillThreeRowsAndOneOpensAtATime)
 
 TEST_F(InsightsWindowTest, ComingBackReadsTheCacheAgainAndEveryCardIsClosed)
 {
-    storeWeek({weekly(QStringLiteral("First")), weekly(QStringLiteral("Second"))});
+    storeWeek({weeklyInsight(QStringLiteral("First")), weeklyInsight(QStringLiteral("Second"))});
     InsightsWindowView &view = showPage();
     QTest::mouseClick(view.weeklyCards()[0], Qt::LeftButton);
     settle();
@@ -256,9 +220,11 @@ TEST_F(InsightsWindowTest, ObservedPatternsAloneShowTheirSectionWithoutFooter)
 TEST_F(InsightsWindowTest, LongAndStrangeTextsStayInsideTheirColumns)
 {
     const QString hebrew = QStringLiteral("\u05D4\u05E8\u05D0\u05E9 \u05E9\u05DC\u05DA \u05E2\u05D5\u05D1\u05D3 ");
-    storeWeek({weekly(QString(2000, QLatin1Char('H')), QStringLiteral("\U0001F525").repeated(300), hebrew.repeated(40),
-                      QString(2000, QLatin1Char('a'))),
-               weekly(QStringLiteral("Short"))});
+    StructuredInsight strange = weeklyInsight(QString(2000, QLatin1Char('H')));
+    strange.what = QStringLiteral("\U0001F525").repeated(300);
+    strange.how = hebrew.repeated(40);
+    strange.action = QString(2000, QLatin1Char('a'));
+    storeWeek({strange, weeklyInsight(QStringLiteral("Short"))});
     cache.saveLookingAhead(QString(2000, QLatin1Char('w')));
     cache.saveObservedPatterns({hebrew.repeated(50)});
     InsightsWindowView &view = showPage();

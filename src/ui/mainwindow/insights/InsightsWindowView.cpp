@@ -204,21 +204,6 @@ QWidget *makeLockedState(QWidget *parent)
     return locked;
 }
 
-QWidget *makeFooter(QWidget *parent)
-{
-    auto *footer = new QWidget(parent);
-    auto *row = new QHBoxLayout(footer);
-    row->setContentsMargins(0, 8, 0, 0);
-    row->setSpacing(4);
-    row->addStretch(1);
-    row->addWidget(new SymbolIcon(QStringLiteral("info.circle.fill"), 9, Theme::textMuted(), footer), 0,
-                   Qt::AlignVCenter);
-    row->addWidget(new TextLabel(QStringLiteral("Updates weekly"), systemFont(11), Theme::textMuted(), footer), 0,
-                   Qt::AlignVCenter);
-    row->addStretch(1);
-    return footer;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------
@@ -435,7 +420,8 @@ InsightsWindowView::InsightsWindowView(InsightsWindowModel *model, QWidget *pare
 
     m_locked = makeLockedState(m_content);
     page->addWidget(m_locked);
-    m_footer = makeFooter(m_content);
+    m_footer = makeInsightNote(QStringLiteral("Updates weekly"), systemFont(11), Theme::textMuted(),
+                               QMargins(0, 8, 0, 0), m_content);
     page->addWidget(m_footer);
     page->addStretch(1);
     setWidget(m_content);
