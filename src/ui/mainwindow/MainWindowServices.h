@@ -4,6 +4,7 @@
 #include "engine/FocusEngineInterface.h"
 #include "location/LocationCategorizationManager.h"
 #include "location/LocationManager.h"
+#include "location/UserPlaceOverrideStore.h"
 #include "social/FriendServiceInterface.h"
 #include "social/GroupSessionService.h"
 #include "social/RealtimeActivityService.h"
@@ -42,6 +43,8 @@ struct MainWindowServices
     QPointer<OnboardingManager> onboardingManager;
     // The AI texts the popover wrote, which the Insights page reads; null: none.
     InsightCache *insightCache = nullptr;
+    // The person's place overrides, one store for the program.
+    QPointer<UserPlaceOverrideStore> placeOverrides;
     // The update state and banner; absent until the program has an updater.
     QPointer<UpdateBannerSource> updateBanner;
     // What each new settings page is made with; without it the tab shows no settings.
