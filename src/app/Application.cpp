@@ -291,6 +291,7 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
         program.defaults = &defaults;
         program.authManager = &authManager;
         program.onboardingManager = onboarding.get();
+        program.insightCache = &insightCache;
         program.placeOverrides = placeOverrides.get();
         program.updateBanner = &updateBanner;
         program.settingsServices = settingsServices;

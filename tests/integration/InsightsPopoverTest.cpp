@@ -7,11 +7,8 @@
 #include "AsyncWait.h"
 #include "SignedInDesktop.h"
 
-#include "sync/FocusSessionDTO.h"
-
 #include <gtest/gtest.h>
 
-#include <QJsonArray>
 #include <QSettings>
 
 #include <algorithm>
@@ -24,56 +21,25 @@ namespace {
 
 const QString kLongWhat = QString(2000, QLatin1Char('w'));
 
-// The function's reply for one insight type: the type's headline (with emoji), and
-// for one type a text of 2,000 characters and one in Hebrew.
-QJsonObject replyFor(const QString &type)
-{
-    QJsonObject insight{
-        {"header", QStringLiteral("About %1 \U0001F525").arg(type)},
-        {"what", type == "time_window" ? kLongWhat : QStringLiteral("Focus drops after 90 minutes on %1").arg(type)},
-        {"how", type == "time_window" ? QStringLiteral("\u05D4\u05D1\u05D5\u05E7\u05E8 \u05E9\u05DC\u05DA")
-                                      : QStringLiteral("Mornings start with a plan for %1.").arg(type)},
-        {"action", QStringLiteral("Keep 9:00 free for %1.").arg(type)},
-        {"fingerprint", QJsonObject{{"patternType", type}, {"primaryMetric", "deep_minutes"}, {"timeScope", "week"}}},
-    };
-    return QJsonObject{{"ok", true}, {"insight", insight}};
-}
-
 class InsightsPopoverTest : public SignedInDesktopTest
 {
 protected:
     void SetUp() override
     {
         SignedInDesktopTest::SetUp();
-        if (IsSkipped())
-            return;
-        backend.addFunction(QStringLiteral("ai-insights"), [this](const BackendDouble::Call &call) {
-            const QString type = call.payload.toObject().value("insightType").toString("none");
-            requestedTypes << type;
-            return HttpResponse::json(200, replyFor(type));
-        });
+        if (!IsSkipped())
+            answerInsights(replyFor);
     }
 
-    // Half an hour of work on each of the last days, at this time of day.
-    void seedSessions(int days)
+    // The function's reply for one insight type: for one type a text of 2,000
+    // characters and one in Hebrew.
+    static QJsonObject replyFor(const QString &type)
     {
-        QJsonArray rows;
-        for (int day = 1; day <= days; ++day) {
-            FocusSessionDTO row;
-            row.id = QUuid::createUuid();
-            row.userId = kJane;
-            row.startTime = Clock::system().now().addDays(-day);
-            row.endTime = row.startTime.addSecs(1800);
-            row.totalDuration = 1800;
-            row.deepFocusDuration = 1800;
-            row.createdAt = row.endTime;
-            row.updatedAt = row.endTime;
-            rows.append(row.toJson(DateCoding::backend));
-        }
-        backend.putRows(FocusSessionDTO::kTable, rows);
+        if (type == "time_window")
+            return insightReply(type, kLongWhat, QStringLiteral("\u05D4\u05D1\u05D5\u05E7\u05E8 \u05E9\u05DC\u05DA"));
+        return insightReply(type, QStringLiteral("Focus drops after 90 minutes on %1").arg(type),
+                            QStringLiteral("Mornings start with a plan for %1.").arg(type));
     }
-
-    QStringList requestedTypes; // in order of arrival
 };
 
 } // namespace
@@ -107,7 +73,8 @@ TEST_F(InsightsPopoverTest, TheInsightsTabShowsWhatTheFunctionReturnedAfterThePo
     desktop.pressKey("Escape");
     ASSERT_TRUE(reader->waitForNone(showing("page tab", "Insights tab"), 10000));
     backend.http().release();
-    ASSERT_TRUE(spinUntil([&] { return requestedTypes.size() == kRequests; }, 30000)) << tamlo.output().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return insightTypesAsked.size() == kRequests; }, 30000))
+        << tamlo.output().toStdString();
 
     // The replies reached a closed popover; opened again, it shows them.
     ASSERT_TRUE(desktop.clickTrayIcon());
@@ -128,7 +95,7 @@ TEST_F(InsightsPopoverTest, TheInsightsTabShowsWhatTheFunctionReturnedAfterThePo
     QStringList expected = types;
     expected << "none"
              << "none";
-    QStringList requested = requestedTypes;
+    QStringList requested = insightTypesAsked;
     requested.sort();
     expected.sort();
     EXPECT_EQ(requested, expected);

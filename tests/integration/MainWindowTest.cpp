@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-
 #include <csignal>
 
 using namespace tamlo;
@@ -17,18 +14,7 @@ using namespace tamlo::test;
 namespace {
 
 class MainWindowTest : public SignedInDesktopTest
-{
-protected:
-    // Marks the first run as done in the program's settings, before it starts.
-    void skipOnboarding()
-    {
-        const QString folder = desktop.home() + "/config/Tamlo";
-        QDir().mkpath(folder);
-        QFile settings(folder + "/Tamlo.conf");
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Append));
-        settings.write("[General]\nonboarding_completed_v2=true\n");
-    }
-};
+{};
 
 const QStringList kTabs{"Dashboard", "Analytics", "Insights", "Friends", "Settings"};
 

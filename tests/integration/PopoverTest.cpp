@@ -36,25 +36,6 @@ protected:
         desktop.addApplication("alpha", "Alpha Notes");
     }
 
-    // Five half-minute sessions in the last days: a session of a minute is long for Jane.
-    void seedShortSessions()
-    {
-        QJsonArray rows;
-        for (int day = 1; day <= 5; ++day) {
-            FocusSessionDTO row;
-            row.id = QUuid::createUuid();
-            row.userId = kJane;
-            row.startTime = Clock::system().now().addDays(-day);
-            row.endTime = row.startTime.addSecs(30);
-            row.totalDuration = 30;
-            row.deepFocusDuration = 30;
-            row.createdAt = row.endTime;
-            row.updatedAt = row.endTime;
-            rows.append(row.toJson(DateCoding::backend));
-        }
-        backend.putRows(FocusSessionDTO::kTable, rows);
-    }
-
     // A session row of Jane's in the backend.
     static FocusSessionDTO sessionRow(const QDateTime &start, double wall, double active,
                                       std::optional<double> timeToDeep1, const QString &app)
@@ -94,7 +75,8 @@ protected:
 
 TEST_F(PopoverTest, SignInOpenTheLiveCardAndSeeTheSessionBannerWhenTheSessionEnds)
 {
-    seedShortSessions();
+    // Five half-minute sessions: a session of a minute is long for Jane.
+    seedSessions(5, 30);
     ASSERT_TRUE(desktop.openWindow("alpha"));
     RunningProgram tamlo(environment());
     ASSERT_TRUE(tamlo.started());

@@ -27,6 +27,60 @@ void SignedInDesktopTest::SetUp()
     backend.setOwnerScoped(FocusSessionDTO::kTable);
 }
 
+void SignedInDesktopTest::skipOnboarding()
+{
+    const QString folder = desktop.home() + "/config/Tamlo";
+    QDir().mkpath(folder);
+    QFile settings(folder + "/Tamlo.conf");
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Append));
+    settings.write("[General]\nonboarding_completed_v2=true\n");
+}
+
+void SignedInDesktopTest::seedSessions(int days, int seconds)
+{
+    QJsonArray rows;
+    for (int day = 1; day <= days; ++day) {
+        FocusSessionDTO row;
+        row.id = QUuid::createUuid();
+        row.userId = kJane;
+        row.startTime = Clock::system().now().addDays(-day);
+        row.endTime = row.startTime.addSecs(seconds);
+        row.totalDuration = seconds;
+        row.deepFocusDuration = seconds;
+        row.createdAt = row.endTime;
+        row.updatedAt = row.endTime;
+        rows.append(row.toJson(DateCoding::backend));
+    }
+    backend.putRows(FocusSessionDTO::kTable, rows);
+}
+
+void SignedInDesktopTest::answerInsights(std::function<QJsonObject(const QString &type)> reply)
+{
+    backend.addFunction(QStringLiteral("ai-insights"),
+                        [this, reply = std::move(reply)](const BackendDouble::Call &call) {
+                            const QString type = call.payload.toObject().value("insightType").toString("none");
+                            insightTypesAsked << type;
+                            return HttpResponse::json(200, reply(type));
+                        });
+}
+
+QString SignedInDesktopTest::insightHeadline(const QString &type)
+{
+    return QStringLiteral("About %1 \U0001F525").arg(type);
+}
+
+QJsonObject SignedInDesktopTest::insightReply(const QString &type, const QString &what, const QString &how)
+{
+    const QJsonObject insight{
+        {"header", insightHeadline(type)},
+        {"what", what},
+        {"how", how},
+        {"action", QStringLiteral("Keep 9:00 free for %1.").arg(type)},
+        {"fingerprint", QJsonObject{{"patternType", type}, {"primaryMetric", "deep_minutes"}, {"timeScope", "week"}}},
+    };
+    return QJsonObject{{"ok", true}, {"insight", insight}};
+}
+
 QProcessEnvironment SignedInDesktopTest::environment(const QJsonObject &extraInfo)
 {
     const QString root = desktop.home();

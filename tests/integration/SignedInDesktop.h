@@ -10,7 +10,10 @@
 #include "platform/Clock.h"
 
 #include <QJsonObject>
+#include <QStringList>
 #include <QUuid>
+
+#include <functional>
 
 namespace tamlo::test {
 
@@ -26,6 +29,22 @@ protected:
     // noting browser first on the PATH. Later starts (the sign-in's) get the same.
     QProcessEnvironment environment(const QJsonObject &extraInfo = {});
 
+    // Marks the first run as done in the program's settings, before it starts.
+    void skipOnboarding();
+
+    // A session of deep work (half an hour unless given) on each of the last days,
+    // at this time of day, in Jane's sessions on the backend.
+    void seedSessions(int days, int seconds = 1800);
+
+    // The backend's "ai-insights" function answers each request with reply(its
+    // insight type, "none" without one) and notes the type in insightTypesAsked.
+    void answerInsights(std::function<QJsonObject(const QString &type)> reply);
+
+    // The "ai-insights" function's answer for an insight type: the headline
+    // insightHeadline(type), what and how as given, "Keep 9:00 free for <type>."
+    static QJsonObject insightReply(const QString &type, const QString &what, const QString &how);
+    static QString insightHeadline(const QString &type);
+
     // The addresses the program opened in the browser, oldest first.
     QStringList openedAddresses() const;
 
@@ -35,6 +54,7 @@ protected:
     QString signIn(RunningProgram &tamlo);
 
     BackendDouble backend{Clock::system()};
+    QStringList insightTypesAsked; // in order of arrival
 
 private:
     // What the backend's authorize page answers: the redirect back to the program.

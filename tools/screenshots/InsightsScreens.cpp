@@ -67,33 +67,23 @@ QList<FocusSession> history(const Clock &clock, int days, bool february)
     return sessions;
 }
 
-StructuredInsight weekly(const QString &headline, const QString &what, const QString &how, const QString &action)
-{
-    StructuredInsight insight;
-    insight.id = QUuid::createUuid();
-    insight.headline = headline;
-    insight.what = what;
-    insight.how = how;
-    insight.action = action;
-    insight.timestamp = QDateTime(QDate(2026, 3, 9), QTime(8, 0), QTimeZone::utc());
-    return insight;
-}
-
 QList<StructuredInsight> aWeek()
 {
-    return {weekly(QStringLiteral("Mornings are your deep-work window"),
-                   QStringLiteral("4 of your 5 deep sessions started before 11:00, averaging 95 minutes."),
-                   QStringLiteral("You start with a clear plan and no messages open, so the first block reaches "
-                                  "deep focus within 10 minutes."),
-                   QStringLiteral("Keep 9:00 to 11:00 free of meetings next week.")),
-            weekly(QStringLiteral("Slack breaks your afternoon momentum"),
-                   QStringLiteral("After 14:00 you switched to Slack 23 times, and focus dropped after 120m."),
-                   QStringLiteral("Each check pulls you out of the task; coming back takes about 12 minutes."),
-                   QStringLiteral("Batch messages at 15:00 and 17:00 only.")),
-            weekly(QStringLiteral("Fridays fade early"),
-                   QStringLiteral("Friday sessions were 40% shorter than the rest of the week."),
-                   QStringLiteral("The week's loose ends pile up on Friday and split your attention."),
-                   QStringLiteral("Plan one 60 minute block for Friday morning."))};
+    return {weeklyInsightForScreen(
+                QStringLiteral("Mornings are your deep-work window"),
+                QStringLiteral("4 of your 5 deep sessions started before 11:00, averaging 95 minutes."),
+                QStringLiteral("You start with a clear plan and no messages open, so the first block reaches "
+                               "deep focus within 10 minutes."),
+                QStringLiteral("Keep 9:00 to 11:00 free of meetings next week.")),
+            weeklyInsightForScreen(
+                QStringLiteral("Slack breaks your afternoon momentum"),
+                QStringLiteral("After 14:00 you switched to Slack 23 times, and focus dropped after 120m."),
+                QStringLiteral("Each check pulls you out of the task; coming back takes about 12 minutes."),
+                QStringLiteral("Batch messages at 15:00 and 17:00 only.")),
+            weeklyInsightForScreen(QStringLiteral("Fridays fade early"),
+                                   QStringLiteral("Friday sessions were 40% shorter than the rest of the week."),
+                                   QStringLiteral("The week's loose ends pile up on Friday and split your attention."),
+                                   QStringLiteral("Plan one 60 minute block for Friday morning."))};
 }
 
 enum class InsightsState { building, locked, full, lookingAheadOpen, regenerating, longTexts };
@@ -124,11 +114,12 @@ InsightsPage *makeInsightsPage(ScreenContext &context, InsightsState state)
         cache.saveLookingAhead(QStringLiteral("\U0001F525 ").repeated(60) + QStringLiteral(". Your ") +
                                QString(400, QLatin1Char('w')));
         cache.saveWeeklyStructuredInsights(
-            {{weekly(QString(2000, QLatin1Char('H')), QString(2000, QLatin1Char('x')),
-                     QStringLiteral("\u05D4\u05E8\u05D0\u05E9 \u05E9\u05DC\u05DA \u05D1\u05D1\u05D5\u05E7\u05E8 "
-                                    "\u05E2\u05D5\u05D1\u05D3 \u05D4\u05DB\u05D9 \u05D8\u05D5\u05D1 ")
-                         .repeated(6),
-                     QStringLiteral("\U0001F680\U0001F9E0 Ship it \u2728 ").repeated(8))},
+            {{weeklyInsightForScreen(
+                 QString(2000, QLatin1Char('H')), QString(2000, QLatin1Char('x')),
+                 QStringLiteral("\u05D4\u05E8\u05D0\u05E9 \u05E9\u05DC\u05DA \u05D1\u05D1\u05D5\u05E7\u05E8 "
+                                "\u05E2\u05D5\u05D1\u05D3 \u05D4\u05DB\u05D9 \u05D8\u05D5\u05D1 ")
+                     .repeated(6),
+                 QStringLiteral("\U0001F680\U0001F9E0 Ship it \u2728 ").repeated(8))},
              true});
         break;
     }
@@ -147,6 +138,19 @@ InsightsPage *makeInsightsPage(ScreenContext &context, InsightsState state)
 }
 
 } // namespace
+
+StructuredInsight weeklyInsightForScreen(const QString &headline, const QString &what, const QString &how,
+                                         const QString &action)
+{
+    StructuredInsight insight;
+    insight.id = QUuid::createUuid();
+    insight.headline = headline;
+    insight.what = what;
+    insight.how = how;
+    insight.action = action;
+    insight.timestamp = QDateTime(QDate(2026, 3, 9), QTime(8, 0), QTimeZone::utc());
+    return insight;
+}
 
 void addInsightsScreens(ScreenList &screens)
 {

@@ -13,8 +13,9 @@ class QObject;
 class QWidget;
 
 namespace tamlo {
+struct StructuredInsight;
 class UpdateNotificationManager;
-}
+} // namespace tamlo
 
 namespace tamlo::screenshots {
 
@@ -53,6 +54,9 @@ void addKitScreens(ScreenList &screens);
 void addPopoverScreens(ScreenList &screens);
 void addPopoverShellScreens(ScreenList &screens);
 void addInsightsScreens(ScreenList &screens);
+// A weekly insight of the screens' week.
+StructuredInsight weeklyInsightForScreen(const QString &headline, const QString &what, const QString &how,
+                                         const QString &action);
 void addPopoverTodayScreens(ScreenList &screens);
 
 // An update state that has found version (none: a restored flag without one), kept
@@ -62,6 +66,7 @@ void addBannerScreens(ScreenList &screens);
 void addShellScreens(ScreenList &screens);
 void addFriendsScreens(ScreenList &screens);
 void addMainWindowScreens(ScreenList &screens);
+void addInsightsWindowScreens(ScreenList &screens);
 void addDashboardScreens(ScreenList &screens);
 void addOnboardingScreens(ScreenList &screens);
 void addUpdateScreens(ScreenList &screens);

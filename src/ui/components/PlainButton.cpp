@@ -54,6 +54,37 @@ QAccessibleInterface *pageTabAccessible(const QString &, QObject *object)
     return nullptr;
 }
 
+class ExpandableButtonAccessible final : public QAccessibleWidget
+{
+public:
+    explicit ExpandableButtonAccessible(ExpandableButton *button)
+        : QAccessibleWidget(button, QAccessible::Button)
+    {
+        addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = static_cast<ExpandableButton *>(widget())->isExpanded();
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            static_cast<QAbstractButton *>(widget())->click();
+    }
+};
+
+QAccessibleInterface *expandableButtonAccessible(const QString &, QObject *object)
+{
+    if (auto *button = dynamic_cast<ExpandableButton *>(object))
+        return new ExpandableButtonAccessible(button);
+    return nullptr;
+}
+
 } // namespace
 
 void readAsPageTab(QAbstractButton *button)
@@ -99,6 +130,27 @@ void PlainButton::paintFocusRing(QPainter &painter, const QRectF &rect, double c
     QPainterPath ring;
     ring.addRoundedRect(rect.adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
     tamlo::paintFocusRing(painter, ring);
+}
+
+ExpandableButton::ExpandableButton(QWidget *parent)
+    : PlainButton(parent)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(expandableButtonAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void ExpandableButton::setExpanded(bool expanded)
+{
+    if (expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    QAccessible::State changed;
+    changed.expanded = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 SymbolButton::SymbolButton(const QString &symbol, double symbolSize, QColor color, QSize frame, QWidget *parent)

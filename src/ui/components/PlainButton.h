@@ -40,6 +40,23 @@ private:
 // hear of, such as the accessible name: their view of a widget is made only once.
 void readAsPageTab(QAbstractButton *button);
 
+// A plain button that opens and closes something (a card's details): screen
+// readers hear a button that can expand, expanded while open, whose one action
+// presses it. The owner says when it is open.
+class ExpandableButton : public PlainButton
+{
+    Q_OBJECT
+public:
+    explicit ExpandableButton(QWidget *parent = nullptr);
+
+    bool isExpanded() const { return m_expanded; }
+    // Tells screen readers of a change.
+    void setExpanded(bool expanded);
+
+private:
+    bool m_expanded = false;
+};
+
 // A plain button that shows one symbol, optionally on a rounded plate; the whole
 // frame takes the click.
 class SymbolButton : public PlainButton

@@ -22,6 +22,7 @@
 namespace tamlo {
 
 class Clock;
+class InsightCache;
 class LocationCaptureServiceInterface;
 class Scheduler;
 class UrlOpener;
@@ -40,6 +41,8 @@ struct MainWindowServices
     UserDefaults *defaults = nullptr;
     QPointer<AuthManagerInterface> authManager;
     QPointer<OnboardingManager> onboardingManager;
+    // The AI texts the popover wrote, which the Insights page reads; null: none.
+    InsightCache *insightCache = nullptr;
     // The person's place overrides, one store for the program.
     QPointer<UserPlaceOverrideStore> placeOverrides;
     // The update state and banner; absent until the program has an updater.

@@ -13,6 +13,7 @@
 #include "ui/mainwindow/MainWindowServices.h"
 #include "ui/mainwindow/MainWindowState.h"
 #include "ui/mainwindow/dashboard/DashboardView.h"
+#include "ui/mainwindow/insights/InsightsWindowView.h"
 
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
@@ -73,7 +74,10 @@ QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainW
     case WindowTab::analytics:
         return comingPage(tab, parent);
     case WindowTab::insights:
-        return comingPage(tab, parent);
+        return new InsightsWindowView(new InsightsWindowModel({services.clock ? *services.clock : Clock::system(),
+                                                               services.insightCache, services.onboardingManager},
+                                                              services.focusViewModel),
+                                      parent);
     case WindowTab::friends:
         if (!services.friendService)
             return new MessagePage(QStringLiteral("person.2"), QString(), QString::fromLatin1(kFriendsSignInPrompt),

@@ -7,7 +7,6 @@
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 
-#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -27,50 +26,11 @@ constexpr const char *kEllipsis = "\u2026";
 constexpr int kPreferredWidth = 280; // a text's preferred width at most
 constexpr Spring kExpansionSpring(0.3, 0.7);
 
-// The badge of a card: a tinted disc with a symbol or a number.
-class InsightBadge final : public QWidget
+// The header of a card: one button that opens and closes the card.
+class InsightCardHeader final : public ExpandableButton
 {
 public:
-    InsightBadge(QColor accent, QString symbol, int number, QWidget *parent)
-        : QWidget(parent)
-        , m_accent(std::move(accent))
-        , m_symbol(std::move(symbol))
-        , m_number(number)
-    {
-        setFixedSize(28, 28);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(m_accent, 0.15));
-        painter.drawEllipse(QRectF(rect()));
-        if (!m_symbol.isEmpty()) {
-            paintSymbol(painter, QRectF(rect()), m_symbol, 13, m_accent);
-            return;
-        }
-        painter.setPen(m_accent);
-        painter.setFont(systemFont(13, FontWeight::bold, FontDesign::rounded));
-        painter.drawText(QRectF(rect()), Qt::AlignCenter, QString::number(m_number));
-    }
-
-private:
-    QColor m_accent;
-    QString m_symbol;
-    int m_number;
-};
-
-// The header of a card: one button, heard as one that opens and closes.
-class InsightCardHeader final : public PlainButton
-{
-public:
-    using PlainButton::PlainButton;
-    bool open = false;
+    using ExpandableButton::ExpandableButton;
 
 protected:
     // The card paints the surface behind; the header adds only the focus ring.
@@ -83,37 +43,6 @@ protected:
         paintFocusRing(painter, QRectF(rect()), kCornerRadius);
     }
 };
-
-class InsightCardHeaderAccessible final : public QAccessibleWidget
-{
-public:
-    explicit InsightCardHeaderAccessible(InsightCardHeader *header)
-        : QAccessibleWidget(header, QAccessible::Button)
-    {
-        addControllingSignal(QStringLiteral("clicked(bool)"));
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.expandable = true;
-        state.expanded = static_cast<InsightCardHeader *>(widget())->open;
-        return state;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString &action) override
-    {
-        if (action == pressAction())
-            static_cast<QAbstractButton *>(widget())->click();
-    }
-};
-
-QAccessibleInterface *insightCardAccessible(const QString &, QObject *object)
-{
-    if (auto *header = dynamic_cast<InsightCardHeader *>(object))
-        return new InsightCardHeaderAccessible(header);
-    return nullptr;
-}
 
 // The caption of a detail: a small tinted dot and the label ("WHAT").
 QWidget *makeDetailLabel(const QString &label, const QColor &accent, QWidget *parent)
@@ -146,6 +75,37 @@ QWidget *makeTapHint(const QString &text, QWidget *parent)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------
+// InsightBadge
+
+InsightBadge::InsightBadge(QColor accent, QString symbol, int number, int diameter, double symbolSize, QWidget *parent)
+    : QWidget(parent)
+    , m_accent(std::move(accent))
+    , m_symbol(std::move(symbol))
+    , m_number(number)
+    , m_symbolSize(symbolSize)
+{
+    setFixedSize(diameter, diameter);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void InsightBadge::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(m_accent, 0.15));
+    painter.drawEllipse(QRectF(rect()));
+    if (!m_symbol.isEmpty()) {
+        paintSymbol(painter, QRectF(rect()), m_symbol, m_symbolSize, m_accent);
+        return;
+    }
+    painter.setPen(m_accent);
+    painter.setFont(systemFont(m_symbolSize, FontWeight::bold, FontDesign::rounded));
+    painter.drawText(QRectF(rect()), Qt::AlignCenter, QString::number(m_number));
+}
 
 // ---------------------------------------------------------------------------------
 // InsightTextView
@@ -349,6 +309,20 @@ QWidget *makeInsightSectionTitle(const QString &symbol, const QColor &tint, cons
     return row;
 }
 
+QWidget *makeInsightNote(const QString &text, const QFont &font, const QColor &color, const QMargins &margins,
+                         QWidget *parent)
+{
+    auto *note = new QWidget(parent);
+    auto *line = new QHBoxLayout(note);
+    line->setContentsMargins(margins);
+    line->setSpacing(4);
+    line->addStretch(1);
+    line->addWidget(new SymbolIcon(QStringLiteral("info.circle.fill"), 9, color, note), 0, Qt::AlignVCenter);
+    line->addWidget(new TextLabel(text, font, color, note), 0, Qt::AlignVCenter);
+    line->addStretch(1);
+    return note;
+}
+
 // ---------------------------------------------------------------------------------
 // InsightCard
 
@@ -361,12 +335,6 @@ InsightCard::InsightCard(Content content, QWidget *parent)
     , m_openLines(content.openLines)
     , m_reveal(new SpringValue(0, this))
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(insightCardAccessible);
-        return true;
-    }();
-    Q_UNUSED(installed);
-
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -378,7 +346,7 @@ InsightCard::InsightCard(Content content, QWidget *parent)
     auto *row = new QHBoxLayout(m_header);
     row->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
     row->setSpacing(14);
-    row->addWidget(new InsightBadge(m_accent, content.badgeSymbol, content.number, m_header), 0, Qt::AlignTop);
+    row->addWidget(new InsightBadge(m_accent, content.badgeSymbol, content.number, 28, 13, m_header), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     if (content.text) {
@@ -452,15 +420,11 @@ void InsightCard::setOpen(bool open)
         m_reveal->animateTo(open ? 1 : 0, kExpansionSpring);
         reveal(m_reveal->value());
     }
-    QAccessible::State changed;
-    changed.expanded = true;
-    QAccessibleStateChangeEvent event(m_header, changed);
-    QAccessible::updateAccessibility(&event);
 }
 
 void InsightCard::showOpenState()
 {
-    static_cast<InsightCardHeader *>(m_header)->open = m_open;
+    m_header->setExpanded(m_open);
     if (m_text)
         m_text->setMaximumLines(m_open ? m_openLines : m_closedLines);
     m_hint->setVisible(!m_open);

@@ -17,6 +17,24 @@ class SpringValue;
 class SymbolIcon;
 class TextLabel;
 
+// The badge of an insight card: a disc tinted with the accent, carrying a symbol in
+// the accent or, without one, the number.
+class InsightBadge : public QWidget
+{
+    Q_OBJECT
+public:
+    InsightBadge(QColor accent, QString symbol, int number, int diameter, double symbolSize, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_accent;
+    QString m_symbol;
+    int m_number;
+    double m_symbolSize;
+};
+
 // A text in styled runs, wrapped to its width (also inside words that are longer
 // than a line) and cut after maxLines with an ellipsis (0: never). Plain text only;
 // screen readers read it as a label with the whole text.
@@ -69,6 +87,11 @@ private:
 QWidget *makeInsightSectionTitle(const QString &symbol, const QColor &tint, const QString &title,
                                  QWidget *parent = nullptr);
 
+// A centred row of a small symbol (9) and a short text in one colour, as the
+// Insights pages end with ("Updates weekly").
+QWidget *makeInsightNote(const QString &text, const QFont &font, const QColor &color, const QMargins &margins,
+                         QWidget *parent = nullptr);
+
 // One block of a card's opened part: a label ("WHAT") and its text.
 struct InsightDetail
 {
@@ -109,7 +132,7 @@ public:
     QUuid insightId() const { return m_id; }
     bool isOpen() const { return m_open; }
     void setOpen(bool open);
-    PlainButton *headerButton() const { return m_header; }
+    ExpandableButton *headerButton() const { return m_header; }
     QWidget *detailBlock() const { return m_detail; }
     QWidget *tapHint() const { return m_hint; }
 
@@ -132,7 +155,7 @@ private:
     int m_closedLines;
     int m_openLines;
     bool m_open = false;
-    PlainButton *m_header;
+    ExpandableButton *m_header;
     InsightTextView *m_text = nullptr;
     QWidget *m_hint;
     QString m_hintText; // "Tap for details"

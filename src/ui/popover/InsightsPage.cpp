@@ -7,7 +7,6 @@
 #include "ui/popover/InsightCards.h"
 #include "ui/popover/InsightsProgressSection.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -82,22 +81,6 @@ QWidget *makeEmptyState(QWidget *parent)
     return empty;
 }
 
-QWidget *makeFooter(QWidget *parent)
-{
-    auto *footer = new QWidget(parent);
-    auto *line = new QHBoxLayout(footer);
-    line->setContentsMargins(0, 12, 0, 24);
-    line->setSpacing(4);
-    line->addStretch(1);
-    line->addWidget(new SymbolIcon(QStringLiteral("info.circle.fill"), 9, Theme::textSecondary(), footer), 0,
-                    Qt::AlignVCenter);
-    line->addWidget(new TextLabel(QStringLiteral("Updates weekly \u2022 Quality over quantity"),
-                                  systemFont(10, FontWeight::medium), Theme::textSecondary(), footer),
-                    0, Qt::AlignVCenter);
-    line->addStretch(1);
-    return footer;
-}
-
 InsightCard *makeLookingAheadCard(const BehavioralInsight &insight, QWidget *parent)
 {
     InsightCard::Content content;
@@ -170,7 +153,9 @@ InsightsPage::InsightsPage(InsightsPageModel *model, QWidget *parent)
 
     m_emptyState = makeEmptyState(this);
     column->addWidget(m_emptyState);
-    m_footer = makeFooter(this);
+    m_footer =
+        makeInsightNote(QStringLiteral("Updates weekly \u2022 Quality over quantity"),
+                        systemFont(10, FontWeight::medium), Theme::textSecondary(), QMargins(0, 12, 0, 24), this);
     column->addWidget(m_footer);
     column->addStretch(1);
 
