@@ -7,6 +7,7 @@
 #include "ui/components/Typography.h"
 #include "ui/mainwindow/MainWindowServices.h"
 #include "ui/mainwindow/MainWindowState.h"
+#include "ui/mainwindow/analytics/AnalyticsView.h"
 #include "ui/onboarding/OnboardingContainerView.h"
 #include "ui/settings/SettingsView.h"
 
@@ -34,7 +35,7 @@ QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainW
         // the manage-friends action: state->setSelectedTab(WindowTab::friends).
         return comingPage(tab, parent);
     case WindowTab::analytics:
-        return comingPage(tab, parent);
+        return new AnalyticsView(AnalyticsServices{services.clock, services.focusViewModel}, parent);
     case WindowTab::insights:
         return comingPage(tab, parent);
     case WindowTab::friends:
