@@ -78,7 +78,8 @@ TEST_F(AnalyticsTest, AScreenReaderReadsThePeriodsFiguresAndTheThirtyDayPillAdds
     ASSERT_TRUE(tamlo.started());
     const QString signedIn = signIn(tamlo);
     ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString();
-    EXPECT_TRUE(tamlo.output().contains("[Sync] Updated FocusViewModel with 3 sessions")) << tamlo.output().toStdString();
+    EXPECT_TRUE(tamlo.output().contains("[Sync] Updated FocusViewModel with 3 sessions"))
+        << tamlo.output().toStdString();
 
     const AccessibleQuery tab = showing("page tab", "Analytics");
     ASSERT_TRUE(reader->waitFor(tab, 20000)) << reader->dump().toStdString();
@@ -103,9 +104,9 @@ TEST_F(AnalyticsTest, AScreenReaderReadsThePeriodsFiguresAndTheThirtyDayPillAdds
     const AccessibleQuery thirty = showing("page tab", "30d");
     ASSERT_TRUE(reader->doAction(thirty)) << reader->lastError().toStdString();
     EXPECT_TRUE(reader->waitFor(thirty, 10000, [](const AccessibleNode &node) { return node.selected; }));
-    EXPECT_TRUE(reader->waitFor(showing("filler", "Sessions"), 10000,
-                                [](const AccessibleNode &node) { return node.description == "3"; }))
-        << reader->dump().toStdString();
+    EXPECT_TRUE(reader->waitFor(showing("filler", "Sessions"), 10000, [](const AccessibleNode &node) {
+        return node.description == "3";
+    })) << reader->dump().toStdString();
     EXPECT_EQ(description("Total Focus"), "2h 5m");
     EXPECT_EQ(description("Locations chart"), "Home 1h 40m, 2 sessions; Office 25m, 1 sessions");
     EXPECT_EQ(description("Daily focus").count(';'), 29);

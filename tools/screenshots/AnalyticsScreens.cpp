@@ -20,8 +20,9 @@ namespace {
 // at the office or in a café; weekends lighter, one day off.
 QList<FocusSession> busyMonth(const QDateTime &now)
 {
-    const QStringList apps{"Xcode", "Pages", "Slack", "Safari", "ChatGPT", "Figma", "Terminal", "Notes",
-                           "com.todesktop.230313mzl4w4u92", "Mail", "Preview", "Music"};
+    const QStringList apps{
+        "Xcode", "Pages",   "Slack", "Safari", "ChatGPT", "Figma", "Terminal", "Notes", "com.todesktop.230313mzl4w4u92",
+        "Mail",  "Preview", "Music"};
     const QStringList places{"Home", "Office", "Café Mitte"};
     QList<FocusSession> sessions;
     for (int day = 0; day < 30; ++day) {
@@ -97,18 +98,15 @@ void pointAtFirstSector(AnalyticsView &view)
 
 void addAnalyticsScreens(ScreenList &screens)
 {
-    addPage(screens, QStringLiteral("empty-period"), {.withSessions = false}, 1000);
-    addPage(screens, QStringLiteral("seven-days"), {}, 1720);
-    addPage(screens, QStringLiteral("thirty-days"), {.period = AnalyticsPeriod::thirtyDays}, 1720);
+    addPage(screens, QStringLiteral("empty-period"), {.withSessions = false}, 1300);
+    addPage(screens, QStringLiteral("seven-days"), {}, 1580);
+    addPage(screens, QStringLiteral("thirty-days"), {.period = AnalyticsPeriod::thirtyDays}, 1580);
     addPage(screens, QStringLiteral("hover-bar"),
-            {.pointer = [](AnalyticsView &view) { view.model()->hoverApp(QStringLiteral("Pages")); }}, 1720);
-    addPage(screens, QStringLiteral("hover-slice"), {.pointer = pointAtFirstSector}, 1720);
+            {.pointer = [](AnalyticsView &view) { view.model()->hoverApp(QStringLiteral("Pages")); }}, 1580);
+    addPage(screens, QStringLiteral("hover-slice"), {.pointer = pointAtFirstSector}, 1580);
     addPage(screens, QStringLiteral("hover-trend-point"),
             {.period = AnalyticsPeriod::fourteenDays,
-             .pointer =
-                 [](AnalyticsView &view) {
-                     view.model()->hoverDay(view.model()->snapshot().points[9].date);
-                 }},
+             .pointer = [](AnalyticsView &view) { view.model()->hoverDay(view.model()->snapshot().points[9].date); }},
             1720);
 }
 

@@ -23,7 +23,6 @@ namespace tamlo {
 
 namespace {
 
-constexpr int kAxisTicks = 4;
 constexpr double kAxisGap = 4;
 constexpr double kBarRowHeight = 36;
 constexpr double kBarExtraHeight = 40;
@@ -41,14 +40,6 @@ QFont nameFont()
     return systemFont(12);
 }
 
-// A domain from 0 that ends on a labelled value; 0 to 1 when there is nothing.
-std::pair<double, double> hoursDomain(double maxHours)
-{
-    if (!(maxHours > 0))
-        return {0, 1};
-    return niceDomain(0, maxHours, kAxisTicks);
-}
-
 // The tooltip card at the chart's top-leading corner; the chart keeps 4 points above
 // its plot free for the shift upwards.
 void paintTooltip(QPainter &painter, const ChartTooltip &tooltip, const QRectF &bounds)
@@ -58,8 +49,8 @@ void paintTooltip(QPainter &painter, const ChartTooltip &tooltip, const QRectF &
     const QFontMetricsF title(titleFont);
     const QFontMetricsF detail(detailFont);
     const double maxWidth = std::max(40.0, bounds.width() - 32);
-    const double width = std::min(maxWidth, std::max(title.horizontalAdvance(tooltip.title),
-                                                     detail.horizontalAdvance(tooltip.detail)));
+    const double width =
+        std::min(maxWidth, std::max(title.horizontalAdvance(tooltip.title), detail.horizontalAdvance(tooltip.detail)));
     const QSizeF content(std::ceil(width), std::ceil(title.height() + 2 + detail.height()));
     const TooltipChrome chrome = analyticsTooltipChrome();
     const QRectF card = tooltipAtCorner(content, chrome, bounds.topLeft() + QPointF(0, 4));
@@ -166,9 +157,9 @@ HorizontalBarChart::Layout HorizontalBarChart::layout() const
     l.plot = QRectF(l.nameWidth + 8, 0, std::max(1.0, width() - l.nameWidth - 8 - annotationWidth - kAnnotationGap - 4),
                     std::max(1.0, height() - axisHeight));
     l.rows = BandScale{int(m_bars.size()), l.plot.top(), l.plot.bottom()};
-    const auto [start, end] = hoursDomain(maxHours);
-    l.hours = LinearScale{start, end, l.plot.left(), l.plot.right()};
-    l.ticks = niceTicks(start, end, kAxisTicks);
+    const HoursAxis axisMarks = hoursAxis(maxHours);
+    l.hours = LinearScale{0, axisMarks.end, l.plot.left(), l.plot.right()};
+    l.ticks = axisMarks.ticks;
     return l;
 }
 
@@ -294,8 +285,8 @@ DailyTrendChart::Layout DailyTrendChart::layout() const
     double maxHours = 0;
     for (const DailyFocusPoint &point : m_points)
         maxHours = std::max(maxHours, point.hours);
-    const auto [start, end] = hoursDomain(maxHours);
-    l.ticks = niceTicks(start, end, kAxisTicks);
+    const HoursAxis axisMarks = hoursAxis(maxHours);
+    l.ticks = axisMarks.ticks;
     double labelWidth = 0;
     for (double tick : l.ticks)
         labelWidth = std::max(labelWidth, axis.horizontalAdvance(hoursAxisLabel(tick).value_or(QString())));
@@ -303,7 +294,7 @@ DailyTrendChart::Layout DailyTrendChart::layout() const
     const double axisHeight = std::ceil(axis.height() + kAxisGap);
     l.plot = QRectF(0, 8, std::max(1.0, width() - std::ceil(labelWidth) - 6), std::max(1.0, height() - 8 - axisHeight));
     l.days = BandScale{int(m_points.size()), l.plot.left(), l.plot.right(), 0, 0};
-    l.hours = LinearScale{start, end, l.plot.bottom(), l.plot.top()};
+    l.hours = LinearScale{0, axisMarks.end, l.plot.bottom(), l.plot.top()};
     return l;
 }
 

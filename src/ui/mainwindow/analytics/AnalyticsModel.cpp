@@ -106,7 +106,7 @@ void AnalyticsModel::setSelectedSlice(std::optional<double> value)
 
 void AnalyticsModel::moveOverDonut(const QPointF &point)
 {
-    m_isWithinDonutRing = isWithinDonutRing(m_donutChartSize, point);
+    m_isWithinDonutRing = tamlo::isWithinDonutRing(m_donutChartSize, point);
     if (!m_isWithinDonutRing)
         setHoveredCategory(std::nullopt);
     setSelectedSlice(selectionValue(m_snapshot.slices, angleFromTop(m_donutChartSize, point)));
@@ -121,32 +121,16 @@ void AnalyticsModel::leaveDonut()
 
 // --- The other charts ---------------------------------------------------------------
 
-template <typename T>
-void AnalyticsModel::hover(std::optional<T> &state, const std::optional<T> &value)
-{
-    if (!value || value == state)
-        return;
-    state = value;
-    emit hoverChanged();
-}
-
-template <typename T>
-void AnalyticsModel::leave(std::optional<T> &state)
-{
-    if (!state)
-        return;
-    state.reset();
-    emit hoverChanged();
-}
-
 void AnalyticsModel::hoverApp(const std::optional<QString> &name)
 {
-    hover(m_hoveredApp, name);
+    if (m_hoveredApp.move(name))
+        emit hoverChanged();
 }
 
 void AnalyticsModel::leaveApps()
 {
-    leave(m_hoveredApp);
+    if (m_hoveredApp.leave())
+        emit hoverChanged();
 }
 
 void AnalyticsModel::hoverDay(const std::optional<QDateTime> &moment)
@@ -154,22 +138,26 @@ void AnalyticsModel::hoverDay(const std::optional<QDateTime> &moment)
     std::optional<QDateTime> day;
     if (moment)
         day = moment->toLocalTime().date().startOfDay().toUTC();
-    hover(m_timelineHoverDate, day);
+    if (m_timelineHoverDate.move(day))
+        emit hoverChanged();
 }
 
 void AnalyticsModel::leaveTrend()
 {
-    leave(m_timelineHoverDate);
+    if (m_timelineHoverDate.leave())
+        emit hoverChanged();
 }
 
 void AnalyticsModel::hoverLocation(const std::optional<QString> &name)
 {
-    hover(m_hoveredLocation, name);
+    if (m_hoveredLocation.move(name))
+        emit hoverChanged();
 }
 
 void AnalyticsModel::leaveLocations()
 {
-    leave(m_hoveredLocation);
+    if (m_hoveredLocation.leave())
+        emit hoverChanged();
 }
 
 } // namespace tamlo

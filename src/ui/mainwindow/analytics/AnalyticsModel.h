@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FocusEngineInterface.h"
+#include "ui/components/ChartGeometry.h"
 #include "ui/components/StatStrip.h"
 #include "ui/mainwindow/analytics/AnalyticsRules.h"
 
@@ -68,14 +69,14 @@ public:
 
     // --- Top apps, the trend and the places: a position that yields a value sets it,
     // one that yields none keeps it, leaving the chart empties it.
-    std::optional<QString> hoveredApp() const { return m_hoveredApp; }
+    std::optional<QString> hoveredApp() const { return m_hoveredApp.value(); }
     void hoverApp(const std::optional<QString> &name);
     void leaveApps();
-    std::optional<QDateTime> timelineHoverDate() const { return m_timelineHoverDate; }
+    std::optional<QDateTime> timelineHoverDate() const { return m_timelineHoverDate.value(); }
     // Any moment of the hovered day; the state keeps the day's start.
     void hoverDay(const std::optional<QDateTime> &moment);
     void leaveTrend();
-    std::optional<QString> hoveredLocation() const { return m_hoveredLocation; }
+    std::optional<QString> hoveredLocation() const { return m_hoveredLocation.value(); }
     void hoverLocation(const std::optional<QString> &name);
     void leaveLocations();
 
@@ -90,10 +91,6 @@ private:
     void engineTicked();
     void setHoveredCategory(std::optional<AppCategory> category);
     void setSelectedSlice(std::optional<double> value);
-    template <typename T>
-    void hover(std::optional<T> &state, const std::optional<T> &value);
-    template <typename T>
-    void leave(std::optional<T> &state);
 
     AnalyticsServices m_services;
     AnalyticsPeriod m_period = AnalyticsPeriod::sevenDays;
@@ -103,9 +100,9 @@ private:
     std::optional<double> m_selectedSlice;
     bool m_isWithinDonutRing = false;
     QSizeF m_donutChartSize{0, 0};
-    std::optional<QString> m_hoveredApp;
-    std::optional<QDateTime> m_timelineHoverDate;
-    std::optional<QString> m_hoveredLocation;
+    ChartHover<QString> m_hoveredApp;
+    ChartHover<QDateTime> m_timelineHoverDate;
+    ChartHover<QString> m_hoveredLocation;
 };
 
 } // namespace tamlo

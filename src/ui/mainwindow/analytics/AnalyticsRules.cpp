@@ -3,14 +3,17 @@
 #include "engine/TextFormatting.h"
 #include "platform/Uuid.h"
 #include "tracking/AppTracker.h"
+#include "ui/components/ChartScales.h"
 #include "ui/components/StatStrip.h"
 #include "ui/components/Theme.h"
+#include "ui/popover/SessionCardRules.h"
 
 #include <QLineF>
 #include <QLocale>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace tamlo {
@@ -30,8 +33,7 @@ double radians(double degrees)
 }
 
 // Totals per key in the order the keys were first seen.
-template <typename Key>
-class OrderedTotals
+template <typename Key> class OrderedTotals
 {
 public:
     double &operator[](const Key &key)
@@ -50,8 +52,7 @@ private:
     QList<std::pair<Key, double>> m_pairs;
 };
 
-template <typename Item, typename Describe>
-QString joined(const QList<Item> &items, Describe describe)
+template <typename Item, typename Describe> QString joined(const QList<Item> &items, Describe describe)
 {
     QStringList parts;
     parts.reserve(items.size());
@@ -98,21 +99,32 @@ int dateLabelStride(AnalyticsPeriod period)
 
 // --- Texts --------------------------------------------------------------------------
 
-QString percentText(double percent)
-{
-    return QString::asprintf("%.0f%%", percent);
-}
-
 QString hoursText(double hours)
 {
-    return QString::asprintf("%.1fh", hours);
+    return formatWithC("%.1fh", hours);
 }
 
 std::optional<QString> hoursAxisLabel(double hours)
 {
     if (std::isnan(hours))
         return std::nullopt;
-    return QString::asprintf("%.0fh", hours);
+    // A mark computed a hair below zero reads 0h, not -0h.
+    return formatWithC("%.0fh", std::abs(hours) < 0.5 ? 0.0 : hours);
+}
+
+HoursAxis hoursAxis(double maxHours)
+{
+    constexpr int kMarks = 4;
+    HoursAxis axis;
+    if (maxHours > 0)
+        axis.end = niceDomain(0, maxHours, kMarks).second;
+    axis.ticks = niceTicks(0, axis.end, kMarks);
+    std::vector<double> whole;
+    std::copy_if(axis.ticks.cbegin(), axis.ticks.cend(), std::back_inserter(whole),
+                 [](double tick) { return std::abs(tick - std::round(tick)) < 1e-9; });
+    if (whole.size() >= 2)
+        axis.ticks = std::move(whole);
+    return axis;
 }
 
 QString monthDayText(const QDate &date)
@@ -261,7 +273,7 @@ std::optional<DailyFocusPoint> pointOnDay(const QList<DailyFocusPoint> &points, 
 
 QString dayTooltipDetail(const DailyFocusPoint &point)
 {
-    return QString::asprintf("%.1fh focus", point.hours);
+    return formatWithC("%.1fh focus", point.hours);
 }
 
 QList<qsizetype> dateLabelIndices(qsizetype pointCount, AnalyticsPeriod period)
@@ -279,7 +291,8 @@ QList<LocationStat> locationStats(const QList<FocusSession> &sessions)
     OrderedTotals<QString> seconds;
     QHash<QString, int> counts;
     for (const FocusSession &session : sessions) {
-        const QString name = session.finalPlaceName.value_or(session.location.value_or(QString::fromLatin1(kUnknownPlace)));
+        const QString name =
+            session.finalPlaceName.value_or(session.location.value_or(QString::fromLatin1(kUnknownPlace)));
         seconds[name] += session.activeDuration;
         ++counts[name];
     }
@@ -364,7 +377,9 @@ bool isWithinDonutRing(const QSizeF &size, const QPointF &point)
 {
     const DonutRing ring = donutRing(size);
     const double d = QLineF(ring.centre, point).length();
-    return ring.inner <= d && d <= ring.outer;
+    // A point on either circle counts; 0.55 of a radius is not exact in binary.
+    constexpr double kOnCircle = 1e-9;
+    return ring.inner - kOnCircle <= d && d <= ring.outer + kOnCircle;
 }
 
 double angleFromTop(const QSizeF &size, const QPointF &point)
@@ -465,7 +480,7 @@ QPainterPath sectorPath(const DonutRing &ring, const SliceAngles &angles, double
 
 QString sliceListText(const QList<CategorySlice> &slices)
 {
-    return joined(slices, [](const CategorySlice &slice) {
+    return joined(slices, [](const CategorySlice &slice) -> QString {
         return rawValue(slice.category) + QLatin1Char(' ') + percentText(slice.percentage) + QStringLiteral(", ") +
                formatDuration(slice.duration);
     });
@@ -473,7 +488,7 @@ QString sliceListText(const QList<CategorySlice> &slices)
 
 QString dailyValuesText(const QList<DailyFocusPoint> &points)
 {
-    return joined(points, [](const DailyFocusPoint &point) {
+    return joined(points, [](const DailyFocusPoint &point) -> QString {
         return monthDayText(point.date.toLocalTime().date()) + QStringLiteral(": ") + hoursText(point.hours);
     });
 }
@@ -483,7 +498,7 @@ QString appBarsText(const QList<AppUsageBar> &bars)
     double total = 0;
     for (const AppUsageBar &bar : bars)
         total += bar.duration;
-    return joined(bars, [total](const AppUsageBar &bar) {
+    return joined(bars, [total](const AppUsageBar &bar) -> QString {
         return bar.appName + QLatin1Char(' ') + formatDuration(bar.duration) + QStringLiteral(", ") +
                percentText(total > 0 ? bar.duration / total * 100 : 0);
     });
@@ -491,7 +506,7 @@ QString appBarsText(const QList<AppUsageBar> &bars)
 
 QString locationBarsText(const QList<LocationStat> &stats)
 {
-    return joined(stats, [](const LocationStat &stat) {
+    return joined(stats, [](const LocationStat &stat) -> QString {
         return stat.name + QLatin1Char(' ') + formatDuration(stat.duration) +
                QStringLiteral(", %1 sessions").arg(stat.sessionCount);
     });

@@ -3,6 +3,7 @@
 #include "engine/AnalyticsPeriod.h"
 #include "engine/FocusSession.h"
 #include "tracking/AppCategory.h"
+#include "ui/popover/SessionCardRules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,6 +19,7 @@
 #include <array>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace tamlo {
 
@@ -42,12 +44,20 @@ int dateLabelStride(AnalyticsPeriod period);
 
 // --- Texts --------------------------------------------------------------------------
 
-// "%.0f%%": 42%.
-QString percentText(double percent);
+// Percentages are the cards' percentText ("42%", ui/popover/SessionCardRules.h).
 // "%.1fh": 2.5h.
 QString hoursText(double hours);
 // The hours axis' label, "%.0fh": 2h; nothing for a value that is not a number.
 std::optional<QString> hoursAxisLabel(double hours);
+// The hours axis of a chart whose longest value is maxHours: a domain from 0 that ends
+// on a labelled value (0 to 1 without any time), and its marks, whole hours only where
+// there are at least two of them (labels are whole hours).
+struct HoursAxis
+{
+    double end = 1;
+    std::vector<double> ticks;
+};
+HoursAxis hoursAxis(double maxHours);
 // Abbreviated month and day in the current locale: "Mar 14".
 QString monthDayText(const QDate &date);
 // Abbreviated weekday, month and day: "Sat, Mar 14".
@@ -57,8 +67,7 @@ QString weekdayMonthDayText(const QDate &date);
 
 // Stable sort by seconds, largest first: a pair moves before another only when its
 // seconds are strictly greater.
-template <typename Key>
-void sortDurationsDescending(QList<std::pair<Key, double>> &pairs);
+template <typename Key> void sortDurationsDescending(QList<std::pair<Key, double>> &pairs);
 void sortAppDurationsDescending(QList<std::pair<QString, double>> &pairs);
 void sortCategoryDurationsDescending(QList<std::pair<AppCategory, double>> &pairs);
 
@@ -119,8 +128,8 @@ QList<DailyFocusPoint> dailyFocusPoints(const QList<FocusSession> &sessions, Ana
 
 struct TrendSummary
 {
-    double total = 0;   // hours
-    double average = 0; // hours per point
+    double total = 0;                    // hours
+    double average = 0;                  // hours per point
     std::optional<DailyFocusPoint> best; // the earliest point with the most hours
 };
 TrendSummary trendSummary(const QList<DailyFocusPoint> &points);
@@ -219,8 +228,7 @@ QString appBarsText(const QList<AppUsageBar> &bars);
 // "Home 1h 5m, 3 sessions; …".
 QString locationBarsText(const QList<LocationStat> &stats);
 
-template <typename Key>
-void sortDurationsDescending(QList<std::pair<Key, double>> &pairs)
+template <typename Key> void sortDurationsDescending(QList<std::pair<Key, double>> &pairs)
 {
     std::stable_sort(pairs.begin(), pairs.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
 }

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/analytics/AnalyticsView.h"
 
 #include "engine/TextFormatting.h"
+#include "ui/components/Painting.h"
 #include "ui/components/PillSelector.h"
 #include "ui/components/SectionHeader.h"
 #include "ui/components/StatStrip.h"
@@ -69,9 +70,9 @@ AnalyticsView::AnalyticsView(AnalyticsServices services, QWidget *parent)
     column->setSpacing(24);
 
     auto *header = new QHBoxLayout;
-    header->addWidget(new TextLabel(QStringLiteral("Analytics"), systemFont(24, FontWeight::semibold),
-                                    Theme::textPrimary(), content),
-                      0, Qt::AlignVCenter);
+    header->addWidget(
+        new TextLabel(QStringLiteral("Analytics"), systemFont(24, FontWeight::semibold), Theme::textPrimary(), content),
+        0, Qt::AlignVCenter);
     header->addStretch(1);
     m_picker = new PillSelector(periodOptions(), rawValue(m_model->selectedPeriod()), content);
     m_picker->setAccessibleName(QStringLiteral("Period"));
@@ -85,8 +86,8 @@ AnalyticsView::AnalyticsView(AnalyticsServices services, QWidget *parent)
     m_categoriesEmpty = new SectionEmptyState(QStringLiteral("chart.pie"), QStringLiteral("No category data"),
                                               QStringLiteral("Complete some focus sessions to see your category "
                                                              "breakdown."));
-    column->addWidget(
-        sectionCard(QStringLiteral("Categories"), QStringLiteral("chart.pie"), {m_categories, m_categoriesEmpty}, content));
+    column->addWidget(sectionCard(QStringLiteral("Categories"), QStringLiteral("chart.pie"),
+                                  {m_categories, m_categoriesEmpty}, content));
 
     m_trend = new DailyTrendChart;
     m_summary = new TrendSummaryRow;
@@ -139,8 +140,8 @@ void AnalyticsView::refresh()
 
     QList<ChartBar> apps;
     for (const AppUsageBar &bar : s.apps)
-        apps.append(ChartBar{bar.appName, bar.duration / 3600, toQColor(color(bar.category)),
-                             formatDuration(bar.duration), {}});
+        apps.append(ChartBar{
+            bar.appName, bar.duration / 3600, toQColor(color(bar.category)), formatDuration(bar.duration), {}});
     m_apps->setBars(apps);
     m_apps->setAccessibleDescription(appBarsText(s.apps));
     m_apps->setVisible(!s.apps.isEmpty());

@@ -201,11 +201,12 @@ CategoryLegendRow::CategoryLegendRow(const CategorySlice &slice, AnalyticsModel 
     row->addWidget(new Dot(categoryColor(slice.category), this), 0, Qt::AlignVCenter);
     m_name->setElided();
     row->addWidget(m_name, 1, Qt::AlignVCenter);
-    row->addWidget(new TextLabel(formatDuration(slice.duration), systemFont(12, FontWeight::regular, FontDesign::monospaced),
-                                 Theme::textSecondary(), this),
+    row->addWidget(new TextLabel(formatDuration(slice.duration),
+                                 systemFont(12, FontWeight::regular, FontDesign::monospaced), Theme::textSecondary(),
+                                 this),
                    0, Qt::AlignVCenter);
-    auto *share = new TextLabel(percentText(slice.percentage), systemFont(11), withOpacity(Theme::textSecondary(), 0.7),
-                                this);
+    auto *share =
+        new TextLabel(percentText(slice.percentage), systemFont(11), withOpacity(Theme::textSecondary(), 0.7), this);
     share->setFixedWidth(36);
     share->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(share, 0, Qt::AlignVCenter);

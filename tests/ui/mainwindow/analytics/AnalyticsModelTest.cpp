@@ -21,8 +21,8 @@ FocusSession coding(const QDateTime &start, double seconds)
     s.startTime = start;
     s.endTime = start.addSecs(qint64(seconds));
     s.activeDuration = seconds;
-    s.appUsageBreakdown = QMap<QString, double>{{QStringLiteral("Xcode"), seconds * 0.75},
-                                                {QStringLiteral("Slack"), seconds * 0.25}};
+    s.appUsageBreakdown =
+        QMap<QString, double>{{QStringLiteral("Xcode"), seconds * 0.75}, {QStringLiteral("Slack"), seconds * 0.25}};
     return s;
 }
 

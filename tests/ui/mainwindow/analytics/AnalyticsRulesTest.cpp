@@ -92,8 +92,7 @@ TEST(AnalyticsAppTotals, SumsAppsLeavesOutSystemProcessesAndKeepsFirstSeenOrderF
     const QList<FocusSession> sessions{
         withApps(session(kNow, 600), {{"Zed Notes", 300}, {"Dock", 900}, {"Terminal", 120}}),
         withApps(session(kNow, 600), {{"Alpha Editor", 300}, {"mdworker_shared", 50}, {"My Spotlight Tool", 60}}),
-        withApps(session(kNow, 600), {}),
-        session(kNow, 900), // no breakdown: nothing, not even its primary application
+        withApps(session(kNow, 600), {}), session(kNow, 900), // no breakdown: nothing, not even its primary application
     };
     const QList<AppUsageBar> bars = appTotals(sessions);
     ASSERT_EQ(bars.size(), 3);
@@ -131,10 +130,9 @@ TEST(AnalyticsAppTotals, KeepsTheTenLargestAndCategorisesDottedNamesAsBundleIden
 
 TEST(AnalyticsDailyPoints, OnePointPerLocalDayOldestFirstForEachPeriod)
 {
-    for (const auto &[period, count, first] :
-         {std::tuple{AnalyticsPeriod::sevenDays, 7, QDate(2026, 3, 8)},
-          std::tuple{AnalyticsPeriod::fourteenDays, 14, QDate(2026, 3, 1)},
-          std::tuple{AnalyticsPeriod::thirtyDays, 30, QDate(2026, 2, 13)}}) {
+    for (const auto &[period, count, first] : {std::tuple{AnalyticsPeriod::sevenDays, 7, QDate(2026, 3, 8)},
+                                               std::tuple{AnalyticsPeriod::fourteenDays, 14, QDate(2026, 3, 1)},
+                                               std::tuple{AnalyticsPeriod::thirtyDays, 30, QDate(2026, 2, 13)}}) {
         const QList<DailyFocusPoint> points = dailyFocusPoints({}, period, kNow);
         ASSERT_EQ(points.size(), count);
         EXPECT_EQ(points.first().date, first.startOfDay().toUTC());
@@ -147,9 +145,9 @@ TEST(AnalyticsDailyPoints, OnePointPerLocalDayOldestFirstForEachPeriod)
 TEST(AnalyticsDailyPoints, ASessionCountsForTheDayItStartedOn)
 {
     const QList<FocusSession> sessions{
-        session(local(2026, 3, 13, 23, 30), 7200),     // across midnight: yesterday
-        session(local(2026, 3, 14, 0, 0), 1800),       // today's first minute
-        session(local(2026, 3, 7, 16, 0), 3600),       // seven days ago, later than now: no point
+        session(local(2026, 3, 13, 23, 30), 7200),          // across midnight: yesterday
+        session(local(2026, 3, 14, 0, 0), 1800),            // today's first minute
+        session(local(2026, 3, 7, 16, 0), 3600),            // seven days ago, later than now: no point
         session(local(2026, 3, 8, 0, 0).addSecs(-1), 3600), // the second before the first day
     };
     const QList<DailyFocusPoint> points = dailyFocusPoints(sessions, AnalyticsPeriod::sevenDays, kNow);
@@ -166,7 +164,8 @@ TEST(AnalyticsDailyPoints, DaysAcrossADaylightSavingChangeStartAtLocalMidnight)
 {
     // Berlin moves to summer time on 29 March 2026: that day has 23 hours.
     const QDateTime now = local(2026, 4, 1, 9, 0);
-    const QList<FocusSession> sessions{session(local(2026, 3, 29, 1, 30), 3600), session(local(2026, 3, 29, 23, 30), 1800),
+    const QList<FocusSession> sessions{session(local(2026, 3, 29, 1, 30), 3600),
+                                       session(local(2026, 3, 29, 23, 30), 1800),
                                        session(local(2026, 3, 30, 0, 15), 900)};
     const QList<DailyFocusPoint> points = dailyFocusPoints(sessions, AnalyticsPeriod::sevenDays, now);
     ASSERT_EQ(points.size(), 7);
@@ -180,8 +179,8 @@ TEST(AnalyticsDailyPoints, DaysAcrossADaylightSavingChangeStartAtLocalMidnight)
 TEST(AnalyticsTrendSummary, TotalsAverageAndTheEarliestBestDay)
 {
     // Three hours on one day of seven.
-    QList<DailyFocusPoint> points = dailyFocusPoints({session(local(2026, 3, 10, 9, 0), 3 * 3600)},
-                                                     AnalyticsPeriod::sevenDays, kNow);
+    QList<DailyFocusPoint> points =
+        dailyFocusPoints({session(local(2026, 3, 10, 9, 0), 3 * 3600)}, AnalyticsPeriod::sevenDays, kNow);
     TrendSummary summary = trendSummary(points);
     EXPECT_EQ(hoursText(summary.total), "3.0h");
     EXPECT_EQ(hoursText(summary.average), "0.4h");
@@ -200,8 +199,8 @@ TEST(AnalyticsTrendSummary, TotalsAverageAndTheEarliestBestDay)
 
 TEST(AnalyticsTrendSummary, DayTextsAndLabelSpacing)
 {
-    const QList<DailyFocusPoint> points = dailyFocusPoints({session(local(2026, 3, 14, 9, 0), 9000)},
-                                                           AnalyticsPeriod::sevenDays, kNow);
+    const QList<DailyFocusPoint> points =
+        dailyFocusPoints({session(local(2026, 3, 14, 9, 0), 9000)}, AnalyticsPeriod::sevenDays, kNow);
     const std::optional<DailyFocusPoint> today = pointOnDay(points, local(2026, 3, 14, 22, 10));
     ASSERT_TRUE(today);
     EXPECT_EQ(weekdayMonthDayText(today->date.toLocalTime().date()), "Sat, Mar 14");
@@ -211,7 +210,21 @@ TEST(AnalyticsTrendSummary, DayTextsAndLabelSpacing)
     EXPECT_EQ(dateLabelIndices(14, AnalyticsPeriod::fourteenDays), (QList<qsizetype>{0, 2, 4, 6, 8, 10, 12}));
     EXPECT_EQ(dateLabelIndices(30, AnalyticsPeriod::thirtyDays), (QList<qsizetype>{0, 4, 8, 12, 16, 20, 24, 28}));
     EXPECT_EQ(hoursAxisLabel(2.4), "2h");
+    EXPECT_EQ(hoursAxisLabel(-1e-17), "0h");
     EXPECT_FALSE(hoursAxisLabel(std::nan("")));
+}
+
+TEST(AnalyticsHoursAxis, MarksWholeHoursWhereThereAreTwoAndAnEmptyChartReachesOneHour)
+{
+    EXPECT_EQ(hoursAxis(0).end, 1);
+    EXPECT_EQ(hoursAxis(0).ticks, (std::vector<double>{0, 1}));
+    const HoursAxis week = hoursAxis(2.9);
+    EXPECT_GE(week.end, 2.9);
+    EXPECT_EQ(week.ticks, (std::vector<double>{0, 1, 2, 3}));
+    // Under an hour the marks stay where they are, even when two read alike.
+    const HoursAxis little = hoursAxis(0.3);
+    EXPECT_GE(little.ticks.size(), 3u);
+    EXPECT_LT(little.end, 1);
 }
 
 // --- Locations ----------------------------------------------------------------------
@@ -275,10 +288,7 @@ TEST(AnalyticsCategoryTotals, BreakdownFirstElseThePrimaryCategory)
     FocusSession systemOnly = withApps(session(kNow, 5000), {{"Dock", 4000}});
     systemOnly.primaryCategory = AppCategory::leisure;
     const QList<CategorySlice> slices = categoryTotals({
-        withApps(session(kNow, 600), {{"Xcode", 1800}, {"Slack", 600}}),
-        primaryOnly,
-        emptyBreakdown,
-        systemOnly,
+        withApps(session(kNow, 600), {{"Xcode", 1800}, {"Slack", 600}}), primaryOnly, emptyBreakdown, systemOnly,
         session(kNow, 700), // neither: nothing
     });
     ASSERT_EQ(slices.size(), 3);
@@ -313,7 +323,7 @@ TEST(AnalyticsDonut, TheRingIncludesBothCirclesAndFollowsTheSmallerSide)
         QPointF point;
         bool onRing;
     } cases[] = {
-        {{120, 100}, false}, {{120, 45.01}, false}, {{120, 45}, true},  {{175, 100}, true},
+        {{120, 100}, false}, {{120, 45.01}, false},  {{120, 45}, true}, {{175, 100}, true},
         {{220, 100}, true},  {{220.01, 100}, false}, {{120, 0}, true},  {{10, 100}, false},
     };
     for (const auto &c : cases)
@@ -323,9 +333,8 @@ TEST(AnalyticsDonut, TheRingIncludesBothCirclesAndFollowsTheSmallerSide)
 
 TEST(AnalyticsDonut, AnAngleSelectsTheSliceItReachesClockwiseFromTheTop)
 {
-    const QList<CategorySlice> slices{{{}, AppCategory::coding, 50, 50},
-                                      {{}, AppCategory::writing, 30, 30},
-                                      {{}, AppCategory::research, 20, 20}};
+    const QList<CategorySlice> slices{
+        {{}, AppCategory::coding, 50, 50}, {{}, AppCategory::writing, 30, 30}, {{}, AppCategory::research, 20, 20}};
     const QSizeF size(200, 200);
     EXPECT_DOUBLE_EQ(angleFromTop(size, {100, 10}), 0);
     EXPECT_DOUBLE_EQ(angleFromTop(size, {190, 100}), 90);

@@ -14,7 +14,8 @@
 #include "ui/mainwindow/analytics/SectionEmptyState.h"
 
 #include <QAbstractButton>
-#include <QTest>
+#include <QCoreApplication>
+#include <QMouseEvent>
 
 using namespace tamlo;
 using namespace tamlo::test;
@@ -49,6 +50,14 @@ protected:
         page->resize(900, 680);
         page->show();
         return page;
+    }
+
+    // The pointer moving over a widget, without a button.
+    static void moveOver(QWidget *widget, const QPoint &point)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(point), widget->mapToGlobal(QPointF(point)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
     }
 
     static QStringList metricValues(const AnalyticsView &page)
@@ -87,7 +96,8 @@ TEST_F(AnalyticsViewTest, SessionsFillEverySectionAndThePillsSwitchThePeriod)
     EXPECT_EQ(metricValues(*page), (QStringList{"2h 0m", "83%", "2", "1h 0m"}));
     EXPECT_TRUE(page->categoryChart()->isVisible());
     ASSERT_EQ(page->categoryChart()->legendRows().size(), 2);
-    EXPECT_EQ(page->categoryChart()->donut()->accessibleDescription(), "Total 2h 0m. Writing 75%, 1h 30m; Coding 25%, 30m");
+    EXPECT_EQ(page->categoryChart()->donut()->accessibleDescription(),
+              "Total 2h 0m. Writing 75%, 1h 30m; Coding 25%, 30m");
     ASSERT_EQ(page->topAppsChart()->bars().size(), 2);
     EXPECT_EQ(page->topAppsChart()->height(), 2 * 36 + 40);
     EXPECT_TRUE(page->locationsCard()->isVisible());
@@ -121,7 +131,7 @@ TEST_F(AnalyticsViewTest, ThePointerOverABarOrADayShowsItsTooltipUntilItLeaves)
     overFirst.ry() += 4;
     ASSERT_EQ(apps->barAt(overFirst), "Pages");
     EXPECT_FALSE(apps->barAt(QPoint(apps->width() / 2, 1)));
-    QTest::mouseMove(apps, overFirst);
+    moveOver(apps, overFirst);
     ASSERT_TRUE(apps->tooltip());
     EXPECT_EQ(apps->tooltip()->title, "Pages");
     EXPECT_EQ(apps->tooltip()->detail, "1h 30m · Writing · 75%");
@@ -133,7 +143,7 @@ TEST_F(AnalyticsViewTest, ThePointerOverABarOrADayShowsItsTooltipUntilItLeaves)
     DailyTrendChart *trend = page->trendChart();
     const QPoint overLastDay(trend->width() - 60, trend->height() / 2);
     ASSERT_TRUE(trend->dayAt(overLastDay));
-    QTest::mouseMove(trend, overLastDay);
+    moveOver(trend, overLastDay);
     ASSERT_TRUE(trend->tooltip());
     EXPECT_EQ(trend->tooltip()->title, "Sat, Mar 14");
     EXPECT_EQ(trend->tooltip()->detail, "0.5h focus");
