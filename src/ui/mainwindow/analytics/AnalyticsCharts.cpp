@@ -42,7 +42,7 @@ QFont nameFont()
 
 // The tooltip card at the chart's top-leading corner; the chart keeps 4 points above
 // its plot free for the shift upwards.
-void paintTooltip(QPainter &painter, const ChartTooltip &tooltip, const QRectF &bounds)
+void paintTooltipCard(QPainter &painter, const ChartTooltip &tooltip, const QRectF &bounds)
 {
     const QFont titleFont = systemFont(12, FontWeight::semibold);
     const QFont detailFont = systemFont(11);
@@ -77,6 +77,26 @@ void paintAxisLabel(QPainter &painter, const QRectF &box, const QString &text, Q
 
 } // namespace
 
+// --- AnalyticsChart -----------------------------------------------------------------
+
+void AnalyticsChart::setTooltip(std::optional<ChartTooltip> tooltip)
+{
+    m_tooltip = std::move(tooltip);
+    update();
+}
+
+void AnalyticsChart::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    emit left();
+}
+
+void AnalyticsChart::paintTooltip(QPainter &painter) const
+{
+    if (m_tooltip)
+        paintTooltipCard(painter, *m_tooltip, QRectF(rect()));
+}
+
 // --- HorizontalBarChart -------------------------------------------------------------
 
 struct HorizontalBarChart::Layout
@@ -89,7 +109,7 @@ struct HorizontalBarChart::Layout
 };
 
 HorizontalBarChart::HorizontalBarChart(QWidget *parent)
-    : QWidget(parent)
+    : AnalyticsChart(parent)
     , m_fade(new HighlightFade(this))
 {
     setMouseTracking(true);
@@ -118,12 +138,6 @@ void HorizontalBarChart::setHighlighted(const std::optional<QString> &name)
         }
     }
     m_fade->setHighlighted(index, m_bars.size());
-}
-
-void HorizontalBarChart::setTooltip(std::optional<ChartTooltip> tooltip)
-{
-    m_tooltip = std::move(tooltip);
-    update();
 }
 
 QSize HorizontalBarChart::sizeHint() const
@@ -176,12 +190,6 @@ void HorizontalBarChart::mouseMoveEvent(QMouseEvent *event)
     emit hovered(barAt(event->position()));
 }
 
-void HorizontalBarChart::leaveEvent(QEvent *event)
-{
-    QWidget::leaveEvent(event);
-    emit left();
-}
-
 void HorizontalBarChart::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -230,8 +238,7 @@ void HorizontalBarChart::paintEvent(QPaintEvent *)
         }
     }
 
-    if (m_tooltip)
-        paintTooltip(painter, *m_tooltip, QRectF(rect()));
+    paintTooltip(painter);
 }
 
 // --- DailyTrendChart ----------------------------------------------------------------
@@ -245,7 +252,7 @@ struct DailyTrendChart::Layout
 };
 
 DailyTrendChart::DailyTrendChart(QWidget *parent)
-    : QWidget(parent)
+    : AnalyticsChart(parent)
 {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -264,12 +271,6 @@ void DailyTrendChart::setPoints(QList<DailyFocusPoint> points, AnalyticsPeriod p
 void DailyTrendChart::setHoveredDay(const std::optional<QDateTime> &day)
 {
     m_hoveredDay = day;
-    update();
-}
-
-void DailyTrendChart::setTooltip(std::optional<ChartTooltip> tooltip)
-{
-    m_tooltip = std::move(tooltip);
     update();
 }
 
@@ -309,12 +310,6 @@ std::optional<QDateTime> DailyTrendChart::dayAt(const QPointF &point) const
 void DailyTrendChart::mouseMoveEvent(QMouseEvent *event)
 {
     emit hovered(dayAt(event->position()));
-}
-
-void DailyTrendChart::leaveEvent(QEvent *event)
-{
-    QWidget::leaveEvent(event);
-    emit left();
 }
 
 void DailyTrendChart::paintEvent(QPaintEvent *)
@@ -368,8 +363,7 @@ void DailyTrendChart::paintEvent(QPaintEvent *)
         }
     }
 
-    if (m_tooltip)
-        paintTooltip(painter, *m_tooltip, QRectF(rect()));
+    paintTooltip(painter);
 }
 
 // --- TrendSummaryRow ----------------------------------------------------------------

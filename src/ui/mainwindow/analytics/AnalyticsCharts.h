@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QPainter;
+
 namespace tamlo {
 
 class HighlightFade;
@@ -20,6 +22,29 @@ struct ChartTooltip
     QString title;
     QString detail;
     QColor detailColor;
+};
+
+// What the analytics charts share: the tooltip the owner sets, painted over the
+// chart, and the pointer leaving the chart.
+class AnalyticsChart : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    void setTooltip(std::optional<ChartTooltip> tooltip);
+    const std::optional<ChartTooltip> &tooltip() const { return m_tooltip; }
+
+signals:
+    void left();
+
+protected:
+    void leaveEvent(QEvent *event) override;
+    // Paints the tooltip, when there is one, at the chart's top-leading corner.
+    void paintTooltip(QPainter &painter) const;
+
+private:
+    std::optional<ChartTooltip> m_tooltip;
 };
 
 // One horizontal bar: its name on the y axis, its length in hours, its fill, and the
@@ -37,7 +62,7 @@ struct ChartBar
 // grid lines at the bottom; 36 points per bar plus 40 high. The pointer reports the
 // name of the bar whose band it is over (a gap reports nothing); the owner decides
 // the highlight and the tooltip.
-class HorizontalBarChart : public QWidget
+class HorizontalBarChart : public AnalyticsChart
 {
     Q_OBJECT
 public:
@@ -47,8 +72,6 @@ public:
     const QList<ChartBar> &bars() const { return m_bars; }
     // The bar of that name stays opaque, the others dim; none: all opaque.
     void setHighlighted(const std::optional<QString> &name);
-    void setTooltip(std::optional<ChartTooltip> tooltip);
-    const std::optional<ChartTooltip> &tooltip() const { return m_tooltip; }
 
     // The bar under a point of the chart, if any.
     std::optional<QString> barAt(const QPointF &point) const;
@@ -58,12 +81,10 @@ public:
 
 signals:
     void hovered(const std::optional<QString> &name);
-    void left();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     struct Layout;
@@ -71,14 +92,13 @@ private:
 
     QList<ChartBar> m_bars;
     std::optional<QString> m_highlighted;
-    std::optional<ChartTooltip> m_tooltip;
     HighlightFade *m_fade;
 };
 
 // The hours of each day of the period: a teal area under a Catmull-Rom line with a
 // point per day, date labels every 1, 2 or 4 days, hours on the right; 220 high. The
 // pointer reports the day under it; the hovered day gets a dashed rule.
-class DailyTrendChart : public QWidget
+class DailyTrendChart : public AnalyticsChart
 {
     Q_OBJECT
 public:
@@ -90,8 +110,6 @@ public:
     const QList<DailyFocusPoint> &points() const { return m_points; }
     // The day the rule marks (a day outside the series draws no rule).
     void setHoveredDay(const std::optional<QDateTime> &day);
-    void setTooltip(std::optional<ChartTooltip> tooltip);
-    const std::optional<ChartTooltip> &tooltip() const { return m_tooltip; }
 
     // The day under a point of the chart, if any.
     std::optional<QDateTime> dayAt(const QPointF &point) const;
@@ -100,12 +118,10 @@ public:
 
 signals:
     void hovered(const std::optional<QDateTime> &day);
-    void left();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     struct Layout;
@@ -114,7 +130,6 @@ private:
     QList<DailyFocusPoint> m_points;
     AnalyticsPeriod m_period = AnalyticsPeriod::sevenDays;
     std::optional<QDateTime> m_hoveredDay;
-    std::optional<ChartTooltip> m_tooltip;
 };
 
 // The trend's summary: "Total", "Daily avg" and "Best day" over their values, on a
