@@ -107,7 +107,7 @@ void addAnalyticsScreens(ScreenList &screens)
     addPage(screens, QStringLiteral("hover-trend-point"),
             {.period = AnalyticsPeriod::fourteenDays,
              .pointer = [](AnalyticsView &view) { view.model()->hoverDay(view.model()->snapshot().points[9].date); }},
-            1720);
+            1580);
 }
 
 } // namespace tamlo::screenshots
