@@ -63,6 +63,7 @@ void addShellScreens(ScreenList &screens);
 void addFriendsScreens(ScreenList &screens);
 void addMainWindowScreens(ScreenList &screens);
 void addAnalyticsScreens(ScreenList &screens);
+void addDashboardScreens(ScreenList &screens);
 void addOnboardingScreens(ScreenList &screens);
 void addUpdateScreens(ScreenList &screens);
 void addSettingsScreens(ScreenList &screens);

@@ -140,6 +140,7 @@ int main(int argc, char **argv)
     addFriendsScreens(screens);
     addMainWindowScreens(screens);
     addAnalyticsScreens(screens);
+    addDashboardScreens(screens);
     addOnboardingScreens(screens);
     addUpdateScreens(screens);
     addSettingsScreens(screens);

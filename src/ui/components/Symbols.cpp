@@ -197,6 +197,8 @@ SymbolIcon::SymbolIcon(QString symbol, double size, QColor color, QWidget *paren
 
 void SymbolIcon::setSymbol(const QString &symbol)
 {
+    if (symbol == m_symbol)
+        return;
     m_symbol = symbol;
     update();
 }

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/analytics/CategoryChart.h"
 
 #include "engine/TextFormatting.h"
+#include "ui/components/ColorDot.h"
 #include "ui/components/Painting.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
@@ -22,31 +23,6 @@ QColor categoryColor(AppCategory category)
 {
     return toQColor(color(category));
 }
-
-// The legend's 8-point dot of a category's colour.
-class Dot : public QWidget
-{
-public:
-    Dot(QColor color, QWidget *parent)
-        : QWidget(parent)
-        , m_color(std::move(color))
-    {
-        setFixedSize(8, 8);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(rect());
-    }
-
-private:
-    QColor m_color;
-};
 
 struct CentreLine
 {
@@ -198,7 +174,7 @@ CategoryLegendRow::CategoryLegendRow(const CategorySlice &slice, AnalyticsModel 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(8);
-    row->addWidget(new Dot(categoryColor(slice.category), this), 0, Qt::AlignVCenter);
+    row->addWidget(new ColorDot(categoryColor(slice.category), 8, this), 0, Qt::AlignVCenter);
     m_name->setElided();
     row->addWidget(m_name, 1, Qt::AlignVCenter);
     row->addWidget(new TextLabel(formatDuration(slice.duration),
