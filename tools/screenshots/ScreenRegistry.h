@@ -67,6 +67,7 @@ void addShellScreens(ScreenList &screens);
 void addFriendsScreens(ScreenList &screens);
 void addMainWindowScreens(ScreenList &screens);
 void addInsightsWindowScreens(ScreenList &screens);
+void addAnalyticsScreens(ScreenList &screens);
 void addDashboardScreens(ScreenList &screens);
 void addOnboardingScreens(ScreenList &screens);
 void addUpdateScreens(ScreenList &screens);

@@ -140,6 +140,7 @@ int main(int argc, char **argv)
     addFriendsScreens(screens);
     addMainWindowScreens(screens);
     addInsightsWindowScreens(screens);
+    addAnalyticsScreens(screens);
     addDashboardScreens(screens);
     addOnboardingScreens(screens);
     addUpdateScreens(screens);

@@ -2,6 +2,7 @@
 
 #include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
+#include "ui/components/PlainButton.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -30,6 +32,32 @@ QFont labelFont()
 {
     return systemFont(12, FontWeight::medium);
 }
+
+// One pill to the keyboard and to screen readers: a page tab named by its label,
+// selected while its value is. The picker paints the pill; the button paints only
+// its focus ring.
+class PillButton final : public PlainButton
+{
+public:
+    PillButton(const QString &label, QWidget *parent)
+        : PlainButton(parent)
+    {
+        setCheckable(true);
+        readAsPageTab(this);
+        setText(label);
+        setAccessibleName(label);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!showsFocusRing())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintFocusRing(painter, QRectF(rect()), kPillRadius);
+    }
+};
 
 } // namespace
 
@@ -86,6 +114,16 @@ void PillSelector::setOptions(QList<PillOption> options)
     m_to = selectedPillIndex(m_options, m_selection);
     m_from = m_to;
     m_slide->setValue(1);
+    qDeleteAll(m_buttons);
+    m_buttons.clear();
+    for (qsizetype i = 0; i < m_options.size(); ++i) {
+        auto *button = new PillButton(m_options[i].label, this);
+        button->setGeometry(m_geometry.pills[i].toAlignedRect());
+        connect(button, &QAbstractButton::clicked, this, [this, i] { choose(i); });
+        button->show();
+        m_buttons.append(button);
+    }
+    checkSelectedButton();
     updateGeometry();
     update();
 }
@@ -99,6 +137,8 @@ void PillSelector::select(const QVariant &value, bool animated)
 {
     m_selection = value;
     const std::optional<qsizetype> target = selectedPillIndex(m_options, value);
+    // A click toggles a checkable button: put every check back where the value is.
+    const auto checkAfter = qScopeGuard([this] { checkSelectedButton(); });
     if (target == m_to && !m_slide->isMoving()) {
         update();
         return;
@@ -136,11 +176,21 @@ void PillSelector::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mouseReleaseEvent(event);
-    if (const std::optional<qsizetype> index = pillAt(event->position())) {
-        const QVariant value = m_options[*index].value;
-        select(value, true);
-        emit selectionChanged(value);
-    }
+    if (const std::optional<qsizetype> index = pillAt(event->position()))
+        choose(*index);
+}
+
+void PillSelector::choose(qsizetype index)
+{
+    const QVariant value = m_options[index].value;
+    select(value, true);
+    emit selectionChanged(value);
+}
+
+void PillSelector::checkSelectedButton()
+{
+    for (qsizetype i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->setChecked(i == m_to);
 }
 
 QRectF PillSelector::highlightRect() const

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QAbstractButton;
+
 namespace tamlo {
 
 class TweenValue;
@@ -39,7 +41,9 @@ PillGeometry pillGeometry(const QList<PillOption> &options);
 
 // A segmented picker of pills on a dark track. The selection belongs to the caller:
 // a click reports the clicked value through selectionChanged (also when it is the
-// selected one) and moves the highlight there; setSelection follows the caller.
+// selected one) and moves the highlight there; setSelection follows the caller. Each
+// pill is a button to the keyboard (Tab, Space, Enter) and a page tab named by its
+// label to screen readers.
 class PillSelector : public QWidget
 {
     Q_OBJECT
@@ -57,6 +61,8 @@ public:
 
     // The pill under a point of the widget, for clicks.
     std::optional<qsizetype> pillAt(const QPointF &point) const;
+    // The pills' buttons, in option order.
+    const QList<QAbstractButton *> &pillButtons() const { return m_buttons; }
 
 signals:
     void selectionChanged(const QVariant &value);
@@ -67,6 +73,8 @@ protected:
 
 private:
     void select(const QVariant &value, bool animated);
+    void choose(qsizetype index);
+    void checkSelectedButton();
     QRectF highlightRect() const;
 
     QList<PillOption> m_options;
@@ -76,6 +84,7 @@ private:
     TweenValue *m_slide;
     std::optional<qsizetype> m_from;
     std::optional<qsizetype> m_to;
+    QList<QAbstractButton *> m_buttons;
 };
 
 } // namespace tamlo

@@ -60,6 +60,10 @@ StatCell::StatCell(const StatStripItem &item, QWidget *parent)
     }
     bottom->addStretch(1);
     column->addLayout(bottom);
+
+    // Screen readers hear the caption with its figure.
+    setAccessibleName(item.label);
+    setAccessibleDescription(item.trend ? item.value + QLatin1Char(' ') + *item.trend : item.value);
 }
 
 QString StatCell::value() const

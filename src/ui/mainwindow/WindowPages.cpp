@@ -12,6 +12,7 @@
 #include "ui/friends/FriendsManagementView.h"
 #include "ui/mainwindow/MainWindowServices.h"
 #include "ui/mainwindow/MainWindowState.h"
+#include "ui/mainwindow/analytics/AnalyticsView.h"
 #include "ui/mainwindow/dashboard/DashboardView.h"
 #include "ui/mainwindow/insights/InsightsWindowView.h"
 
@@ -72,7 +73,7 @@ QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainW
         return new DashboardView(dashboard, parent);
     }
     case WindowTab::analytics:
-        return comingPage(tab, parent);
+        return new AnalyticsView(AnalyticsServices{services.clock, services.focusViewModel}, parent);
     case WindowTab::insights:
         return new InsightsWindowView(new InsightsWindowModel({services.clock ? *services.clock : Clock::system(),
                                                                services.insightCache, services.onboardingManager},

@@ -2,6 +2,7 @@
 
 #include "ViewTest.h"
 
+#include <QAbstractButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -106,4 +107,29 @@ TEST_F(Pills, ClicksBetweenPillsSelectNothing)
     const QPointF gap((geometry.pills[0].right() + geometry.pills[1].left()) / 2, geometry.pills[0].center().y());
     QTest::mouseClick(&selector, Qt::LeftButton, {}, gap.toPoint());
     EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(Pills, EachPillIsAButtonNamedByItsLabelAndCheckedWhileSelected)
+{
+    PillSelector selector(days, 14);
+    selector.resize(selector.sizeHint());
+    QSignalSpy spy(&selector, &PillSelector::selectionChanged);
+    const QList<QAbstractButton *> buttons = selector.pillButtons();
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_EQ(buttons[0]->accessibleName(), "7 Days");
+    EXPECT_EQ(buttons[1]->geometry(), pillGeometry(days).pills[1].toAlignedRect());
+    EXPECT_TRUE(buttons[1]->isChecked());
+
+    // Pressed (Space, Enter or a screen reader's action): the value is reported and
+    // the check moves; pressing the checked pill keeps it checked.
+    buttons[2]->click();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 30);
+    EXPECT_TRUE(buttons[2]->isChecked());
+    EXPECT_FALSE(buttons[1]->isChecked());
+    buttons[2]->click();
+    EXPECT_TRUE(buttons[2]->isChecked());
+    selector.setSelection(7);
+    EXPECT_TRUE(buttons[0]->isChecked());
+    EXPECT_FALSE(buttons[2]->isChecked());
 }

@@ -74,6 +74,10 @@ TEST_F(Strip, TrendColourFollowsTheFlagNotTheText)
     EXPECT_EQ(rising.trendTextColor(), Theme::positive());
     StatCell plain(item(QStringLiteral("7h")));
     EXPECT_FALSE(plain.trend().has_value());
+    // Screen readers hear the caption with its figure (and trend).
+    EXPECT_EQ(falling.accessibleDescription(), "7h +4%");
+    EXPECT_EQ(plain.accessibleDescription(), "7h");
+    EXPECT_EQ(plain.accessibleName(), "Focus Time");
 }
 
 TEST_F(Strip, EveryItemGetsItsOwnId)

@@ -1,0 +1,236 @@
+#pragma once
+
+#include "engine/AnalyticsPeriod.h"
+#include "engine/FocusSession.h"
+#include "tracking/AppCategory.h"
+#include "ui/popover/SessionCardRules.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QUuid>
+
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tamlo {
+
+struct StatStripItem;
+
+// The analytics page's rules: everything it shows, computed from the sessions of the
+// chosen period (newest first) without widgets.
+
+// --- Periods ------------------------------------------------------------------------
+
+inline constexpr std::array<AnalyticsPeriod, 3> kAllAnalyticsPeriods{
+    AnalyticsPeriod::sevenDays, AnalyticsPeriod::fourteenDays, AnalyticsPeriod::thirtyDays};
+
+// The period of a raw value: 7, 14 or 30; nothing for any other number.
+std::optional<AnalyticsPeriod> analyticsPeriodFromRawValue(int raw);
+// The picker's label: "7d", "14d", "30d".
+QString pickerLabel(AnalyticsPeriod period);
+// Days added to today to find the trend's first day: -6, -13, -29.
+int firstDayOffset(AnalyticsPeriod period);
+// Days between two date labels of the trend: 1, 2, 4.
+int dateLabelStride(AnalyticsPeriod period);
+
+// --- Texts --------------------------------------------------------------------------
+
+// Percentages are the cards' percentText ("42%", ui/popover/SessionCardRules.h).
+// "%.1fh": 2.5h.
+QString hoursText(double hours);
+// The hours axis' label, "%.0fh": 2h; nothing for a value that is not a number.
+std::optional<QString> hoursAxisLabel(double hours);
+// The hours axis of a chart whose longest value is maxHours: a domain from 0 that ends
+// on a labelled value (0 to 1 without any time), and its marks, whole hours only where
+// there are at least two of them (labels are whole hours).
+struct HoursAxis
+{
+    double end = 1;
+    std::vector<double> ticks;
+};
+HoursAxis hoursAxis(double maxHours);
+// Abbreviated month and day in the current locale: "Mar 14".
+QString monthDayText(const QDate &date);
+// Abbreviated weekday, month and day: "Sat, Mar 14".
+QString weekdayMonthDayText(const QDate &date);
+
+// --- Sorting ------------------------------------------------------------------------
+
+// Stable sort by seconds, largest first: a pair moves before another only when its
+// seconds are strictly greater.
+template <typename Key> void sortDurationsDescending(QList<std::pair<Key, double>> &pairs);
+void sortAppDurationsDescending(QList<std::pair<QString, double>> &pairs);
+void sortCategoryDurationsDescending(QList<std::pair<AppCategory, double>> &pairs);
+
+// An application's category as the page finds it: a name with a full stop is its own
+// bundle identifier. Each name is looked up once per categorizer, so one evaluation of
+// the page asks the tracker's rules once per name.
+class AppCategorizer
+{
+public:
+    AppCategory operator()(const QString &name);
+
+private:
+    QHash<QString, AppCategory> m_known;
+};
+
+// --- Metric strip -------------------------------------------------------------------
+
+struct AnalyticsMetrics
+{
+    double total = 0;     // seconds of active focus
+    double deep = 0;      // seconds after deep 1 was reached, never negative per session
+    double deepShare = 0; // percent of total
+    int count = 0;
+    double average = 0; // seconds per session
+};
+AnalyticsMetrics analyticsMetrics(const QList<FocusSession> &sessions);
+// The four cells: "Total Focus", "Deep Work", "Sessions", "Avg Session".
+QList<StatStripItem> metricStrip(const QList<FocusSession> &sessions);
+
+// --- Top apps -----------------------------------------------------------------------
+
+struct AppUsageBar
+{
+    QUuid id;
+    QString appName;
+    AppCategory category = AppCategory::other;
+    double duration = 0; // seconds over the period
+};
+// The ten applications with the most seconds, largest first; system processes left
+// out; equal seconds keep the order in which the names were first seen.
+QList<AppUsageBar> appTotals(const QList<FocusSession> &sessions, AppCategorizer &categorize);
+QList<AppUsageBar> appTotals(const QList<FocusSession> &sessions);
+// The bar's tooltip line: "1h 5m · Coding · 42%" (the share of total seconds).
+QString appTooltipDetail(const AppUsageBar &bar, double total);
+
+// --- Daily trend --------------------------------------------------------------------
+
+struct DailyFocusPoint
+{
+    QUuid id;
+    QDateTime date; // the start of a local calendar day
+    double hours = 0;
+};
+// One point per local calendar day from the period's first day to today, oldest
+// first; a session counts in full for the day it started on.
+QList<DailyFocusPoint> dailyFocusPoints(const QList<FocusSession> &sessions, AnalyticsPeriod period,
+                                        const QDateTime &now);
+
+struct TrendSummary
+{
+    double total = 0;                    // hours
+    double average = 0;                  // hours per point
+    std::optional<DailyFocusPoint> best; // the earliest point with the most hours
+};
+TrendSummary trendSummary(const QList<DailyFocusPoint> &points);
+// "2.5h — Mar 14".
+QString bestDayText(const DailyFocusPoint &best);
+// The point on the local day of date, if the series has one.
+std::optional<DailyFocusPoint> pointOnDay(const QList<DailyFocusPoint> &points, const QDateTime &date);
+// The day tooltip's second line: "2.5h focus".
+QString dayTooltipDetail(const DailyFocusPoint &point);
+// The indices of the points that carry a date label: every 1, 2 or 4 days from the
+// first.
+QList<qsizetype> dateLabelIndices(qsizetype pointCount, AnalyticsPeriod period);
+
+// --- Locations ----------------------------------------------------------------------
+
+inline constexpr auto kUnknownPlace = "Unknown";
+
+struct LocationStat
+{
+    QUuid id;
+    QString name;
+    double duration = 0; // seconds
+    int sessionCount = 0;
+};
+// Every place with its seconds and sessions, largest first; "Unknown" (sessions with
+// no place name) only when it has more than 0 seconds.
+QList<LocationStat> locationStats(const QList<FocusSession> &sessions);
+// The bar's annotation count: "(3)".
+QString sessionCountText(int count);
+// The tooltip's line: "1h 5m · 3 sessions".
+QString locationTooltipDetail(const LocationStat &stat);
+
+// --- Categories ---------------------------------------------------------------------
+
+struct CategorySlice
+{
+    QUuid id;
+    AppCategory category = AppCategory::other;
+    double duration = 0;   // seconds
+    double percentage = 0; // of all slices' seconds, 0 to 100
+};
+// Seconds per category, largest first: the application breakdown where a session has
+// one (even empty), else its primary category; empty when there is no time at all.
+QList<CategorySlice> categoryTotals(const QList<FocusSession> &sessions, AppCategorizer &categorize);
+QList<CategorySlice> categoryTotals(const QList<FocusSession> &sessions);
+// "4 categories".
+QString categoryCountText(qsizetype count);
+// The slice of a category, if any.
+std::optional<CategorySlice> sliceOf(const QList<CategorySlice> &slices, std::optional<AppCategory> category);
+
+// --- The donut ----------------------------------------------------------------------
+
+inline constexpr double kDonutInnerRatio = 0.55;
+inline constexpr double kDonutAngularInset = 1.5;
+inline constexpr double kDonutCornerRadius = 3;
+
+struct DonutRing
+{
+    QPointF centre;
+    double outer = 0;
+    double inner = 0;
+};
+// The ring of a chart frame of that size, centred in it.
+DonutRing donutRing(const QSizeF &size);
+// The point lies on the ring, both circles included.
+bool isWithinDonutRing(const QSizeF &size, const QPointF &point);
+// Degrees clockwise from the top of the frame's centre to the point, 0 to 360.
+double angleFromTop(const QSizeF &size, const QPointF &point);
+// The position along the donut, in seconds from the start of the first slice, at
+// that angle.
+double selectionValue(const QList<CategorySlice> &slices, double angleDegrees);
+// The first slice at which the running sum of seconds reaches value; nothing past
+// the last.
+std::optional<qsizetype> sliceIndexForValue(const QList<CategorySlice> &slices, double value);
+
+// Each slice's start and end, in degrees clockwise from the top, in list order.
+struct SliceAngles
+{
+    double start = 0;
+    double end = 0;
+};
+QList<SliceAngles> sliceAngles(const QList<CategorySlice> &slices);
+// A ring sector of the ring around centre, inset by inset points at both straight
+// edges and rounded by cornerRadius; empty when the inset leaves nothing.
+QPainterPath sectorPath(const DonutRing &ring, const SliceAngles &angles, double inset = kDonutAngularInset,
+                        double cornerRadius = kDonutCornerRadius);
+
+// --- Words for screen readers -------------------------------------------------------
+
+// "Coding 50%, 1h 0m; Writing 50%, 1h 0m".
+QString sliceListText(const QList<CategorySlice> &slices);
+// "Mar 8: 1.2h; Mar 9: 0.0h; …".
+QString dailyValuesText(const QList<DailyFocusPoint> &points);
+// "Code Editor 1h 5m, 42%; …".
+QString appBarsText(const QList<AppUsageBar> &bars);
+// "Home 1h 5m, 3 sessions; …".
+QString locationBarsText(const QList<LocationStat> &stats);
+
+template <typename Key> void sortDurationsDescending(QList<std::pair<Key, double>> &pairs)
+{
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+}
+
+} // namespace tamlo

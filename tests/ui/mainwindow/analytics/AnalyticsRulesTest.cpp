@@ -1,0 +1,368 @@
+// The analytics page's rules: the metric strip, the top applications, the day series
+// and its summary, the places, the categories and the donut's geometry.
+#include "ui/mainwindow/analytics/AnalyticsRules.h"
+
+#include "tracking/AppTracker.h"
+#include "ui/components/StatStrip.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+using namespace tamlo;
+
+namespace {
+
+QDateTime local(int y, int m, int d, int h = 12, int min = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min)).toUTC();
+}
+
+FocusSession session(const QDateTime &start, double active, std::optional<double> timeToDeep1 = std::nullopt)
+{
+    FocusSession s;
+    s.id = QUuid::createUuid();
+    s.startTime = start;
+    s.endTime = start.addSecs(qint64(active));
+    s.activeDuration = active;
+    s.timeToDeep1 = timeToDeep1;
+    return s;
+}
+
+FocusSession withApps(FocusSession s, QMap<QString, double> apps)
+{
+    s.appUsageBreakdown = std::move(apps);
+    return s;
+}
+
+FocusSession atPlace(FocusSession s, std::optional<QString> finalPlaceName, std::optional<QString> location)
+{
+    s.finalPlaceName = std::move(finalPlaceName);
+    s.location = std::move(location);
+    return s;
+}
+
+const QDateTime kNow = local(2026, 3, 14, 15, 0);
+
+} // namespace
+
+// --- Metric strip -------------------------------------------------------------------
+
+struct MetricsCase
+{
+    const char *what;
+    QList<FocusSession> sessions;
+    QStringList values; // Total Focus, Deep Work, Sessions, Avg Session
+};
+
+TEST(AnalyticsMetricStrip, ShowsTotalDeepShareCountAndAverage)
+{
+    const QList<MetricsCase> cases{
+        {"no sessions", {}, {"0m", "0%", "0", "0m"}},
+        {"30 minutes, deep 1 after 10", {session(kNow, 1800, 600)}, {"30m", "67%", "1", "30m"}},
+        {"deep 1 later than the active time adds nothing", {session(kNow, 600, 900)}, {"10m", "0%", "1", "10m"}},
+        {"10, 20 and 31 minutes average 20m 20s",
+         {session(kNow, 600), session(kNow, 1200), session(kNow, 1860)},
+         {"1h 1m", "0%", "3", "20m"}},
+        {"only sessions with deep 1 count towards deep work",
+         {session(kNow, 3600, 600), session(kNow, 3600)},
+         {"2h 0m", "42%", "2", "1h 0m"}},
+    };
+    for (const MetricsCase &c : cases) {
+        const QList<StatStripItem> items = metricStrip(c.sessions);
+        ASSERT_EQ(items.size(), 4) << c.what;
+        QStringList values;
+        for (const StatStripItem &item : items)
+            values << item.value;
+        EXPECT_EQ(values, c.values) << c.what;
+    }
+    const QList<StatStripItem> items = metricStrip({});
+    EXPECT_EQ(items[0].label, "Total Focus");
+    EXPECT_EQ(items[1].label, "Deep Work");
+    EXPECT_EQ(items[2].label, "Sessions");
+    EXPECT_EQ(items[3].label, "Avg Session");
+    EXPECT_EQ(items[1].icon, "flame.fill");
+    EXPECT_FALSE(items[0].trend);
+}
+
+// --- Top apps -----------------------------------------------------------------------
+
+TEST(AnalyticsAppTotals, SumsAppsLeavesOutSystemProcessesAndKeepsFirstSeenOrderForTies)
+{
+    const QList<FocusSession> sessions{
+        withApps(session(kNow, 600), {{"Zed Notes", 300}, {"Dock", 900}, {"Terminal", 120}}),
+        withApps(session(kNow, 600), {{"Alpha Editor", 300}, {"mdworker_shared", 50}, {"My Spotlight Tool", 60}}),
+        withApps(session(kNow, 600), {}), session(kNow, 900), // no breakdown: nothing, not even its primary application
+    };
+    const QList<AppUsageBar> bars = appTotals(sessions);
+    ASSERT_EQ(bars.size(), 3);
+    // Zed Notes was seen first (in the newest session), so it leads the tie.
+    EXPECT_EQ(bars[0].appName, "Zed Notes");
+    EXPECT_EQ(bars[1].appName, "Alpha Editor");
+    EXPECT_EQ(bars[2].appName, "Terminal");
+    EXPECT_DOUBLE_EQ(bars[0].duration, 300);
+    EXPECT_NE(bars[0].id, bars[1].id);
+}
+
+TEST(AnalyticsAppTotals, KeepsTheTenLargestAndCategorisesDottedNamesAsBundleIdentifiers)
+{
+    const QString bundleLike = QStringLiteral("com.todesktop.230313mzl4w4u92");
+    ASSERT_NE(AppTracker::categorize(bundleLike), AppTracker::categorize(bundleLike, bundleLike));
+    QMap<QString, double> apps;
+    for (int i = 0; i < 12; ++i)
+        apps.insert(QStringLiteral("App %1").arg(i, 2, 10, QLatin1Char('0')), 100 + i);
+    apps.insert(bundleLike, 5000);
+    const QList<AppUsageBar> bars = appTotals({withApps(session(kNow, 600), apps)});
+    ASSERT_EQ(bars.size(), 10);
+    EXPECT_EQ(bars[0].appName, bundleLike);
+    EXPECT_EQ(bars[0].category, AppTracker::categorize(bundleLike, bundleLike));
+    EXPECT_EQ(bars[1].appName, "App 11");
+    EXPECT_EQ(bars[9].appName, "App 03");
+    // The tooltip's share is of the listed bars only.
+    double total = 0;
+    for (const AppUsageBar &bar : bars)
+        total += bar.duration;
+    EXPECT_EQ(appTooltipDetail(bars[0], total), "1h 23m · " + rawValue(bars[0].category) + " · 84%");
+    EXPECT_EQ(appTooltipDetail(bars[0], 0), "1h 23m · " + rawValue(bars[0].category) + " · 0%");
+}
+
+// --- Daily trend --------------------------------------------------------------------
+
+TEST(AnalyticsDailyPoints, OnePointPerLocalDayOldestFirstForEachPeriod)
+{
+    for (const auto &[period, count, first] : {std::tuple{AnalyticsPeriod::sevenDays, 7, QDate(2026, 3, 8)},
+                                               std::tuple{AnalyticsPeriod::fourteenDays, 14, QDate(2026, 3, 1)},
+                                               std::tuple{AnalyticsPeriod::thirtyDays, 30, QDate(2026, 2, 13)}}) {
+        const QList<DailyFocusPoint> points = dailyFocusPoints({}, period, kNow);
+        ASSERT_EQ(points.size(), count);
+        EXPECT_EQ(points.first().date, first.startOfDay().toUTC());
+        EXPECT_EQ(points.last().date, QDate(2026, 3, 14).startOfDay().toUTC());
+        for (const DailyFocusPoint &point : points)
+            EXPECT_EQ(point.hours, 0);
+    }
+}
+
+TEST(AnalyticsDailyPoints, ASessionCountsForTheDayItStartedOn)
+{
+    const QList<FocusSession> sessions{
+        session(local(2026, 3, 13, 23, 30), 7200),          // across midnight: yesterday
+        session(local(2026, 3, 14, 0, 0), 1800),            // today's first minute
+        session(local(2026, 3, 7, 16, 0), 3600),            // seven days ago, later than now: no point
+        session(local(2026, 3, 8, 0, 0).addSecs(-1), 3600), // the second before the first day
+    };
+    const QList<DailyFocusPoint> points = dailyFocusPoints(sessions, AnalyticsPeriod::sevenDays, kNow);
+    ASSERT_EQ(points.size(), 7);
+    EXPECT_DOUBLE_EQ(points[5].hours, 2.0);
+    EXPECT_DOUBLE_EQ(points[6].hours, 0.5);
+    double total = 0;
+    for (const DailyFocusPoint &point : points)
+        total += point.hours;
+    EXPECT_DOUBLE_EQ(total, 2.5);
+}
+
+TEST(AnalyticsDailyPoints, DaysAcrossADaylightSavingChangeStartAtLocalMidnight)
+{
+    // Berlin moves to summer time on 29 March 2026: that day has 23 hours.
+    const QDateTime now = local(2026, 4, 1, 9, 0);
+    const QList<FocusSession> sessions{session(local(2026, 3, 29, 1, 30), 3600),
+                                       session(local(2026, 3, 29, 23, 30), 1800),
+                                       session(local(2026, 3, 30, 0, 15), 900)};
+    const QList<DailyFocusPoint> points = dailyFocusPoints(sessions, AnalyticsPeriod::sevenDays, now);
+    ASSERT_EQ(points.size(), 7);
+    EXPECT_EQ(points[3].date.toLocalTime(), QDateTime(QDate(2026, 3, 29), QTime(0, 0)));
+    EXPECT_EQ(points[4].date.toLocalTime(), QDateTime(QDate(2026, 3, 30), QTime(0, 0)));
+    EXPECT_EQ(points[3].date.secsTo(points[4].date), 23 * 3600);
+    EXPECT_DOUBLE_EQ(points[3].hours, 1.5);
+    EXPECT_DOUBLE_EQ(points[4].hours, 0.25);
+}
+
+TEST(AnalyticsTrendSummary, TotalsAverageAndTheEarliestBestDay)
+{
+    // Three hours on one day of seven.
+    QList<DailyFocusPoint> points =
+        dailyFocusPoints({session(local(2026, 3, 10, 9, 0), 3 * 3600)}, AnalyticsPeriod::sevenDays, kNow);
+    TrendSummary summary = trendSummary(points);
+    EXPECT_EQ(hoursText(summary.total), "3.0h");
+    EXPECT_EQ(hoursText(summary.average), "0.4h");
+    ASSERT_TRUE(summary.best);
+    EXPECT_EQ(bestDayText(*summary.best), "3.0h — Mar 10");
+
+    // A tie goes to the earlier day; an empty week names its oldest day.
+    points = dailyFocusPoints({session(local(2026, 3, 12, 9, 0), 3600), session(local(2026, 3, 9, 9, 0), 3600)},
+                              AnalyticsPeriod::sevenDays, kNow);
+    EXPECT_EQ(bestDayText(*trendSummary(points).best), "1.0h — Mar 9");
+    points = dailyFocusPoints({}, AnalyticsPeriod::sevenDays, kNow);
+    summary = trendSummary(points);
+    EXPECT_EQ(hoursText(summary.total), "0.0h");
+    EXPECT_EQ(bestDayText(*summary.best), "0.0h — Mar 8");
+}
+
+TEST(AnalyticsTrendSummary, DayTextsAndLabelSpacing)
+{
+    const QList<DailyFocusPoint> points =
+        dailyFocusPoints({session(local(2026, 3, 14, 9, 0), 9000)}, AnalyticsPeriod::sevenDays, kNow);
+    const std::optional<DailyFocusPoint> today = pointOnDay(points, local(2026, 3, 14, 22, 10));
+    ASSERT_TRUE(today);
+    EXPECT_EQ(weekdayMonthDayText(today->date.toLocalTime().date()), "Sat, Mar 14");
+    EXPECT_EQ(dayTooltipDetail(*today), "2.5h focus");
+    EXPECT_FALSE(pointOnDay(points, local(2026, 3, 15, 9, 0)));
+    EXPECT_EQ(dateLabelIndices(7, AnalyticsPeriod::sevenDays), (QList<qsizetype>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(dateLabelIndices(14, AnalyticsPeriod::fourteenDays), (QList<qsizetype>{0, 2, 4, 6, 8, 10, 12}));
+    EXPECT_EQ(dateLabelIndices(30, AnalyticsPeriod::thirtyDays), (QList<qsizetype>{0, 4, 8, 12, 16, 20, 24, 28}));
+    EXPECT_EQ(hoursAxisLabel(2.4), "2h");
+    EXPECT_EQ(hoursAxisLabel(-1e-17), "0h");
+    EXPECT_FALSE(hoursAxisLabel(std::nan("")));
+}
+
+TEST(AnalyticsHoursAxis, MarksWholeHoursWhereThereAreTwoAndAnEmptyChartReachesOneHour)
+{
+    EXPECT_EQ(hoursAxis(0).end, 1);
+    EXPECT_EQ(hoursAxis(0).ticks, (std::vector<double>{0, 1}));
+    const HoursAxis week = hoursAxis(2.9);
+    EXPECT_GE(week.end, 2.9);
+    EXPECT_EQ(week.ticks, (std::vector<double>{0, 1, 2, 3}));
+    // Under an hour the marks stay where they are, even when two read alike.
+    const HoursAxis little = hoursAxis(0.3);
+    EXPECT_GE(little.ticks.size(), 3u);
+    EXPECT_LT(little.end, 1);
+}
+
+// --- Locations ----------------------------------------------------------------------
+
+TEST(AnalyticsLocationStats, NamesPlacesAndDropsUnknownOnlyWithoutTime)
+{
+    struct Case
+    {
+        const char *what;
+        QList<FocusSession> sessions;
+        QStringList names;
+    };
+    const QList<Case> cases{
+        {"no place and no time: nothing", {atPlace(session(kNow, 0), std::nullopt, std::nullopt)}, {}},
+        {"no place with time: Unknown", {atPlace(session(kNow, 60), std::nullopt, std::nullopt)}, {"Unknown"}},
+        {"the final place name wins over the label",
+         {atPlace(session(kNow, 60), QStringLiteral("Office"), QStringLiteral("Home"))},
+         {"Office"}},
+        {"an empty name is a place of its own",
+         {atPlace(session(kNow, 60), QString(), QStringLiteral("Home")),
+          atPlace(session(kNow, 120), std::nullopt, QStringLiteral("Home"))},
+         {"Home", ""}},
+        {"a place with no time keeps its bar",
+         {atPlace(session(kNow, 0), QStringLiteral("Library"), std::nullopt)},
+         {"Library"}},
+    };
+    for (const Case &c : cases) {
+        QStringList names;
+        for (const LocationStat &stat : locationStats(c.sessions))
+            names << stat.name;
+        EXPECT_EQ(names, c.names) << c.what;
+    }
+}
+
+TEST(AnalyticsLocationStats, SumsSecondsAndSessionsLargestFirst)
+{
+    const QList<LocationStat> stats = locationStats({
+        atPlace(session(kNow, 600), QStringLiteral("Cafe"), std::nullopt),
+        atPlace(session(kNow, 1800), QStringLiteral("Home"), std::nullopt),
+        atPlace(session(kNow, 2100), QStringLiteral("Home"), std::nullopt),
+        atPlace(session(kNow, 600), QStringLiteral("Office"), std::nullopt),
+    });
+    ASSERT_EQ(stats.size(), 3);
+    EXPECT_EQ(stats[0].name, "Home");
+    EXPECT_EQ(stats[0].sessionCount, 2);
+    EXPECT_EQ(locationTooltipDetail(stats[0]), "1h 5m · 2 sessions");
+    EXPECT_EQ(stats[1].name, "Cafe");
+    EXPECT_EQ(stats[2].name, "Office");
+    EXPECT_EQ(locationTooltipDetail(stats[2]), "10m · 1 sessions");
+    EXPECT_EQ(sessionCountText(3), "(3)");
+}
+
+// --- Categories ---------------------------------------------------------------------
+
+TEST(AnalyticsCategoryTotals, BreakdownFirstElseThePrimaryCategory)
+{
+    FocusSession primaryOnly = session(kNow, 1200);
+    primaryOnly.primaryCategory = AppCategory::research;
+    FocusSession emptyBreakdown = withApps(session(kNow, 5000), {});
+    emptyBreakdown.primaryCategory = AppCategory::leisure;
+    FocusSession systemOnly = withApps(session(kNow, 5000), {{"Dock", 4000}});
+    systemOnly.primaryCategory = AppCategory::leisure;
+    const QList<CategorySlice> slices = categoryTotals({
+        withApps(session(kNow, 600), {{"Xcode", 1800}, {"Slack", 600}}), primaryOnly, emptyBreakdown, systemOnly,
+        session(kNow, 700), // neither: nothing
+    });
+    ASSERT_EQ(slices.size(), 3);
+    EXPECT_EQ(slices[0].category, AppCategory::coding);
+    EXPECT_DOUBLE_EQ(slices[0].duration, 1800);
+    EXPECT_DOUBLE_EQ(slices[0].percentage, 50);
+    EXPECT_EQ(slices[1].category, AppCategory::research);
+    EXPECT_EQ(slices[2].category, AppCategory::communication);
+    EXPECT_TRUE(categoryTotals({systemOnly, emptyBreakdown}).isEmpty());
+    EXPECT_TRUE(categoryTotals({withApps(session(kNow, 0), {{"Xcode", 0}})}).isEmpty());
+}
+
+TEST(AnalyticsCategoryTotals, ThreeEqualCategoriesShowAThirdEach)
+{
+    const QList<CategorySlice> slices =
+        categoryTotals({withApps(session(kNow, 900), {{"Xcode", 300}, {"Slack", 300}, {"Pages", 300}})});
+    ASSERT_EQ(slices.size(), 3);
+    for (const CategorySlice &slice : slices)
+        EXPECT_EQ(percentText(slice.percentage), "33%");
+    EXPECT_EQ(categoryCountText(slices.size()), "3 categories");
+    EXPECT_EQ(sliceListText(slices), "Writing 33%, 5m; Communication 33%, 5m; Coding 33%, 5m");
+}
+
+// --- The donut ----------------------------------------------------------------------
+
+TEST(AnalyticsDonut, TheRingIncludesBothCirclesAndFollowsTheSmallerSide)
+{
+    // A frame of 240 by 200: centre (120, 100), outer radius 100, inner 55.
+    const QSizeF size(240, 200);
+    const struct
+    {
+        QPointF point;
+        bool onRing;
+    } cases[] = {
+        {{120, 100}, false}, {{120, 45.01}, false},  {{120, 45}, true}, {{175, 100}, true},
+        {{220, 100}, true},  {{220.01, 100}, false}, {{120, 0}, true},  {{10, 100}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isWithinDonutRing(size, c.point), c.onRing) << c.point.x() << "," << c.point.y();
+    EXPECT_FALSE(isWithinDonutRing(QSizeF(0, 0), QPointF(1, 1)));
+}
+
+TEST(AnalyticsDonut, AnAngleSelectsTheSliceItReachesClockwiseFromTheTop)
+{
+    const QList<CategorySlice> slices{
+        {{}, AppCategory::coding, 50, 50}, {{}, AppCategory::writing, 30, 30}, {{}, AppCategory::research, 20, 20}};
+    const QSizeF size(200, 200);
+    EXPECT_DOUBLE_EQ(angleFromTop(size, {100, 10}), 0);
+    EXPECT_DOUBLE_EQ(angleFromTop(size, {190, 100}), 90);
+    EXPECT_DOUBLE_EQ(angleFromTop(size, {100, 190}), 180);
+    EXPECT_DOUBLE_EQ(angleFromTop(size, {10, 100}), 270);
+    const struct
+    {
+        double angle;
+        std::optional<qsizetype> slice;
+    } cases[] = {{0, 0}, {180, 0}, {180.5, 1}, {287.9, 1}, {288.5, 2}, {359.9, 2}};
+    for (const auto &c : cases)
+        EXPECT_EQ(sliceIndexForValue(slices, selectionValue(slices, c.angle)), c.slice) << c.angle;
+    EXPECT_FALSE(sliceIndexForValue(slices, 100.5));
+}
+
+TEST(AnalyticsDonut, SectorsLeaveAGapAtTheirEdges)
+{
+    const QList<CategorySlice> slices{{{}, AppCategory::coding, 1, 50}, {{}, AppCategory::writing, 1, 50}};
+    const QList<SliceAngles> angles = sliceAngles(slices);
+    ASSERT_EQ(angles.size(), 2);
+    EXPECT_DOUBLE_EQ(angles[1].start, 180);
+    EXPECT_DOUBLE_EQ(angles[1].end, 360);
+    const DonutRing ring = donutRing(QSizeF(200, 200));
+    const QPainterPath right = sectorPath(ring, angles[0]);
+    EXPECT_TRUE(right.contains(QPointF(180, 100)));   // the middle of the ring on the right
+    EXPECT_FALSE(right.contains(QPointF(20, 100)));   // the other half
+    EXPECT_FALSE(right.contains(QPointF(100.5, 20))); // the gap at the top
+    EXPECT_FALSE(right.contains(QPointF(100, 100)));  // the hole
+    EXPECT_TRUE(sectorPath(ring, SliceAngles{10, 10}).isEmpty());
+    EXPECT_TRUE(sectorPath(ring, SliceAngles{10, 10.5}).isEmpty()); // thinner than its gaps
+}
