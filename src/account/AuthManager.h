@@ -116,7 +116,7 @@ public:
 
     // The signed-in person's canonical upper-case UUID (kept after the
     // re-authentication alert until the next sign-in or sign-out).
-    std::optional<QString> currentUserId() const { return m_currentUserId; }
+    std::optional<QString> currentUserId() const override { return m_currentUserId; }
     // The shared backend client; null when the backend is not configured. Made once.
     BackendClient *supabaseClient() const override { return m_client; }
 

@@ -25,6 +25,10 @@ public:
     // The signed-in person's e-mail address as the backend gives it.
     virtual std::optional<QString> currentUserEmail() const = 0;
 
+    // The signed-in person's identifier (canonical upper-case UUID); absent while
+    // nobody is signed in.
+    virtual std::optional<QString> currentUserId() const = 0;
+
     // A sign-in (or a sign-out) is under way.
     virtual bool isLoading() const = 0;
 

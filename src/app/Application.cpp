@@ -22,6 +22,7 @@
 #include "location/NominatimLocalPlaceSearch.h"
 #include "location/NominatimReverseGeocoder.h"
 #include "location/OpenStreetMapClient.h"
+#include "location/UserPlaceOverrideStore.h"
 #include "platform/BundleInfo.h"
 #include "platform/Clock.h"
 #include "platform/Locations.h"
@@ -261,6 +262,8 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     // The first-run flags, read once at start before the windows exist.
     std::unique_ptr<OnboardingManager> onboarding;
     factories.createOnboardingManager = [&] { onboarding = std::make_unique<OnboardingManager>(defaults); };
+    // The place overrides the main window counts, read once and again when the file changes.
+    std::unique_ptr<UserPlaceOverrideStore> placeOverrides;
     // What each settings screen is made with, in the settings window and the main
     // window's Settings tab alike. The delegate exists by the time a screen is made.
     FreedesktopFileRevealer fileRevealer(QDBusConnection::sessionBus(), urlOpener);
@@ -284,12 +287,14 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
                 [] { QCoreApplication::quit(); }};
     };
     factories.makeMainWindowController = [&] {
+        placeOverrides = std::make_unique<UserPlaceOverrideStore>();
         MainWindowServices program;
         program.clock = &clock;
         program.scheduler = &scheduler;
         program.defaults = &defaults;
         program.authManager = &authManager;
         program.onboardingManager = onboarding.get();
+        program.placeOverrides = placeOverrides.get();
         program.updateBanner = &updateBanner;
         program.settingsServices = settingsServices;
         program.urlOpener = &urlOpener;

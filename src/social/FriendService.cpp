@@ -12,6 +12,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <memory>
 
 namespace tamlo {
 
@@ -29,6 +30,15 @@ const QString FriendService::kPrivacyFailedMessage = QStringLiteral("Failed to u
 const QString FriendService::kBuildingStatusFailedMessage = QStringLiteral("Failed to update building status");
 
 namespace {
+
+// The completion of an action that says whether the backend took it.
+FriendService::Done reportingSuccess(FriendService::ActionDone done, std::shared_ptr<bool> succeeded)
+{
+    return [done = std::move(done), succeeded = std::move(succeeded)] {
+        if (done)
+            done(*succeeded);
+    };
+}
 
 const QString kProfiles = QStringLiteral("profiles");
 const QString kFriendRequests = QStringLiteral("friend_requests");
@@ -367,31 +377,35 @@ void FriendService::rejectRequest(const QUuid &requestId, Done done)
         [this](Done d) { fetchPendingRequests(std::move(d)); }, std::move(done));
 }
 
-void FriendService::removeFriend(const QUuid &friendId, Done done)
+void FriendService::removeFriend(const QUuid &friendId, ActionDone done)
 {
     ++m_listChanges;
+    const auto succeeded = std::make_shared<bool>(false);
     runAction(
         "removeFriend", QStringLiteral("remove_friend"), {{QStringLiteral("target_friend_id"), uuidString(friendId)}},
         kRemoveFailedMessage,
-        [this, friendId](const Done &d) {
+        [this, friendId, succeeded](const Done &d) {
             ++m_listChanges;
+            *succeeded = true;
             QList<FriendProfile> remaining = m_friends;
             remaining.removeIf([&](const FriendProfile &p) { return matchesFriendId(p, friendId); });
             setFriends(std::move(remaining));
             if (d)
                 d();
         },
-        std::move(done));
+        reportingSuccess(std::move(done), succeeded));
 }
 
-void FriendService::blockUser(const QUuid &userId, Done done)
+void FriendService::blockUser(const QUuid &userId, ActionDone done)
 {
     ++m_listChanges;
+    const auto succeeded = std::make_shared<bool>(false);
     runAction(
         "blockUser", QStringLiteral("block_user"), {{QStringLiteral("target_id"), uuidString(userId)}},
         kBlockFailedMessage,
-        [this, userId](const Done &d) {
+        [this, userId, succeeded](const Done &d) {
             ++m_listChanges;
+            *succeeded = true;
             QList<FriendProfile> friends = m_friends;
             friends.removeIf([&](const FriendProfile &p) { return matchesFriendId(p, userId); });
             setFriends(std::move(friends));
@@ -401,7 +415,7 @@ void FriendService::blockUser(const QUuid &userId, Done done)
             if (d)
                 d();
         },
-        std::move(done));
+        reportingSuccess(std::move(done), succeeded));
 }
 
 void FriendService::updatePrivacy(bool share, Done done)

@@ -105,10 +105,11 @@ public:
     void acceptRequest(const QUuid &requestId, Done done = {}) override;
     // Rejects a received request, then reloads the requests.
     void rejectRequest(const QUuid &requestId, Done done = {}) override;
-    // Ends the friendship and takes the friend off the list.
-    void removeFriend(const QUuid &friendId, Done done = {}) override;
-    // Blocks the person and takes them off the friends and the requests.
-    void blockUser(const QUuid &userId, Done done = {}) override;
+    // Ends the friendship and takes the friend off the list; done learns whether the
+    // backend took it.
+    void removeFriend(const QUuid &friendId, ActionDone done = {}) override;
+    // Blocks the person and takes them off the friends and the requests; done as above.
+    void blockUser(const QUuid &userId, ActionDone done = {}) override;
     // Shows the choice at once and saves it; a failed save shows the saved value
     // again and sets errorMessage.
     void updatePrivacy(bool share, Done done = {}) override;

@@ -28,6 +28,8 @@ public:
     using SendDone = std::function<void(std::optional<SendFriendRequestResponse>)>;
     // saved: the backend took the change.
     using SaveDone = std::function<void(bool saved)>;
+    // succeeded: the backend took the action.
+    using ActionDone = std::function<void(bool succeeded)>;
 
     using QObject::QObject;
     ~FriendServiceInterface() override = default;
@@ -60,8 +62,8 @@ public:
     virtual void sendRequest(const QString &code, SendDone done = {}) = 0;
     virtual void acceptRequest(const QUuid &requestId, Done done = {}) = 0;
     virtual void rejectRequest(const QUuid &requestId, Done done = {}) = 0;
-    virtual void removeFriend(const QUuid &friendId, Done done = {}) = 0;
-    virtual void blockUser(const QUuid &userId, Done done = {}) = 0;
+    virtual void removeFriend(const QUuid &friendId, ActionDone done = {}) = 0;
+    virtual void blockUser(const QUuid &userId, ActionDone done = {}) = 0;
     // Shows the choice at once; a failed save shows the confirmed value again.
     virtual void updatePrivacy(bool share, Done done = {}) = 0;
     // The same for the building status (absent clears it).

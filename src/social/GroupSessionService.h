@@ -104,6 +104,11 @@ public:
     // replaces an earlier timer.
     void startPolling();
 
+    // Publishes a group and its present participants, or the history, as the backend
+    // gave them (the operations above, and views shown with fixed data).
+    void setGroup(std::optional<GroupSession> group, QList<GroupParticipant> participants);
+    void setGroupHistory(QList<GroupSessionHistoryItem> history);
+
 signals:
     void activeGroupChanged();
     void groupParticipantsChanged();
@@ -119,9 +124,7 @@ private:
     bool isCurrent(quint64 epoch) const { return epoch == m_epoch; }
     NotificationCenter &notificationCenter() const;
 
-    void setGroup(std::optional<GroupSession> group, QList<GroupParticipant> participants);
     void clearGroup() { setGroup(std::nullopt, {}); }
-    void setGroupHistory(QList<GroupSessionHistoryItem> history);
 
     SocialAccountInterface &m_account;
     const Clock &m_clock;

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Locations.h"
 
+#include "AsyncWait.h"
 #include "FakeClock.h"
 #include "TestEnvironment.h"
 
@@ -288,4 +289,37 @@ TEST_F(OverrideStoreTest, NoFileNoOverridesAndNothingWritten)
     EXPECT_FALSE(store.override(kKey));
     EXPECT_FALSE(QFile::exists(store.overridesPath()));
     EXPECT_TRUE(QDir(Locations::current().productFolderPath()).exists());
+}
+
+TEST_F(OverrideStoreTest, FollowsTheFileWhenItChanges)
+{
+    const auto overrides = [](int count) -> QByteArray {
+        QByteArray data = "{";
+        for (int i = 0; i < count; ++i)
+            data += QByteArray(i ? ", " : "") + "\"k" + QByteArray::number(i) +
+                    "\": {\"clusterKey\": \"k\", \"category\": \"home\", \"createdAt\": 0}";
+        return data + "}";
+    };
+    UserPlaceOverrideStore store;
+    int changes = 0;
+    QObject::connect(&store, &UserPlaceOverrideStore::overridesChanged, [&changes] { ++changes; });
+    ASSERT_EQ(store.overrideCount(), 0);
+
+    // Made after the store, written in place, replaced by a rename, then removed.
+    writeOverrides(overrides(1));
+    EXPECT_TRUE(spinUntil([&] { return store.overrideCount() == 1; }));
+    writeOverrides(overrides(2));
+    EXPECT_TRUE(spinUntil([&] { return store.overrideCount() == 2; }));
+    const QString replacement = store.overridesPath() + QStringLiteral(".new");
+    writeFile(replacement, overrides(3));
+    QFile::remove(store.overridesPath());
+    ASSERT_TRUE(QFile::rename(replacement, store.overridesPath()));
+    EXPECT_TRUE(spinUntil([&] { return store.overrideCount() == 3; }));
+    EXPECT_TRUE(store.override(QStringLiteral("k2")));
+    writeOverrides(overrides(4));
+    EXPECT_TRUE(spinUntil([&] { return store.overrideCount() == 4; }));
+    QFile::remove(store.overridesPath());
+    EXPECT_TRUE(spinUntil([&] { return store.overrideCount() == 0; }));
+    // Each of the five changes was told.
+    EXPECT_GE(changes, 5);
 }

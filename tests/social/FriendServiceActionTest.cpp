@@ -191,10 +191,10 @@ TEST_F(FriendServiceTest, RemovingAFriendTakesThemOffWithoutFetching)
 {
     loadAll();
     backend.http().clearRequests();
-    run([this](FriendService::Done done) { service.removeFriend(theo.id, std::move(done)); });
+    run([this](FriendService::Done done) { service.removeFriend(theo.id, [done](bool) { done(); }); });
     EXPECT_EQ(friendNames(), QStringList{QStringLiteral("Omar")});
 
-    run([this](FriendService::Done done) { service.removeFriend(omar.id, std::move(done)); });
+    run([this](FriendService::Done done) { service.removeFriend(omar.id, [done](bool) { done(); }); });
     EXPECT_TRUE(service.friends().isEmpty());
     EXPECT_FALSE(social.areFriends(jane.id, omar.id));
     EXPECT_EQ(calls(),
@@ -210,7 +210,7 @@ TEST_F(FriendServiceTest, BlockingRemovesTheFriendAndTheirRequests)
     loadAll();
     ASSERT_EQ(service.pendingRequests().size(), 2);
     backend.http().clearRequests();
-    run([this](FriendService::Done done) { service.blockUser(lena.id, std::move(done)); });
+    run([this](FriendService::Done done) { service.blockUser(lena.id, [done](bool) { done(); }); });
 
     EXPECT_EQ(calls(), QStringList{QStringLiteral("POST rpc/block_user")});
     EXPECT_EQ(bodyOfLast(backend, "/rest/v1/rpc/block_user"),
@@ -218,6 +218,28 @@ TEST_F(FriendServiceTest, BlockingRemovesTheFriendAndTheirRequests)
     EXPECT_EQ(friendNames(), QStringList{QStringLiteral("Omar")});
     EXPECT_EQ(requestSenders(), QList<QUuid>{theo.id});
     EXPECT_TRUE(social.hasBlocked(jane.id, lena.id));
+}
+
+// The profile sheet stays open after a removal or block the backend refused.
+TEST_F(FriendServiceTest, RemovalsAndBlocksSayWhetherTheBackendTookThem)
+{
+    social.makeFriends(jane.id, lena.id);
+    loadAll();
+    const auto outcome = [this](const QByteArray &procedure, bool fails,
+                                const std::function<void(FriendService::ActionDone)> &start) {
+        if (fails)
+            backend.http().failNext("POST", "/rest/v1/rpc/" + procedure, serverError());
+        std::optional<bool> succeeded;
+        start([&succeeded](bool ok) { succeeded = ok; });
+        EXPECT_TRUE(spinUntil([&succeeded] { return succeeded.has_value(); }));
+        return succeeded.value_or(true);
+    };
+    EXPECT_FALSE(outcome("remove_friend", true, [this](auto done) { service.removeFriend(omar.id, done); }));
+    EXPECT_FALSE(outcome("block_user", true, [this](auto done) { service.blockUser(lena.id, done); }));
+    EXPECT_TRUE(outcome("remove_friend", false, [this](auto done) { service.removeFriend(omar.id, done); }));
+    EXPECT_TRUE(outcome("block_user", false, [this](auto done) { service.blockUser(lena.id, done); }));
+    account.client = nullptr; // nothing sent: nothing taken
+    EXPECT_FALSE(outcome("remove_friend", false, [this](auto done) { service.removeFriend(theo.id, done); }));
 }
 
 TEST_F(FriendServiceTest, FailedActionsSayWhatFailedAndChangeNothingElse)
@@ -233,9 +255,9 @@ TEST_F(FriendServiceTest, FailedActionsSayWhatFailedAndChangeNothingElse)
          QStringLiteral("Failed to accept friend request")},
         {"reject_friend_request", [this](auto done) { service.rejectRequest(lenasRequest, std::move(done)); },
          QStringLiteral("Failed to reject request")},
-        {"remove_friend", [this](auto done) { service.removeFriend(omar.id, std::move(done)); },
+        {"remove_friend", [this](auto done) { service.removeFriend(omar.id, [done](bool) { done(); }); },
          QStringLiteral("Failed to remove friend")},
-        {"block_user", [this](auto done) { service.blockUser(lena.id, std::move(done)); },
+        {"block_user", [this](auto done) { service.blockUser(lena.id, [done](bool) { done(); }); },
          QStringLiteral("Failed to block user")},
     };
     loadAll();
@@ -259,7 +281,7 @@ TEST_F(FriendServiceTest, AnActionAnsweredAfterResetNeitherReportsNorFetches)
     backend.http().hold();
     backend.http().failNext("POST", "/rest/v1/rpc/remove_friend", serverError());
     bool removed = false, accepted = false;
-    service.removeFriend(omar.id, [&removed] { removed = true; });
+    service.removeFriend(omar.id, [&removed](bool) { removed = true; });
     service.acceptRequest(lenasRequest, [&accepted] { accepted = true; });
     ASSERT_TRUE(spinUntil([this] { return backend.http().heldCount() == 2; }));
     service.reset();
@@ -374,8 +396,8 @@ TEST_F(FriendServiceTest, ListsReadBeforeARemoveOrBlockDoNotBringThePersonBack)
         QUuid person;
         std::function<void(FriendService::Done)> act;
     } cases[] = {
-        {"remove", omar.id, [this](auto done) { service.removeFriend(omar.id, std::move(done)); }},
-        {"block", lena.id, [this](auto done) { service.blockUser(lena.id, std::move(done)); }},
+        {"remove", omar.id, [this](auto done) { service.removeFriend(omar.id, [done](bool) { done(); }); }},
+        {"block", lena.id, [this](auto done) { service.blockUser(lena.id, [done](bool) { done(); }); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

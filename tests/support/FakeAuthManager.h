@@ -20,6 +20,7 @@ public:
 
     bool isAuthenticated() const override { return m_isAuthenticated; }
     std::optional<QString> currentUserEmail() const override { return m_currentUserEmail; }
+    std::optional<QString> currentUserId() const override { return userId; }
     bool isLoading() const override { return m_isLoading; }
     std::optional<QString> errorMessage() const override { return m_errorMessage; }
 
@@ -55,6 +56,7 @@ public:
     }
 
     int signInCalls = 0;
+    std::optional<QString> userId;
     QList<SignOutReason> signOuts;
 
 private:

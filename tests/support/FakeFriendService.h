@@ -19,7 +19,8 @@ namespace tamlo::test {
 // recorded in calls (and in log when set, as "friends.<operation>"); loadAll
 // finishes at once unless holdLoads is set, when its completion waits in heldLoads
 // for the test. The actions change nothing and finish on the next turn of the event
-// loop, sendRequest with sendReply and updateBuildingStatus with saveSucceeds.
+// loop, sendRequest with sendReply, updateBuildingStatus with saveSucceeds, removeFriend
+// and blockUser with actionsSucceed.
 class FakeFriendService final : public FriendServiceInterface
 {
 public:
@@ -90,8 +91,8 @@ public:
     }
     void acceptRequest(const QUuid &id, Done done = {}) override { act(QStringLiteral("acceptRequest"), id, done); }
     void rejectRequest(const QUuid &id, Done done = {}) override { act(QStringLiteral("rejectRequest"), id, done); }
-    void removeFriend(const QUuid &id, Done done = {}) override { act(QStringLiteral("removeFriend"), id, done); }
-    void blockUser(const QUuid &id, Done done = {}) override { act(QStringLiteral("blockUser"), id, done); }
+    void removeFriend(const QUuid &id, ActionDone done = {}) override { act(QStringLiteral("removeFriend"), id, done); }
+    void blockUser(const QUuid &id, ActionDone done = {}) override { act(QStringLiteral("blockUser"), id, done); }
     void updatePrivacy(bool share, Done done = {}) override
     {
         record(share ? QStringLiteral("updatePrivacy true") : QStringLiteral("updatePrivacy false"));
@@ -123,6 +124,7 @@ public:
     std::vector<std::function<void()>> heldLoads;
     std::optional<SendFriendRequestResponse> sendReply;
     bool saveSucceeds = true;
+    bool actionsSucceed = true; // what removeFriend and blockUser report
 
 private:
     void record(const QString &operation)
@@ -135,6 +137,10 @@ private:
     {
         record(operation + u' ' + id.toString(QUuid::WithoutBraces));
         later(std::move(done));
+    }
+    void act(const QString &operation, const QUuid &id, ActionDone done)
+    {
+        act(operation, id, Done(done ? [this, done] { done(actionsSucceed); } : Done()));
     }
     void later(std::function<void()> task)
     {

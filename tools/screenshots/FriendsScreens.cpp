@@ -1,15 +1,26 @@
 // The Friends page: empty, with friends in every status and requests, long and
-// unusual names, and the friend-code card through each answer to a request.
+// unusual names, and the friend-code card through each answer to a request; the
+// co-working card with two and five people, the co-work history and the activity
+// card; the activity feed; and the friend profile sheet in each status.
+#include "FakeAppTracker.h"
+#include "FakeFocusEngine.h"
 #include "ScreenRegistry.h"
 #include "StillFriendService.h"
 
 #include "platform/Scheduler.h"
+#include "social/GroupSessionService.h"
 #include "social/RealtimeActivityService.h"
 #include "social/SocialAccountInterface.h"
 #include "ui/components/SystemClipboard.h"
+#include "ui/friends/ActivityFeedView.h"
 #include "ui/friends/BuildingStatusCard.h"
 #include "ui/friends/FriendCodeCard.h"
+#include "ui/friends/FriendProfileView.h"
 #include "ui/friends/FriendsManagementView.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QMessageBox>
 
 namespace tamlo::screenshots {
 
@@ -29,11 +40,28 @@ NoAccount &noAccount()
     return account;
 }
 
+QUuid personId(int n);
+
+// Jane signed in, without a backend: she is told apart among a group's participants.
+class JaneAccount final : public SocialAccountInterface
+{
+public:
+    BackendClient *supabaseClient() const override { return nullptr; }
+    std::optional<QString> currentUserId() const override { return personId(0).toString(QUuid::WithoutBraces); }
+};
+
+JaneAccount &janeAccount()
+{
+    static JaneAccount account;
+    return account;
+}
+
 constexpr int kPageWidth = 780;
 constexpr int kPageHeight = 900;
 
 QUuid personId(int n)
 {
+    // n 0 is Jane, the person signed in.
     return QUuid(0x6f1c2a8e, 0x4b7d, 0x4e3a, 0x9c, 0x51, 0x2d, 0x8f, 0x0b, 0x7a, 0x6e, quint8(n));
 }
 
@@ -143,6 +171,141 @@ SendFriendRequestResponse replyWith(std::optional<QString> status, std::optional
     return reply;
 }
 
+// --- Co-working, the feed and the profile sheet
+
+const QStringList kPeople{QStringLiteral("Jane Doe"), QStringLiteral("Omar Haddad"), QStringLiteral("Lena Fischer"),
+                          QStringLiteral("Theo Martin"), QStringLiteral("Ana Souza")};
+
+ActivityFeedItem feedItem(int n, int actor, const QString &type, FeedPayload payload, double minutesAgo,
+                          const QDateTime &now, QMap<ReactionType, int> counts = {}, QSet<ReactionType> mine = {})
+{
+    ActivityFeedItem item;
+    item.id = personId(200 + n);
+    item.actorUserId = personId(actor);
+    item.actorDisplayName = kPeople.value(actor);
+    item.eventType = type;
+    item.payload = std::move(payload);
+    item.createdAt = now.addSecs(qint64(-minutesAgo * 60));
+    item.reactionCounts = std::move(counts);
+    item.myReactions = std::move(mine);
+    return item;
+}
+
+// Omar's and Lena's recent events, with reactions of every kind.
+QList<ActivityFeedItem> mixedFeed(const QDateTime &now)
+{
+    const QString completed = QStringLiteral("session_completed");
+    return {
+        feedItem(1, 1, completed,
+                 {{"active_duration", 1500}, {"primary_category", "Coding"}, {"primary_app", "Terminal"}}, 0.5, now,
+                 {{ReactionType::fire, 3}, {ReactionType::rocket, 1}}, {ReactionType::fire}),
+        feedItem(2, 2, QStringLiteral("deep_focus_achieved"), {{"focus_level", "deep3"}}, 42, now,
+                 {{ReactionType::clap, 12}}),
+        feedItem(3, 1, QStringLiteral("streak_milestone"), {{"streak_days", 7}}, 3 * 60, now, {},
+                 {ReactionType::strength}),
+        feedItem(
+            4, 1, completed, {{"duration_formatted", "1h 45m"}, {"primary_category", "Writing"}}, 26 * 60, now,
+            {{ReactionType::fire, 1}, {ReactionType::clap, 2}, {ReactionType::strength, 3}, {ReactionType::rocket, 4}}),
+    };
+}
+
+QWidget *feedView(ScreenContext &context, const QList<ActivityFeedItem> &items)
+{
+    auto *feed = new ActivityFeedView(context.clock, Scheduler::main(), {});
+    feed->setFeedItems(items);
+    return feed;
+}
+
+// The page of a person in a group with the first `people` of kPeople, with history and feed.
+QWidget *coworkingPage(ScreenContext &context, int people)
+{
+    Stage s = stage(context);
+    fillFriends(s);
+    s.friends->requests.clear();
+    s.friends->error.reset();
+    const QDateTime now = s.clock.now();
+    auto *groups = new GroupSessionService({janeAccount(), context.clock, Scheduler::main()}, context.owner);
+    GroupSession group{personId(90), GroupSession::kActive, personId(1), now.addSecs(-(3600 + 2 * 60 + 5)), {}};
+    QList<GroupParticipant> participants;
+    for (int n = 0; n < people; ++n) {
+        participants.append(
+            GroupParticipant{personId(90), personId(n), now.addSecs(-(3600 - n * 600)), std::nullopt, kPeople[n]});
+    }
+    groups->setGroup(group, participants);
+    QList<GroupSessionHistoryItem> history;
+    for (int n = 0; n < 7; ++n) {
+        GroupSessionHistoryItem item;
+        item.id = personId(300 + n);
+        item.createdAt = now.addSecs(-qint64(n) * 20 * 3600 - 2 * 3600);
+        item.endedAt = item.createdAt.addSecs(3600 + n * 11 * 60);
+        for (int p = 0; p <= (n + 1) % 5; ++p)
+            item.participants.append({personId(p), kPeople[p], item.createdAt, item.endedAt, std::nullopt});
+        history.append(item);
+    }
+    groups->setGroupHistory(history);
+    FriendLiveActivity lena = activity(2, kPeople[2], ActivityStatus::idle, 30, now);
+    lena.location = QStringLiteral("City Library");
+    FriendLiveActivity theo =
+        activity(3, kPeople[3], ActivityStatus::focusing, 200, now, 2400, QStringLiteral("Writing"));
+    theo.focusLevel = FocusLevel::deep1;
+    FriendLiveActivity omar = activity(1, kPeople[1], ActivityStatus::focusing, 20, now, 4320, QStringLiteral("Coding"),
+                                       QStringLiteral("Terminal"));
+    omar.focusLevel = FocusLevel::deep2;
+    omar.location = QStringLiteral("Home");
+    s.activity->setFriendActivities({{personId(1), omar}, {personId(2), lena}, {personId(3), theo}});
+    s.activity->setRecentFeedItems(mixedFeed(now));
+
+    auto *engine = new test::FakeFocusEngine(context.owner);
+    engine->clock.set(now);
+    engine->setSessionActive(true);
+    engine->setElapsedSeconds(2712);
+    engine->setFocusLevel(FocusLevel::deep1);
+    engine->setCurrentSessionActivityBreakdown({{AppCategory::coding, 1500},
+                                                {AppCategory::writing, 700},
+                                                {AppCategory::research, 400},
+                                                {AppCategory::communication, 112}});
+    engine->setSessionLocation(QStringLiteral("Studio"), std::nullopt);
+    auto *tracker = new test::FakeAppTracker(context.owner);
+    TrackedApp app;
+    app.name = QStringLiteral("Terminal");
+    app.category = AppCategory::coding;
+    tracker->setCurrentApp(app);
+
+    FriendsPageViewModel::Services services{*s.friends,        groups,  s.activity,        engine, &janeAccount(),
+                                            systemClipboard(), s.clock, Scheduler::main(), tracker};
+    auto *view = new FriendsManagementView(services);
+    // The copies and the feed are taken once loading has finished; stand-ins end at once.
+    view->viewModel().appear();
+    for (int turn = 0; turn < 100 && !view->viewModel().hasLoaded(); ++turn)
+        QCoreApplication::processEvents();
+    return view;
+}
+
+FriendProfile omarProfile()
+{
+    return friendProfile(1, kPeople[1], QStringLiteral("omar2345"), QStringLiteral("a compiler for tide tables"));
+}
+
+// The sheet for Omar with a live status (none: offline), showing his events of the mixed feed.
+FriendProfileView *profileSheet(ScreenContext &context, std::optional<FriendLiveActivity> live)
+{
+    auto *sheet = new FriendProfileView(omarProfile(), {}, context.clock, Scheduler::main());
+    sheet->setWindowFlags(Qt::Widget);
+    sheet->model().setLiveActivity(std::move(live));
+    sheet->model().setFeedItems(mixedFeed(context.clock.now()));
+    return sheet;
+}
+
+FriendLiveActivity omarLive(const QDateTime &now, ActivityStatus status, FocusLevel level)
+{
+    FriendLiveActivity a =
+        activity(1, kPeople[1], status, 10, now, status == ActivityStatus::focusing ? 1500 : 0,
+                 status == ActivityStatus::focusing ? std::optional(QStringLiteral("Coding")) : std::nullopt,
+                 QStringLiteral("Terminal"));
+    a.focusLevel = level;
+    return a;
+}
+
 } // namespace
 
 void addFriendsScreens(ScreenList &screens)
@@ -241,6 +404,68 @@ void addFriendsScreens(ScreenList &screens)
             },
             QSize(FriendsManagementView::kSideColumnWidth, 0));
     }
+    screens.add(
+        QStringLiteral("friends/coworking-two"), [](ScreenContext &context) { return coworkingPage(context, 2); },
+        QSize(kPageWidth, 1280), 0);
+    screens.add(
+        QStringLiteral("friends/coworking-five"), [](ScreenContext &context) { return coworkingPage(context, 5); },
+        QSize(kPageWidth, 1420), 0);
+    screens.add(
+        QStringLiteral("friends/feed-empty"), [](ScreenContext &context) { return feedView(context, {}); },
+        QSize(FriendProfileView::kWidth - 48, 0));
+    screens.add(
+        QStringLiteral("friends/feed-reactions"),
+        [](ScreenContext &context) { return feedView(context, mixedFeed(context.clock.now())); },
+        QSize(FriendProfileView::kWidth - 48, 0));
+    screens.add(
+        QStringLiteral("friends/profile-deep2"),
+        [](ScreenContext &context) {
+            return profileSheet(context, omarLive(context.clock.now(), ActivityStatus::focusing, FocusLevel::deep2));
+        },
+        QSize(FriendProfileView::kWidth, 720), 0);
+    screens.add(
+        QStringLiteral("friends/profile-idle"),
+        [](ScreenContext &context) {
+            return profileSheet(context, omarLive(context.clock.now(), ActivityStatus::idle, FocusLevel::idle));
+        },
+        QSize(FriendProfileView::kWidth, 720), 0);
+    screens.add(
+        QStringLiteral("friends/profile-offline-remove"),
+        [](ScreenContext &context) {
+            // The sheet beside the confirmation it opens.
+            auto *both = new QWidget;
+            auto *row = new QHBoxLayout(both);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(24);
+            FriendProfileView *sheet =
+                profileSheet(context, omarLive(context.clock.now(), ActivityStatus::offline, FocusLevel::idle));
+            sheet->setParent(both);
+            sheet->setWindowFlags(Qt::Widget);
+            sheet->setFixedHeight(560);
+            row->addWidget(sheet, 0, Qt::AlignTop);
+            sheet->model().askToRemove();
+            QMessageBox *confirmation = sheet->confirmation();
+            confirmation->setParent(both);
+            confirmation->setWindowFlags(Qt::Widget);
+            row->addWidget(confirmation, 0, Qt::AlignTop);
+            return both;
+        },
+        QSize(), 24);
+    screens.add(
+        QStringLiteral("friends/profile-remove-failed"),
+        [](ScreenContext &context) {
+            auto *sheet = new FriendProfileView(
+                omarProfile(),
+                {{},
+                 [](FriendProfileViewModel::Outcome outcome) { outcome(QStringLiteral("Failed to remove friend")); },
+                 {}},
+                context.clock, Scheduler::main());
+            sheet->setWindowFlags(Qt::Widget);
+            sheet->model().askToRemove();
+            sheet->model().confirm();
+            return sheet;
+        },
+        QSize(FriendProfileView::kWidth, 520), 0);
     screens.add(
         QStringLiteral("friends/code-copied"),
         [](ScreenContext &context) {

@@ -62,6 +62,7 @@ void addBannerScreens(ScreenList &screens);
 void addShellScreens(ScreenList &screens);
 void addFriendsScreens(ScreenList &screens);
 void addMainWindowScreens(ScreenList &screens);
+void addDashboardScreens(ScreenList &screens);
 void addOnboardingScreens(ScreenList &screens);
 void addUpdateScreens(ScreenList &screens);
 void addSettingsScreens(ScreenList &screens);

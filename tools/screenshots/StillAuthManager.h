@@ -19,6 +19,7 @@ public:
     {}
     bool isAuthenticated() const override { return m_email.has_value(); }
     std::optional<QString> currentUserEmail() const override { return m_email; }
+    std::optional<QString> currentUserId() const override { return std::nullopt; }
     bool isLoading() const override { return m_isLoading; }
     std::optional<QString> errorMessage() const override { return m_errorMessage; }
     void signInWithGoogle() override {}

@@ -41,8 +41,8 @@ public:
     }
     void acceptRequest(const QUuid &, Done done = {}) override { later(std::move(done)); }
     void rejectRequest(const QUuid &, Done done = {}) override { later(std::move(done)); }
-    void removeFriend(const QUuid &, Done done = {}) override { later(std::move(done)); }
-    void blockUser(const QUuid &, Done done = {}) override { later(std::move(done)); }
+    void removeFriend(const QUuid &, ActionDone done = {}) override { later(answer(std::move(done))); }
+    void blockUser(const QUuid &, ActionDone done = {}) override { later(answer(std::move(done))); }
     void updatePrivacy(bool, Done done = {}) override { later(std::move(done)); }
     void updateBuildingStatus(const std::optional<QString> &, SaveDone done = {}) override
     {
@@ -63,6 +63,16 @@ public:
     std::optional<QString> sendError;
 
 private:
+    // Removals and blocks fail here, so a sheet shows their error.
+    Done answer(ActionDone done)
+    {
+        return [this, done = std::move(done)] {
+            error = QStringLiteral("Failed to remove friend");
+            emit errorMessageChanged();
+            if (done)
+                done(false);
+        };
+    }
     void later(std::function<void()> task)
     {
         if (task)

@@ -139,6 +139,7 @@ int main(int argc, char **argv)
     addShellScreens(screens);
     addFriendsScreens(screens);
     addMainWindowScreens(screens);
+    addDashboardScreens(screens);
     addOnboardingScreens(screens);
     addUpdateScreens(screens);
     addSettingsScreens(screens);

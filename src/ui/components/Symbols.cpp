@@ -81,6 +81,7 @@ constexpr std::array kSymbols = std::to_array<SymbolGlyph>({
     {"minus.circle.fill", "remove_circle"},
     {"moon.stars.fill", "nights_stay"},
     {"moon.zzz", "bedtime"},
+    {"number", "tag"},
     {"paintbrush.fill", "brush"},
     {"person.2", "people_outline"},
     {"person.2.fill", "group"},
@@ -196,6 +197,8 @@ SymbolIcon::SymbolIcon(QString symbol, double size, QColor color, QWidget *paren
 
 void SymbolIcon::setSymbol(const QString &symbol)
 {
+    if (symbol == m_symbol)
+        return;
     m_symbol = symbol;
     update();
 }

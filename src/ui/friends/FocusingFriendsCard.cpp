@@ -52,14 +52,8 @@ FocusingFriendsCard::FocusingFriendsCard(FriendsPageViewModel &page, QWidget *pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(0, 0, 0, 0);
-    header->addWidget(new SymbolIcon(QStringLiteral("person.2.fill"), 10, Theme::accent(), content));
-    header->addWidget(
-        new TextLabel(QStringLiteral("Co-working"), systemFont(11, FontWeight::medium), Theme::textMuted(), content));
-    header->addStretch(1);
-    header->addWidget(m_online);
-    column->addLayout(header);
+    column->addLayout(
+        cardHeader(QStringLiteral("person.2.fill"), Theme::accent(), QStringLiteral("Co-working"), m_online, content));
 
     m_empty->setWrappedCentered();
     auto *emptyBox = new QVBoxLayout;

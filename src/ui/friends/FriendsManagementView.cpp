@@ -7,8 +7,11 @@
 #include "ui/components/Typography.h"
 #include "ui/friends/BuildingStatusCard.h"
 #include "ui/friends/CountPill.h"
+#include "ui/friends/CoworkHistorySection.h"
+#include "ui/friends/CoworkingCard.h"
 #include "ui/friends/FocusingFriendsCard.h"
 #include "ui/friends/FriendCodeCard.h"
+#include "ui/friends/FriendProfileView.h"
 #include "ui/friends/FriendsListSection.h"
 #include "ui/friends/PendingRequestsSection.h"
 
@@ -65,9 +68,10 @@ FriendsManagementView::FriendsManagementView(FriendsPageViewModel::Services serv
     title->addLayout(counts);
     page->addLayout(title);
 
-    // The co-working card's place: shown while the person co-works with someone.
+    // The co-working card: shown while the person co-works with someone.
     m_coworking = new QWidget(content);
-    m_coworkingSlot = column(m_coworking, 0);
+    m_coworkingCard = new CoworkingCard(*m_page, m_coworking);
+    column(m_coworking, 0)->addWidget(m_coworkingCard);
     m_coworking->hide();
     page->addWidget(m_coworking);
 
@@ -91,19 +95,16 @@ FriendsManagementView::FriendsManagementView(FriendsPageViewModel::Services serv
     friendsRow->addWidget(side, 0, Qt::AlignTop);
     page->addLayout(friendsRow);
 
-    // The co-work history beside the activity card; the row shows once they have content.
+    // The co-work history beside the activity card.
     m_history = new QWidget(content);
     auto *historyRow = new QHBoxLayout(m_history);
     historyRow->setContentsMargins(0, 0, 0, 0);
     historyRow->setSpacing(16);
-    m_historySlot = new QVBoxLayout;
-    m_historySlot->setSpacing(12);
-    historyRow->addLayout(m_historySlot, 1);
-    auto *activity = new QWidget(m_history);
-    activity->setFixedWidth(kSideColumnWidth);
-    m_activitySlot = column(activity, 0);
-    historyRow->addWidget(activity, 0, Qt::AlignTop);
-    m_history->hide();
+    m_historySection = new CoworkHistorySection(*m_page, m_history);
+    historyRow->addWidget(m_historySection, 1, Qt::AlignTop);
+    m_activityCard = new ActivityCard(*m_page, m_history);
+    m_activityCard->setFixedWidth(kSideColumnWidth);
+    historyRow->addWidget(m_activityCard, 0, Qt::AlignTop);
     page->addWidget(m_history);
 
     // Location sharing.
@@ -130,8 +131,51 @@ void FriendsManagementView::render()
     m_focusingPill->setValue(m_page->focusingCount());
     m_sessionsPill->setValue(m_page->sessionsCount());
     m_requests->setVisible(m_page->showsPendingRequests());
+    m_coworking->setVisible(m_page->showsCoworkingCard());
     m_locationSwitch->setOn(m_page->shareLocation());
     orderFocus();
+    presentProfile();
+}
+
+void FriendsManagementView::presentProfile()
+{
+    const std::optional<FriendProfile> &selected = m_page->selectedFriendForProfile();
+    if (m_profileSheet && (!selected || m_profileSheet->model().profile().id != selected->id)) {
+        FriendProfileView *closing = m_profileSheet;
+        m_profileSheet = nullptr;
+        closing->close();
+        closing->deleteLater();
+    }
+    if (!selected)
+        return;
+    if (!m_profileSheet) {
+        const QPointer<FriendsPageViewModel> page(m_page);
+        FriendProfileViewModel::Callbacks callbacks;
+        callbacks.onToggleReaction = [page](const QUuid &id, ReactionType type) {
+            if (page)
+                page->toggleReaction(id, type);
+        };
+        callbacks.onRemoveFriend = [page](FriendProfileViewModel::Outcome outcome) {
+            if (page)
+                page->removeFriendFromProfile(std::move(outcome));
+        };
+        callbacks.onBlockUser = [page](FriendProfileViewModel::Outcome outcome) {
+            if (page)
+                page->blockUserFromProfile(std::move(outcome));
+        };
+        m_profileSheet =
+            new FriendProfileView(*selected, std::move(callbacks), m_page->clock(), m_page->scheduler(), window());
+        connect(m_profileSheet, &QDialog::finished, m_page, [page] {
+            if (page)
+                page->closeProfile();
+        });
+        m_profileSheet->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    // The sheet shows the page's copies as they change.
+    m_profileSheet->model().setLiveActivity(m_page->liveActivity(selected->id));
+    m_profileSheet->model().setFeedItems(m_page->feedItems());
+    if (!m_profileSheet->isVisible() && isVisible())
+        m_profileSheet->open();
 }
 
 void FriendsManagementView::orderFocus()
@@ -139,8 +183,9 @@ void FriendsManagementView::orderFocus()
     // Children are listed depth first in the order they were made, and every list
     // makes its rows in their order, so this is the reading order of each column.
     QList<QWidget *> chain;
-    for (QWidget *section : std::initializer_list<QWidget *>{m_coworking, m_requests, m_friends, m_codeCard,
-                                                             m_focusingCard, m_buildingCard, m_history}) {
+    for (QWidget *section :
+         std::initializer_list<QWidget *>{m_coworking, m_requests, m_friends, m_codeCard, m_focusingCard,
+                                          m_buildingCard, m_historySection, m_activityCard}) {
         for (QWidget *widget : section->findChildren<QWidget *>()) {
             if (widget->focusPolicy() & Qt::TabFocus)
                 chain.append(widget);
@@ -161,6 +206,12 @@ void FriendsManagementView::hideEvent(QHideEvent *event)
 {
     QScrollArea::hideEvent(event);
     m_page->disappear();
+}
+
+FriendsManagementView::~FriendsManagementView()
+{
+    // The sheet lives in the window, not in the page: it goes with the page.
+    delete m_profileSheet.data();
 }
 
 } // namespace tamlo

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ui/friends/FriendProfileView.h"
 #include "ui/friends/FriendsPageViewModel.h"
 
+#include <QPointer>
 #include <QScrollArea>
 
 class QHBoxLayout;
@@ -9,8 +11,11 @@ class QVBoxLayout;
 
 namespace tamlo {
 
+class ActivityCard;
 class BuildingStatusCard;
 class CountPill;
+class CoworkHistorySection;
+class CoworkingCard;
 class FocusingFriendsCard;
 class FriendCodeCard;
 class FriendsListSection;
@@ -20,8 +25,9 @@ class ToggleSwitch;
 // The Friends page of the main window: one scrolling column of the title with its
 // counts, the co-working card, the pending requests, the friends list beside the
 // code, focusing-friends and building-status cards, the co-work history beside the
-// activity card, and the location-sharing switch. It draws what its view model
-// says and hands every action to it; it loads each time it is shown.
+// activity card, and the location-sharing switch; and a friend's profile sheet
+// while one is selected. It draws what its view model says and hands every action
+// to it; it loads each time it is shown.
 class FriendsManagementView : public QScrollArea
 {
     Q_OBJECT
@@ -31,6 +37,7 @@ public:
     static constexpr int kSideColumnWidth = 260;
 
     explicit FriendsManagementView(FriendsPageViewModel::Services services, QWidget *parent = nullptr);
+    ~FriendsManagementView() override;
 
     FriendsPageViewModel &viewModel() const { return *m_page; }
 
@@ -42,10 +49,11 @@ public:
     BuildingStatusCard *buildingStatusCard() const { return m_buildingCard; }
     ToggleSwitch *locationSharingSwitch() const { return m_locationSwitch; }
 
-    // Where the co-working card, the co-work history and the activity card stand.
-    QVBoxLayout *coworkingSlot() const { return m_coworkingSlot; }
-    QVBoxLayout *historySlot() const { return m_historySlot; }
-    QVBoxLayout *activitySlot() const { return m_activitySlot; }
+    CoworkingCard *coworkingCard() const { return m_coworkingCard; }
+    CoworkHistorySection *coworkHistory() const { return m_historySection; }
+    ActivityCard *activityCard() const { return m_activityCard; }
+    // The open profile sheet, if any.
+    FriendProfileView *profileSheet() const { return m_profileSheet; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -55,21 +63,24 @@ private:
     void render();
     // Rows made anew join the end of the focus chain; Tab goes in reading order again.
     void orderFocus();
+    // Opens the sheet while a friend is selected, keeps it current, closes it after.
+    void presentProfile();
 
     FriendsPageViewModel *m_page;
     CountPill *m_friendsPill;
     CountPill *m_focusingPill;
     CountPill *m_sessionsPill;
     QWidget *m_coworking;
-    QVBoxLayout *m_coworkingSlot;
+    CoworkingCard *m_coworkingCard;
     PendingRequestsSection *m_requests;
     FriendsListSection *m_friends;
     FriendCodeCard *m_codeCard;
     FocusingFriendsCard *m_focusingCard;
     BuildingStatusCard *m_buildingCard;
     QWidget *m_history;
-    QVBoxLayout *m_historySlot;
-    QVBoxLayout *m_activitySlot;
+    CoworkHistorySection *m_historySection;
+    ActivityCard *m_activityCard;
+    QPointer<FriendProfileView> m_profileSheet;
     ToggleSwitch *m_locationSwitch;
     QWidget *m_content;
 };

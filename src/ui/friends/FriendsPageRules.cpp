@@ -108,11 +108,11 @@ QList<FriendLiveActivity> focusingFriends(const QHash<QUuid, FriendLiveActivity>
     return out;
 }
 
-QString relativeTime(const QDateTime &createdAt, const QDateTime &now)
+QString relativeTime(const QDateTime &createdAt, const QDateTime &now, const QString &recent)
 {
     const double age = secondsBetween(createdAt, now);
     if (!(age >= 60))
-        return QStringLiteral("just now");
+        return recent;
     const auto whole = [age](double unit) { return QString::number(truncToInt64(age / unit)); };
     if (age < 3600)
         return whole(60) + QStringLiteral("m ago");

@@ -64,9 +64,10 @@ StatusLine friendStatusLine(const FriendProfile &profile, const std::optional<Fr
 // The friends focusing now with a current status, longest session first.
 QList<FriendLiveActivity> focusingFriends(const QHash<QUuid, FriendLiveActivity> &activities, const QDateTime &now);
 
-// The age of a request: "just now" under a minute (and for dates in the future),
-// then "5m ago", "3h ago", "2d ago" (whole units, no space).
-QString relativeTime(const QDateTime &createdAt, const QDateTime &now);
+// The age of a request: "just now" (or recent) under a minute and for dates in the
+// future, then "5m ago", "3h ago", "2d ago" (whole units, no space).
+QString relativeTime(const QDateTime &createdAt, const QDateTime &now,
+                     const QString &recent = QStringLiteral("just now"));
 
 // The friend code as the card shows it.
 QString displayedFriendCode(const QString &myFriendCode);

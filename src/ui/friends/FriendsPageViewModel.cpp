@@ -1,6 +1,7 @@
 #include "ui/friends/FriendsPageViewModel.h"
 
 #include "engine/FocusEngineInterface.h"
+#include "engine/TextFormatting.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
@@ -8,6 +9,7 @@
 #include "social/GroupSessionService.h"
 #include "social/RealtimeActivityService.h"
 #include "social/SocialAccountInterface.h"
+#include "tracking/AppTrackerInterface.h"
 
 #include <QMetaObject>
 
@@ -21,6 +23,7 @@ FriendsPageViewModel::FriendsPageViewModel(Services services, QObject *parent)
     , m_groupSessionService(services.groupSessionService)
     , m_activityService(services.activityService)
     , m_focusViewModel(services.focusViewModel)
+    , m_appTracker(services.appTracker)
     , m_account(services.account)
     , m_clipboard(services.clipboard)
     , m_clock(services.clock)
@@ -55,16 +58,20 @@ void FriendsPageViewModel::observeServices()
             connect(m_activityService, signal, this, &FriendsPageViewModel::queueRefresh);
     }
 
-    // The running session only shows in the co-working card's figures.
+    // The running session and the application in front only show in the co-working card.
+    const auto coworkingChanged = [this] {
+        if (showsCoworkingCard())
+            emit changed();
+    };
     if (m_focusViewModel) {
         for (const auto signal :
-             {&FocusEngineInterface::isSessionActiveChanged, &FocusEngineInterface::elapsedSecondsChanged}) {
-            connect(m_focusViewModel, signal, this, [this] {
-                if (showsCoworkingCard())
-                    emit changed();
-            });
-        }
+             {&FocusEngineInterface::isSessionActiveChanged, &FocusEngineInterface::elapsedSecondsChanged,
+              &FocusEngineInterface::focusLevelChanged, &FocusEngineInterface::currentSessionActivityBreakdownChanged,
+              &FocusEngineInterface::sessionLocationDisplayStringChanged})
+            connect(m_focusViewModel, signal, this, coworkingChanged);
     }
+    if (m_appTracker)
+        connect(m_appTracker, &AppTrackerInterface::currentAppChanged, this, coworkingChanged);
 }
 
 QDateTime FriendsPageViewModel::now() const
@@ -279,6 +286,63 @@ GroupFigures FriendsPageViewModel::groupFigures() const
     return friends::groupFigures(otherPresentParticipants(), m_friendActivities, active, elapsed, now());
 }
 
+AvatarStack FriendsPageViewModel::sessionAvatars() const
+{
+    return friends::sessionAvatars(presentParticipants());
+}
+
+OwnMemberCard FriendsPageViewModel::ownMemberCard() const
+{
+    OwnMemberCard card;
+    const QDateTime moment = now();
+    if (m_focusViewModel) {
+        card.sessionActive = m_focusViewModel->isSessionActive();
+        card.clock = formatClockTime(m_focusViewModel->elapsedSeconds());
+        card.level = m_focusViewModel->focusLevel();
+        if (!m_focusViewModel->currentSessionActivityBreakdown().isEmpty())
+            card.shares = categoryShareRows(m_focusViewModel->categoryPercentages());
+        card.location = m_focusViewModel->sessionLocationDisplayString();
+    } else {
+        card.clock = formatClockTime(0);
+    }
+    if (m_appTracker) {
+        if (const std::optional<TrackedApp> app = m_appTracker->currentApp()) {
+            card.appCategory = rawValue(app->category);
+            card.appName = app->name.isEmpty() ? QStringLiteral("Unknown") : app->name;
+        }
+    }
+    if (const std::optional<QDateTime> joined = ownJoinTime())
+        card.inGroup = inGroupText(*joined, moment);
+    return card;
+}
+
+QList<std::pair<QUuid, MemberCard>> FriendsPageViewModel::memberCards() const
+{
+    QList<std::pair<QUuid, MemberCard>> cards;
+    const QDateTime moment = now();
+    for (const GroupParticipant &p : otherPresentParticipants())
+        cards.append({p.userId, memberCard(p, liveActivity(p.userId), moment)});
+    return cards;
+}
+
+QList<HistoryRow> FriendsPageViewModel::historyRows() const
+{
+    return friends::historyRows(m_groupHistory, currentUser(), now());
+}
+
+QList<ActivityRow> FriendsPageViewModel::activityRows() const
+{
+    return friends::activityRows(m_feedItems);
+}
+
+std::optional<FriendLiveActivity> FriendsPageViewModel::liveActivity(const QUuid &userId) const
+{
+    const auto found = m_friendActivities.constFind(userId);
+    if (found == m_friendActivities.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
 // --- Inputs
 
 void FriendsPageViewModel::setFriendCodeInput(const QString &text)
@@ -425,16 +489,63 @@ void FriendsPageViewModel::closeProfile()
     emit changed();
 }
 
-void FriendsPageViewModel::removeFriendFromProfile()
+void FriendsPageViewModel::runProfileAction(void (FriendServiceInterface::*action)(const QUuid &,
+                                                                                   std::function<void(bool)>),
+                                            const QString &fallbackError, FriendProfileViewModel::Outcome outcome)
 {
-    if (m_selectedFriendForProfile)
-        removeFriend(m_selectedFriendForProfile->id);
+    if (!m_selectedFriendForProfile || !m_friendService) {
+        if (outcome)
+            outcome(fallbackError);
+        return;
+    }
+    (m_friendService->*action)(m_selectedFriendForProfile->id, [service = m_friendService, fallbackError,
+                                                                outcome = std::move(outcome)](bool done) {
+        if (!outcome)
+            return;
+        if (done)
+            outcome(std::nullopt);
+        else
+            outcome(service ? service->errorMessage().value_or(fallbackError) : fallbackError);
+    });
 }
 
-void FriendsPageViewModel::blockUserFromProfile()
+void FriendsPageViewModel::removeFriendFromProfile(FriendProfileViewModel::Outcome outcome)
 {
-    if (m_selectedFriendForProfile)
-        blockUser(m_selectedFriendForProfile->id);
+    runProfileAction(&FriendServiceInterface::removeFriend, QStringLiteral("Failed to remove friend"),
+                     std::move(outcome));
+}
+
+void FriendsPageViewModel::blockUserFromProfile(FriendProfileViewModel::Outcome outcome)
+{
+    runProfileAction(&FriendServiceInterface::blockUser, QStringLiteral("Failed to block user"), std::move(outcome));
+}
+
+void FriendsPageViewModel::refreshFeed()
+{
+    if (!m_activityService) {
+        m_feedItems.clear();
+        ++m_feedGeneration;
+        emit changed();
+        return;
+    }
+    m_activityService->fetchFeed([self = QPointer(this)] {
+        if (!self)
+            return;
+        self->takeFeed();
+        emit self->changed();
+    });
+}
+
+void FriendsPageViewModel::leaveCoworkSession()
+{
+    const auto refresh = [self = QPointer(this)] {
+        if (self)
+            self->refreshFromServices();
+    };
+    if (m_groupSessionService)
+        m_groupSessionService->leaveGroup(refresh);
+    else
+        QMetaObject::invokeMethod(this, refresh, Qt::QueuedConnection);
 }
 
 void FriendsPageViewModel::flipReaction(const QUuid &feedItemId, ReactionType type)

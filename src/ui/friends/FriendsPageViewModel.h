@@ -6,6 +6,9 @@
 #include "social/GroupSession.h"
 #include "social/GroupSessionHistoryItem.h"
 #include "social/SendFriendRequestResponse.h"
+#include "ui/friends/CoworkRules.h"
+#include "ui/friends/FeedRules.h"
+#include "ui/friends/FriendProfileViewModel.h"
 #include "ui/friends/FriendsPageRules.h"
 
 #include <QHash>
@@ -19,6 +22,7 @@
 
 namespace tamlo {
 
+class AppTrackerInterface;
 class Clipboard;
 class Clock;
 class FocusEngineInterface;
@@ -95,6 +99,7 @@ public:
         Clipboard &clipboard;
         const Clock &clock;
         Scheduler &scheduler;
+        AppTrackerInterface *appTracker = nullptr; // the application in front, for the own member card
     };
 
     explicit FriendsPageViewModel(Services services, QObject *parent = nullptr);
@@ -123,6 +128,10 @@ public:
     const QList<ActivityFeedItem> &feedItems() const { return m_feedItems; }
     bool buildingStatusSaved() const { return m_buildingStatusSaved; }
 
+    const Clock &clock() const { return m_clock; }
+    Scheduler &scheduler() const { return m_scheduler; }
+    QDateTime now() const;
+
     // --- What the page shows, worked out when asked
     int friendsCount() const;
     int focusingCount() const;
@@ -140,6 +149,15 @@ public:
     QList<GroupParticipant> otherPresentParticipants() const;
     std::optional<QDateTime> ownJoinTime() const;
     friends::GroupFigures groupFigures() const;
+    friends::AvatarStack sessionAvatars() const;
+    friends::OwnMemberCard ownMemberCard() const;
+    // One card per other present participant, in the participants' order.
+    QList<std::pair<QUuid, friends::MemberCard>> memberCards() const;
+    // The co-work history and the activity card.
+    QList<friends::HistoryRow> historyRows() const;
+    QList<friends::ActivityRow> activityRows() const;
+    // A friend's live status as the page last copied it.
+    std::optional<FriendLiveActivity> liveActivity(const QUuid &userId) const;
 
     // --- Inputs the person types
     void setFriendCodeInput(const QString &text);
@@ -160,9 +178,14 @@ public:
     // A row or "View Profile" opens the friend's profile; closing it clears the choice.
     void showProfile(const QUuid &friendId);
     void closeProfile();
-    // The profile sheet's handlers, for the friend it shows.
-    void removeFriendFromProfile();
-    void blockUserFromProfile();
+    // The profile sheet's handlers, for the friend it shows: the outcome gets the
+    // service's error when the backend did not take the action.
+    void removeFriendFromProfile(FriendProfileViewModel::Outcome outcome = {});
+    void blockUserFromProfile(FriendProfileViewModel::Outcome outcome = {});
+    // Reads the feed again (empties it without an activity service).
+    void refreshFeed();
+    // Leaves the co-working group, then renews the copies whatever came of it.
+    void leaveCoworkSession();
     // Shows the change at once and sends it; takes it back when the backend did not
     // take it, unless the feed was read again meanwhile.
     void toggleReaction(const QUuid &feedItemId, ReactionType type);
@@ -178,12 +201,14 @@ private:
     void takeFeed();
     void showAddFriendResult(const std::optional<SendFriendRequestResponse> &reply);
     void flipReaction(const QUuid &feedItemId, ReactionType type);
-    QDateTime now() const;
+    void runProfileAction(void (FriendServiceInterface::*action)(const QUuid &, std::function<void(bool)>),
+                          const QString &fallbackError, FriendProfileViewModel::Outcome outcome);
 
     QPointer<FriendServiceInterface> m_friendService;
     QPointer<GroupSessionService> m_groupSessionService;
     QPointer<RealtimeActivityService> m_activityService;
     QPointer<FocusEngineInterface> m_focusViewModel;
+    QPointer<AppTrackerInterface> m_appTracker;
     const SocialAccountInterface *m_account;
     Clipboard &m_clipboard;
     const Clock &m_clock;

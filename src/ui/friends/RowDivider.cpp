@@ -1,7 +1,12 @@
 #include "ui/friends/RowDivider.h"
 
 #include "ui/components/Painting.h"
+#include "ui/components/Symbols.h"
+#include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
+#include "ui/components/Typography.h"
+
+#include <QHBoxLayout>
 
 #include <QLayoutItem>
 #include <QPainter>
@@ -35,6 +40,19 @@ void addRow(QVBoxLayout *layout, QWidget *row)
 {
     layout->addWidget(row);
     row->show();
+}
+
+QHBoxLayout *cardHeader(const QString &symbol, const QColor &symbolColor, const QString &title, QWidget *trailing,
+                        QWidget *owner)
+{
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    header->addWidget(new SymbolIcon(symbol, 10, symbolColor, owner), 0, Qt::AlignVCenter);
+    header->addWidget(new TextLabel(title, systemFont(11, FontWeight::medium), Theme::textMuted(), owner), 0,
+                      Qt::AlignVCenter);
+    header->addStretch(1);
+    header->addWidget(trailing, 0, Qt::AlignVCenter);
+    return header;
 }
 
 } // namespace tamlo

@@ -4,6 +4,7 @@
 #include "engine/FocusEngineInterface.h"
 #include "location/LocationCategorizationManager.h"
 #include "location/LocationManager.h"
+#include "location/UserPlaceOverrideStore.h"
 #include "social/FriendServiceInterface.h"
 #include "social/GroupSessionService.h"
 #include "social/RealtimeActivityService.h"
@@ -39,6 +40,8 @@ struct MainWindowServices
     UserDefaults *defaults = nullptr;
     QPointer<AuthManagerInterface> authManager;
     QPointer<OnboardingManager> onboardingManager;
+    // The person's place overrides, one store for the program.
+    QPointer<UserPlaceOverrideStore> placeOverrides;
     // The update state and banner; absent until the program has an updater.
     QPointer<UpdateBannerSource> updateBanner;
     // What each new settings page is made with; without it the tab shows no settings.

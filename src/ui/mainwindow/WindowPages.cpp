@@ -1,12 +1,21 @@
 #include "ui/mainwindow/WindowPages.h"
 
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
+#include "social/SocialAccountInterface.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
+#include "ui/components/SystemClipboard.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
+#include "ui/friends/FriendsManagementView.h"
 #include "ui/mainwindow/MainWindowServices.h"
 #include "ui/mainwindow/MainWindowState.h"
+#include "ui/mainwindow/dashboard/DashboardView.h"
+
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
 #include "ui/onboarding/OnboardingContainerView.h"
 #include "ui/settings/SettingsView.h"
 
@@ -23,16 +32,44 @@ QWidget *comingPage(WindowTab tab, QWidget *parent)
     return new MessagePage(symbolName(tab), rawValue(tab), QString::fromLatin1(kComingSoon), parent);
 }
 
+// The Friends page, made with the window's social services, engine and tracker.
+QWidget *friendsPage(const MainWindowServices &services, QWidget *parent)
+{
+    static SharedAuthManagerAccount account;
+    FriendsPageViewModel::Services page{*services.friendService,
+                                        services.groupSessionService,
+                                        services.activityService,
+                                        services.focusViewModel,
+                                        &account,
+                                        systemClipboard(),
+                                        services.clock ? *services.clock : Clock::system(),
+                                        services.scheduler ? *services.scheduler : Scheduler::main(),
+                                        services.appTracker};
+    return new FriendsManagementView(page, parent);
+}
+
 } // namespace
 
 QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainWindowState *state, QWidget *parent)
 {
     Q_UNUSED(state);
     switch (tab) {
-    case WindowTab::dashboard:
-        // DashboardView: focusViewModel, appTracker, the three social services, and
-        // the manage-friends action: state->setSelectedTab(WindowTab::friends).
-        return comingPage(tab, parent);
+    case WindowTab::dashboard: {
+        // The friends panel's manage-friends action will select the Friends tab
+        // through state.
+        DashboardServices dashboard;
+        dashboard.clock = services.clock ? services.clock : &Clock::system();
+        dashboard.scheduler = services.scheduler ? services.scheduler : &Scheduler::main();
+        dashboard.focusViewModel = services.focusViewModel;
+        dashboard.appTracker = services.appTracker;
+        dashboard.friendService = services.friendService;
+        dashboard.activityService = services.activityService;
+        dashboard.groupSessionService = services.groupSessionService;
+        dashboard.authManager = services.authManager;
+        dashboard.onboardingManager = services.onboardingManager;
+        dashboard.placeOverrides = services.placeOverrides;
+        return new DashboardView(dashboard, parent);
+    }
     case WindowTab::analytics:
         return comingPage(tab, parent);
     case WindowTab::insights:
@@ -41,7 +78,7 @@ QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainW
         if (!services.friendService)
             return new MessagePage(QStringLiteral("person.2"), QString(), QString::fromLatin1(kFriendsSignInPrompt),
                                    parent);
-        return comingPage(tab, parent);
+        return friendsPage(services, parent);
     case WindowTab::settings:
         if (services.settingsServices)
             return new SettingsWindowView(services.settingsServices(), parent);

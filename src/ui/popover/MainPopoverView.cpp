@@ -4,6 +4,7 @@
 #include "insights/NotificationManager.h"
 #include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
+#include "ui/components/RoundedPanel.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
@@ -106,23 +107,6 @@ protected:
 
 private:
     QString m_symbol;
-};
-
-// The tab bar's track: a rounded surface behind the buttons.
-class TabBar final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(shape, Theme::surface());
-    }
 };
 
 // The header's row, with the divider over its bottom edge.
@@ -272,7 +256,7 @@ QWidget *MainPopoverView::makeHeader()
     line->setContentsMargins(0, 0, 0, 4);
     line->setSpacing(0);
 
-    auto *bar = new TabBar(row);
+    auto *bar = new RoundedPanel(10, Theme::surface(), row); // the tab bar's track
     auto *buttons = new QHBoxLayout(bar);
     buttons->setContentsMargins(2, 2, 2, 2);
     buttons->setSpacing(2);

@@ -14,6 +14,7 @@
 #include "ui/components/ToggleSwitch.h"
 #include "ui/friends/BuildingStatusCard.h"
 #include "ui/friends/CountPill.h"
+#include "ui/friends/CoworkHistorySection.h"
 #include "ui/friends/FocusingFriendsCard.h"
 #include "ui/friends/FriendCodeCard.h"
 #include "ui/friends/FriendsListSection.h"
@@ -231,6 +232,7 @@ TEST_F(FriendsView, TabGoesThroughTheControlsInReadingOrder)
                                     code->codeField(),
                                     view.buildingStatusCard()->field(),
                                     view.buildingStatusCard()->saveButton(),
+                                    view.activityCard()->refreshButton(),
                                     view.locationSharingSwitch()};
     request->acceptButton()->setFocus(Qt::TabFocusReason);
     QList<QWidget *> visited{QApplication::focusWidget()};

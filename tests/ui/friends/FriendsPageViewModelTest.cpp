@@ -329,6 +329,71 @@ TEST_F(Page, RowAndProfileActionsGoToTheFriendService)
     EXPECT_FALSE(social.areFriends(jane.id, lena.id));
 }
 
+TEST_F(Page, TheCoworkingCardsHistoryAndLeaveFollowTheGroupService)
+{
+    putActivity(omar.id, QStringLiteral("focusing"), 10, 1500);
+    appear();
+    run([this](auto done) { activityService.fetchFriendActivities(done); });
+    page->joinFriendSession(omar.id);
+    drain();
+    ASSERT_TRUE(page->showsCoworkingCard());
+    EXPECT_EQ(page->sessionAvatars().initials.size(), 2);
+    const QList<std::pair<QUuid, friends::MemberCard>> cards = page->memberCards();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0].first, omar.id);
+    EXPECT_TRUE(cards[0].second.live);
+    EXPECT_EQ(cards[0].second.clock, QStringLiteral("25:00"));
+    EXPECT_EQ(cards[0].second.category, QStringLiteral("Coding"));
+    // No engine: the own card shows a stopped clock and how long the person has been in.
+    const friends::OwnMemberCard own = page->ownMemberCard();
+    EXPECT_FALSE(own.sessionActive);
+    EXPECT_EQ(own.clock, QStringLiteral("0:00"));
+    EXPECT_EQ(own.inGroup, QStringLiteral("In group 0m 0s"));
+
+    // A failed leave keeps the card; a leave that works ends it and the history shows it.
+    backend.http().failNext("POST", "/rest/v1/rpc/leave_group_session", serverError());
+    page->leaveCoworkSession();
+    drain();
+    EXPECT_TRUE(page->showsCoworkingCard());
+    page->leaveCoworkSession();
+    drain();
+    EXPECT_FALSE(page->showsCoworkingCard());
+    ASSERT_EQ(page->historyRows().size(), 1);
+    EXPECT_EQ(page->historyRows()[0].title, QStringLiteral("Omar"));
+}
+
+TEST_F(Page, RefreshReadsTheFeedAgain)
+{
+    appear();
+    EXPECT_TRUE(page->activityRows().isEmpty());
+    putFeedItem(omar.id);
+    page->refreshFeed();
+    drain();
+    ASSERT_EQ(page->activityRows().size(), 1);
+    EXPECT_EQ(page->activityRows()[0].eventText, QStringLiteral("Completed a focus session"));
+}
+
+// Mended fault: the sheet closed after a removal or block that had failed.
+TEST_F(Page, TheSheetLearnsWhetherARemovalOrBlockWorked)
+{
+    appear();
+    page->showProfile(omar.id);
+    const auto outcome = [this](bool block) {
+        std::optional<std::optional<QString>> got;
+        const auto done = [&got](std::optional<QString> error) { got = std::move(error); };
+        block ? page->blockUserFromProfile(done) : page->removeFriendFromProfile(done);
+        EXPECT_TRUE(spinUntil([&got] { return got.has_value(); }));
+        return got.value_or(std::nullopt);
+    };
+    backend.http().failNext("POST", "/rest/v1/rpc/remove_friend", serverError());
+    EXPECT_EQ(outcome(false), QStringLiteral("Failed to remove friend"));
+    backend.http().failNext("POST", "/rest/v1/rpc/block_user", serverError());
+    EXPECT_EQ(outcome(true), QStringLiteral("Failed to block user"));
+    EXPECT_EQ(page->friendsCount(), 1);
+    EXPECT_EQ(outcome(false), std::nullopt);
+    EXPECT_EQ(page->friendsCount(), 0);
+}
+
 TEST_F(Page, RepliesThatComeAfterThePageClosedTouchNothing)
 {
     const QUuid item = putFeedItem(omar.id);

@@ -151,7 +151,7 @@ TEST_F(RootView, SelectingATabMakesItsPageAnewAndTheSameTabKeepsIt)
     show();
     QPointer<QWidget> dashboard = detail()->page();
     EXPECT_EQ(dashboard->accessibleName(), QStringLiteral("Dashboard"));
-    EXPECT_TRUE(labelTexts(dashboard).contains(QStringLiteral("Coming soon")));
+    EXPECT_TRUE(labelTexts(dashboard).contains(QStringLiteral("Start focusing to track your flow")));
 
     QTest::mouseClick(sidebar()->row(WindowTab::dashboard), Qt::LeftButton);
     EXPECT_EQ(detail()->page(), dashboard);

@@ -1,0 +1,219 @@
+#include "ui/mainwindow/dashboard/DashboardView.h"
+
+#include "ui/components/StatStrip.h"
+#include "ui/components/Theme.h"
+#include "ui/mainwindow/dashboard/GettingStartedChecklistCard.h"
+
+#include <QHBoxLayout>
+#include <QMetaObject>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tamlo {
+
+namespace {
+
+QWidget *defaultSessionCard(const FocusSession &session, DashboardViewModel &, QWidget *parent)
+{
+    return new CompletedSessionRow(session, parent);
+}
+
+// A card that stays empty (and out of the way) until its content is put in.
+TamloCard *slotCard(QWidget *parent, int spacing)
+{
+    auto *card = new TamloCard(TamloCardStyle::standard, nullptr, parent);
+    card->contentLayout()->setSpacing(spacing);
+    card->hide();
+    return card;
+}
+
+void fillSlot(TamloCard *card, QWidget *section)
+{
+    card->setContent(section);
+    card->setVisible(section != nullptr);
+}
+
+} // namespace
+
+DashboardView::DashboardView(DashboardServices services, QWidget *parent)
+    : QWidget(parent)
+    , m_model(new DashboardViewModel(services, this))
+    , m_scroll(new QScrollArea(this))
+    , m_content(new QWidget)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_content->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
+
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
+    column->setSpacing(kBlockSpacing);
+    m_checklist = new GettingStartedChecklistCard(services, m_content);
+    column->addWidget(m_checklist);
+    m_blocks = new QWidget(m_content);
+    auto *columns = new QHBoxLayout(m_blocks);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(kColumnSpacing);
+    columns->setAlignment(Qt::AlignTop);
+    column->addWidget(m_blocks);
+    column->addStretch(1);
+
+    m_flow = new FlowSection(*m_model, m_blocks);
+    m_flowCard = new TamloCard(TamloCardStyle::hero, m_flow, m_blocks);
+    m_strip = new StatStrip({}, m_blocks);
+    m_current = new CurrentSessionCard(*m_model, m_blocks);
+    m_completed = new CompletedSessionsSection(*m_model, defaultSessionCard, m_blocks);
+    m_completedCard = new TamloCard(TamloCardStyle::standard, m_completed, m_blocks);
+    m_completedCard->contentLayout()->setSpacing(0);
+    m_timelineCard = slotCard(m_blocks, 12);
+    m_friendsCard = slotCard(m_blocks, 8);
+
+    m_scroll->setWidget(m_content);
+    setAccessibleName(QStringLiteral("Dashboard"));
+
+    // The engine publishes several values per tick: the page is redrawn once for them.
+    connect(m_model, &DashboardViewModel::changed, this, [this] {
+        if (m_refreshPending)
+            return;
+        m_refreshPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_refreshPending = false;
+                refresh();
+            },
+            Qt::QueuedConnection);
+    });
+    connect(m_model, &DashboardViewModel::scoreChanged, m_flow, &FlowSection::refresh);
+    connect(m_model, &DashboardViewModel::completedListChanged, m_completed, &CompletedSessionsSection::refresh);
+    refresh();
+}
+
+DashboardView::~DashboardView() = default;
+
+void DashboardView::setTimelineSection(QWidget *section)
+{
+    fillSlot(m_timelineCard, section);
+}
+
+void DashboardView::setFriendsSection(QWidget *section)
+{
+    fillSlot(m_friendsCard, section);
+}
+
+void DashboardView::setSessionCardFactory(SessionCardFactory factory)
+{
+    delete m_completed;
+    m_completed = new CompletedSessionsSection(*m_model, std::move(factory), m_completedCard);
+    m_completedCard->setContent(m_completed);
+    connect(m_model, &DashboardViewModel::completedListChanged, m_completed, &CompletedSessionsSection::refresh);
+}
+
+void DashboardView::refresh()
+{
+    const FocusEngineInterface *engine = m_model->engine();
+    const bool active = engine && engine->isSessionActive();
+    m_flow->refresh();
+    // The strip's cells are made again only when a figure changed.
+    QList<StatStripItem> stats = dashboardStatStrip(m_model->summary(), m_model->todaysSessions());
+    QStringList figures;
+    for (const StatStripItem &item : stats)
+        figures << item.value;
+    if (figures != m_shownFigures) {
+        m_strip->setStats(std::move(stats));
+        m_shownFigures = figures;
+    }
+    m_current->setVisible(active);
+    if (active)
+        m_current->refresh();
+    m_completed->refresh();
+}
+
+void DashboardView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Shown again after a minimised window came back counts as appearing too.
+    if (!m_model->isOnScreen())
+        m_model->appear();
+    arrange();
+}
+
+void DashboardView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_model->disappear();
+}
+
+void DashboardView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void DashboardView::arrange()
+{
+    const DashboardColumns columns = dashboardColumns(width());
+    if (m_arranged && columns == m_columns)
+        return;
+    m_arranged = true;
+    m_columns = columns;
+
+    // The blocks are kept; they move into the column they belong to.
+    const auto stackInto = [](QWidget *column, std::initializer_list<QWidget *> blocks) {
+        auto *layout = static_cast<QVBoxLayout *>(column->layout());
+        for (QWidget *block : blocks) {
+            const bool shown = !block->isHidden();
+            block->setParent(column);
+            layout->addWidget(block);
+            block->setVisible(shown);
+        }
+        layout->addStretch(1);
+    };
+    const auto freshColumn = [this](QWidget *&column) {
+        delete column;
+        column = new QWidget(m_blocks);
+        auto *layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(kBlockSpacing);
+        m_blocks->layout()->addWidget(column);
+    };
+    // Blocks leave the old columns before those go.
+    for (QWidget *block : {static_cast<QWidget *>(m_flowCard), static_cast<QWidget *>(m_strip),
+                           static_cast<QWidget *>(m_current), static_cast<QWidget *>(m_completedCard),
+                           static_cast<QWidget *>(m_timelineCard), static_cast<QWidget *>(m_friendsCard)}) {
+        const bool shown = !block->isHidden();
+        block->setParent(m_blocks);
+        block->setVisible(shown);
+    }
+    if (columns.twoColumns) {
+        freshColumn(m_leftColumn);
+        freshColumn(m_rightColumn);
+        m_leftColumn->setFixedWidth(int(std::floor(columns.left)));
+        m_rightColumn->setFixedWidth(int(std::floor(columns.right)));
+        stackInto(m_leftColumn, {m_flowCard, m_strip, m_timelineCard});
+        stackInto(m_rightColumn, {m_current, m_completedCard, m_friendsCard});
+    } else {
+        freshColumn(m_leftColumn);
+        delete m_rightColumn;
+        m_rightColumn = nullptr;
+        stackInto(m_leftColumn, {m_flowCard, m_strip, m_current, m_completedCard, m_timelineCard, m_friendsCard});
+    }
+}
+
+void DashboardView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::background());
+}
+
+} // namespace tamlo

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/components/TamloCard.h"
+#include "ui/mainwindow/dashboard/DashboardRules.h"
+#include "ui/mainwindow/dashboard/DashboardViewModel.h"
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace tamlo {
+
+// Four first steps, each ticked off by the state of the program, and a close button
+// that hides the card for good (the onboarding manager keeps that). All four done
+// leaves the card in place until it is closed. Follows the engine, the onboarding
+// flags, the friends and the one shared place override store as they change.
+class GettingStartedChecklistCard : public TamloCard
+{
+    Q_OBJECT
+public:
+    explicit GettingStartedChecklistCard(const DashboardServices &services, QWidget *parent = nullptr);
+
+    // What the items are ticked off by, as of now.
+    ChecklistFacts facts() const;
+    QList<ChecklistItem> items() const { return m_items; }
+    QString progressText() const;
+    QAbstractButton *closeButton() const { return m_close; }
+
+    void refresh();
+    // Closes the card for good.
+    void dismiss();
+
+private:
+    DashboardServices m_services;
+    QList<ChecklistItem> m_items;
+    class TextLabel *m_progress;
+    QAbstractButton *m_close;
+    QVBoxLayout *m_rows;
+    QList<QWidget *> m_rowWidgets;
+};
+
+} // namespace tamlo

@@ -1,0 +1,136 @@
+// The dashboard of the real program, end to end: Jane, past the first run, signs in,
+// works for a minute, and a screen reader reads the running session from the
+// dashboard's current-session card while its clock moves on. The program's share of
+// a core with the dashboard open and minimised is printed for the record.
+#include "AsyncWait.h"
+#include "SignedInDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+// The program's processor time in seconds so far; nothing when it cannot be read.
+std::optional<double> cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString line = QString::fromLatin1(stat.readAll());
+    // Fields after the command's closing parenthesis; utime and stime are 14 and 15.
+    const QStringList fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The share of one core the program used over the next seconds, in percent.
+double cpuPercentOver(qint64 pid, int seconds)
+{
+    const std::optional<double> before = cpuSeconds(pid);
+    QElapsedTimer wall;
+    wall.start();
+    spinUntil([] { return false; }, seconds * 1000);
+    const std::optional<double> after = cpuSeconds(pid);
+    if (!before || !after)
+        return -1;
+    return 100.0 * (*after - *before) / (double(wall.elapsed()) / 1000.0);
+}
+
+// "m:ss" in seconds; -1 for anything else.
+int clockSeconds(const QString &clock)
+{
+    const QStringList parts = clock.split(':');
+    return parts.size() == 2 ? parts[0].toInt() * 60 + parts[1].toInt() : -1;
+}
+
+class DashboardTest : public SignedInDesktopTest
+{
+protected:
+    void SetUp() override
+    {
+        SignedInDesktopTest::SetUp();
+        if (IsSkipped())
+            return;
+        desktop.addApplication("alpha", "Alpha Notes");
+        // The first run is behind Jane: the window opens on the main layout.
+        QSettings settings(desktop.home() + "/config/Tamlo/Tamlo.conf", QSettings::IniFormat);
+        settings.setValue("onboarding_completed_v2", true);
+    }
+
+    // A person at work: the pointer moves every few seconds for that long.
+    void work(int seconds)
+    {
+        QDeadlineTimer until(seconds * 1000);
+        int step = 0;
+        while (!until.hasExpired()) {
+            desktop.x11().run("xdotool", {"mousemove", QString::number(100 + (step % 10) * 20), "300"});
+            ++step;
+            spinUntil([] { return false; }, 3000);
+        }
+    }
+
+    // The current-session card's clock, read as a screen reader reads it.
+    std::optional<AccessibleNode> elapsedClock()
+    {
+        for (const AccessibleNode &node : reader->find({"label", {}, {}, true}))
+            if (node.description == "Elapsed time")
+                return node;
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+TEST_F(DashboardTest, TheCurrentSessionCardFollowsTheRunningSession)
+{
+    ASSERT_TRUE(desktop.openWindow("alpha"));
+    RunningProgram tamlo(environment());
+    ASSERT_TRUE(tamlo.started());
+    ASSERT_TRUE(desktop.trayIcon()) << tamlo.output().toStdString();
+    const QString signedIn = signIn(tamlo);
+    ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString();
+
+    // The window opened at launch shows the dashboard with its checklist.
+    const std::optional<AccessibleNode> progress = reader->waitFor(showing("label", "Getting Started progress"), 20000);
+    ASSERT_TRUE(progress) << reader->dump().toStdString();
+    EXPECT_EQ(progress->description, "0 of 4 done");
+
+    // A minute of work in a writing application: the current-session card follows.
+    ASSERT_TRUE(desktop.activate("alpha"));
+    work(75);
+    ASSERT_TRUE(reader->waitFor(showing("label", "Current Session"), 20000)) << reader->dump().toStdString();
+    EXPECT_TRUE(reader->findFirst(showing("label", "Warming up"))) << reader->dump().toStdString();
+    const std::optional<AccessibleNode> flame = reader->findFirst(showing("filler", "Focus flame"));
+    ASSERT_TRUE(flame) << reader->dump().toStdString();
+    EXPECT_EQ(flame->description, "Warming up");
+    const std::optional<AccessibleNode> first = elapsedClock();
+    ASSERT_TRUE(first) << reader->dump().toStdString();
+    EXPECT_GE(clockSeconds(first->name), 60) << first->name.toStdString();
+    // A few seconds later the card shows a later time.
+    work(4);
+    const std::optional<AccessibleNode> later = elapsedClock();
+    ASSERT_TRUE(later);
+    EXPECT_GT(clockSeconds(later->name), clockSeconds(first->name)) << later->name.toStdString();
+
+    // The program's share of a core with the flame pulsing, then with the window
+    // minimised; printed for the record (README), not asserted.
+    const double open = cpuPercentOver(tamlo.pid(), 20);
+    desktop.x11().run("xdotool", {"search", "--name", "^Tamlo$", "windowminimize", "%@"});
+    spinUntil([] { return false; }, 1000);
+    const double minimised = cpuPercentOver(tamlo.pid(), 20);
+    std::printf("Dashboard CPU: %.2f %% of a core open, %.2f %% minimised\n", open, minimised);
+
+    EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
+}

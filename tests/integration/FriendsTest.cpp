@@ -1,0 +1,141 @@
+// The Friends page of the real program, end to end against the backend double: Jane
+// signs in, opens the Friends tab of the main window and reads, as a screen reader
+// does, Omar's finished session in the activity card; in Omar's profile sheet she
+// gives it a reaction, which reaches the backend and shows its count; then she joins
+// Omar's co-working group and the card shows both of them.
+#include "ActivityBackend.h"
+#include "AsyncWait.h"
+#include "GroupBackend.h"
+#include "SignedInDesktop.h"
+#include "SocialBackend.h"
+
+#include "platform/Uuid.h"
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+
+#include <csignal>
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+const QUuid kOmar = QUuid::fromString(QStringLiteral("{0b9d3e5a-1c2f-4a6b-8d7e-9f0a1b2c3d4e}"));
+
+class FriendsTest : public SignedInDesktopTest
+{
+protected:
+    void SetUp() override
+    {
+        SignedInDesktopTest::SetUp();
+        if (IsSkipped())
+            return;
+
+        social.addProfile(kJane, QStringLiteral("Jane Doe"), QStringLiteral("jane2345"));
+        social.addProfile(kOmar, QStringLiteral("Omar Haddad"), QStringLiteral("omar2345"),
+                          QStringLiteral("a compiler for tide tables"));
+        social.makeFriends(kJane, kOmar);
+        const QDateTime now = Clock::system().now();
+        // Omar focuses in his own group, and has just finished a session.
+        omarsGroup = groups.addGroup(kOmar, now.addSecs(-600));
+        groups.addMember(omarsGroup, kOmar, now.addSecs(-600));
+        backend.putRows(QStringLiteral("user_activity"), {QJsonObject{{"user_id", uuidStringLower(kOmar)},
+                                                                      {"status", "focusing"},
+                                                                      {"current_app", "Terminal"},
+                                                                      {"current_category", "Coding"},
+                                                                      {"elapsed_seconds", 1500},
+                                                                      {"focus_level", 3},
+                                                                      {"group_session_id", uuidStringLower(omarsGroup)},
+                                                                      {"updated_at", backendTimestampText(now)}}});
+        feedItem = QUuid::createUuid();
+        backend.putRows(QStringLiteral("activity_feed"),
+                        {QJsonObject{{"id", uuidStringLower(feedItem)},
+                                     {"actor_user_id", uuidStringLower(kOmar)},
+                                     {"event_type", "session_completed"},
+                                     {"payload", QJsonObject{{"active_duration", 1500},
+                                                             {"primary_category", "Coding"},
+                                                             {"primary_app", "Terminal"}}},
+                                     {"created_at", backendTimestampText(now.addSecs(-120))}}});
+    }
+
+    SocialBackend social = installSocialBackend(backend);
+    GroupBackend groups = [this] {
+        installActivityBackend(backend);
+        return installGroupBackend(backend, social);
+    }();
+    QUuid omarsGroup;
+    QUuid feedItem;
+};
+
+TEST_F(FriendsTest, TheFeedTakesAReactionAndAGroupShowsBothCards)
+{
+    {
+        // The first run is behind Jane.
+        QSettings settings(desktop.home() + "/config/Tamlo/Tamlo.conf", QSettings::IniFormat);
+        settings.setValue("onboarding_completed_v2", true);
+    }
+    RunningProgram tamlo(environment());
+    ASSERT_TRUE(tamlo.started());
+    ASSERT_TRUE(desktop.trayIcon()) << tamlo.output().toStdString();
+    const QString signedIn = signIn(tamlo);
+    ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString();
+
+    // The main window's Friends tab.
+    ASSERT_TRUE(desktop.clickTrayIcon());
+    ASSERT_TRUE(reader->waitFor(showing("push button", "Open Dashboard"), 20000)) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->doAction(showing("push button", "Open Dashboard")));
+    // The sidebar's Friends row, pressed as a person does (Ctrl+4 where the row offers
+    // no press to a screen reader).
+    const AccessibleQuery friendsTab = showing("check box", "Friends");
+    const std::optional<AccessibleNode> tab = reader->waitFor(friendsTab, 20000);
+    ASSERT_TRUE(tab) << reader->dump().toStdString();
+    if (tab->actions.contains("Press"))
+        ASSERT_TRUE(reader->doAction(friendsTab, "Press")) << reader->lastError().toStdString();
+    else
+        ASSERT_TRUE(desktop.pressKey("ctrl+4"));
+    ASSERT_TRUE(reader->waitFor(showing("label", "Co-work Sessions"), 20000))
+        << tab->actions.join(',').toStdString() << reader->dump().toStdString();
+
+    // Omar's finished session in the activity card.
+    const QString sentence = QStringLiteral("Completed a 25m session (Coding in Terminal)");
+    ASSERT_TRUE(reader->waitFor(showing("label", sentence), 30000)) << reader->dump().toStdString();
+    EXPECT_TRUE(reader->findFirst(showing("label", "Omar Haddad")));
+
+    // His profile sheet: the same event with its reaction pills; a fire reaction
+    // reaches the backend and shows its count.
+    const AccessibleQuery omarsRow{QStringLiteral("push button"), QStringLiteral("Omar Haddad"), {}, true};
+    ASSERT_TRUE(reader->waitFor(omarsRow, 20000)) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->doAction(omarsRow)) << reader->lastError().toStdString();
+    ASSERT_TRUE(reader->waitFor(showing("push button", "🔥 fire"), 20000)) << reader->dump().toStdString();
+    EXPECT_TRUE(reader->findFirst(showing("label", "Current activity")));
+    EXPECT_TRUE(reader->findFirst(showing("push button", "Remove friend")));
+    ASSERT_TRUE(reader->doAction(showing("push button", "🔥 fire"))) << reader->lastError().toStdString();
+    EXPECT_TRUE(reader->waitFor(showing("push button", "🔥 fire, 1, yours"), 20000)) << reader->dump().toStdString();
+    ASSERT_TRUE(spinUntil(
+        [this] { return !backend.http().requestsTo("POST", "/rest/v1/rpc/toggle_reaction").isEmpty(); }, 20000));
+    const QJsonObject toggle =
+        backend.http().requestsTo("POST", "/rest/v1/rpc/toggle_reaction").constFirst().json().toObject();
+    EXPECT_EQ(parseUuid(toggle.value("p_feed_item_id").toString()), feedItem);
+    EXPECT_EQ(toggle.value("p_reaction_type").toString(), "fire");
+    ASSERT_TRUE(reader->doAction(showing("push button", "Close")));
+    ASSERT_TRUE(reader->waitForNone(showing("push button", "Remove friend"), 20000));
+
+    // Co-working with Omar: the card shows Jane's own card and Omar's.
+    const AccessibleQuery cowork = showing("push button", "Co-work with Omar Haddad");
+    ASSERT_TRUE(reader->waitFor(cowork, 40000)) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->doAction(cowork)) << reader->lastError().toStdString();
+    ASSERT_TRUE(reader->waitFor(showing("label", "2 people in session"), 30000)) << reader->dump().toStdString();
+    EXPECT_TRUE(reader->findFirst(showing("label", "Co-working Session")));
+    EXPECT_TRUE(reader->findFirst(showing("label", "You")));
+    EXPECT_TRUE(reader->findFirst({{}, QStringLiteral("Omar Haddad"), {}, true}));
+    EXPECT_TRUE(reader->findFirst(showing("label", "Coding"))) << reader->dump().toStdString();
+    EXPECT_EQ(groups.presentMembers(omarsGroup), (QList<QUuid>{kOmar, kJane}));
+
+    EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
+    EXPECT_TRUE(social.refusals().isEmpty()) << social.refusals().join('\n').toStdString();
+    EXPECT_TRUE(groups.refusals().isEmpty()) << groups.refusals().join('\n').toStdString();
+}
+
+} // namespace

@@ -1,0 +1,298 @@
+// The dashboard page against fakes: today's refreshes (throttled clock, history,
+// appearing), the columns by width, the current-session card and flow section
+// following the engine, the completed list, and the checklist with its persistence.
+#include "ui/mainwindow/dashboard/DashboardView.h"
+#include "ui/mainwindow/dashboard/GettingStartedChecklistCard.h"
+
+#include "location/UserPlaceOverrideStore.h"
+#include "platform/Locations.h"
+#include "platform/UserDefaults.h"
+#include "ui/components/DashFlameVisualization.h"
+#include "ui/components/StatStrip.h"
+#include "ui/components/TextLabel.h"
+
+#include "AsyncWait.h"
+#include "FakeAppTracker.h"
+#include "FakeAuthManager.h"
+#include "FakeFocusEngine.h"
+#include "FakeFriendService.h"
+#include "ManualScheduler.h"
+#include "TestEnvironment.h"
+#include "ViewTest.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QTest>
+#include <QTimeZone>
+
+#include <memory>
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+const QDateTime kMorning(QDate(2026, 3, 10), QTime(9, 0), QTimeZone::utc());
+
+FocusSession sessionAt(const QDateTime &start, double minutes, FocusLevel level = FocusLevel::deep1)
+{
+    FocusSession session;
+    session.id = QUuid::createUuid();
+    session.startTime = start;
+    session.endTime = start.addSecs(qint64(minutes * 60));
+    session.activeDuration = minutes * 60;
+    session.maxLevel = level;
+    return session;
+}
+
+class Dashboard : public ViewTest
+{
+protected:
+    Dashboard()
+    {
+        engine.clock.set(kMorning);
+        clock.set(kMorning);
+        services.clock = &clock;
+        services.scheduler = &scheduler;
+        services.focusViewModel = &engine;
+        services.appTracker = &tracker;
+        services.authManager = &auth;
+        services.onboardingManager = onboarding.get();
+    }
+
+    std::unique_ptr<DashboardView> makePage(int width = 1000)
+    {
+        auto page = std::make_unique<DashboardView>(services);
+        page->resize(width, 680);
+        page->show();
+        return page;
+    }
+
+    void runSession(FocusLevel level, double elapsed, std::optional<double> toNext)
+    {
+        engine.setSessionActive(true);
+        engine.setFocusLevel(level);
+        engine.setTimeToNextLevel(toNext);
+        engine.setElapsedSeconds(elapsed);
+        redrawn();
+    }
+
+    // The page redraws once for the values the engine published in one turn.
+    static void redrawn() { QCoreApplication::processEvents(); }
+
+    TestEnvironment env;
+    FakeClock clock;
+    ManualScheduler scheduler{clock};
+    FakeFocusEngine engine;
+    FakeAppTracker tracker;
+    FakeAuthManager auth;
+    std::unique_ptr<OnboardingManager> onboarding = std::make_unique<OnboardingManager>(env.defaults());
+    DashboardServices services;
+};
+
+} // namespace
+
+TEST_F(Dashboard, ClockRefreshesTodayAtMostOncePerFiveSeconds)
+{
+    auto page = makePage();
+    DashboardViewModel &model = *page->model();
+    const int afterAppearing = model.todayRefreshCount();
+    EXPECT_GE(afterAppearing, 1);
+
+    // The first value after a quiet spell refreshes at once; the next ones within five
+    // seconds wait for one refresh at the end of the window.
+    engine.setElapsedSeconds(1);
+    EXPECT_EQ(model.todayRefreshCount(), afterAppearing + 1);
+    for (int second = 2; second <= 5; ++second) {
+        clock.advance(1);
+        scheduler.advance(0);
+        engine.setElapsedSeconds(second);
+    }
+    EXPECT_EQ(model.todayRefreshCount(), afterAppearing + 1);
+    scheduler.advance(1);
+    EXPECT_EQ(model.todayRefreshCount(), afterAppearing + 2);
+    // A minute of ticks: twelve refreshes at most.
+    for (int second = 6; second < 66; ++second) {
+        scheduler.advance(1);
+        engine.setElapsedSeconds(second);
+    }
+    EXPECT_LE(model.todayRefreshCount() - afterAppearing - 2, 12);
+    EXPECT_GE(model.todayRefreshCount() - afterAppearing - 2, 11);
+
+    // A change of the history is not throttled.
+    const int before = model.todayRefreshCount();
+    engine.setSessionHistory({sessionAt(kMorning, 10)});
+    EXPECT_EQ(model.todayRefreshCount(), before + 1);
+
+    // Off screen nothing refreshes, and no wait is left behind.
+    page->hide();
+    const int hidden = model.todayRefreshCount();
+    engine.setElapsedSeconds(100);
+    engine.setSessionHistory({});
+    scheduler.advance(10);
+    EXPECT_EQ(model.todayRefreshCount(), hidden);
+}
+
+TEST_F(Dashboard, TwoColumnsFromNineHundredWide)
+{
+    auto page = makePage(900);
+    EXPECT_TRUE(page->isTwoColumns());
+    // Flow card left of the completed sessions, side by side.
+    const QWidget *flow = page->flowSection()->parentWidget();
+    const QWidget *completed = page->completedSessions()->parentWidget();
+    EXPECT_LT(flow->mapTo(page.get(), QPoint()).x(), completed->mapTo(page.get(), QPoint()).x());
+    EXPECT_NEAR(flow->width(), 499, 1);
+    EXPECT_NEAR(completed->width(), 332, 1);
+
+    page->resize(899, 680);
+    EXPECT_FALSE(page->isTwoColumns());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(flow->mapTo(page.get(), QPoint()).x(), completed->mapTo(page.get(), QPoint()).x());
+    EXPECT_LT(flow->mapTo(page.get(), QPoint()).y(), completed->mapTo(page.get(), QPoint()).y());
+}
+
+TEST_F(Dashboard, CurrentSessionCardFollowsTheRunningSession)
+{
+    auto page = makePage();
+    CurrentSessionCard *card = page->currentSessionCard();
+    EXPECT_FALSE(card->isVisibleTo(page.get()));
+    EXPECT_FALSE(page->flowSection()->showsSession());
+    EXPECT_EQ(page->flowSection()->lineTexts(), (QStringList{"Idle", "Start focusing to track your flow"}));
+
+    runSession(FocusLevel::warmUp, 59.9, 20 * 60);
+    engine.setEffectiveDisplay(QStringLiteral("Code"), AppCategory::coding);
+    redrawn();
+    EXPECT_TRUE(card->isVisibleTo(page.get()));
+    EXPECT_EQ(card->levelLabel()->text(), QStringLiteral("Warming up"));
+    EXPECT_EQ(card->clockLabel()->text(), QStringLiteral("0:59"));
+    EXPECT_EQ(card->activityTexts(), QStringList{"Code"});
+    EXPECT_EQ(card->nextLevelTexts(), QStringList{"Next level in 20:00"});
+    EXPECT_EQ(page->flowSection()->flame()->level(), FocusLevel::warmUp);
+    EXPECT_EQ(page->flowSection()->flame()->accessibleDescription(), QStringLiteral("Warming up"));
+
+    // The product in front, a place, deep 3 with no time left: paused and peak state.
+    engine.setInTamlo(true);
+    engine.setSessionLocation(QStringLiteral("Home office"), std::nullopt);
+    runSession(FocusLevel::deep3, 3600, std::nullopt);
+    EXPECT_EQ(card->levelLabel()->text(), QStringLiteral("Extended deep focus"));
+    EXPECT_EQ(card->clockLabel()->text(), QStringLiteral("1:00:00"));
+    EXPECT_EQ(card->activityTexts(), (QStringList{"Code", "· paused", "·", "Home office"}));
+    EXPECT_EQ(card->nextLevelTexts(), QStringList{"Peak State"});
+    EXPECT_EQ(page->flowSection()->lineTexts(), (QStringList{"Extended deep focus", "1:00:00", "·", "Peak State"}));
+
+    // Level idle in a session: an empty bar; the session ends: the card goes.
+    runSession(FocusLevel::idle, 3601, std::nullopt);
+    EXPECT_EQ(card->levelBar()->fillWidth(), 0);
+    EXPECT_TRUE(card->nextLevelTexts().isEmpty());
+    engine.setSessionActive(false);
+    redrawn();
+    EXPECT_FALSE(card->isVisibleTo(page.get()));
+    EXPECT_FALSE(page->flowSection()->showsSession());
+}
+
+TEST_F(Dashboard, CompletedListShowsTodaysFiveNewestAndCountsTheRest)
+{
+    auto page = makePage();
+    CompletedSessionsSection *list = page->completedSessions();
+    EXPECT_TRUE(list->showsEmptyState());
+    EXPECT_TRUE(list->countText().isEmpty());
+
+    // Twelve today (newest first) and one that started yesterday and ended today.
+    QList<FocusSession> history;
+    for (int i = 0; i < 12; ++i)
+        history << sessionAt(kMorning.addSecs(-60 * 30 * i), 20);
+    history << sessionAt(QDateTime(QDate(2026, 3, 9), QTime(22, 30)), 120);
+    engine.setSessionHistory(history);
+    redrawn();
+    EXPECT_FALSE(list->showsEmptyState());
+    EXPECT_EQ(list->countText(), QStringLiteral("12"));
+    EXPECT_EQ(list->cards().size(), 5);
+    EXPECT_EQ(list->moreText(), QStringLiteral("7 more"));
+    EXPECT_EQ(page->statStrip()->cells().at(2)->value(), QStringLiteral("12"));
+
+    history = history.mid(0, 6);
+    engine.setSessionHistory(history);
+    redrawn();
+    EXPECT_EQ(list->moreText(), QStringLiteral("1 more"));
+    engine.setSessionHistory(history.mid(0, 5));
+    redrawn();
+    EXPECT_EQ(list->cards().size(), 5);
+    EXPECT_TRUE(list->moreText().isEmpty());
+
+    // Folded, nothing shows under the header; the count stays.
+    list->header()->click();
+    EXPECT_FALSE(page->model()->isCompletedExpanded());
+    EXPECT_FALSE(list->cards().first()->isVisibleTo(list));
+    EXPECT_EQ(list->countText(), QStringLiteral("5"));
+}
+
+TEST_F(Dashboard, ChecklistTicksOffAndStaysDismissed)
+{
+    FakeFriendService friends;
+    UserPlaceOverrideStore overrides;
+    services.friendService = &friends;
+    services.placeOverrides = &overrides;
+    auto page = makePage();
+    GettingStartedChecklistCard *checklist = page->checklist();
+    EXPECT_TRUE(checklist->isVisibleTo(page.get()));
+    EXPECT_EQ(checklist->progressText(), QStringLiteral("0/4"));
+
+    // A session that started yesterday does not count; one of today does.
+    engine.setSessionHistory({sessionAt(QDateTime(QDate(2026, 3, 9), QTime(22, 0)), 180)});
+    EXPECT_FALSE(checklist->items().at(0).isComplete);
+    engine.setSessionHistory({sessionAt(kMorning, 10)});
+    onboarding->setHasViewedInsights(true);
+    FriendProfile ana;
+    ana.id = QUuid::createUuid();
+    ana.displayName = QStringLiteral("Ana");
+    friends.setFriends({ana});
+    EXPECT_EQ(checklist->progressText(), QStringLiteral("3/4"));
+
+    // The second labelled place, written to the file the one store watches.
+    QFile file(overrides.overridesPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"a": {"clusterKey": "a", "category": "home", "createdAt": 0},
+                   "b": {"clusterKey": "b", "category": "office", "createdAt": 0}})");
+    file.close();
+    EXPECT_TRUE(spinUntil([&] { return checklist->progressText() == QStringLiteral("4/4"); }));
+    // All done, the card stays until it is closed.
+    EXPECT_TRUE(checklist->isVisibleTo(page.get()));
+
+    checklist->closeButton()->click();
+    EXPECT_FALSE(checklist->isVisibleTo(page.get()));
+    EXPECT_TRUE(env.defaults().boolValue(OnboardingManager::kIsChecklistDismissedKey));
+    // The next start reads the flag back: no card, no empty space.
+    onboarding = std::make_unique<OnboardingManager>(env.defaults());
+    services.onboardingManager = onboarding.get();
+    auto next = makePage();
+    EXPECT_FALSE(next->checklist()->isVisibleTo(next.get()));
+}
+
+TEST_F(Dashboard, CoWorkingBannerTicksOnlyWhileShown)
+{
+    auto page = makePage();
+    DashboardSocialState social;
+    GroupSession group;
+    group.id = QUuid::createUuid();
+    group.status = QStringLiteral("active");
+    group.createdAt = kMorning.addSecs(-65);
+    social.activeGroup = group;
+    GroupParticipant ben;
+    ben.userId = QUuid::createUuid();
+    ben.displayName = QStringLiteral("Ben");
+    social.groupParticipants = {ben};
+    runSession(FocusLevel::deep1, 600, 300);
+    page->model()->setSocialState(social);
+    redrawn();
+
+    CoWorkingBanner *banner = page->currentSessionCard()->banner();
+    ASSERT_TRUE(banner->isVisibleTo(page.get()));
+    EXPECT_EQ(banner->text(), QStringLiteral("Co-working with Ben"));
+    EXPECT_EQ(banner->clockText(), QStringLiteral("1:05"));
+    scheduler.advance(2);
+    EXPECT_EQ(banner->clockText(), QStringLiteral("1:07"));
+
+    // Off screen nothing ticks.
+    page->hide();
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+}
