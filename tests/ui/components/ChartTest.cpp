@@ -68,8 +68,8 @@ TEST(ChartScales, BandScaleFindsTheBandUnderAPositionAndNoneInTheGaps)
         std::optional<int> band;
     };
     const Case cases[] = {
-        {0, std::nullopt},  {3.4, 0}, {29.9, 0}, {31, std::nullopt}, {40, 1},
-        {96.6, 2},          {97, std::nullopt},  {-5, std::nullopt}, {NAN, std::nullopt},
+        {0, std::nullopt}, {3.4, 0},           {29.9, 0},          {31, std::nullopt},  {40, 1},
+        {96.6, 2},         {97, std::nullopt}, {-5, std::nullopt}, {NAN, std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(bands.invert(c.position), c.band) << c.position;
@@ -184,10 +184,14 @@ TEST(ChartGeometry, HoverKeepsItsValueWhenAPositionYieldsNoneAndEmptiesOnLeaving
         std::optional<int> after;
     };
     const Step steps[] = {
-        {'l', std::nullopt, false, std::nullopt}, {'m', std::nullopt, false, std::nullopt},
-        {'m', 3, true, 3},                        {'m', 3, false, 3},
-        {'m', std::nullopt, false, 3},            {'m', 4, true, 4},
-        {'l', std::nullopt, true, std::nullopt},  {'l', std::nullopt, false, std::nullopt},
+        {'l', std::nullopt, false, std::nullopt},
+        {'m', std::nullopt, false, std::nullopt},
+        {'m', 3, true, 3},
+        {'m', 3, false, 3},
+        {'m', std::nullopt, false, 3},
+        {'m', 4, true, 4},
+        {'l', std::nullopt, true, std::nullopt},
+        {'l', std::nullopt, false, std::nullopt},
     };
     int index = 0;
     for (const Step &step : steps) {
