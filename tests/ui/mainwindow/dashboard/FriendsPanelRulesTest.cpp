@@ -75,8 +75,8 @@ TEST(FriendsPanel, FriendsAreOrderedFocusingIdleOfflineAndPlaceholdersLast)
 TEST(FriendsPanel, AgesReadInWholeUnitsAndTheFutureReadsNow)
 {
     const std::pair<qint64, const char *> cases[] = {
-        {0, "now"},      {59, "now"},     {60, "1m"},     {3599, "59m"},      {3600, "1h"},
-        {86399, "23h"},  {86400, "1d"},   {-5, "now"},    {-7200, "now"},     {10 * 86400 + 5, "10d"},
+        {0, "now"},     {59, "now"},   {60, "1m"},  {3599, "59m"},  {3600, "1h"},
+        {86399, "23h"}, {86400, "1d"}, {-5, "now"}, {-7200, "now"}, {10 * 86400 + 5, "10d"},
     };
     for (const auto &[age, text] : cases)
         EXPECT_EQ(relativeTimeShort(kNow.addSecs(-age), kNow), text) << age;
@@ -138,9 +138,7 @@ TEST(FriendsPanel, GroupBannerNamesTheFirstThreeAndCountsEveryOther)
         {"empty name among four",
          {participant("Ana"), participant(""), participant("Cleo"), participant("Dan")},
          "Ana & Cleo"},
-        {"the person and those who left do not count",
-         {self, participant("Ana", true), participant("Ben")},
-         "Ben"},
+        {"the person and those who left do not count", {self, participant("Ana", true), participant("Ben")}, "Ben"},
         {"only the person and those who left", {self, participant("Ana", true)}, std::nullopt},
     };
     for (const Case &c : cases) {

@@ -75,7 +75,11 @@ TEST(TimelineBuckets, SessionsLiftTheBucketsTheyOverlap)
          {session(at("09:00:00"), at("10:00"), 600, L::deep2)},
          std::nullopt,
          at("12:00"),
-         {{"08:55", L::idle}, {"09:00", L::warmUp}, {"09:05", L::warmUp}, {"09:10", L::deep2}, {"09:55", L::deep2},
+         {{"08:55", L::idle},
+          {"09:00", L::warmUp},
+          {"09:05", L::warmUp},
+          {"09:10", L::deep2},
+          {"09:55", L::deep2},
           {"10:00", L::idle}}},
         {"a middle exactly at deep 1 shows the peak",
          {session(at("09:00:00"), at("10:00"), 450, L::deep2)},
@@ -87,7 +91,11 @@ TEST(TimelineBuckets, SessionsLiftTheBucketsTheyOverlap)
           session(at("10:40"), at("10:50"), std::nullopt, L::deep1)},
          std::nullopt,
          at("12:00"),
-         {{"10:15", L::idle}, {"10:20", L::warmUp}, {"10:25", L::warmUp}, {"10:30", L::idle}, {"10:35", L::idle},
+         {{"10:15", L::idle},
+          {"10:20", L::warmUp},
+          {"10:25", L::warmUp},
+          {"10:30", L::idle},
+          {"10:35", L::idle},
           {"10:40", L::warmUp}}},
         {"a session of no length touches no bucket",
          {session(at("11:02"), at("11:02"), 0, L::deep3)},
@@ -130,7 +138,8 @@ TEST(TimelineBuckets, SessionsLiftTheBucketsTheyOverlap)
         const std::vector<FocusDepthBucket> buckets = buildTimelineBuckets(c.sessions, c.running, c.now);
         ASSERT_EQ(buckets.size(), 288u) << c.name;
         for (const Expect &expect : c.expects)
-            EXPECT_EQ(levelAt(buckets, at(expect.bucket, c.now.date())), expect.level) << c.name << " @" << expect.bucket.toStdString();
+            EXPECT_EQ(levelAt(buckets, at(expect.bucket, c.now.date())), expect.level)
+                << c.name << " @" << expect.bucket.toStdString();
     }
 }
 
@@ -139,14 +148,14 @@ TEST(TimelineBuckets, ADaylightSavingDayKeepsFixedStepsFromMidnight)
     // Spring forward (23 hours, 276 real five-minute spans): the buckets run an hour
     // into the next day and the marks show the clock hour they fall on.
     const QDate spring(2026, 3, 29);
-    const std::vector<FocusDepthBucket> short_ = buildTimelineBuckets(
-        {session(at("23:30", spring), at("23:45", spring), std::nullopt, FocusLevel::warmUp)}, std::nullopt,
-        at("23:50", spring));
+    const std::vector<FocusDepthBucket> short_ =
+        buildTimelineBuckets({session(at("23:30", spring), at("23:45", spring), std::nullopt, FocusLevel::warmUp)},
+                             std::nullopt, at("23:50", spring));
     ASSERT_EQ(short_.size(), 288u);
     EXPECT_EQ(short_[24].time, at("03:00", spring));
-    EXPECT_EQ(std::count_if(short_.begin(), short_.end(),
-                            [&](const FocusDepthBucket &b) { return b.time.date() == spring; }),
-              276);
+    EXPECT_EQ(
+        std::count_if(short_.begin(), short_.end(), [&](const FocusDepthBucket &b) { return b.time.date() == spring; }),
+        276);
     EXPECT_EQ(short_.back().time, at("00:55", spring.addDays(1)));
     EXPECT_EQ(short_[270].level, FocusLevel::warmUp); // 23:30 is 22.5 elapsed hours in
     QStringList springMarks;
@@ -162,8 +171,8 @@ TEST(TimelineBuckets, ADaylightSavingDayKeepsFixedStepsFromMidnight)
     ASSERT_EQ(long_.size(), 288u);
     EXPECT_EQ(long_.back().time, at("22:55", fall));
     EXPECT_EQ(long_.back().time.secsTo(fall.addDays(1).startOfDay()), 65 * 60);
-    EXPECT_TRUE(std::all_of(long_.begin(), long_.end(),
-                            [](const FocusDepthBucket &b) { return b.level == FocusLevel::idle; }));
+    EXPECT_TRUE(
+        std::all_of(long_.begin(), long_.end(), [](const FocusDepthBucket &b) { return b.level == FocusLevel::idle; }));
     QStringList fallMarks;
     for (int i = 0; i < kTimelineMarkCount; ++i)
         fallMarks << hourLabel(timelineDayStart(at("12:00", fall)).addSecs(i * kTimelineMarkSeconds));
@@ -194,7 +203,7 @@ TEST(TimelineSummary, BestWindowAndPeak)
 {
     using L = FocusLevel;
     // Today's list is newest first.
-    const FocusSession later = session(at("14:00"), at("15:00"), 600, L::deep2, 1800);  // 1200 s deep
+    const FocusSession later = session(at("14:00"), at("15:00"), 600, L::deep2, 1800);   // 1200 s deep
     const FocusSession earlier = session(at("09:05"), at("10:30"), 300, L::deep1, 1500); // 1200 s deep
     const FocusSession longest = session(at("11:00"), at("12:30"), 300, L::deep3, 4000);
     const FocusSession exact = session(at("16:00"), at("17:00"), 900, L::deep1, 900);
@@ -236,9 +245,8 @@ TEST(TimelineTexts, HourLabelsLevelNamesAndTheSpokenSummary)
         EXPECT_EQ(hourLabel(at(time)), label) << time;
 
     const std::pair<double, std::optional<QString>> axis[] = {
-        {0, "Idle"},         {1, "Warm Up"},     {2, "Deep 1"},      {3, "Deep 2"},
-        {4, "Deep 3"},       {4.5, std::nullopt}, {1.5, std::nullopt}, {5, std::nullopt},
-        {-1, std::nullopt},
+        {0, "Idle"},         {1, "Warm Up"},      {2, "Deep 1"},     {3, "Deep 2"},      {4, "Deep 3"},
+        {4.5, std::nullopt}, {1.5, std::nullopt}, {5, std::nullopt}, {-1, std::nullopt},
     };
     for (const auto &[value, name] : axis)
         EXPECT_EQ(levelAxisLabel(value), name) << value;
