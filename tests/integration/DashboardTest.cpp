@@ -110,7 +110,11 @@ TEST_F(DashboardTest, TheCurrentSessionCardFollowsTheRunningSession)
     const QString signedIn = signIn(tamlo);
     ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString();
 
-    // The window opened at launch shows the dashboard with its checklist.
+    // The window opened at launch shows the dashboard, its sidebar tab selected, with
+    // its checklist.
+    EXPECT_TRUE(reader->waitFor(showing("page tab", "Dashboard"), 20000, [](const AccessibleNode &node) {
+        return node.selected;
+    })) << reader->dump().toStdString();
     const std::optional<AccessibleNode> progress = reader->waitFor(showing("label", "Getting Started progress"), 20000);
     ASSERT_TRUE(progress) << reader->dump().toStdString();
     EXPECT_EQ(progress->description, "0 of 4 done");

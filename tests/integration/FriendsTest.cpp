@@ -86,17 +86,12 @@ TEST_F(FriendsTest, TheFeedTakesAReactionAndAGroupShowsBothCards)
     ASSERT_TRUE(desktop.clickTrayIcon());
     ASSERT_TRUE(reader->waitFor(showing("push button", "Open Dashboard"), 20000)) << reader->dump().toStdString();
     ASSERT_TRUE(reader->doAction(showing("push button", "Open Dashboard")));
-    // The sidebar's Friends row, pressed as a person does (Ctrl+4 where the row offers
-    // no press to a screen reader).
-    const AccessibleQuery friendsTab = showing("check box", "Friends");
-    const std::optional<AccessibleNode> tab = reader->waitFor(friendsTab, 20000);
-    ASSERT_TRUE(tab) << reader->dump().toStdString();
-    if (tab->actions.contains("Press"))
-        ASSERT_TRUE(reader->doAction(friendsTab, "Press")) << reader->lastError().toStdString();
-    else
-        ASSERT_TRUE(desktop.pressKey("ctrl+4"));
-    ASSERT_TRUE(reader->waitFor(showing("label", "Co-work Sessions"), 20000))
-        << tab->actions.join(',').toStdString() << reader->dump().toStdString();
+    // The sidebar's Friends tab, selected as a screen reader user does.
+    const AccessibleQuery friendsTab = showing("page tab", "Friends");
+    ASSERT_TRUE(reader->waitFor(friendsTab, 20000)) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->doAction(friendsTab)) << reader->lastError().toStdString();
+    EXPECT_TRUE(reader->waitFor(friendsTab, 10000, [](const AccessibleNode &node) { return node.selected; }));
+    ASSERT_TRUE(reader->waitFor(showing("label", "Co-work Sessions"), 20000)) << reader->dump().toStdString();
 
     // Omar's finished session in the activity card.
     const QString sentence = QStringLiteral("Completed a 25m session (Coding in Terminal)");

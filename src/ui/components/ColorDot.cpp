@@ -2,15 +2,13 @@
 
 #include <QPainter>
 
-#include <cmath>
-
 namespace tamlo {
 
-ColorDot::ColorDot(double side, QColor color, QWidget *parent)
+ColorDot::ColorDot(const QColor &color, int diameter, QWidget *parent)
     : QWidget(parent)
-    , m_color(std::move(color))
+    , m_color(color)
 {
-    setFixedSize(int(std::ceil(side)), int(std::ceil(side)));
+    setFixedSize(diameter, diameter);
 }
 
 void ColorDot::setColor(const QColor &color)

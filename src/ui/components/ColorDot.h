@@ -5,12 +5,13 @@
 
 namespace tamlo {
 
-// A filled circle of one colour at a fixed size: status and category dots.
+// A filled circle, 6 by 6 unless sized otherwise (level, category and status dots).
+// Screen readers hear its accessible name.
 class ColorDot : public QWidget
 {
     Q_OBJECT
 public:
-    ColorDot(double side, QColor color, QWidget *parent = nullptr);
+    explicit ColorDot(const QColor &color, int diameter = 6, QWidget *parent = nullptr);
 
     QColor color() const { return m_color; }
     void setColor(const QColor &color);

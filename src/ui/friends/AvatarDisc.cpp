@@ -93,28 +93,6 @@ void AvatarDisc::paintEvent(QPaintEvent *)
     painter.drawText(disc, Qt::AlignCenter | Qt::TextSingleLine, m_initials);
 }
 
-ColorDot::ColorDot(int side, const QColor &color, QWidget *parent)
-    : QWidget(parent)
-    , m_color(color)
-{
-    setFixedSize(side, side);
-}
-
-void ColorDot::setColor(const QColor &color)
-{
-    m_color = color;
-    update();
-}
-
-void ColorDot::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_color);
-    painter.drawEllipse(QRectF(rect()));
-}
-
 AvatarStackView::AvatarStackView(QWidget *parent)
     : QWidget(parent)
 {

@@ -70,20 +70,4 @@ private:
     QList<AvatarDisc *> m_discs;
 };
 
-// A round dot of one colour (status dots, pill dots); screen readers read its name.
-class ColorDot : public QWidget
-{
-    Q_OBJECT
-public:
-    ColorDot(int side, const QColor &color, QWidget *parent = nullptr);
-    void setColor(const QColor &color);
-    QColor color() const { return m_color; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QColor m_color;
-};
-
 } // namespace tamlo

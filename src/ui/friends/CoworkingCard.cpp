@@ -2,6 +2,7 @@
 
 #include "engine/TextFormatting.h"
 #include "platform/Scheduler.h"
+#include "ui/components/ColorDot.h"
 #include "ui/components/ControlButton.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
@@ -167,7 +168,7 @@ void GroupCardView::setFigures(const friends::GroupFigures &figures)
         auto *pill = new QWidget(m_pills);
         auto *pillLine = row(pill, 2);
         const bool focusing = text.endsWith(QStringLiteral(" focusing"));
-        pillLine->addWidget(new ColorDot(5, focusing ? SystemColors::green() : SystemColors::yellow(), pill), 0,
+        pillLine->addWidget(new ColorDot(focusing ? SystemColors::green() : SystemColors::yellow(), 5, pill), 0,
                             Qt::AlignVCenter);
         pillLine->addWidget(new TextLabel(text, systemFont(11), Theme::textSecondary(), pill));
         pill->setAccessibleName(text);
@@ -189,7 +190,7 @@ QStringList GroupCardView::statusTexts() const
 
 OwnMemberCardView::OwnMemberCardView(QWidget *parent)
     : RoundedPanel(kCellRadius, Theme::surfaceRaised(), parent)
-    , m_dot(new ColorDot(6, SystemColors::yellow(), this))
+    , m_dot(new ColorDot(SystemColors::yellow(), 6, this))
     , m_clock(bigClock(this))
     , m_appRow(new QWidget(this))
     , m_appCategory(new TextLabel(QString(), systemFont(11, FontWeight::medium), Theme::textPrimary(), m_appRow))
@@ -245,7 +246,7 @@ void OwnMemberCardView::setCard(const friends::OwnMemberCard &card)
         for (const friends::CategoryShare &share : card.shares) {
             auto *line = new QWidget(m_shares);
             auto *lineRow = row(line, 3);
-            lineRow->addWidget(new ColorDot(5, toQColor(color(share.category)), line), 0, Qt::AlignVCenter);
+            lineRow->addWidget(new ColorDot(toQColor(color(share.category)), 5, line), 0, Qt::AlignVCenter);
             lineRow->addWidget(new TextLabel(share.text, systemFont(11), Theme::textSecondary(), line), 1);
             addRow(shares, line);
         }
@@ -261,7 +262,7 @@ void OwnMemberCardView::setCard(const friends::OwnMemberCard &card)
 
 MemberCardView::MemberCardView(QWidget *parent)
     : RoundedPanel(kCellRadius, Theme::surfaceRaised(), parent)
-    , m_dot(new ColorDot(6, SystemColors::gray(), this))
+    , m_dot(new ColorDot(SystemColors::gray(), 6, this))
     , m_name(new TextLabel(QString(), systemFont(11, FontWeight::medium), Theme::textSecondary(), this))
     , m_clock(bigClock(this))
     , m_categoryRow(new QWidget(this))

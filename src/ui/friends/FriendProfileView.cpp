@@ -1,6 +1,7 @@
 #include "ui/friends/FriendProfileView.h"
 
 #include "platform/Scheduler.h"
+#include "ui/components/ColorDot.h"
 #include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
 #include "ui/components/PlainButton.h"
@@ -274,7 +275,7 @@ FriendProfileView::FriendProfileView(FriendProfile profile, FriendProfileViewMod
     auto *panelRow = new QHBoxLayout(panel);
     panelRow->setContentsMargins(16, 16, 16, 16);
     panelRow->setSpacing(8);
-    auto *dot = new ColorDot(8, Theme::positive(), panel);
+    auto *dot = new ColorDot(Theme::positive(), 8, panel);
     m_dot = dot;
     panelRow->addWidget(dot, 0, Qt::AlignVCenter);
     auto *statusColumn = new QVBoxLayout;

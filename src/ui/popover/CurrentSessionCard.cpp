@@ -3,6 +3,7 @@
 #include "engine/FocusEngineInterface.h"
 #include "engine/TextFormatting.h"
 #include "tracking/AppTrackerInterface.h"
+#include "ui/components/ColorDot.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"

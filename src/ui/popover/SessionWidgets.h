@@ -64,24 +64,6 @@ private:
     bool m_expanded = true;
 };
 
-// A filled circle, 6 by 6 unless sized otherwise (level and category dots). Screen
-// readers hear its accessible name.
-class ColorDot : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit ColorDot(const QColor &color, int diameter = 6, QWidget *parent = nullptr);
-
-    QColor color() const { return m_color; }
-    void setColor(const QColor &color);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QColor m_color;
-};
-
 // Widgets side by side at their preferred sizes, wrapping onto a new line where the
 // width runs out (badges that do not fit one line).
 class FlowRow : public QWidget

@@ -2,6 +2,7 @@
 
 #include "engine/FocusEngineInterface.h"
 #include "engine/TextFormatting.h"
+#include "ui/components/ColorDot.h"
 #include "ui/components/SectionHeader.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TamloCard.h"

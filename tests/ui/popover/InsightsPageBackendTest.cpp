@@ -76,6 +76,8 @@ TEST_F(InsightsPageBackend, QueuedRequestsWaitTheirTurnAndAllComplete)
 
 TEST_F(InsightsPageBackend, APageThatGoesWhileItsRequestsWaitStoresNothing)
 {
+    // Answers wait until the page has gone, however quickly the double would reply.
+    backend.http().hold();
     auto model = makeModel();
     model->loadInsightsOnce();
     ASSERT_TRUE(spinUntil([&] { return arrivals.size() >= 1; }));

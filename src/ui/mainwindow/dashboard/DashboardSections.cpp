@@ -156,7 +156,7 @@ void CoWorkingBanner::paintEvent(QPaintEvent *)
 
 // ---------------------------------------------------------------------------------
 
-CurrentSessionCard::CurrentSessionCard(DashboardViewModel &model, QWidget *parent)
+CurrentSessionSection::CurrentSessionSection(DashboardViewModel &model, QWidget *parent)
     : TamloCard(TamloCardStyle::interactive, nullptr, parent)
     , m_model(model)
 {
@@ -167,7 +167,7 @@ CurrentSessionCard::CurrentSessionCard(DashboardViewModel &model, QWidget *paren
 
     auto *header = new QWidget(body);
     auto *headerRow = row(header, 8);
-    headerRow->addWidget(new ColorDot(7, SystemColors::green(), header));
+    headerRow->addWidget(new ColorDot(SystemColors::green(), 7, header));
     headerRow->addWidget(new TextLabel(QStringLiteral("Current Session"), systemFont(14, FontWeight::medium),
                                        Theme::textPrimary(), header));
     headerRow->addStretch(1);
@@ -185,7 +185,7 @@ CurrentSessionCard::CurrentSessionCard(DashboardViewModel &model, QWidget *paren
 
     m_activityRow = new QWidget(body);
     auto *activity = row(m_activityRow, 4);
-    m_dot = new ColorDot(6, QColor(), m_activityRow);
+    m_dot = new ColorDot(QColor(), 6, m_activityRow);
     m_activity = new TextLabel(QString(), systemFont(12, FontWeight::medium), Theme::textPrimary(), m_activityRow);
     m_activity->setWordWrap(true);
     m_paused = new TextLabel(QString::fromUtf8(kPausedMark), systemFont(11), withOpacity(Theme::textSecondary(), 0.6),
@@ -221,7 +221,7 @@ CurrentSessionCard::CurrentSessionCard(DashboardViewModel &model, QWidget *paren
     refresh();
 }
 
-void CurrentSessionCard::refresh()
+void CurrentSessionSection::refresh()
 {
     const FocusEngineInterface *engine = m_model.engine();
     if (!engine)
@@ -264,12 +264,12 @@ void CurrentSessionCard::refresh()
     m_nextRow->setVisible(nextLine != NextLevelLine::none);
 }
 
-QStringList CurrentSessionCard::activityTexts() const
+QStringList CurrentSessionSection::activityTexts() const
 {
     return m_activityRow->isVisibleTo(this) ? shownTexts(m_activityRow) : QStringList();
 }
 
-QStringList CurrentSessionCard::nextLevelTexts() const
+QStringList CurrentSessionSection::nextLevelTexts() const
 {
     return m_nextRow->isVisibleTo(this) ? shownTexts(m_nextRow) : QStringList();
 }
@@ -538,7 +538,7 @@ CompletedSessionRow::CompletedSessionRow(const FocusSession &session, QWidget *p
 {
     auto *layout = row(this, 8);
     layout->setContentsMargins(12, 10, 12, 10);
-    layout->addWidget(new ColorDot(8, focusLevelColor(session.maxLevel), this));
+    layout->addWidget(new ColorDot(focusLevelColor(session.maxLevel), 8, this));
     const double span = std::max<qint64>(0, session.startTime.secsTo(session.endTime));
     auto *time = new TextLabel(formatTimeRange(session.startTime, session.endTime), systemFont(12, FontWeight::medium),
                                Theme::textPrimary(), this);

@@ -78,11 +78,11 @@ private:
 
 // The running session in large: level, co-working banner, clock, activity and place,
 // level bar and the time to the next level. Shown only while a session runs.
-class CurrentSessionCard : public TamloCard
+class CurrentSessionSection : public TamloCard
 {
     Q_OBJECT
 public:
-    explicit CurrentSessionCard(DashboardViewModel &model, QWidget *parent = nullptr);
+    explicit CurrentSessionSection(DashboardViewModel &model, QWidget *parent = nullptr);
 
     void refresh();
 

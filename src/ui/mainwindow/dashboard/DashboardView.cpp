@@ -73,7 +73,7 @@ DashboardView::DashboardView(DashboardServices services, QWidget *parent)
     m_flow = new FlowSection(*m_model, m_blocks);
     m_flowCard = new TamloCard(TamloCardStyle::hero, m_flow, m_blocks);
     m_strip = new StatStrip({}, m_blocks);
-    m_current = new CurrentSessionCard(*m_model, m_blocks);
+    m_current = new CurrentSessionSection(*m_model, m_blocks);
     m_completed = new CompletedSessionsSection(*m_model, defaultSessionCard, m_blocks);
     m_completedCard = new TamloCard(TamloCardStyle::standard, m_completed, m_blocks);
     m_completedCard->contentLayout()->setSpacing(0);

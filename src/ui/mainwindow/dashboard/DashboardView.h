@@ -41,7 +41,7 @@ public:
     GettingStartedChecklistCard *checklist() const { return m_checklist; }
     FlowSection *flowSection() const { return m_flow; }
     StatStrip *statStrip() const { return m_strip; }
-    CurrentSessionCard *currentSessionCard() const { return m_current; }
+    CurrentSessionSection *currentSessionCard() const { return m_current; }
     CompletedSessionsSection *completedSessions() const { return m_completed; }
     TamloCard *timelineCard() const { return m_timelineCard; }
     TamloCard *friendsCard() const { return m_friendsCard; }
@@ -66,7 +66,7 @@ private:
     TamloCard *m_flowCard;
     FlowSection *m_flow;
     StatStrip *m_strip;
-    CurrentSessionCard *m_current;
+    CurrentSessionSection *m_current;
     TamloCard *m_completedCard;
     CompletedSessionsSection *m_completed;
     TamloCard *m_timelineCard;

@@ -154,7 +154,7 @@ TEST_F(Dashboard, TwoColumnsFromNineHundredWide)
 TEST_F(Dashboard, CurrentSessionCardFollowsTheRunningSession)
 {
     auto page = makePage();
-    CurrentSessionCard *card = page->currentSessionCard();
+    CurrentSessionSection *card = page->currentSessionCard();
     EXPECT_FALSE(card->isVisibleTo(page.get()));
     EXPECT_FALSE(page->flowSection()->showsSession());
     EXPECT_EQ(page->flowSection()->lineTexts(), (QStringList{"Idle", "Start focusing to track your flow"}));
