@@ -41,8 +41,7 @@ QList<qreal> dashPattern(double on, double off, double lineWidth);
 // What a chart keeps of the pointer: a position that yields a value sets it, one
 // that yields none keeps the value there was, leaving the chart empties it. Each
 // call says whether the value changed, so the chart repaints only then.
-template<typename T>
-class ChartHover
+template <typename T> class ChartHover
 {
 public:
     const std::optional<T> &value() const { return m_value; }

@@ -87,7 +87,10 @@ double tickStep(double start, double end, int count)
     const double raw = (end - start) / count;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     const double error = raw / power;
-    const double factor = error >= std::sqrt(50.0) ? 10 : error >= std::sqrt(10.0) ? 5 : error >= std::sqrt(2.0) ? 2 : 1;
+    const double factor = error >= std::sqrt(50.0)   ? 10
+                          : error >= std::sqrt(10.0) ? 5
+                          : error >= std::sqrt(2.0)  ? 2
+                                                     : 1;
     return factor * power;
 }
 

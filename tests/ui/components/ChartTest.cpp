@@ -68,8 +68,8 @@ TEST(ChartScales, BandScaleFindsTheBandUnderAPositionAndNoneInTheGaps)
         std::optional<int> band;
     };
     const Case cases[] = {
-        {0, std::nullopt},  {3.4, 0}, {29.9, 0}, {31, std::nullopt}, {40, 1},
-        {96.6, 2},          {97, std::nullopt},  {-5, std::nullopt}, {NAN, std::nullopt},
+        {0, std::nullopt}, {3.4, 0},           {29.9, 0},          {31, std::nullopt},  {40, 1},
+        {96.6, 2},         {97, std::nullopt}, {-5, std::nullopt}, {NAN, std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(bands.invert(c.position), c.band) << c.position;
@@ -184,10 +184,14 @@ TEST(ChartGeometry, HoverKeepsItsValueWhenAPositionYieldsNoneAndEmptiesOnLeaving
         std::optional<int> after;
     };
     const Step steps[] = {
-        {'l', std::nullopt, false, std::nullopt}, {'m', std::nullopt, false, std::nullopt},
-        {'m', 3, true, 3},                        {'m', 3, false, 3},
-        {'m', std::nullopt, false, 3},            {'m', 4, true, 4},
-        {'l', std::nullopt, true, std::nullopt},  {'l', std::nullopt, false, std::nullopt},
+        {'l', std::nullopt, false, std::nullopt},
+        {'m', std::nullopt, false, std::nullopt},
+        {'m', 3, true, 3},
+        {'m', 3, false, 3},
+        {'m', std::nullopt, false, 3},
+        {'m', 4, true, 4},
+        {'l', std::nullopt, true, std::nullopt},
+        {'l', std::nullopt, false, std::nullopt},
     };
     int index = 0;
     for (const Step &step : steps) {
@@ -245,4 +249,23 @@ TEST(ChartPainting, BlurredFillKeepsTheGradientAndSoftensTheEdge)
     EXPECT_EQ(qAlpha(at(50, 50)), 255);
     EXPECT_GT(qAlpha(at(50, 103)), 0);
     EXPECT_LT(qAlpha(at(50, 103)), 128);
+}
+
+TEST(ChartPainting, TooltipCardCastsItsShadowWhereverItMoves)
+{
+    TooltipChrome chrome = analyticsTooltipChrome();
+    chrome.fill = Qt::transparent; // the shadow alone
+    for (const double left : {10.0, 90.0}) {
+        QImage image(200, 80, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            paintTooltipChrome(painter, QRectF(left, 10, 60, 30), chrome);
+        }
+        // Under the card's middle, and just below it (the shadow falls 4 down), but
+        // not far to the side.
+        EXPECT_GT(qAlpha(image.pixel(int(left) + 30, 25)), 40) << left;
+        EXPECT_GT(qAlpha(image.pixel(int(left) + 30, 42)), 0) << left;
+        EXPECT_EQ(qAlpha(image.pixel(int(left) + 100, 25)), 0) << left;
+    }
 }
