@@ -1,15 +1,23 @@
 // The dashboard of the real program, end to end: Jane, past the first run, signs in,
 // works for a minute, and a screen reader reads the running session from the
 // dashboard's current-session card while its clock moves on. The program's share of
-// a core with the dashboard open and minimised is printed for the record.
+// a core with the dashboard open and minimised is printed for the record. The
+// focus-depth chart reads the session hour by hour; with Omar and Lena as friends,
+// the friends card reads each friend's name and status, and Omar's row opens his
+// profile sheet.
+#include "ActivityBackend.h"
 #include "AsyncWait.h"
 #include "SignedInDesktop.h"
+#include "SocialBackend.h"
+
+#include "platform/Uuid.h"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <csignal>
@@ -128,6 +136,12 @@ TEST_F(DashboardTest, TheCurrentSessionCardFollowsTheRunningSession)
     ASSERT_TRUE(later);
     EXPECT_GT(clockSeconds(later->name), clockSeconds(first->name)) << later->name.toStdString();
 
+    // The focus-depth chart in words: the running session lifts the current hour.
+    const std::optional<AccessibleNode> depth = reader->findFirst(showing("filler", "Focus depth today"));
+    ASSERT_TRUE(depth) << reader->dump().toStdString();
+    EXPECT_TRUE(depth->description.contains(QRegularExpression("^(\\d+[ap] Warm Up(, )?)+$")))
+        << depth->description.toStdString();
+
     // The program's share of a core with the flame pulsing, then with the window
     // minimised; printed for the record (README), not asserted.
     const double open = cpuPercentOver(tamlo.pid(), 20);
@@ -135,6 +149,76 @@ TEST_F(DashboardTest, TheCurrentSessionCardFollowsTheRunningSession)
     spinUntil([] { return false; }, 1000);
     const double minimised = cpuPercentOver(tamlo.pid(), 20);
     std::printf("Dashboard CPU: %.2f %% of a core open, %.2f %% minimised\n", open, minimised);
+
+    EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
+}
+
+namespace {
+
+const QUuid kOmar = QUuid::fromString(QStringLiteral("{0b9d3e5a-1c2f-4a6b-8d7e-9f0a1b2c3d4e}"));
+const QUuid kLena = QUuid::fromString(QStringLiteral("{7e1f2a3b-4c5d-4e6f-8a9b-0c1d2e3f4a5b}"));
+
+// Jane with two friends: Omar focusing, Lena without a live status.
+class DashboardFriendsTest : public DashboardTest
+{
+protected:
+    void SetUp() override
+    {
+        DashboardTest::SetUp();
+        if (IsSkipped())
+            return;
+        social.addProfile(kJane, QStringLiteral("Jane Doe"), QStringLiteral("jane2345"));
+        social.addProfile(kOmar, QStringLiteral("Omar Haddad"), QStringLiteral("omar2345"));
+        social.addProfile(kLena, QStringLiteral("Lena Fischer"), QStringLiteral("lena2345"));
+        social.makeFriends(kJane, kOmar);
+        social.makeFriends(kJane, kLena);
+        backend.putRows(QStringLiteral("user_activity"),
+                        {QJsonObject{{"user_id", uuidStringLower(kOmar)},
+                                     {"status", "focusing"},
+                                     {"current_app", "Terminal"},
+                                     {"current_category", "Coding"},
+                                     {"elapsed_seconds", 1500},
+                                     {"focus_level", 3},
+                                     {"updated_at", backendTimestampText(Clock::system().now())}}});
+    }
+
+    SocialBackend social = installSocialBackend(backend);
+    bool activity = [this] {
+        installActivityBackend(backend);
+        return true;
+    }();
+};
+
+} // namespace
+
+TEST_F(DashboardFriendsTest, TheFriendsCardReadsEachFriendAndOpensTheProfile)
+{
+    RunningProgram tamlo(environment());
+    ASSERT_TRUE(tamlo.started());
+    ASSERT_TRUE(desktop.trayIcon()) << tamlo.output().toStdString();
+    const QString signedIn = signIn(tamlo);
+    ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString();
+
+    // Omar first (focusing, with the age of his status), Lena after him (no live
+    // status, so no age).
+    const AccessibleQuery omar{
+        QStringLiteral("push button"), {}, QStringLiteral("Omar Haddad, Coding in Terminal \u00b7 25m, "), true};
+    ASSERT_TRUE(reader->waitFor(omar, 40000)) << reader->dump().toStdString();
+    const AccessibleQuery lena = showing("push button", "Lena Fischer, Offline");
+    ASSERT_TRUE(reader->findFirst(lena)) << reader->dump().toStdString();
+    QStringList buttons;
+    for (const AccessibleNode &node : reader->find({QStringLiteral("push button"), {}, {}, true}))
+        buttons << node.name;
+    const auto omarAt = std::find_if(buttons.cbegin(), buttons.cend(),
+                                     [](const QString &name) { return name.startsWith("Omar Haddad, "); });
+    EXPECT_LT(omarAt - buttons.cbegin(), buttons.indexOf("Lena Fischer, Offline")) << buttons.join(" | ").toStdString();
+    EXPECT_TRUE(reader->findFirst(showing("label", "1 online"))) << reader->dump().toStdString();
+
+    // Omar's row opens his profile sheet.
+    ASSERT_TRUE(reader->doAction(omar)) << reader->lastError().toStdString();
+    ASSERT_TRUE(reader->waitFor(showing("push button", "Remove friend"), 20000)) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->doAction(showing("push button", "Close")));
+    ASSERT_TRUE(reader->waitForNone(showing("push button", "Remove friend"), 20000));
 
     EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
 }

@@ -1,20 +1,28 @@
 // The Dashboard tab at two widths and in one column: idle, a warm-up session and a
 // deep-3 session at its peak with a co-working group; the five flames side by side;
-// the checklist at 0/4 and 4/4.
+// the checklist at 0/4 and 4/4; the focus-depth card empty, with sessions, with a
+// running session and under the pointer; the friends card signed out, without
+// friends, and with a mixed list under a co-working banner.
 #include "ScreenRegistry.h"
 #include "StillFriendService.h"
 
 #include "location/UserPlaceOverrideStore.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "social/RealtimeActivityService.h"
+#include "social/SocialAccountInterface.h"
 #include "ui/components/DashFlameVisualization.h"
+#include "ui/components/TamloCard.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 #include "ui/mainwindow/dashboard/DashboardView.h"
+#include "ui/mainwindow/dashboard/FocusDepthSection.h"
+#include "ui/mainwindow/dashboard/FriendsPanel.h"
 #include "ui/mainwindow/dashboard/GettingStartedChecklistCard.h"
 
 #include "FakeAppTracker.h"
+#include "FakeClock.h"
 #include "FakeFocusEngine.h"
 
 #include <QFile>
@@ -147,6 +155,147 @@ QWidget *checklist(ScreenContext &context, bool allDone)
     return card;
 }
 
+// --- The focus-depth card and the friends card on their own -------------------------
+
+class NoSocialAccount final : public SocialAccountInterface
+{
+public:
+    BackendClient *supabaseClient() const override { return nullptr; }
+    std::optional<QString> currentUserId() const override { return std::nullopt; }
+};
+
+// 3:10 PM in the screens' zone.
+test::FakeClock *afternoonClock(ScreenContext &context)
+{
+    auto *clock = new test::FakeClock(QDateTime(context.clock.now().toLocalTime().date(), QTime(15, 10)));
+    QObject::connect(context.owner, &QObject::destroyed, [clock] { delete clock; });
+    return clock;
+}
+
+FocusSession depthSession(const QDateTime &start, int minutes, std::optional<double> toDeep1, FocusLevel peak,
+                          double active)
+{
+    FocusSession session;
+    session.id = QUuid::createUuid();
+    session.startTime = start;
+    session.endTime = start.addSecs(minutes * 60);
+    session.timeToDeep1 = toDeep1;
+    session.maxLevel = peak;
+    session.activeDuration = active;
+    return session;
+}
+
+enum class DepthScene { empty, sessions, running, hover };
+
+TamloCard *inCard(QWidget *content, int width)
+{
+    auto *card = new TamloCard(TamloCardStyle::standard, content);
+    card->setFixedWidth(width);
+    return card;
+}
+
+QWidget *depthCard(ScreenContext &context, DepthScene scene)
+{
+    test::FakeClock *clock = afternoonClock(context);
+    auto *engine = new test::FakeFocusEngine(context.owner);
+    engine->clock.set(clock->now());
+    const QDate day = clock->now().toLocalTime().date();
+    if (scene != DepthScene::empty) {
+        // Newest first, as the engine lists today's sessions.
+        engine->setSessionHistory({
+            depthSession(QDateTime(day, QTime(13, 5)), 35, std::nullopt, FocusLevel::warmUp, 1800),
+            depthSession(QDateTime(day, QTime(9, 30)), 110, 600, FocusLevel::deep2, 6000),
+            depthSession(QDateTime(day, QTime(8, 10)), 55, 900, FocusLevel::deep1, 2900),
+        });
+    }
+    if (scene == DepthScene::running) {
+        engine->setSessionActive(true);
+        engine->setFocusLevel(FocusLevel::deep3);
+        engine->setSessionStartTime(QDateTime(day, QTime(14, 2)));
+    }
+    DashboardServices services;
+    services.clock = clock;
+    services.scheduler = &Scheduler::main();
+    services.focusViewModel = engine;
+    auto *model = new DashboardViewModel(services, context.owner);
+    model->appear();
+    if (scene == DepthScene::hover)
+        model->hoverTimeline(QDateTime(day, QTime(10, 2, 29)));
+    auto *card = inCard(new FocusDepthSection(*model), 560);
+    card->contentLayout()->setSpacing(12);
+    return card;
+}
+
+enum class FriendsScene { signedOut, noFriends, mixed };
+
+QWidget *friendsCard(ScreenContext &context, FriendsScene scene)
+{
+    static NoSocialAccount account;
+    test::FakeClock *clock = afternoonClock(context);
+    const QDateTime now = clock->now();
+    auto *engine = new test::FakeFocusEngine(context.owner);
+    engine->setSessionActive(scene == FriendsScene::mixed);
+    DashboardServices services;
+    services.clock = clock;
+    services.scheduler = &Scheduler::main();
+    services.focusViewModel = engine;
+    if (scene != FriendsScene::signedOut) {
+        auto *friends = new StillFriendService(context.owner);
+        friends->code = QStringLiteral("K7M2P9QA");
+        services.friendService = friends;
+        auto *activity = new RealtimeActivityService({account, *clock, Scheduler::main()}, context.owner);
+        services.activityService = activity;
+        if (scene == FriendsScene::mixed) {
+            const auto person = [](const QString &name) {
+                return FriendProfile{QUuid::createUuid(), name, QStringLiteral("CODE"), std::nullopt};
+            };
+            const FriendProfile ana = person(QStringLiteral("Ana Souza")), ben = person(QStringLiteral("Ben Okafor")),
+                                cleo = person(QStringLiteral("Cleo")), dan = person(QStringLiteral("Dan Whitfield")),
+                                eve = person(QStringLiteral("Eve Lindqvist"));
+            friends->friendList = {ana, ben, cleo, dan, eve};
+            const auto live = [&](const FriendProfile &who, ActivityStatus status, qint64 ago) {
+                FriendLiveActivity row;
+                row.userId = who.id;
+                row.displayName = who.displayName;
+                row.status = status;
+                row.updatedAt = now.addSecs(-ago);
+                return row;
+            };
+            FriendLiveActivity anaLive = live(ana, ActivityStatus::focusing, 300);
+            anaLive.currentCategory = QStringLiteral("Coding");
+            anaLive.currentApp = QStringLiteral("Xcode");
+            anaLive.elapsedSeconds = 52 * 60;
+            FriendLiveActivity danLive = live(dan, ActivityStatus::focusing, 60);
+            danLive.currentCategory = QStringLiteral("Writing");
+            danLive.elapsedSeconds = 1 * 3600 + 14 * 60;
+            activity->setFriendActivities({{ana.id, anaLive},
+                                           {dan.id, danLive},
+                                           {ben.id, live(ben, ActivityStatus::idle, 20)},
+                                           {eve.id, live(eve, ActivityStatus::offline, 3 * 86400)}});
+        }
+    }
+    auto *model = new DashboardViewModel(services, context.owner);
+    model->appear();
+    auto *panel = new FriendsPanel(*model);
+    if (scene == FriendsScene::mixed) {
+        GroupSession group;
+        group.id = QUuid::createUuid();
+        group.status = QStringLiteral("active");
+        group.createdAt = now.addSecs(-1800);
+        QList<GroupParticipant> people;
+        for (const QString &name :
+             {QStringLiteral("Ana"), QStringLiteral("Ben"), QStringLiteral("Cleo"), QStringLiteral("Dan")})
+            people << GroupParticipant{group.id, QUuid::createUuid(), group.createdAt, std::nullopt, name};
+        DashboardSocialState state = model->socialState();
+        state.activeGroup = group;
+        state.groupParticipants = people;
+        model->setSocialState(state);
+    }
+    auto *card = inCard(panel, 380);
+    card->contentLayout()->setSpacing(8);
+    return card;
+}
+
 } // namespace
 
 void addDashboardScreens(ScreenList &screens)
@@ -167,6 +316,21 @@ void addDashboardScreens(ScreenList &screens)
                 [](ScreenContext &context) { return checklist(context, false); });
     screens.add(QStringLiteral("dashboard/checklist-4of4"),
                 [](ScreenContext &context) { return checklist(context, true); });
+    const std::pair<const char *, DepthScene> depth[] = {{"empty", DepthScene::empty},
+                                                         {"sessions", DepthScene::sessions},
+                                                         {"running", DepthScene::running},
+                                                         {"hover", DepthScene::hover}};
+    for (const auto &[name, scene] : depth) {
+        screens.add(QStringLiteral("dashboard/focus-depth-") + QLatin1String(name),
+                    [scene](ScreenContext &context) { return depthCard(context, scene); });
+    }
+    const std::pair<const char *, FriendsScene> friends[] = {{"signed-out", FriendsScene::signedOut},
+                                                             {"no-friends", FriendsScene::noFriends},
+                                                             {"mixed-group", FriendsScene::mixed}};
+    for (const auto &[name, scene] : friends) {
+        screens.add(QStringLiteral("dashboard/friends-") + QLatin1String(name),
+                    [scene](ScreenContext &context) { return friendsCard(context, scene); });
+    }
 }
 
 } // namespace tamlo::screenshots

@@ -70,8 +70,30 @@ void paintTooltipChrome(QPainter &painter, const QRectF &rect, const TooltipChro
 {
     QPainterPath shape;
     shape.addRoundedRect(rect, chrome.cornerRadius, chrome.cornerRadius);
-    if (chrome.shadowColor.isValid())
-        paintShapeShadow(painter, shape, chrome.shadowColor, chrome.shadowBlur, chrome.shadowOffset);
+    if (chrome.shadowColor.alpha() > 0) {
+        // A tooltip follows the pointer at one size: its blurred shadow is made once
+        // for that size and density and moved along.
+        struct Shadow
+        {
+            QSizeF size;
+            double radius = 0;
+            double blur = 0;
+            QRgb color = 0;
+            double dpr = 0;
+            QImage image;
+            QPointF origin;
+        };
+        static thread_local Shadow cached;
+        const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        if (cached.image.isNull() || cached.size != rect.size() || cached.radius != chrome.cornerRadius ||
+            cached.blur != chrome.shadowBlur || cached.color != chrome.shadowColor.rgba() || cached.dpr != dpr) {
+            QPainterPath local;
+            local.addRoundedRect(QRectF(QPointF(), rect.size()), chrome.cornerRadius, chrome.cornerRadius);
+            cached = {rect.size(), chrome.cornerRadius, chrome.shadowBlur, chrome.shadowColor.rgba(), dpr, {}, {}};
+            cached.image = blurredShapeImage(local, chrome.shadowColor, chrome.shadowBlur, dpr, &cached.origin);
+        }
+        painter.drawImage(rect.topLeft() + cached.origin + chrome.shadowOffset, cached.image);
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(shape, chrome.fill);

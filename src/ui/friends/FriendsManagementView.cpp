@@ -11,6 +11,7 @@
 #include "ui/friends/CoworkingCard.h"
 #include "ui/friends/FocusingFriendsCard.h"
 #include "ui/friends/FriendCodeCard.h"
+#include "ui/friends/FriendProfilePresenter.h"
 #include "ui/friends/FriendProfileView.h"
 #include "ui/friends/FriendsListSection.h"
 #include "ui/friends/PendingRequestsSection.h"
@@ -36,6 +37,29 @@ FriendsManagementView::FriendsManagementView(FriendsPageViewModel::Services serv
     : QScrollArea(parent)
     , m_page(new FriendsPageViewModel(services, this))
 {
+    const QPointer<FriendsPageViewModel> model(m_page);
+    m_profile = new FriendProfilePresenter(
+        this, m_page->clock(), m_page->scheduler(),
+        [page = model] {
+            FriendProfileViewModel::Callbacks callbacks;
+            callbacks.onToggleReaction = [page](const QUuid &id, ReactionType type) {
+                if (page)
+                    page->toggleReaction(id, type);
+            };
+            callbacks.onRemoveFriend = [page](FriendProfileViewModel::Outcome outcome) {
+                if (page)
+                    page->removeFriendFromProfile(std::move(outcome));
+            };
+            callbacks.onBlockUser = [page](FriendProfileViewModel::Outcome outcome) {
+                if (page)
+                    page->blockUserFromProfile(std::move(outcome));
+            };
+            return callbacks;
+        },
+        [page = model] {
+            if (page)
+                page->closeProfile();
+        });
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -137,45 +161,15 @@ void FriendsManagementView::render()
     presentProfile();
 }
 
+FriendProfileView *FriendsManagementView::profileSheet() const
+{
+    return m_profile->sheet();
+}
+
 void FriendsManagementView::presentProfile()
 {
     const std::optional<FriendProfile> &selected = m_page->selectedFriendForProfile();
-    if (m_profileSheet && (!selected || m_profileSheet->model().profile().id != selected->id)) {
-        FriendProfileView *closing = m_profileSheet;
-        m_profileSheet = nullptr;
-        closing->close();
-        closing->deleteLater();
-    }
-    if (!selected)
-        return;
-    if (!m_profileSheet) {
-        const QPointer<FriendsPageViewModel> page(m_page);
-        FriendProfileViewModel::Callbacks callbacks;
-        callbacks.onToggleReaction = [page](const QUuid &id, ReactionType type) {
-            if (page)
-                page->toggleReaction(id, type);
-        };
-        callbacks.onRemoveFriend = [page](FriendProfileViewModel::Outcome outcome) {
-            if (page)
-                page->removeFriendFromProfile(std::move(outcome));
-        };
-        callbacks.onBlockUser = [page](FriendProfileViewModel::Outcome outcome) {
-            if (page)
-                page->blockUserFromProfile(std::move(outcome));
-        };
-        m_profileSheet =
-            new FriendProfileView(*selected, std::move(callbacks), m_page->clock(), m_page->scheduler(), window());
-        connect(m_profileSheet, &QDialog::finished, m_page, [page] {
-            if (page)
-                page->closeProfile();
-        });
-        m_profileSheet->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    // The sheet shows the page's copies as they change.
-    m_profileSheet->model().setLiveActivity(m_page->liveActivity(selected->id));
-    m_profileSheet->model().setFeedItems(m_page->feedItems());
-    if (!m_profileSheet->isVisible() && isVisible())
-        m_profileSheet->open();
+    m_profile->present(selected, selected ? m_page->liveActivity(selected->id) : std::nullopt, m_page->feedItems());
 }
 
 void FriendsManagementView::orderFocus()
@@ -208,10 +202,6 @@ void FriendsManagementView::hideEvent(QHideEvent *event)
     m_page->disappear();
 }
 
-FriendsManagementView::~FriendsManagementView()
-{
-    // The sheet lives in the window, not in the page: it goes with the page.
-    delete m_profileSheet.data();
-}
+FriendsManagementView::~FriendsManagementView() = default;
 
 } // namespace tamlo

@@ -17,6 +17,7 @@ class CountPill;
 class CoworkHistorySection;
 class CoworkingCard;
 class FocusingFriendsCard;
+class FriendProfilePresenter;
 class FriendCodeCard;
 class FriendsListSection;
 class PendingRequestsSection;
@@ -53,7 +54,7 @@ public:
     CoworkHistorySection *coworkHistory() const { return m_historySection; }
     ActivityCard *activityCard() const { return m_activityCard; }
     // The open profile sheet, if any.
-    FriendProfileView *profileSheet() const { return m_profileSheet; }
+    FriendProfileView *profileSheet() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -80,7 +81,7 @@ private:
     QWidget *m_history;
     CoworkHistorySection *m_historySection;
     ActivityCard *m_activityCard;
-    QPointer<FriendProfileView> m_profileSheet;
+    FriendProfilePresenter *m_profile;
     ToggleSwitch *m_locationSwitch;
     QWidget *m_content;
 };

@@ -10,6 +10,7 @@
 #include "social/RealtimeActivityService.h"
 #include "social/SocialAccountInterface.h"
 #include "tracking/AppTrackerInterface.h"
+#include "ui/friends/FriendProfileActions.h"
 
 #include <QMetaObject>
 
@@ -489,35 +490,16 @@ void FriendsPageViewModel::closeProfile()
     emit changed();
 }
 
-void FriendsPageViewModel::runProfileAction(void (FriendServiceInterface::*action)(const QUuid &,
-                                                                                   std::function<void(bool)>),
-                                            const QString &fallbackError, FriendProfileViewModel::Outcome outcome)
-{
-    if (!m_selectedFriendForProfile || !m_friendService) {
-        if (outcome)
-            outcome(fallbackError);
-        return;
-    }
-    (m_friendService->*action)(m_selectedFriendForProfile->id, [service = m_friendService, fallbackError,
-                                                                outcome = std::move(outcome)](bool done) {
-        if (!outcome)
-            return;
-        if (done)
-            outcome(std::nullopt);
-        else
-            outcome(service ? service->errorMessage().value_or(fallbackError) : fallbackError);
-    });
-}
-
 void FriendsPageViewModel::removeFriendFromProfile(FriendProfileViewModel::Outcome outcome)
 {
-    runProfileAction(&FriendServiceInterface::removeFriend, QStringLiteral("Failed to remove friend"),
-                     std::move(outcome));
+    runFriendProfileAction(m_friendService, FriendProfileAction::remove,
+                           m_selectedFriendForProfile ? m_selectedFriendForProfile->id : QUuid(), std::move(outcome));
 }
 
 void FriendsPageViewModel::blockUserFromProfile(FriendProfileViewModel::Outcome outcome)
 {
-    runProfileAction(&FriendServiceInterface::blockUser, QStringLiteral("Failed to block user"), std::move(outcome));
+    runFriendProfileAction(m_friendService, FriendProfileAction::block,
+                           m_selectedFriendForProfile ? m_selectedFriendForProfile->id : QUuid(), std::move(outcome));
 }
 
 void FriendsPageViewModel::refreshFeed()

@@ -201,8 +201,6 @@ private:
     void takeFeed();
     void showAddFriendResult(const std::optional<SendFriendRequestResponse> &reply);
     void flipReaction(const QUuid &feedItemId, ReactionType type);
-    void runProfileAction(void (FriendServiceInterface::*action)(const QUuid &, std::function<void(bool)>),
-                          const QString &fallbackError, FriendProfileViewModel::Outcome outcome);
 
     QPointer<FriendServiceInterface> m_friendService;
     QPointer<GroupSessionService> m_groupSessionService;

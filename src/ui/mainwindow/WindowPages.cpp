@@ -54,11 +54,8 @@ QWidget *friendsPage(const MainWindowServices &services, QWidget *parent)
 
 QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainWindowState *state, QWidget *parent)
 {
-    Q_UNUSED(state);
     switch (tab) {
     case WindowTab::dashboard: {
-        // The friends panel's manage-friends action will select the Friends tab
-        // through state.
         DashboardServices dashboard;
         dashboard.clock = services.clock ? services.clock : &Clock::system();
         dashboard.scheduler = services.scheduler ? services.scheduler : &Scheduler::main();
@@ -70,6 +67,12 @@ QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainW
         dashboard.authManager = services.authManager;
         dashboard.onboardingManager = services.onboardingManager;
         dashboard.placeOverrides = services.placeOverrides;
+        // "Manage" and "Add Friends" go to the Friends tab.
+        const QPointer<MainWindowState> window(state);
+        dashboard.onManageFriends = [window] {
+            if (window)
+                window->setSelectedTab(WindowTab::friends);
+        };
         return new DashboardView(dashboard, parent);
     }
     case WindowTab::analytics:

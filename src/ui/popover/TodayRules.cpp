@@ -269,12 +269,14 @@ QString sessionRowTitle(const FocusSession &session)
     return QStringLiteral("Focus Session");
 }
 
+QString sessionClockTime(const QDateTime &moment)
+{
+    return QLocale().toString(moment.toLocalTime().time(), QStringLiteral("h:mm AP"));
+}
+
 QString sessionTimeRange(const QDateTime &start, const QDateTime &end)
 {
-    const QLocale locale;
-    const QString pattern = QStringLiteral("h:mm AP");
-    return locale.toString(start.toLocalTime().time(), pattern) + QStringLiteral(" \u2013 ") +
-           locale.toString(end.toLocalTime().time(), pattern);
+    return sessionClockTime(start) + QStringLiteral(" \u2013 ") + sessionClockTime(end);
 }
 
 } // namespace tamlo

@@ -99,7 +99,9 @@ int dayStreak(const QList<FocusSession> &history, const QDateTime &now);
 QString streakText(int days);
 // The application, else the category's name, else "Focus Session".
 QString sessionRowTitle(const FocusSession &session);
-// "9:05 AM – 10:30 AM" in the current locale and the local time zone.
+// "9:05 AM" in the current locale and the local time zone.
+QString sessionClockTime(const QDateTime &moment);
+// "9:05 AM – 10:30 AM".
 QString sessionTimeRange(const QDateTime &start, const QDateTime &end);
 // The Today page lists this many of today's sessions.
 inline constexpr qsizetype kTodayPageSessionLimit = 5;

@@ -250,3 +250,22 @@ TEST(ChartPainting, BlurredFillKeepsTheGradientAndSoftensTheEdge)
     EXPECT_GT(qAlpha(at(50, 103)), 0);
     EXPECT_LT(qAlpha(at(50, 103)), 128);
 }
+
+TEST(ChartPainting, TooltipCardCastsItsShadowWhereverItMoves)
+{
+    TooltipChrome chrome = analyticsTooltipChrome();
+    chrome.fill = Qt::transparent; // the shadow alone
+    for (const double left : {10.0, 90.0}) {
+        QImage image(200, 80, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            paintTooltipChrome(painter, QRectF(left, 10, 60, 30), chrome);
+        }
+        // Under the card's middle, and just below it (the shadow falls 4 down), but
+        // not far to the side.
+        EXPECT_GT(qAlpha(image.pixel(int(left) + 30, 25)), 40) << left;
+        EXPECT_GT(qAlpha(image.pixel(int(left) + 30, 42)), 0) << left;
+        EXPECT_EQ(qAlpha(image.pixel(int(left) + 100, 25)), 0) << left;
+    }
+}

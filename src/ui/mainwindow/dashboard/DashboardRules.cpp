@@ -60,25 +60,39 @@ bool isOtherActiveParticipant(const GroupParticipant &participant, const std::op
     return me.isNull() || participant.userId != me;
 }
 
-std::optional<QString> coWorkingWho(const std::optional<GroupSession> &group,
-                                    const QList<GroupParticipant> &participants,
-                                    const std::optional<QString> &currentUserId)
+QList<GroupParticipant> otherActiveParticipants(const std::optional<GroupSession> &group,
+                                                const QList<GroupParticipant> &participants,
+                                                const std::optional<QString> &currentUserId)
 {
+    QList<GroupParticipant> others;
     if (!group || group->status != QLatin1String("active"))
-        return std::nullopt;
-    QStringList names;
-    int others = 0;
+        return others;
     for (const GroupParticipant &participant : participants) {
-        if (!isOtherActiveParticipant(participant, currentUserId))
-            continue;
-        if (++others > 2)
-            break;
+        if (isOtherActiveParticipant(participant, currentUserId))
+            others << participant;
+    }
+    return others;
+}
+
+QStringList participantNames(const QList<GroupParticipant> &others, qsizetype count)
+{
+    QStringList names;
+    for (const GroupParticipant &participant : others.first(std::min(count, others.size()))) {
         // A name the backend left empty or blank names nobody.
         if (participant.displayName && !participant.displayName->trimmed().isEmpty())
             names << *participant.displayName;
     }
-    if (others == 0)
+    return names;
+}
+
+std::optional<QString> coWorkingWho(const std::optional<GroupSession> &group,
+                                    const QList<GroupParticipant> &participants,
+                                    const std::optional<QString> &currentUserId)
+{
+    const QList<GroupParticipant> others = otherActiveParticipants(group, participants, currentUserId);
+    if (others.isEmpty())
         return std::nullopt;
+    const QStringList names = participantNames(others, 2);
     return names.isEmpty() ? QStringLiteral("friends") : names.join(QStringLiteral(" & "));
 }
 

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -53,6 +54,14 @@ QList<StatStripItem> dashboardStatStrip(const std::optional<DailySummary> &summa
 // A participant the banner counts: still in the group and not the signed-in person.
 // Without a valid identifier of the person every present participant counts.
 bool isOtherActiveParticipant(const GroupParticipant &participant, const std::optional<QString> &currentUserId);
+
+// The others of a group that is "active" (present, not the person), in list order;
+// none for an absent or ended group.
+QList<GroupParticipant> otherActiveParticipants(const std::optional<GroupSession> &group,
+                                                const QList<GroupParticipant> &participants,
+                                                const std::optional<QString> &currentUserId);
+// The names of the first count of them, leaving out absent, empty and blank names.
+QStringList participantNames(const QList<GroupParticipant> &others, qsizetype count);
 
 // Whom the co-working banner names: absent (no banner) unless the group is active and
 // someone else is in it; otherwise the names of the first two others joined by " & ",

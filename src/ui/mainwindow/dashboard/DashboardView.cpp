@@ -2,6 +2,8 @@
 
 #include "ui/components/StatStrip.h"
 #include "ui/components/Theme.h"
+#include "ui/mainwindow/dashboard/FocusDepthSection.h"
+#include "ui/mainwindow/dashboard/FriendsPanel.h"
 #include "ui/mainwindow/dashboard/GettingStartedChecklistCard.h"
 
 #include <QHBoxLayout>
@@ -77,6 +79,8 @@ DashboardView::DashboardView(DashboardServices services, QWidget *parent)
     m_completedCard->contentLayout()->setSpacing(0);
     m_timelineCard = slotCard(m_blocks, 12);
     m_friendsCard = slotCard(m_blocks, 8);
+    setTimelineSection(new FocusDepthSection(*m_model));
+    setFriendsSection(new FriendsPanel(*m_model));
 
     m_scroll->setWidget(m_content);
     setAccessibleName(QStringLiteral("Dashboard"));

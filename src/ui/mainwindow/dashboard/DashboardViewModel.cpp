@@ -1,6 +1,7 @@
 #include "ui/mainwindow/dashboard/DashboardViewModel.h"
 
 #include "platform/Log.h"
+#include "ui/friends/FriendProfileActions.h"
 #include "ui/mainwindow/dashboard/DashboardRules.h"
 
 #include <QMetaObject>
@@ -41,8 +42,13 @@ DashboardViewModel::DashboardViewModel(DashboardServices services, QObject *pare
     };
     if (m_services.activityService)
         connect(m_services.activityService, &RealtimeActivityService::friendActivitiesChanged, this, followSocial);
-    if (m_services.friendService)
+    if (m_services.friendService) {
         connect(m_services.friendService, &FriendServiceInterface::friendsChanged, this, followSocial);
+        // The panel reads the friend list and the code directly.
+        for (const auto signal :
+             {&FriendServiceInterface::friendsChanged, &FriendServiceInterface::myFriendCodeChanged})
+            connect(m_services.friendService, signal, this, &DashboardViewModel::friendsPanelChanged);
+    }
     if (m_services.groupSessionService) {
         connect(m_services.groupSessionService, &GroupSessionService::activeGroupChanged, this, followSocial);
         connect(m_services.groupSessionService, &GroupSessionService::groupParticipantsChanged, this, followSocial);
@@ -72,7 +78,111 @@ void DashboardViewModel::refreshToday()
     ++m_todayRefreshCount;
     if (m_services.focusViewModel && m_services.appTracker)
         m_summary.calculateSummary(*m_services.appTracker, *m_services.focusViewModel);
+    rebuildTimeline();
     emit changed();
+}
+
+void DashboardViewModel::rebuildTimeline()
+{
+    const FocusEngineInterface *engine = m_services.focusViewModel;
+    std::optional<RunningTimelineSession> running;
+    if (engine && engine->isSessionActive()) {
+        if (const std::optional<QDateTime> start = engine->sessionStartTime())
+            running = RunningTimelineSession{*start, engine->focusLevel()};
+    }
+    m_timelineBuckets = buildTimelineBuckets(todaysSessions(), running, m_services.clock->now());
+    emit timelineChanged();
+}
+
+void DashboardViewModel::hoverTimeline(const std::optional<QDateTime> &moment)
+{
+    if (m_timelineHover.move(moment))
+        emit timelineHoverChanged();
+}
+
+void DashboardViewModel::leaveTimeline()
+{
+    if (m_timelineHover.leave())
+        emit timelineHoverChanged();
+}
+
+void DashboardViewModel::setHoveredFriendId(const std::optional<QUuid> &userId)
+{
+    if (m_hoveredFriendId == userId)
+        return;
+    m_hoveredFriendId = userId;
+    emit friendsPanelChanged();
+}
+
+void DashboardViewModel::showProfile(const QUuid &userId)
+{
+    if (!m_services.friendService)
+        return;
+    for (const FriendProfile &profile : m_services.friendService->friends()) {
+        if (profile.id == userId) {
+            m_selectedFriendForProfile = profile;
+            emit profileChanged();
+            return;
+        }
+    }
+}
+
+void DashboardViewModel::closeProfile()
+{
+    if (!m_selectedFriendForProfile)
+        return;
+    m_selectedFriendForProfile.reset();
+    emit profileChanged();
+}
+
+void DashboardViewModel::removeSelectedFriend(FriendProfileViewModel::Outcome outcome)
+{
+    runFriendProfileAction(m_services.friendService, FriendProfileAction::remove,
+                           m_selectedFriendForProfile ? m_selectedFriendForProfile->id : QUuid(), std::move(outcome));
+}
+
+void DashboardViewModel::blockSelectedUser(FriendProfileViewModel::Outcome outcome)
+{
+    runFriendProfileAction(m_services.friendService, FriendProfileAction::block,
+                           m_selectedFriendForProfile ? m_selectedFriendForProfile->id : QUuid(), std::move(outcome));
+}
+
+void DashboardViewModel::toggleReaction(const QUuid &feedItemId, ReactionType type)
+{
+    if (m_services.activityService)
+        m_services.activityService->toggleReaction(feedItemId, type);
+}
+
+void DashboardViewModel::joinFriendGroup(const QUuid &userId)
+{
+    const QPointer<DashboardViewModel> self(this);
+    const auto sync = [self](bool) {
+        if (self)
+            self->syncSocialState();
+    };
+    if (GroupSessionService *groups = m_services.groupSessionService)
+        groups->joinSession(userId, sync);
+    else
+        syncSocialState();
+}
+
+void DashboardViewModel::leaveFriendGroup()
+{
+    const QPointer<DashboardViewModel> self(this);
+    if (GroupSessionService *groups = m_services.groupSessionService) {
+        groups->leaveGroup([self] {
+            if (self)
+                self->syncSocialState();
+        });
+    } else {
+        syncSocialState();
+    }
+}
+
+void DashboardViewModel::manageFriends() const
+{
+    if (m_services.onManageFriends)
+        m_services.onManageFriends();
 }
 
 void DashboardViewModel::syncSocialState()
@@ -96,6 +206,7 @@ void DashboardViewModel::setSocialState(DashboardSocialState state)
 {
     m_social = std::move(state);
     emit socialStateChanged();
+    emit friendsPanelChanged();
     emit changed();
 }
 

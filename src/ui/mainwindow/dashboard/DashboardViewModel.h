@@ -11,7 +11,10 @@
 #include "social/GroupSessionService.h"
 #include "social/RealtimeActivityService.h"
 #include "tracking/AppTrackerInterface.h"
+#include "ui/components/ChartGeometry.h"
+#include "ui/friends/FriendProfileViewModel.h"
 #include "ui/mainwindow/dashboard/RefreshThrottle.h"
+#include "ui/mainwindow/dashboard/TimelineRules.h"
 #include "ui/onboarding/OnboardingManager.h"
 
 #include <QHash>
@@ -19,7 +22,9 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace tamlo {
 
@@ -40,6 +45,8 @@ struct DashboardServices
     QPointer<AuthManagerInterface> authManager;
     QPointer<OnboardingManager> onboardingManager;
     QPointer<UserPlaceOverrideStore> placeOverrides;
+    // "Manage" and "Add Friends" of the friends panel: the window shows the Friends tab.
+    std::function<void()> onManageFriends;
 };
 
 // The dashboard's copies of the social services' state.
@@ -98,6 +105,29 @@ public:
     // How many times today was refreshed (for the refresh's callers to observe).
     int todayRefreshCount() const { return m_todayRefreshCount; }
 
+    // --- The focus-depth timeline: today's buckets as of the last refresh, and the
+    // moment under the pointer (a position without a moment keeps it, leaving clears it).
+    const std::vector<FocusDepthBucket> &timelineBuckets() const { return m_timelineBuckets; }
+    const std::optional<QDateTime> &timelineHoverDate() const { return m_timelineHover.value(); }
+    void hoverTimeline(const std::optional<QDateTime> &moment);
+    void leaveTimeline();
+
+    // --- The friends panel
+    const std::optional<QUuid> &hoveredFriendId() const { return m_hoveredFriendId; }
+    void setHoveredFriendId(const std::optional<QUuid> &userId);
+    // Opens the profile sheet of the friend with this identifier, if the person has one.
+    void showProfile(const QUuid &userId);
+    void closeProfile();
+    const std::optional<FriendProfile> &selectedFriendForProfile() const { return m_selectedFriendForProfile; }
+    // The sheet's actions, for the selected friend; the outcome reports a failure.
+    void removeSelectedFriend(FriendProfileViewModel::Outcome outcome);
+    void blockSelectedUser(FriendProfileViewModel::Outcome outcome);
+    void toggleReaction(const QUuid &feedItemId, ReactionType type);
+    // Join a focusing friend's group or leave the person's; the copies follow at once.
+    void joinFriendGroup(const QUuid &userId);
+    void leaveFriendGroup();
+    void manageFriends() const;
+
 signals:
     // Something the page shows changed: the engine published, or a refresh or copy ran.
     void changed();
@@ -105,8 +135,15 @@ signals:
     void scoreChanged();
     void socialStateChanged();
     void completedListChanged();
+    // The buckets were rebuilt; the pointer moved to another moment or left.
+    void timelineChanged();
+    void timelineHoverChanged();
+    void friendsPanelChanged();
+    void profileChanged();
 
 private:
+    void rebuildTimeline();
+
     DashboardServices m_services;
     DailySummaryViewModel m_summary;
     FocusScoreService m_score;
@@ -116,6 +153,10 @@ private:
     bool m_isCompletedExpanded = true;
     std::optional<QUuid> m_expandedSessionId;
     int m_todayRefreshCount = 0;
+    std::vector<FocusDepthBucket> m_timelineBuckets;
+    ChartHover<QDateTime> m_timelineHover;
+    std::optional<QUuid> m_hoveredFriendId;
+    std::optional<FriendProfile> m_selectedFriendForProfile;
 };
 
 } // namespace tamlo
