@@ -1,6 +1,8 @@
 // The main window's timing and footprint goals, offscreen: a show to its first
 // painted frame with 2,000 sessions in the history, a switch of the sidebar's tab to
-// the new page's first frame, and resident memory over 20 show/close cycles.
+// the new page's first frame, resident memory over 20 show/close cycles, and the
+// CPU of the open dashboard over a running session (under a display server when
+// QT_QPA_PLATFORM names one).
 #include "BenchSessions.h"
 #include "BenchUi.h"
 #include "FakeAppTracker.h"
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTimer>
 
 using namespace tamlo;
 
@@ -123,11 +126,37 @@ void BM_ResidentMemoryOverTwentyShowCloseCycles(benchmark::State &state)
 }
 BENCHMARK(BM_ResidentMemoryOverTwentyShowCloseCycles)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Not timed by the library: shares of a core over 30 s with the dashboard open over
+// a warm-up session (the flame pulsing, the engine's clock once a second), then over
+// 10 s with the window closed.
+void BM_DashboardCpuOpenAndClosed(benchmark::State &state)
+{
+    Scene &s = scene();
+    s.engine.setSessionActive(true);
+    s.engine.setFocusLevel(FocusLevel::warmUp);
+    s.engine.setTimeToNextLevel(600);
+    double elapsed = 12 * 60;
+    QTimer engineClock;
+    QObject::connect(&engineClock, &QTimer::timeout, [&] { s.engine.setElapsedSeconds(++elapsed); });
+    engineClock.start(1000);
+    for (auto _ : state) {
+        s.show();
+        state.counters["open_cpu_percent"] = 100 * bench::cpuShare(30000);
+        s.close();
+        state.counters["closed_cpu_percent"] = 100 * bench::cpuShare(10000);
+    }
+    engineClock.stop();
+    s.engine.setSessionActive(false);
+}
+BENCHMARK(BM_DashboardCpuOpenAndClosed)->Iterations(1)->Unit(benchmark::kSecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a display server is named (the dashboard's CPU under Xvfb).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     installViewKit();
     benchmark::Initialize(&argc, argv);

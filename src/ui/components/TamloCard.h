@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class QGraphicsDropShadowEffect;
 class QVBoxLayout;
 
 namespace tamlo {
@@ -38,6 +37,8 @@ bool cardTracksHover(TamloCardStyle style);
 // Halfway looks while the hover animation runs (t from 0 to 1).
 CardAppearance interpolate(const CardAppearance &from, const CardAppearance &to, double t);
 
+class CardShadow;
+
 // The card container: the content padded on a rounded surface with a stroke and,
 // for some looks, a soft shadow. Only interactive cards react to the pointer.
 class TamloCard : public QWidget
@@ -46,6 +47,7 @@ class TamloCard : public QWidget
 public:
     explicit TamloCard(TamloCardStyle style = TamloCardStyle::standard, QWidget *content = nullptr,
                        QWidget *parent = nullptr);
+    ~TamloCard() override;
 
     TamloCardStyle style() const { return m_style; }
 
@@ -63,7 +65,12 @@ public:
     // The look as painted right now (mid-animation while the hover changes).
     CardAppearance currentAppearance() const;
 
+    // The sibling beneath the card that paints its shadow; null while the shadow is
+    // clear or the card has no parent to paint it in.
+    QWidget *shadow() const;
+
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -77,7 +84,7 @@ private:
     QPointer<QWidget> m_content;
     bool m_isHovered = false;
     TweenValue *m_hover;
-    QGraphicsDropShadowEffect *m_shadow = nullptr;
+    QPointer<CardShadow> m_shadow;
     QColor m_strokeColor;
 };
 

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QEnterEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -75,16 +74,17 @@ TEST_F(Card, PadsItsContentByStyle)
 
 TEST_F(Card, OnlyInteractiveCardsFollowThePointer)
 {
-    TamloCard interactive(TamloCardStyle::interactive);
-    enter(&interactive);
-    EXPECT_TRUE(interactive.isHovered());
-    EXPECT_EQ(interactive.currentAppearance(), cardAppearance(TamloCardStyle::interactive, true));
-    ASSERT_NE(interactive.graphicsEffect(), nullptr);
-    leave(&interactive);
-    EXPECT_FALSE(interactive.isHovered());
-    EXPECT_EQ(interactive.currentAppearance(), cardAppearance(TamloCardStyle::interactive, false));
-    // A clear shadow costs nothing: the effect goes again.
-    EXPECT_EQ(interactive.graphicsEffect(), nullptr);
+    QWidget window;
+    auto *interactive = new TamloCard(TamloCardStyle::interactive, nullptr, &window);
+    enter(interactive);
+    EXPECT_TRUE(interactive->isHovered());
+    EXPECT_EQ(interactive->currentAppearance(), cardAppearance(TamloCardStyle::interactive, true));
+    EXPECT_NE(interactive->shadow(), nullptr);
+    leave(interactive);
+    EXPECT_FALSE(interactive->isHovered());
+    EXPECT_EQ(interactive->currentAppearance(), cardAppearance(TamloCardStyle::interactive, false));
+    // A clear shadow costs nothing: its painter goes again.
+    EXPECT_EQ(interactive->shadow(), nullptr);
 
     for (TamloCardStyle style : {TamloCardStyle::standard, TamloCardStyle::hero}) {
         TamloCard card(style);
@@ -94,15 +94,40 @@ TEST_F(Card, OnlyInteractiveCardsFollowThePointer)
     }
 }
 
-TEST_F(Card, ShadowEffectOnlyWhereTheShadowShows)
+TEST_F(Card, TheShadowIsPaintedBeneathTheCardAndFollowsIt)
 {
-    TamloCard standard(TamloCardStyle::standard);
-    EXPECT_EQ(standard.graphicsEffect(), nullptr);
-    TamloCard hero(TamloCardStyle::hero);
-    auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(hero.graphicsEffect());
+    QWidget window;
+    window.resize(400, 300);
+    auto *standard = new TamloCard(TamloCardStyle::standard, nullptr, &window);
+    auto *hero = new TamloCard(TamloCardStyle::hero, nullptr, &window);
+    hero->setGeometry(40, 30, 200, 100);
+    window.show();
+    EXPECT_EQ(standard->shadow(), nullptr);
+    // No graphics effect: an animated child repaints only itself, not the whole card.
+    EXPECT_EQ(hero->graphicsEffect(), nullptr);
+    QWidget *shadow = hero->shadow();
     ASSERT_NE(shadow, nullptr);
-    EXPECT_EQ(shadow->offset(), QPointF(0, 0));
-    EXPECT_EQ(shadow->color(), withOpacity(SystemColors::orange(), 0.04));
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_TRUE(shadow->geometry().contains(hero->geometry()));
+    EXPECT_GT(shadow->width(), hero->width());
+    EXPECT_LT(window.children().indexOf(shadow), window.children().indexOf(hero)) << "beneath the card";
+
+    hero->setGeometry(60, 50, 120, 80);
+    EXPECT_EQ(shadow->geometry().center(), hero->geometry().center());
+    EXPECT_EQ(shadow->width() - hero->width(), shadow->height() - hero->height());
+    hero->hide();
+    EXPECT_FALSE(shadow->isVisible());
+    hero->show();
+    EXPECT_TRUE(shadow->isVisible());
+
+    // Moved into another parent, the shadow goes with it; it goes with the card.
+    QWidget other;
+    hero->setParent(&other);
+    ASSERT_NE(hero->shadow(), nullptr);
+    EXPECT_EQ(hero->shadow()->parentWidget(), &other);
+    QPointer<QWidget> gone = hero->shadow();
+    delete hero;
+    EXPECT_TRUE(gone.isNull());
 }
 
 TEST_F(Card, HalfwayLooksBlendBothEnds)
