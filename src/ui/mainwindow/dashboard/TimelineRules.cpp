@@ -87,17 +87,13 @@ FocusLevel nearestBucketLevel(const std::vector<FocusDepthBucket> &buckets, cons
 {
     if (buckets.empty())
         return FocusLevel::idle;
-    const qint64 target = hovered.toMSecsSinceEpoch();
-    const FocusDepthBucket *nearest = &buckets.front();
-    qint64 best = std::llabs(nearest->time.toMSecsSinceEpoch() - target);
-    for (const FocusDepthBucket &bucket : buckets) {
-        const qint64 distance = std::llabs(bucket.time.toMSecsSinceEpoch() - target);
-        if (distance < best) {
-            best = distance;
-            nearest = &bucket;
-        }
-    }
-    return nearest->level;
+    // The buckets start 300 s apart: the nearest start is found by division (one
+    // time-zone lookup per pointer move instead of 288), a tie going to the earlier.
+    const qint64 offset = buckets.front().time.msecsTo(hovered);
+    if (offset <= 0)
+        return buckets.front().level;
+    const qint64 index = std::min<qint64>((offset + kBucketMs / 2 - 1) / kBucketMs, qint64(buckets.size()) - 1);
+    return buckets[size_t(index)].level;
 }
 
 std::optional<std::pair<QDateTime, QDateTime>> bestSessionWindow(const QList<FocusSession> &todaysSessions)
