@@ -419,6 +419,7 @@ TEST_F(StoreTest, UserAndEpochAreSafeToReadFromOtherThreads)
 {
     std::atomic<bool> done{false};
     std::vector<std::thread> readers;
+    readers.reserve(3);
     for (int i = 0; i < 3; ++i) {
         readers.emplace_back([&] {
             qint64 seen = 0;

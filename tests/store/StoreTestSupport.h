@@ -41,6 +41,7 @@ inline FocusSession makeSession(const QDateTime &start, double activeSeconds = 1
 inline std::vector<QUuid> idsOf(const std::vector<FocusSession> &sessions)
 {
     std::vector<QUuid> ids;
+    ids.reserve(sessions.size());
     for (const FocusSession &session : sessions)
         ids.push_back(session.id);
     return ids;

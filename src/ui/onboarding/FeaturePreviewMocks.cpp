@@ -332,8 +332,8 @@ public:
     GradientSymbol(QString symbol, double size, QColor bottom, QColor top)
         : m_symbol(std::move(symbol))
         , m_size(size)
-        , m_bottom(std::move(bottom))
-        , m_top(std::move(top))
+        , m_bottom(bottom)
+        , m_top(top)
     {
         const int side = int(std::ceil(symbolBoxSize(size)));
         setFixedSize(side, side);
@@ -379,7 +379,7 @@ public:
     GlowPanel(QColor fill, GradientSymbol *symbol, QColor glow, double blurRadius)
         : Panel(fill, 0)
         , m_symbol(symbol)
-        , m_glow(std::move(glow))
+        , m_glow(glow)
         , m_blurRadius(blurRadius)
     {}
 
@@ -526,9 +526,9 @@ protected:
 class TwoLineText : public QWidget
 {
 public:
-    TwoLineText(QString text, QFont font, QColor color, int maxLines = 2)
+    TwoLineText(QString text, const QFont &font, QColor color, int maxLines = 2)
         : m_text(std::move(text))
-        , m_font(std::move(font))
+        , m_font(font)
         , m_color(color)
         , m_maxLines(maxLines)
     {

@@ -37,7 +37,7 @@ const Spring kSpringBack{0.5, 1.0};
 class MessageLabel : public QWidget
 {
 public:
-    MessageLabel(QString text, QFont font, QColor color, QWidget *parent)
+    MessageLabel(QString text, const QFont &font, QColor color, QWidget *parent)
         : QWidget(parent)
         , m_text(std::move(text))
         , m_color(color)

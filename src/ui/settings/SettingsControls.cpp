@@ -35,12 +35,12 @@ void fillRounded(QPainter &painter, const QRectF &rect, const QColor &color)
 
 // ---------------------------------------------------------------------------------
 
-SettingsFilledButton::SettingsFilledButton(const QString &title, QColor fill, QColor foreground, QFont font,
+SettingsFilledButton::SettingsFilledButton(const QString &title, QColor fill, QColor foreground, const QFont &font,
                                            QWidget *parent)
     : PlainButton(parent)
     , m_fill(fill)
     , m_foreground(foreground)
-    , m_font(std::move(font))
+    , m_font(font)
     , m_spinner(new ActivitySpinner(ActivitySpinner::ControlSize::mini, m_foreground, this))
 {
     setFocusPolicy(Qt::TabFocus);

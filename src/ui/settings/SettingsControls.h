@@ -25,7 +25,8 @@ class SettingsFilledButton : public PlainButton
 {
     Q_OBJECT
 public:
-    SettingsFilledButton(const QString &title, QColor fill, QColor foreground, QFont font, QWidget *parent = nullptr);
+    SettingsFilledButton(const QString &title, QColor fill, QColor foreground, const QFont &font,
+                         QWidget *parent = nullptr);
 
     // A leading symbol (12 pt); empty for none.
     void setSymbol(const QString &symbol);
