@@ -10,7 +10,7 @@ namespace tamlo::test {
 class FakeClock final : public Clock
 {
 public:
-    explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 3, 10), QTime(9, 0), QTimeZone::utc()))
+    explicit FakeClock(const QDateTime &start = QDateTime(QDate(2026, 3, 10), QTime(9, 0), QTimeZone::utc()))
         : m_now(start.toUTC())
     {}
 
