@@ -431,7 +431,8 @@ TEST_F(AppDelegateTest, AKeyringThatDoesNotAnswerHoldsNeitherTheLaunchNorTheServ
     ASSERT_TRUE(sealed.open(QIODevice::WriteOnly));
     sealed.write(QByteArray(256, 'x'));
     sealed.close();
-    realStore = std::make_unique<SessionPersistenceManager>(secrets, clock, env.defaults(), env.root() + "/data/Tamlo");
+    realStore = std::make_unique<SessionPersistenceManager>(
+        SessionPersistenceManager::Services{secrets, clock, env.defaults()}, env.root() + "/data/Tamlo");
     EngineSessionStore adapter(*realStore);
     engineStore = &adapter;
     const auto releaseAtTheEnd = qScopeGuard([&] {
