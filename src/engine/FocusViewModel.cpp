@@ -270,15 +270,20 @@ void FocusViewModel::handleUserChange(const Notification &notification)
         TAMLO_DEBUG(QStringLiteral("[FocusViewModel] User changed, clearing session history"));
         setSessionHistory({});
         // The new person's sessions; after a sign-out, those kept on this computer.
-        setSessionHistory(m_store.loadSessions());
-        if (newUserId) {
+        // Read on the store's worker: a new person's key may keep the keyring busy.
+        const qint64 epoch = m_store.authEpoch();
+        m_store.loadSessions(this, [this, epoch, newUserId](QList<FocusSession> loaded) {
+            // Yet another person became active meanwhile: their own load follows.
+            if (m_store.authEpoch() != epoch)
+                return;
+            // Sessions that ended while the file was read stay as they are now.
+            setSessionHistory(m_sessionHistory.isEmpty() ? std::move(loaded) : mergedHistory(m_sessionHistory, loaded));
             TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Loaded ") + QString::number(m_sessionHistory.size()) +
-                        QStringLiteral(" sessions for new user"));
-            m_scheduler.singleShot(Scheduler::Duration(0), this, [this] { syncSessionsForNewUser(); });
-        } else {
-            TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Loaded ") + QString::number(m_sessionHistory.size()) +
-                        QStringLiteral(" sessions kept on this computer"));
-        }
+                        (newUserId ? QStringLiteral(" sessions for new user")
+                                   : QStringLiteral(" sessions kept on this computer")));
+            if (newUserId)
+                m_scheduler.singleShot(Scheduler::Duration(0), this, [this] { syncSessionsForNewUser(); });
+        });
     });
 }
 

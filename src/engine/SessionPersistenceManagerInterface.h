@@ -25,9 +25,12 @@ public:
     // The person whose files are in use; nothing while nobody is.
     virtual std::optional<QString> activeUserId() const = 0;
 
-    // The active person's sessions of the last 65 days, in file order; empty on any
-    // problem and without an active person. Synchronous.
-    virtual QList<FocusSession> loadSessions() = 0;
+    // The active person's sessions of the last 65 days, in file order (empty on any
+    // problem and without an active person), handed to completion on the main thread
+    // once read; never when context is gone by then. Returns at once: reading a
+    // person's file may wait for the keyring.
+    using SessionsCompletion = std::function<void(QList<FocusSession> sessions)>;
+    virtual void loadSessions(QObject *context, SessionsCompletion completion) = 0;
 
     // Counts the changes of the active person; read before a wait, it tells
     // afterwards whether the person is still the same.
@@ -51,7 +54,7 @@ public:
     virtual void saveCheckpoint(const SessionSnapshot &checkpoint) = 0;
 
     // The history at start-up, without waiting: the active owner's sessions (as
-    // loadSessions) and a session rebuilt from a checkpoint the last run left behind
+    // loadSessions gives them) and a session rebuilt from a checkpoint the last run left behind
     // (saved and uploaded as recovered, the checkpoint deleted; nothing when there is
     // none worth keeping), handed to completion on the main thread once read; never
     // when context is gone by then. The keyring may take long to give the key.

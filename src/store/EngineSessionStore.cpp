@@ -15,10 +15,11 @@ std::optional<QString> EngineSessionStore::activeUserId() const
     return m_store.activeUserId();
 }
 
-QList<FocusSession> EngineSessionStore::loadSessions()
+void EngineSessionStore::loadSessions(QObject *context, SessionsCompletion completion)
 {
-    const std::vector<FocusSession> sessions = m_store.loadSessions();
-    return QList<FocusSession>(sessions.cbegin(), sessions.cend());
+    m_store.loadSessions(context, [completion = std::move(completion)](const std::vector<FocusSession> &sessions) {
+        completion(QList<FocusSession>(sessions.cbegin(), sessions.cend()));
+    });
 }
 
 qint64 EngineSessionStore::authEpoch() const

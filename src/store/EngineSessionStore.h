@@ -16,7 +16,7 @@ public:
     explicit EngineSessionStore(SessionPersistenceManager &store);
 
     std::optional<QString> activeUserId() const override;
-    QList<FocusSession> loadSessions() override;
+    void loadSessions(QObject *context, SessionsCompletion completion) override;
     qint64 authEpoch() const override;
     void mergeCloudSessions(const QList<FocusSession> &cloud, qint64 epoch) override;
     void saveAndSyncSession(const FocusSession &session, bool isRecovered) override;

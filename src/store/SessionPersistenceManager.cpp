@@ -425,6 +425,18 @@ std::vector<FocusSession> SessionPersistenceManager::loadSessions()
     return sessions;
 }
 
+void SessionPersistenceManager::loadSessions(QObject *context,
+                                             std::function<void(std::vector<FocusSession>)> completion)
+{
+    m_queue->async([this, receiver = QPointer<QObject>(context), completion = std::move(completion)]() mutable {
+        std::vector<FocusSession> sessions = loadStep(currentOwner());
+        postToMain([receiver, completion = std::move(completion), sessions = std::move(sessions)] {
+            if (receiver)
+                completion(sessions);
+        });
+    });
+}
+
 void SessionPersistenceManager::loadHistory(
     QObject *context, std::function<void(std::vector<FocusSession>, std::optional<FocusSession>)> completion)
 {

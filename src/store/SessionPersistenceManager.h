@@ -102,6 +102,10 @@ public:
     // The current owner's sessions of the 65-day window, in file order. Never fails:
     // any problem gives what could be read (an empty list). Waits for queued writes.
     std::vector<FocusSession> loadSessions();
+    // Without waiting: the same list, read on the worker and handed to completion on
+    // the main thread, unless context is gone by then. A change of person may have to
+    // wait for the keyring to give that person's key.
+    void loadSessions(QObject *context, std::function<void(std::vector<FocusSession>)> completion);
     // Without waiting: loadSessions, then recoverSessionFromCheckpoint, run in turn
     // on the worker; completion gets both on the main thread, unless context is gone
     // by then. The first load at start-up, which may wait long for the keyring.

@@ -90,6 +90,8 @@ TEST_F(FocusEngineInputs, AHistoryReadForThePersonBeforeAChangeIsDropped)
     ++store.epoch;
     NotificationCenter::defaultCenter().post(notifications::kEffectiveUserDidChange, {}, {{"newUserId", user}});
     scheduler.runDue();
+    store.answerHistory(); // the local owner's, read before the change
+    EXPECT_TRUE(engine->sessionHistory().isEmpty());
     store.answerHistory();
     EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{theirs.id}));
 
@@ -99,6 +101,44 @@ TEST_F(FocusEngineInputs, AHistoryReadForThePersonBeforeAChangeIsDropped)
     configure();
     engine.reset();
     store.answerHistory();
+}
+
+// A sign-in after start-up: the new person's file may wait for the keyring, and the
+// engine goes on meanwhile.
+TEST_F(FocusEngineInputs, ASignInReadsTheNewHistoryWithoutWaitingAndKeepsWhatEndedMeanwhile)
+{
+    const QString user = QStringLiteral("6F1C2A34-0000-4000-8000-000000000004");
+    sync.authenticated = true;
+    configure(codeEditor());
+    const FocusSession theirs = savedSession(localTime(2026, 3, 9, 9, 0));
+    store.userId = user;
+    store.sessions = {theirs};
+    ++store.epoch;
+    store.holdHistory = true;
+    NotificationCenter::defaultCenter().post(notifications::kEffectiveUserDidChange, {}, {{"newUserId", user}});
+    scheduler.runDue();
+    EXPECT_TRUE(engine->sessionHistory().isEmpty());
+
+    // A session runs and ends while the file is read; the cloud waits for the file.
+    work(100);
+    engine->endCurrentSessionIfActive();
+    ASSERT_EQ(store.appended.size(), 1);
+    const FocusSession ended = store.appended[0].first;
+    EXPECT_TRUE(sync.fetches.isEmpty());
+
+    store.answerHistory();
+    EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{ended.id, theirs.id}));
+    scheduler.runDue();
+    EXPECT_EQ(sync.fetches.size(), 1);
+
+    // A read for someone who has left by the time it arrives is dropped.
+    ++store.epoch;
+    NotificationCenter::defaultCenter().post(notifications::kEffectiveUserDidChange, {}, {{"newUserId", user}});
+    scheduler.runDue();
+    ++store.epoch; // and another change follows before the answer
+    store.answerHistory();
+    EXPECT_TRUE(engine->sessionHistory().isEmpty());
+    EXPECT_EQ(sync.fetches.size(), 1);
 }
 
 TEST_F(FocusEngineInputs, WhileNobodyIsSignedInTheLocalOwnersHistoryIsLoadedAndRecovered)

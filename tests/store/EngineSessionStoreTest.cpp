@@ -45,6 +45,23 @@ TEST(EngineSessionStore, TheSnapshotBecomesTheCheckpointFieldByField)
     EXPECT_FALSE(EngineSessionStore::toCheckpoint(SessionSnapshot{}).breakCount);
 }
 
+namespace {
+
+// What the seam hands over on the main thread once the store's worker has read the file.
+QList<FocusSession> loadedThroughSeam(SessionPersistenceManager &store, EngineSessionStore &seam)
+{
+    QObject receiver;
+    std::optional<QList<FocusSession>> loaded;
+    seam.loadSessions(&receiver, [&](QList<FocusSession> sessions) { loaded = std::move(sessions); });
+    store.flush();
+    EXPECT_FALSE(loaded); // never inside the call
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(loaded);
+    return loaded.value_or(QList<FocusSession>{});
+}
+
+} // namespace
+
 TEST_F(StoreTest, EngineSeamAppendsLoadsAndMergesForTheActivePerson)
 {
     EngineSessionStore seam(*store);
@@ -54,20 +71,21 @@ TEST_F(StoreTest, EngineSeamAppendsLoadsAndMergesForTheActivePerson)
     const FocusSession ended = makeSession(clock.now().addSecs(-3600));
     seam.saveAndSyncSession(ended, false);
     settle();
-    ASSERT_EQ(seam.loadSessions().size(), 1);
-    EXPECT_EQ(seam.loadSessions().constFirst(), ended);
+    const QList<FocusSession> loaded = loadedThroughSeam(*store, seam);
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded.constFirst(), ended);
 
     // A fetch that outlived its person writes nothing; one for the active person merges.
     const qint64 staleEpoch = seam.authEpoch();
     store->setActiveUser(kUserA);
     seam.mergeCloudSessions({makeSession(clock.now().addDays(-1))}, staleEpoch);
-    EXPECT_EQ(seam.loadSessions().size(), 1);
+    EXPECT_EQ(loadedThroughSeam(*store, seam).size(), 1);
 
     FocusSession cloudCopy = ended;
     cloudCopy.activeDuration = 1;
     const FocusSession cloudOnly = makeSession(clock.now().addDays(-2));
     seam.mergeCloudSessions({cloudCopy, cloudOnly}, seam.authEpoch());
-    const QList<FocusSession> merged = seam.loadSessions();
+    const QList<FocusSession> merged = loadedThroughSeam(*store, seam);
     ASSERT_EQ(merged.size(), 2);
     EXPECT_EQ(merged[0], ended); // the file's copy stays
     EXPECT_EQ(merged[1].id, cloudOnly.id);

@@ -14,17 +14,21 @@ namespace tamlo::test {
 
 // A session store in memory. Writes happen at once; every call is recorded in
 // calls, in order ("loadSessions", "loadHistory", "mergeCloudSessions",
-// "saveAndSyncSession", "saveCheckpoint"). The history is handed over at once, or,
-// with holdHistory, when the test calls answerHistory (a keyring slow to answer).
+// "saveAndSyncSession", "saveCheckpoint"). Loads answer at once, or, with
+// holdHistory, when the test calls answerHistory (a keyring slow to answer).
 class FakeSessionStore final : public SessionPersistenceManagerInterface
 {
 public:
     std::optional<QString> activeUserId() const override { return userId; }
 
-    QList<FocusSession> loadSessions() override
+    void loadSessions(QObject *context, SessionsCompletion completion) override
     {
         calls << QStringLiteral("loadSessions");
-        return userId ? sessions : localSessions;
+        hold([context = QPointer<QObject>(context), completion = std::move(completion),
+              list = userId ? sessions : localSessions] {
+            if (context)
+                completion(list);
+        });
     }
     qint64 authEpoch() const override { return epoch; }
     void mergeCloudSessions(const QList<FocusSession> &cloud, qint64 requestEpoch) override
@@ -56,17 +60,14 @@ public:
     void loadHistory(QObject *context, HistoryCompletion completion) override
     {
         calls << QStringLiteral("loadHistory");
-        // What the store reads when asked; the answer comes later when held.
-        heldHistory = [context = QPointer<QObject>(context), completion = std::move(completion),
-                       history = userId ? sessions : localSessions,
-                       recovered = std::exchange(recoverable, std::nullopt)] {
+        hold([context = QPointer<QObject>(context), completion = std::move(completion),
+              history = userId ? sessions : localSessions, recovered = std::exchange(recoverable, std::nullopt)] {
             if (context)
                 completion(history, recovered);
-        };
-        if (!holdHistory)
-            answerHistory();
+        });
     }
-    void answerHistory() { std::exchange(heldHistory, {})(); }
+    // Hands over the oldest load still held.
+    void answerHistory() { heldLoads.takeFirst()(); }
 
     // The active person, the count of changes of person, and the person's file.
     std::optional<QString> userId;
@@ -77,7 +78,15 @@ public:
     // What the next history load recovers (once).
     std::optional<FocusSession> recoverable;
     bool holdHistory = false;
-    std::function<void()> heldHistory;
+    QList<std::function<void()>> heldLoads;
+
+    // What the store reads when asked; the answer comes later when held.
+    void hold(std::function<void()> answer)
+    {
+        heldLoads.append(std::move(answer));
+        if (!holdHistory)
+            answerHistory();
+    }
 
     // What was handed over.
     QStringList calls;
