@@ -1,6 +1,12 @@
 #pragma once
 
-// What the view benchmarks measure with: painted frames, CPU time and resident memory.
+// What the view benchmarks measure with: painted frames, CPU time and resident memory,
+// and their main.
+#include "ui/components/ViewKit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -65,6 +71,20 @@ inline double cpuShare(int milliseconds)
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
     return (cpuSeconds() - start) / (double(wall.elapsed()) / 1000);
+}
+
+// A view benchmark's main: offscreen unless a display server is named (a CPU share
+// under Xvfb), with the view kit installed as the program installs it.
+inline int runViewBenchmarks(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    installViewKit();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace tamlo::bench

@@ -1,6 +1,7 @@
 // The dashboard's focus-depth timeline: building the 288 buckets for a day of 100
 // saved sessions and a running one, and one pointer move over the chart (the hover
 // mapping, the state change and the repaint of the rule and tooltip), offscreen.
+#include "BenchUi.h"
 #include "FakeClock.h"
 #include "FakeFocusEngine.h"
 #include "ManualScheduler.h"
@@ -86,12 +87,6 @@ BENCHMARK(BM_TimelineHoverMove)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TZ", "Europe/Berlin");
-    QApplication app(argc, argv);
-    installViewKit();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runViewBenchmarks(argc, argv);
 }

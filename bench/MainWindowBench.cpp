@@ -154,13 +154,5 @@ BENCHMARK(BM_DashboardCpuOpenAndClosed)->Iterations(1)->Unit(benchmark::kSecond)
 
 int main(int argc, char **argv)
 {
-    // Offscreen unless a display server is named (the dashboard's CPU under Xvfb).
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installViewKit();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runViewBenchmarks(argc, argv);
 }
