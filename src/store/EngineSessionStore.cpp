@@ -44,7 +44,7 @@ void EngineSessionStore::saveCheckpoint(const SessionSnapshot &snapshot)
 
 void EngineSessionStore::loadHistory(QObject *context, HistoryCompletion completion)
 {
-    m_store.loadHistory(context, [completion = std::move(completion)](std::vector<FocusSession> sessions,
+    m_store.loadHistory(context, [completion = std::move(completion)](const std::vector<FocusSession> &sessions,
                                                                       std::optional<FocusSession> recovered) {
         completion(QList<FocusSession>(sessions.cbegin(), sessions.cend()), std::move(recovered));
     });

@@ -159,7 +159,8 @@ TEST_F(StoreTest, EngineSeamHandsTheHistoryOverWithoutWaiting)
     bool called = false;
     {
         QObject gone;
-        seam.loadHistory(&gone, [&](QList<FocusSession>, std::optional<FocusSession>) { called = true; });
+        seam.loadHistory(&gone,
+                         [&](const QList<FocusSession> &, const std::optional<FocusSession> &) { called = true; });
     }
     settle();
     EXPECT_FALSE(called);
