@@ -78,7 +78,7 @@ class NullStore final : public SessionPersistenceManagerInterface
 {
 public:
     std::optional<QString> activeUserId() const override { return std::nullopt; }
-    QList<FocusSession> loadSessions() override { return {}; }
+    void loadSessions(QObject *, SessionsCompletion completion) override { completion({}); }
     qint64 authEpoch() const override { return 0; }
     void mergeCloudSessions(const QList<FocusSession> &, qint64) override {}
     void saveAndSyncSession(const FocusSession &, bool) override { ++saved; }
