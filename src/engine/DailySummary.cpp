@@ -38,8 +38,9 @@ void DailySummaryViewModel::calculateSummary(const AppTrackerInterface &tracker,
     DailySummary summary;
     summary.date = today.startOfDay().toUTC();
 
+    const LocalDaySpan span = localDaySpan(today);
     for (const FocusSession &session : engine.sessionHistory()) {
-        if (session.startTime.toLocalTime().date() == today)
+        if (span.contains(session.startTime))
             summary.totalFocusTime += session.activeDuration;
     }
     if (sessionActive)

@@ -26,8 +26,9 @@ void sortNewestFirst(QList<FocusSession> &sessions)
 QList<FocusSession> sessionsOnDayOf(const QList<FocusSession> &sessions, const QDateTime &now)
 {
     QList<FocusSession> result;
+    const LocalDaySpan day = localDaySpan(now.toLocalTime().date());
     for (const FocusSession &session : sessions) {
-        if (isSameLocalDay(session.startTime, now))
+        if (day.contains(session.startTime))
             result.append(session);
     }
     sortNewestFirst(result);

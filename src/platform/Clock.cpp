@@ -35,6 +35,11 @@ bool isSameLocalDay(const QDateTime &a, const QDateTime &b)
     return a.toLocalTime().date() == b.toLocalTime().date();
 }
 
+LocalDaySpan localDaySpan(const QDate &day)
+{
+    return LocalDaySpan{day.startOfDay().toUTC(), day.addDays(1).startOfDay().toUTC()};
+}
+
 QDateTime fromSecondsSinceReferenceDate(double seconds)
 {
     return fromSecondsSince1970(seconds + double(kReferenceDateSecondsSince1970));

@@ -54,6 +54,18 @@ QDateTime calendarDaysBefore(const QDateTime &moment, int days);
 // Both moments fall on the same local calendar day.
 bool isSameLocalDay(const QDateTime &a, const QDateTime &b);
 
+// A local calendar day as the moments from its first to the next day's first, in UTC.
+// Asking it whether a moment falls on the day converts no time zone, which a loop over
+// the history otherwise does twice per session.
+struct LocalDaySpan
+{
+    QDateTime start;
+    QDateTime end;
+
+    bool contains(const QDateTime &moment) const { return moment.isValid() && start <= moment && moment < end; }
+};
+LocalDaySpan localDaySpan(const QDate &day);
+
 // Seconds since 2001-01-01 00:00:00 UTC and back, the date form of the place files.
 inline constexpr qint64 kReferenceDateSecondsSince1970 = 978307200;
 inline double toSecondsSinceReferenceDate(const QDateTime &moment)

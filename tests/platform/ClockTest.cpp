@@ -19,3 +19,23 @@ TEST(Clock, AddSecondsRoundsToTheMillisecondAndStaysDefined)
     // A step beyond any calendar gives an invalid moment rather than undefined behaviour.
     EXPECT_FALSE(addSeconds(start, 1e300).isValid());
 }
+
+// A day's span holds exactly the moments whose local date is that day, on the short
+// and the long day of daylight saving time too (the suites run in Europe/Berlin).
+TEST(Clock, ALocalDaySpanHoldsTheMomentsOfThatLocalDay)
+{
+    for (const QDate day : {QDate(2026, 3, 10), QDate(2026, 3, 29), QDate(2026, 10, 25)}) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        const LocalDaySpan span = localDaySpan(day);
+        EXPECT_EQ(span.start.timeSpec(), Qt::UTC);
+        const QDateTime first = day.startOfDay().toUTC();
+        for (qint64 minute = -90; minute < 27 * 60; minute += 15) {
+            const QDateTime moment = first.addSecs(minute * 60);
+            EXPECT_EQ(span.contains(moment), moment.toLocalTime().date() == day) << minute;
+        }
+        EXPECT_TRUE(span.contains(span.start));
+        EXPECT_FALSE(span.contains(span.end));
+        EXPECT_FALSE(span.contains(QDateTime()));
+    }
+    EXPECT_EQ(localDaySpan(QDate(2026, 3, 29)).start.secsTo(localDaySpan(QDate(2026, 3, 29)).end), 23 * 3600);
+}

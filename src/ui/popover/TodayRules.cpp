@@ -3,6 +3,7 @@
 #include "engine/FocusEngineInterface.h"
 #include "engine/TextFormatting.h"
 #include "insights/InsightMetrics.h"
+#include "platform/Clock.h"
 #include "ui/components/Theme.h"
 #include "ui/popover/SessionCardRules.h"
 
@@ -90,8 +91,9 @@ TodaysHistory todaysHistory(const QList<FocusSession> &history, const QDateTime 
     const QDate yesterday = result.day.addDays(-1);
     if (yesterday.isValid()) {
         double deep = 0;
+        const LocalDaySpan span = localDaySpan(yesterday);
         for (const FocusSession &session : history) {
-            if (session.startTime.toLocalTime().date() == yesterday)
+            if (span.contains(session.startTime))
                 deep += deepSeconds(session);
         }
         result.yesterdayDeepWork = deep;
