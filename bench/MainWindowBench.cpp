@@ -103,6 +103,11 @@ void BM_TabSwitchToFirstFrame(benchmark::State &state)
         const int before = s.counter.paints;
         view->setSelectedTab(kAllWindowTabs[next]);
         s.counter.waitForFrame(before);
+        // The page that went away is deleted when the program's event loop turns, which
+        // waiting for a frame here does not do.
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
     }
     s.close();
 }
