@@ -138,7 +138,7 @@ private:
         record(operation + u' ' + id.toString(QUuid::WithoutBraces));
         later(std::move(done));
     }
-    void act(const QString &operation, const QUuid &id, ActionDone done)
+    void act(const QString &operation, const QUuid &id, const ActionDone &done)
     {
         act(operation, id, Done(done ? [this, done] { done(actionsSucceed); } : Done()));
     }
