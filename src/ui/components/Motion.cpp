@@ -1,6 +1,9 @@
 #include "ui/components/Motion.h"
 
 #include <QPointF>
+#include <QWidget>
+
+#include <algorithm>
 
 #include <cmath>
 #include <numbers>
@@ -199,6 +202,59 @@ void TweenValue::animateTo(double target, int milliseconds, const QEasingCurve &
     m_driver.setDuration(milliseconds);
     m_driver.setEasingCurve(curve);
     m_driver.start();
+}
+
+FoldReveal::FoldReveal(QWidget *block, Spring spring, QObject *parent)
+    : QObject(parent)
+    , m_block(block)
+    , m_spring(spring)
+    , m_reveal(new SpringValue(0, this))
+{
+    connect(m_reveal, &SpringValue::valueChanged, this, &FoldReveal::apply);
+    apply(0);
+}
+
+void FoldReveal::setOpen(bool open)
+{
+    if (open == m_open)
+        return;
+    m_open = open;
+    // Only a column on screen moves; one not shown yet takes its state at once.
+    const QWidget *column = m_block ? m_block->parentWidget() : nullptr;
+    if (!column || !column->isVisible()) {
+        m_reveal->setValue(open ? 1 : 0);
+        return;
+    }
+    m_block->setVisible(true);
+    m_reveal->animateTo(open ? 1 : 0, m_spring);
+    apply(m_reveal->value());
+}
+
+double FoldReveal::fraction() const
+{
+    return std::clamp(m_reveal->value(), 0.0, 1.0);
+}
+
+bool FoldReveal::isMoving() const
+{
+    return m_reveal->isMoving();
+}
+
+void FoldReveal::apply(double fraction)
+{
+    if (!m_block)
+        return;
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    if (fraction >= 1) {
+        m_block->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        // The height the block takes at the width its column gives it.
+        const QWidget *column = m_block->parentWidget();
+        const int width = std::max(column ? column->width() : m_block->width(), 1);
+        const int full = m_block->hasHeightForWidth() ? m_block->heightForWidth(width) : m_block->sizeHint().height();
+        m_block->setMaximumHeight(int(std::lround(fraction * std::max(full, 0))));
+    }
+    m_block->setVisible(m_open || fraction > 0);
 }
 
 } // namespace tamlo

@@ -2,7 +2,10 @@
 
 #include <QEasingCurve>
 #include <QObject>
+#include <QPointer>
 #include <QVariantAnimation>
+
+class QWidget;
 
 namespace tamlo {
 
@@ -103,6 +106,32 @@ private:
     QVariantAnimation m_driver;
     double m_value;
     double m_target;
+};
+
+// Folds a block of a column open or closed by its height on a spring. The block
+// stays in the layout while it moves, its height limited to the open share of its
+// full height; closed all the way it leaves the layout (and the screen reader's
+// view). It starts closed; a change while the column is not on screen (a view being
+// made) takes effect at once.
+class FoldReveal : public QObject
+{
+    Q_OBJECT
+public:
+    FoldReveal(QWidget *block, Spring spring, QObject *parent = nullptr);
+
+    bool isOpen() const { return m_open; }
+    void setOpen(bool open);
+    // The open share now, 0 to 1.
+    double fraction() const;
+    bool isMoving() const;
+
+private:
+    void apply(double fraction);
+
+    QPointer<QWidget> m_block;
+    Spring m_spring;
+    SpringValue *m_reveal;
+    bool m_open = false;
 };
 
 } // namespace tamlo

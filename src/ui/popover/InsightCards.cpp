@@ -81,7 +81,7 @@ QWidget *makeTapHint(const QString &text, QWidget *parent)
 
 InsightBadge::InsightBadge(QColor accent, QString symbol, int number, int diameter, double symbolSize, QWidget *parent)
     : QWidget(parent)
-    , m_accent(std::move(accent))
+    , m_accent(accent)
     , m_symbol(std::move(symbol))
     , m_number(number)
     , m_symbolSize(symbolSize)
@@ -333,7 +333,6 @@ InsightCard::InsightCard(Content content, QWidget *parent)
     , m_detailBackground(content.detailBackground)
     , m_closedLines(content.closedLines)
     , m_openLines(content.openLines)
-    , m_reveal(new SpringValue(0, this))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -388,25 +387,9 @@ InsightCard::InsightCard(Content content, QWidget *parent)
             block->addLayout(section);
         }
         column->addWidget(m_detail);
-        m_detail->hide();
+        m_fold = new FoldReveal(m_detail, kExpansionSpring, this);
     }
-    connect(m_reveal, &SpringValue::valueChanged, this, &InsightCard::reveal);
     showOpenState();
-}
-
-void InsightCard::reveal(double fraction)
-{
-    if (!m_detail)
-        return;
-    fraction = std::clamp(fraction, 0.0, 1.0);
-    if (fraction >= 1) {
-        m_detail->setMaximumHeight(QWIDGETSIZE_MAX);
-    } else {
-        const int full = m_detail->heightForWidth(std::max(width(), 1));
-        m_detail->setMaximumHeight(int(std::lround(fraction * std::max(full, 0))));
-    }
-    // Closed all the way, the block leaves the layout (and the screen reader's view).
-    m_detail->setVisible(m_open || fraction > 0);
 }
 
 void InsightCard::setOpen(bool open)
@@ -415,11 +398,8 @@ void InsightCard::setOpen(bool open)
         return;
     m_open = open;
     showOpenState();
-    if (m_detail) {
-        m_detail->setVisible(true);
-        m_reveal->animateTo(open ? 1 : 0, kExpansionSpring);
-        reveal(m_reveal->value());
-    }
+    if (m_fold)
+        m_fold->setOpen(open);
 }
 
 void InsightCard::showOpenState()

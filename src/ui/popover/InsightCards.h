@@ -13,7 +13,7 @@ class QVBoxLayout;
 
 namespace tamlo {
 
-class SpringValue;
+class FoldReveal;
 class SymbolIcon;
 class TextLabel;
 
@@ -146,8 +146,6 @@ protected:
 private:
     // The header as the open state says: line limit, hint, chevron, description.
     void showOpenState();
-    // The detail block's share of its height while it opens or closes.
-    void reveal(double fraction);
 
     QUuid m_id;
     QColor m_accent;
@@ -161,7 +159,7 @@ private:
     QString m_hintText; // "Tap for details"
     SymbolIcon *m_chevron;
     QWidget *m_detail = nullptr;
-    SpringValue *m_reveal;
+    FoldReveal *m_fold = nullptr; // opens and closes the detail block
 };
 
 } // namespace tamlo

@@ -1,6 +1,7 @@
 #include "ui/popover/TodaysSummaryStatsCard.h"
 
 #include "engine/TextFormatting.h"
+#include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
@@ -18,6 +19,8 @@ namespace tamlo {
 namespace {
 
 constexpr int kPadding = 14;
+// The details' fold when the summary row is clicked.
+constexpr Spring kFoldSpring(0.45, 0.88);
 
 // A rounded box tinted in one colour, behind a row of its own.
 class TintedBox final : public QWidget
@@ -194,6 +197,7 @@ TodaysSummaryStatsCard::TodaysSummaryStatsCard(QWidget *parent)
     details->addWidget(m_comparisonRow);
 
     column->addWidget(m_details);
+    m_fold = new FoldReveal(m_details, kFoldSpring, this);
     setExpanded(false);
     setFigures(TodaysSummaryFigures{});
 }
@@ -203,7 +207,7 @@ void TodaysSummaryStatsCard::setExpanded(bool expanded)
     m_expanded = expanded;
     m_chevron->setSymbol(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
     m_summaryRow->setAccessibleDescription(expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
-    m_details->setVisible(expanded);
+    m_fold->setOpen(expanded);
 }
 
 void TodaysSummaryStatsCard::setFigures(const TodaysSummaryFigures &figures)

@@ -7,6 +7,7 @@
 namespace tamlo {
 
 class ColorDot;
+class FoldReveal;
 class RowButton;
 class SymbolIcon;
 class TextLabel;
@@ -72,6 +73,7 @@ private:
     StatBlock *m_deep;
     SymbolIcon *m_chevron;
     QWidget *m_details;
+    FoldReveal *m_fold = nullptr; // opens and closes the details
     TextLabel *m_count;
     TextLabel *m_unit;
     QWidget *m_quality;

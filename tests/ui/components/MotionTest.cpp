@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+#include <QWidget>
+
 #include <cmath>
 
 using namespace tamlo;
@@ -83,4 +88,42 @@ TEST(Motion, CurvesEaseAsNamed)
     const QEasingCurve out = Motion::easeOut();
     EXPECT_GT(out.valueForProgress(0.2), 0.2);
     EXPECT_NEAR(out.valueForProgress(1.0), 1.0, 1e-9);
+}
+
+// A fold takes its state at once while its column is not on screen; on screen it
+// moves from where it is, the block kept in the layout until it is closed all the way.
+TEST(Motion, AFoldMovesOnlyOnScreenAndAClosedBlockLeavesTheLayout)
+{
+    Motion::setAnimationsEnabled(true);
+    const auto restore = qScopeGuard([] { Motion::setAnimationsEnabled(false); });
+    QWidget column;
+    auto *layout = new QVBoxLayout(&column);
+    auto *block = new QLabel(QStringLiteral("Details"), &column);
+    block->setMinimumHeight(0);
+    layout->addWidget(block);
+    FoldReveal fold(block, Spring(0.45, 0.88));
+    EXPECT_FALSE(block->isVisibleTo(&column));
+
+    fold.setOpen(true); // the view is still being made
+    EXPECT_FALSE(fold.isMoving());
+    EXPECT_EQ(fold.fraction(), 1);
+    EXPECT_TRUE(block->isVisibleTo(&column));
+    EXPECT_EQ(block->maximumHeight(), QWIDGETSIZE_MAX);
+
+    column.show();
+    fold.setOpen(false);
+    EXPECT_TRUE(fold.isMoving());
+    EXPECT_FALSE(fold.isOpen());
+    EXPECT_EQ(fold.fraction(), 1); // it folds away from where it was
+    EXPECT_TRUE(block->isVisibleTo(&column));
+
+    // Without animations a change on screen is immediate, and closed is out of the layout.
+    Motion::setAnimationsEnabled(false);
+    fold.setOpen(true);
+    fold.setOpen(false);
+    EXPECT_EQ(fold.fraction(), 0);
+    EXPECT_FALSE(block->isVisibleTo(&column));
+    fold.setOpen(true);
+    EXPECT_TRUE(block->isVisibleTo(&column));
+    EXPECT_EQ(block->maximumHeight(), QWIDGETSIZE_MAX);
 }

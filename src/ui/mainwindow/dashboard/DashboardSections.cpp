@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "ui/components/ColorDot.h"
 #include "ui/components/DashFlameVisualization.h"
+#include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
@@ -50,6 +51,11 @@ QStringList shownTexts(const QWidget *within)
     return texts;
 }
 
+// The level bar's motion on a change of level.
+constexpr Spring kLevelBarSpring(0.5, 0.7);
+// The completed sessions' fold when their header is clicked.
+constexpr Spring kFoldSpring(0.45, 0.88);
+
 } // namespace
 
 // ---------------------------------------------------------------------------------
@@ -57,9 +63,11 @@ QStringList shownTexts(const QWidget *within)
 LevelBar::LevelBar(int height, double cornerRadius, QWidget *parent)
     : QWidget(parent)
     , m_cornerRadius(cornerRadius)
+    , m_fill(new SpringValue(levelPresentation(FocusLevel::idle).fill, this))
 {
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_fill, &SpringValue::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 void LevelBar::setLevel(FocusLevel level)
@@ -67,12 +75,27 @@ void LevelBar::setLevel(FocusLevel level)
     if (level == m_level)
         return;
     m_level = level;
+    const double fill = levelPresentation(level).fill;
+    if (isVisible())
+        m_fill->animateTo(fill, kLevelBarSpring);
+    else
+        m_fill->setValue(fill);
     update();
 }
 
 double LevelBar::fillWidth() const
 {
-    return width() * levelPresentation(m_level).fill;
+    return width() * m_fill->value();
+}
+
+double LevelBar::targetFill() const
+{
+    return m_fill->target();
+}
+
+bool LevelBar::isMoving() const
+{
+    return m_fill->isMoving();
 }
 
 void LevelBar::paintEvent(QPaintEvent *)
@@ -456,7 +479,13 @@ CompletedSessionsSection::CompletedSessionsSection(DashboardViewModel &model, Se
     connect(m_header, &QAbstractButton::clicked, this,
             [this] { m_model.setCompletedExpanded(!m_model.isCompletedExpanded()); });
 
-    m_empty = new QWidget(this);
+    // What the header folds: the empty state or the list.
+    auto *body = new QWidget(this);
+    auto *bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(0);
+
+    m_empty = new QWidget(body);
     auto *empty = new QVBoxLayout(m_empty);
     empty->setContentsMargins(0, 20, 0, 20);
     empty->setSpacing(8);
@@ -465,9 +494,9 @@ CompletedSessionsSection::CompletedSessionsSection(DashboardViewModel &model, Se
     empty->addWidget(
         new TextLabel(QStringLiteral("No sessions yet today"), systemFont(12), Theme::textSecondary(), m_empty), 0,
         Qt::AlignHCenter);
-    column->addWidget(m_empty);
+    bodyColumn->addWidget(m_empty);
 
-    m_list = new QWidget(this);
+    m_list = new QWidget(body);
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 12, 0, 0);
     m_listLayout->setSpacing(8);
@@ -480,7 +509,9 @@ CompletedSessionsSection::CompletedSessionsSection(DashboardViewModel &model, Se
     more->addWidget(m_more);
     more->addStretch(1);
     m_listLayout->addWidget(m_moreRow);
-    column->addWidget(m_list);
+    bodyColumn->addWidget(m_list);
+    column->addWidget(body);
+    m_fold = new FoldReveal(body, kFoldSpring, this);
 
     refresh();
 }
@@ -494,8 +525,9 @@ void CompletedSessionsSection::refresh()
     m_chevron->setSymbol(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
     m_header->setAccessibleDescription(expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
 
-    m_empty->setVisible(expanded && sessions.isEmpty());
-    m_list->setVisible(expanded && !sessions.isEmpty());
+    m_empty->setVisible(sessions.isEmpty());
+    m_list->setVisible(!sessions.isEmpty());
+    m_fold->setOpen(expanded);
 
     const CompletedListLayout layout = completedListLayout(sessions.size());
     QList<QUuid> ids;
@@ -523,12 +555,12 @@ QString CompletedSessionsSection::countText() const
 
 QString CompletedSessionsSection::moreText() const
 {
-    return m_list->isVisibleTo(this) && m_moreRow->isVisibleTo(this) ? m_more->text() : QString();
+    return m_fold->isOpen() && m_list->isVisibleTo(this) && m_moreRow->isVisibleTo(this) ? m_more->text() : QString();
 }
 
 bool CompletedSessionsSection::showsEmptyState() const
 {
-    return m_empty->isVisibleTo(this);
+    return m_fold->isOpen() && m_empty->isVisibleTo(this);
 }
 
 // ---------------------------------------------------------------------------------

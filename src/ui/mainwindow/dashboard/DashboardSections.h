@@ -25,10 +25,14 @@ class ColorDot;
 class CompactFocusScore;
 class DashFlameVisualization;
 class DashboardViewModel;
+class FoldReveal;
+class SpringValue;
 class SymbolIcon;
 class TextLabel;
 
-// The level bar: a rounded track with the level's gradient filled to its share.
+// The level bar: a rounded track with the level's gradient filled to its share. A
+// change of level on screen moves the fill on a spring; a level set while the bar is
+// hidden (the first one of a session) is drawn at once.
 class LevelBar : public QWidget
 {
     Q_OBJECT
@@ -37,8 +41,10 @@ public:
 
     void setLevel(FocusLevel level);
     FocusLevel level() const { return m_level; }
-    // The fill's width now.
+    // The fill's width now, and the share of the track it is moving to.
     double fillWidth() const;
+    double targetFill() const;
+    bool isMoving() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -46,6 +52,7 @@ protected:
 private:
     double m_cornerRadius;
     FocusLevel m_level = FocusLevel::idle;
+    SpringValue *m_fill;
 };
 
 // "Co-working with …" and the group's running clock on an accent-tinted plate. The
@@ -180,6 +187,7 @@ private:
     QWidget *m_empty;
     QWidget *m_moreRow;
     TextLabel *m_more;
+    FoldReveal *m_fold; // opens and closes the empty state or the list
     QList<QWidget *> m_cards;
     QList<QUuid> m_shownIds;
 };

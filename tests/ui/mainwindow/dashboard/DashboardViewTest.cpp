@@ -8,6 +8,7 @@
 #include "platform/Locations.h"
 #include "platform/UserDefaults.h"
 #include "ui/components/DashFlameVisualization.h"
+#include "ui/components/Motion.h"
 #include "ui/components/StatStrip.h"
 #include "ui/components/TextLabel.h"
 
@@ -188,6 +189,28 @@ TEST_F(Dashboard, CurrentSessionCardFollowsTheRunningSession)
     redrawn();
     EXPECT_FALSE(card->isVisibleTo(page.get()));
     EXPECT_FALSE(page->flowSection()->showsSession());
+}
+
+// A change of level on screen moves the fill on its spring from where it was; the
+// level a bar gets while hidden is drawn at once.
+TEST_F(Dashboard, TheLevelBarSpringsToANewLevelOnlyOnScreen)
+{
+    Motion::setAnimationsEnabled(true);
+    const auto restore = qScopeGuard([] { Motion::setAnimationsEnabled(false); });
+    QWidget host;
+    host.resize(400, 20);
+    auto *bar = new LevelBar(8, 4, &host);
+    bar->setGeometry(0, 0, 400, 8);
+
+    bar->setLevel(FocusLevel::warmUp);
+    EXPECT_FALSE(bar->isMoving());
+    EXPECT_DOUBLE_EQ(bar->fillWidth(), 400 * levelPresentation(FocusLevel::warmUp).fill);
+
+    host.show();
+    bar->setLevel(FocusLevel::deep2);
+    EXPECT_TRUE(bar->isMoving());
+    EXPECT_DOUBLE_EQ(bar->targetFill(), levelPresentation(FocusLevel::deep2).fill);
+    EXPECT_DOUBLE_EQ(bar->fillWidth(), 400 * levelPresentation(FocusLevel::warmUp).fill);
 }
 
 TEST_F(Dashboard, CompletedListShowsTodaysFiveNewestAndCountsTheRest)
