@@ -127,7 +127,7 @@ protected:
     {
         const int previous = backend.accessTokenLifetime();
         backend.setAccessTokenLifetime(lifetime);
-        const BackendSession session = BackendSession::fromReply(backend.issueSession(user), clock.now());
+        BackendSession session = BackendSession::fromReply(backend.issueSession(user), clock.now());
         backend.setAccessTokenLifetime(previous);
         secrets.write(BackendSessionStore::kService, BackendSessionStore::accountFor(backend.url()), session.encode());
         return session;

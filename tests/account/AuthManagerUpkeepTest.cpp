@@ -2,6 +2,8 @@
 
 #include "backend/RealtimeClient.h"
 
+#include <utility>
+
 using namespace tamlo;
 using namespace tamlo::test;
 
@@ -14,7 +16,7 @@ protected:
     void setExpiry(std::optional<QDateTime> expiresAt)
     {
         BackendSession session = *auth->supabaseClient()->session();
-        session.expiresAt = expiresAt;
+        session.expiresAt = std::move(expiresAt);
         auth->supabaseClient()->setSession(session);
     }
     void awaitCheck()
@@ -326,7 +328,7 @@ TEST_F(Upkeep, ARefreshTokenTheBackendRefusesEndsTheSignIn)
         std::optional<BackendResult<QJsonValue>> read;
         QObject context;
         auth->supabaseClient()->execute(RestQuery(QStringLiteral("notes")).select(), &context,
-                                        [&read](BackendResult<QJsonValue> r) { read = r; });
+                                        [&read](const BackendResult<QJsonValue> &r) { read = r; });
         ASSERT_TRUE(spinUntil([&] { return read.has_value(); }));
     }
     ASSERT_TRUE(spinUntil([&] { return !posted.empty(); }));
@@ -359,7 +361,7 @@ TEST_F(Upkeep, TheTokenIsRenewedAheadAndTheRealtimeChannelGetsItBeforeTheOldOneE
     channel->onPostgresChanges(RealtimeChannel::ChangeEvent::All, QStringLiteral("public"), QStringLiteral("notes"));
     std::optional<BackendResult<BackendDone>> joined;
     QObject context;
-    channel->subscribe(&context, [&joined](BackendResult<BackendDone> r) { joined = r; });
+    channel->subscribe(&context, [&joined](const BackendResult<BackendDone> &r) { joined = r; });
     ASSERT_TRUE(spinUntil([&] { return joined.has_value(); }));
     ASSERT_FALSE(isError(*joined));
     backend.http().clearRequests();
@@ -376,19 +378,28 @@ TEST_F(Upkeep, TheTokenIsRenewedAheadAndTheRealtimeChannelGetsItBeforeTheOldOneE
     pass(59);
     settle();
     EXPECT_TRUE(tokenRequests("refresh_token").isEmpty());
+    // The tokens the channel was handed after the first (a late notice of the sign-in
+    // may hand it the first one again, which changes nothing).
+    const auto newTokens = [&] {
+        QStringList tokens;
+        for (const auto &frame : backend.realtimeFrames(QStringLiteral("access_token"))) {
+            const QString token = frame.payload.value(QStringLiteral("access_token")).toString();
+            if (token != first.accessToken && !tokens.contains(token))
+                tokens << token;
+        }
+        return tokens;
+    };
     pass(1);
-    ASSERT_TRUE(spinUntil([&] { return !backend.realtimeFrames(QStringLiteral("access_token")).isEmpty(); }));
+    ASSERT_TRUE(spinUntil([&] { return !newTokens().isEmpty(); }));
     EXPECT_LT(clock.now(), *first.expiresAt);
     const BackendSession renewed = *auth->supabaseClient()->session();
     EXPECT_NE(renewed.accessToken, first.accessToken);
-    EXPECT_EQ(
-        backend.realtimeFrames(QStringLiteral("access_token")).first().payload.value(QStringLiteral("access_token")),
-        renewed.accessToken);
+    EXPECT_EQ(newTokens(), QStringList{renewed.accessToken});
     EXPECT_EQ(tokenRequests("refresh_token").size(), 1);
 
     // And so on with each new token.
     pass(60);
-    ASSERT_TRUE(spinUntil([&] { return backend.realtimeFrames(QStringLiteral("access_token")).size() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return newTokens().size() == 2; }));
     EXPECT_EQ(tokenRequests("refresh_token").size(), 2);
     channel->unsubscribe(nullptr);
 }

@@ -40,7 +40,7 @@ protected:
     // Installs a session issued by the double, as a restored sign-in would.
     BackendSession signIn(const BackendDouble::User &user)
     {
-        const BackendSession session = BackendSession::fromReply(backend.issueSession(user), clock.now());
+        BackendSession session = BackendSession::fromReply(backend.issueSession(user), clock.now());
         client.setSession(session);
         return session;
     }
