@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -46,5 +47,38 @@ private:
     std::function<void()> m_onClosed;
     QPointer<FriendProfileView> m_sheet;
 };
+
+// A presenter for a page that owns the selection: the sheet's reactions go to the
+// page's toggleReaction, a removal and a block to the page's own members, and the
+// sheet closing itself to its closeProfile; nothing reaches a page that is gone.
+template <class Page>
+FriendProfilePresenter *makeFriendProfilePresenter(QWidget *host, const Clock &clock, Scheduler &scheduler, Page *page,
+                                                   void (Page::*remove)(FriendProfileViewModel::Outcome),
+                                                   void (Page::*block)(FriendProfileViewModel::Outcome))
+{
+    const QPointer<Page> target(page);
+    auto forward = [target](void (Page::*member)(FriendProfileViewModel::Outcome)) {
+        return [target, member](FriendProfileViewModel::Outcome outcome) {
+            if (target)
+                (target.data()->*member)(std::move(outcome));
+        };
+    };
+    return new FriendProfilePresenter(
+        host, clock, scheduler,
+        [target, remove, block, forward] {
+            FriendProfileViewModel::Callbacks callbacks;
+            callbacks.onToggleReaction = [target](const QUuid &id, ReactionType type) {
+                if (target)
+                    target->toggleReaction(id, type);
+            };
+            callbacks.onRemoveFriend = forward(remove);
+            callbacks.onBlockUser = forward(block);
+            return callbacks;
+        },
+        [target] {
+            if (target)
+                target->closeProfile();
+        });
+}
 
 } // namespace tamlo

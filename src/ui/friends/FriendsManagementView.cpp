@@ -37,29 +37,9 @@ FriendsManagementView::FriendsManagementView(FriendsPageViewModel::Services serv
     : QScrollArea(parent)
     , m_page(new FriendsPageViewModel(services, this))
 {
-    const QPointer<FriendsPageViewModel> model(m_page);
-    m_profile = new FriendProfilePresenter(
-        this, m_page->clock(), m_page->scheduler(),
-        [page = model] {
-            FriendProfileViewModel::Callbacks callbacks;
-            callbacks.onToggleReaction = [page](const QUuid &id, ReactionType type) {
-                if (page)
-                    page->toggleReaction(id, type);
-            };
-            callbacks.onRemoveFriend = [page](FriendProfileViewModel::Outcome outcome) {
-                if (page)
-                    page->removeFriendFromProfile(std::move(outcome));
-            };
-            callbacks.onBlockUser = [page](FriendProfileViewModel::Outcome outcome) {
-                if (page)
-                    page->blockUserFromProfile(std::move(outcome));
-            };
-            return callbacks;
-        },
-        [page = model] {
-            if (page)
-                page->closeProfile();
-        });
+    m_profile = makeFriendProfilePresenter(this, m_page->clock(), m_page->scheduler(), m_page,
+                                           &FriendsPageViewModel::removeFriendFromProfile,
+                                           &FriendsPageViewModel::blockUserFromProfile);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -31,7 +31,7 @@ class Plate : public QWidget
 public:
     Plate(QColor fill, double radius, QWidget *parent)
         : QWidget(parent)
-        , m_fill(std::move(fill))
+        , m_fill(fill)
         , m_radius(radius)
     {}
 
@@ -242,29 +242,9 @@ FriendsPanel::FriendsPanel(DashboardViewModel &model, QWidget *parent)
     column->addWidget(m_signIn);
 
     const DashboardServices &services = m_model.services();
-    const QPointer<DashboardViewModel> page(&m_model);
-    m_profile = new FriendProfilePresenter(
-        this, *services.clock, *services.scheduler,
-        [page] {
-            FriendProfileViewModel::Callbacks callbacks;
-            callbacks.onToggleReaction = [page](const QUuid &id, ReactionType type) {
-                if (page)
-                    page->toggleReaction(id, type);
-            };
-            callbacks.onRemoveFriend = [page](FriendProfileViewModel::Outcome outcome) {
-                if (page)
-                    page->removeSelectedFriend(std::move(outcome));
-            };
-            callbacks.onBlockUser = [page](FriendProfileViewModel::Outcome outcome) {
-                if (page)
-                    page->blockSelectedUser(std::move(outcome));
-            };
-            return callbacks;
-        },
-        [page] {
-            if (page)
-                page->closeProfile();
-        });
+    m_profile =
+        makeFriendProfilePresenter(this, *services.clock, *services.scheduler, &m_model,
+                                   &DashboardViewModel::removeSelectedFriend, &DashboardViewModel::blockSelectedUser);
 
     connect(&m_model, &DashboardViewModel::friendsPanelChanged, this, &FriendsPanel::refresh);
     connect(&m_model, &DashboardViewModel::changed, this, &FriendsPanel::refresh);
