@@ -150,7 +150,7 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
 
     X11FrontmostAppSource frontmost;
     frontmost.start();
-    WebsiteTrackingServer websiteServer(clock, scheduler);
+    WebsiteTrackingServer websiteServer(clock, scheduler, WebsiteTrackingServer::configuredPort(defaults));
     LogindSystemEvents systemEvents;
     // Login item and scheme handler start the program through the installation's
     // "current" link, so they start the installed update too.
