@@ -34,11 +34,6 @@ target_compile_options(tamlo_compiler_options INTERFACE
     -Wno-missing-field-initializers
     $<$<AND:$<BOOL:${TAMLO_WARNINGS_AS_ERRORS}>,$<NOT:${tamlo_release_product}>>:-Werror>)
 
-# Qt's own release define (QT_NO_DEBUG, set by Qt for every build type but Debug)
-# is taken back for test code.
-target_compile_options(tamlo_compiler_options INTERFACE
-    $<$<AND:$<NOT:$<CONFIG:Debug>>,${tamlo_test_code}>:-UQT_NO_DEBUG>)
-
 # Hardening: stack protector, fortified libc calls, PIE and full RELRO.
 target_compile_options(tamlo_compiler_options INTERFACE
     -fstack-protector-strong
@@ -86,10 +81,30 @@ function(tamlo_mark_test_code directory)
     endforeach()
 endfunction()
 
+# Qt defines QT_NO_DEBUG for every build type but Debug (on Qt6::Platform and
+# Qt6::Core); test code goes without it, so that its command lines are the Debug
+# build's. Called once Qt is found; doing it again changes nothing.
+function(tamlo_keep_qt_debug_in_test_code)
+    set(release "$<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>")
+    set(product_release "$<$<AND:$<NOT:$<CONFIG:Debug>>,$<NOT:$<BOOL:$<TARGET_PROPERTY:TAMLO_TEST_CODE>>>>:QT_NO_DEBUG>")
+    foreach(target Qt6::Platform Qt6::Core)
+        get_target_property(aliased ${target} ALIASED_TARGET)
+        if(aliased)
+            set(target ${aliased})
+        endif()
+        get_target_property(definitions ${target} INTERFACE_COMPILE_DEFINITIONS)
+        if(definitions)
+            string(REPLACE "${release}" "${product_release}" definitions "${definitions}")
+            set_target_properties(${target} PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${definitions}")
+        endif()
+    endforeach()
+endfunction()
+
 # In a folder of test code: the Debug build's compile flags for every build type.
 macro(tamlo_compile_as_test_code)
     set(TAMLO_TEST_CODE ON)
     foreach(config RELEASE RELWITHDEBINFO MINSIZEREL)
         set(CMAKE_CXX_FLAGS_${config} "${CMAKE_CXX_FLAGS_DEBUG}")
     endforeach()
+    tamlo_keep_qt_debug_in_test_code()
 endmacro()
