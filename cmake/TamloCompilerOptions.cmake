@@ -72,7 +72,10 @@ function(tamlo_mark_test_code directory)
     foreach(target IN LISTS targets)
         get_target_property(type ${target} TYPE)
         if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type STREQUAL "UTILITY")
-            set_target_properties(${target} PROPERTIES TAMLO_TEST_CODE ON)
+            # Qt Test names the build folder in a definition (for QFINDTESTDATA, which
+            # the suites do not use); the source folder is the same for every build.
+            get_target_property(source_dir ${target} SOURCE_DIR)
+            set_target_properties(${target} PROPERTIES TAMLO_TEST_CODE ON QT_TESTCASE_BUILDDIR ${source_dir})
         endif()
     endforeach()
     get_property(folders DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
