@@ -74,7 +74,7 @@ std::optional<QString> friendsGroupWho(const std::optional<GroupSession> &group,
 // "Focusing with " and who.
 QString friendsGroupText(const QString &who);
 
-// A row for screen readers: "Ana, Coding in Xcode · 25m, 5m".
+// A row for screen readers: "Ana, Coding in VS Code · 25m, 5m".
 QString friendRowAccessibleText(const FriendsPanelEntry &entry, const QDateTime &now);
 
 } // namespace tamlo
