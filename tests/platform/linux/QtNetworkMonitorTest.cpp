@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace tamlo;
+using namespace tamlo::test;
 using Reachability = QNetworkInformation::Reachability;
 
 TEST(QtNetworkMonitor, OnlyDisconnectedAndLocalAreOffline)
