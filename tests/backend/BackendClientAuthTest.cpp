@@ -202,7 +202,7 @@ TEST_F(BackendAuth, ConcurrentRefreshesShareOneRequest)
     QObject context;
     QList<BackendResult<BackendSession>> results;
     for (int i = 0; i < 3; ++i)
-        client.refreshSession(&context, [&](BackendResult<BackendSession> r) { results.append(r); });
+        client.refreshSession(&context, [&](const BackendResult<BackendSession> &r) { results.append(r); });
     ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
     backend.http().release();
     ASSERT_TRUE(spinUntil([&] { return results.size() == 3; }));

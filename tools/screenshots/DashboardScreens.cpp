@@ -322,14 +322,14 @@ void addDashboardScreens(ScreenList &screens)
                                                          {"hover", DepthScene::hover}};
     for (const auto &[name, scene] : depth) {
         screens.add(QStringLiteral("dashboard/focus-depth-") + QLatin1String(name),
-                    [scene](ScreenContext &context) { return depthCard(context, scene); });
+                    [scene = scene](ScreenContext &context) { return depthCard(context, scene); });
     }
     const std::pair<const char *, FriendsScene> friends[] = {{"signed-out", FriendsScene::signedOut},
                                                              {"no-friends", FriendsScene::noFriends},
                                                              {"mixed-group", FriendsScene::mixed}};
     for (const auto &[name, scene] : friends) {
         screens.add(QStringLiteral("dashboard/friends-") + QLatin1String(name),
-                    [scene](ScreenContext &context) { return friendsCard(context, scene); });
+                    [scene = scene](ScreenContext &context) { return friendsCard(context, scene); });
     }
 }
 

@@ -454,12 +454,13 @@ void addFriendsScreens(ScreenList &screens)
     screens.add(
         QStringLiteral("friends/profile-remove-failed"),
         [](ScreenContext &context) {
-            auto *sheet = new FriendProfileView(
-                omarProfile(),
-                {{},
-                 [](FriendProfileViewModel::Outcome outcome) { outcome(QStringLiteral("Failed to remove friend")); },
-                 {}},
-                context.clock, Scheduler::main());
+            auto *sheet = new FriendProfileView(omarProfile(),
+                                                {{},
+                                                 [](const FriendProfileViewModel::Outcome &outcome) {
+                                                     outcome(QStringLiteral("Failed to remove friend"));
+                                                 },
+                                                 {}},
+                                                context.clock, Scheduler::main());
             sheet->setWindowFlags(Qt::Widget);
             sheet->model().askToRemove();
             sheet->model().confirm();
