@@ -22,9 +22,23 @@ TEST(QtNetworkMonitor, OnlyDisconnectedAndLocalAreOffline)
 TEST(QtNetworkMonitor, FollowsTheServiceOrAssumesOnline)
 {
     QtNetworkMonitor monitor;
+    const bool online = monitor.isOnline();
     const QNetworkInformation *info = QNetworkInformation::instance();
     if (info && info->supports(QNetworkInformation::Feature::Reachability))
-        EXPECT_EQ(monitor.isOnline(), QtNetworkMonitor::isUsable(info->reachability()));
+        EXPECT_EQ(online, QtNetworkMonitor::isUsable(info->reachability()));
     else
-        EXPECT_TRUE(monitor.isOnline());
+        EXPECT_TRUE(online);
+}
+
+// The backend, with its thread, comes when someone first asks or watches.
+TEST(QtNetworkMonitor, LoadsTheServiceWhenFirstAskedOrWatched)
+{
+    QtNetworkMonitor asked, watched, unused;
+    EXPECT_FALSE(asked.isLoaded());
+    asked.isOnline();
+    EXPECT_TRUE(asked.isLoaded());
+    EXPECT_FALSE(watched.isLoaded());
+    QObject::connect(&watched, &NetworkMonitor::onlineChanged, &watched, [](bool) {});
+    EXPECT_TRUE(watched.isLoaded());
+    EXPECT_FALSE(unused.isLoaded());
 }
