@@ -69,6 +69,7 @@
 #include <QNetworkAccessManager>
 #include <QPalette>
 #include <QScopeGuard>
+#include <QSystemTrayIcon>
 
 #include <csignal>
 #include <future>
@@ -96,6 +97,9 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
 
     // The desktop's own text colour, before the view kit installs the program's palette.
     const QColor panelForeground = QGuiApplication::palette().color(QPalette::WindowText);
+    // The icon first: the tray docks it while the keyring, the network, the fonts and
+    // the tracking start. The status bar controller takes it over at launch.
+    std::unique_ptr<QSystemTrayIcon> statusItem = StatusBarController::showStatusItem(panelForeground);
 
     const Clock &clock = Clock::system();
     Scheduler &scheduler = Scheduler::main();
@@ -250,7 +254,7 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
         return std::make_unique<StatusBarController>(
             &authManager, delegate.focusViewModel(), scheduler, mainMenu,
             [&delegate, popoverServices]() -> QWidget * { return makeMainPopover(delegate, popoverServices); },
-            panelForeground, &appearance);
+            panelForeground, &appearance, std::move(statusItem));
     };
     factories.makeLaunchSync = [&](AppDelegate &delegate) {
         return std::make_unique<LaunchSyncAdapter>(std::make_unique<LaunchSync>(
