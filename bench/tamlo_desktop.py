@@ -111,7 +111,7 @@ class Desktop:
             ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
              "--heighttype", "pixel", "--height", "24"],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        for _ in range(100):
+        for _ in range(300):
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "^panel$"],
                                    env=self.env, capture_output=True, text=True)
             if found.stdout.strip():

@@ -6,6 +6,8 @@
 #include <xcb/sync.h>
 #include <xcb/xcb.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -32,19 +34,29 @@ xcb_sync_int64_t fromInt64(qint64 value)
     return {std::int32_t(value >> 32), std::uint32_t(value & 0xffffffff)};
 }
 
-// The server's IDLETIME counter, or none.
+// The server's IDLETIME counter, or none. The list is read from the reply's bytes:
+// each entry is the counter (4 bytes), its resolution (8), the name's length (2) and
+// the name, padded to 4 bytes; libxcb's entry type is two bytes too long for that, so
+// its iterator reads the names from the wrong place.
 xcb_sync_counter_t idleTimeCounter(xcb_connection_t *connection)
 {
     Freed<xcb_sync_list_system_counters_reply_t> counters{xcb_sync_list_system_counters_reply(
         connection, xcb_sync_list_system_counters(connection), nullptr)};
     if (!counters)
         return XCB_NONE;
-    for (xcb_sync_systemcounter_iterator_t it = xcb_sync_list_system_counters_counters_iterator(counters.pointer);
-         it.rem; xcb_sync_systemcounter_next(&it)) {
-        const char *name = xcb_sync_systemcounter_name(it.data);
-        const int length = xcb_sync_systemcounter_name_length(it.data);
-        if (length == 8 && std::memcmp(name, "IDLETIME", 8) == 0)
-            return it.data->counter;
+    const auto *entry = reinterpret_cast<const std::uint8_t *>(counters.pointer + 1);
+    const std::uint8_t *end = entry + std::size_t(counters->length) * 4;
+    constexpr std::size_t kHead = 14;
+    for (std::uint32_t i = 0; i < counters->counters_len && entry + kHead <= end; ++i) {
+        xcb_sync_counter_t counter = 0;
+        std::uint16_t length = 0;
+        std::memcpy(&counter, entry, sizeof counter);
+        std::memcpy(&length, entry + 12, sizeof length);
+        if (entry + kHead + length > end)
+            break;
+        if (length == 8 && std::memcmp(entry + kHead, "IDLETIME", 8) == 0)
+            return counter;
+        entry += (kHead + length + 3) & ~std::size_t(3);
     }
     return XCB_NONE;
 }
