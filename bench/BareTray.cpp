@@ -21,7 +21,7 @@ int main(int argc, char **argv)
         painter.setPen(Qt::NoPen);
         painter.drawEllipse(3, 3, 16, 16);
     }
-    QSystemTrayIcon icon(QIcon(pixmap));
+    QSystemTrayIcon icon{QIcon(pixmap)};
     icon.setToolTip(QStringLiteral("Bare tray"));
     icon.show();
 

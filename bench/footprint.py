@@ -33,17 +33,23 @@ GOALS = {"memory": 1.6, "wakeups": 2.0, "icon": 1.5}
 
 
 def wakeups(pid):
-    """Voluntary context switches of a process's threads so far."""
-    total = 0
+    """Voluntary context switches of each of a process's threads so far."""
+    counts = {}
     for task in os.listdir(f"/proc/{pid}/task"):
         try:
             with open(f"/proc/{pid}/task/{task}/status") as f:
                 for line in f:
                     if line.startswith("voluntary_ctxt_switches:"):
-                        total += int(line.split()[1])
+                        counts[task] = int(line.split()[1])
         except (FileNotFoundError, ProcessLookupError):
             pass  # a thread that ended meanwhile
-    return total
+    return counts
+
+
+def wakeups_since(pid, before):
+    """The wakeups of the threads alive now since before (a thread that ended in
+    between takes its count with it)."""
+    return sum(count - before.get(task, 0) for task, count in wakeups(pid).items())
 
 
 class TrayWatch:
@@ -170,7 +176,7 @@ class Bench:
                 switches, cpu = before[process.pid]
                 result[key] = {
                     "memory": tamlo_desktop.memory_kib(process.pid, "VmRSS") / 1024,
-                    "wakeups": (wakeups(process.pid) - switches) / elapsed,
+                    "wakeups": wakeups_since(process.pid, switches) / elapsed,
                     "cpu": 100 * (tamlo_desktop.cpu_seconds(process.pid) - cpu) / elapsed,
                     "icon": started["tamlo" if key == "tamlo" else "tamlo_bare_tray"][2] * 1000,
                 }

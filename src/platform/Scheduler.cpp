@@ -150,10 +150,7 @@ public:
             m_grid->remove(m_entry);
         m_entry->active = false;
     }
-    bool isActive() const override
-    {
-        return m_grid && m_entry->active && (!m_entry->hasContext || m_entry->context);
-    }
+    bool isActive() const override { return m_grid && m_entry->active && (!m_entry->hasContext || m_entry->context); }
 
 private:
     QPointer<SecondGrid> m_grid;

@@ -122,10 +122,9 @@ void LaunchSync::fetchAndMerge()
     const qint64 epoch = m_store.authEpoch();
     m_sync.fetchFocusSessions(since, kFetchLimit, this, [this, epoch](QList<FocusSession> cloud) {
         log::print(QStringLiteral("☁️ [Sync] Fetched %1 cloud sessions").arg(cloud.size()));
-        std::optional<std::vector<FocusSession>> merged =
-            m_store.mergeSessions(std::vector<FocusSession>(std::make_move_iterator(cloud.begin()),
-                                                            std::make_move_iterator(cloud.end())),
-                                  MergePolicy::newerSyncWins, epoch);
+        std::optional<std::vector<FocusSession>> merged = m_store.mergeSessions(
+            std::vector<FocusSession>(std::make_move_iterator(cloud.begin()), std::make_move_iterator(cloud.end())),
+            MergePolicy::newerSyncWins, epoch);
         if (!merged) {
             // Another person became active meanwhile (or nobody is): the engine held
             // back its own reload while this ran, so it gets the active owner's

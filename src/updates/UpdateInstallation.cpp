@@ -83,26 +83,27 @@ private:
         if (!library)
             return nullptr;
         auto a = std::make_unique<Libarchive>();
-        const bool complete =
-            bind(library, a->read_new, "archive_read_new") && bind(library, a->read_free, "archive_read_free") &&
-            bind(library, a->read_support_filter_gzip, "archive_read_support_filter_gzip") &&
-            bind(library, a->read_support_format_tar, "archive_read_support_format_tar") &&
-            bind(library, a->read_open_filename, "archive_read_open_filename") &&
-            bind(library, a->read_next_header, "archive_read_next_header") &&
-            bind(library, a->read_data_block, "archive_read_data_block") &&
-            bind(library, a->write_disk_new, "archive_write_disk_new") &&
-            bind(library, a->write_disk_set_options, "archive_write_disk_set_options") &&
-            bind(library, a->write_header, "archive_write_header") &&
-            bind(library, a->write_data_block, "archive_write_data_block") &&
-            bind(library, a->write_finish_entry, "archive_write_finish_entry") &&
-            bind(library, a->write_close, "archive_write_close") && bind(library, a->write_free, "archive_write_free") &&
-            bind(library, a->error_string, "archive_error_string") &&
-            bind(library, a->entry_pathname, "archive_entry_pathname") &&
-            bind(library, a->entry_set_pathname, "archive_entry_set_pathname") &&
-            bind(library, a->entry_filetype, "archive_entry_filetype") &&
-            bind(library, a->entry_hardlink, "archive_entry_hardlink") &&
-            bind(library, a->entry_symlink, "archive_entry_symlink") &&
-            bind(library, a->entry_size, "archive_entry_size");
+        const bool complete = bind(library, a->read_new, "archive_read_new") &&
+                              bind(library, a->read_free, "archive_read_free") &&
+                              bind(library, a->read_support_filter_gzip, "archive_read_support_filter_gzip") &&
+                              bind(library, a->read_support_format_tar, "archive_read_support_format_tar") &&
+                              bind(library, a->read_open_filename, "archive_read_open_filename") &&
+                              bind(library, a->read_next_header, "archive_read_next_header") &&
+                              bind(library, a->read_data_block, "archive_read_data_block") &&
+                              bind(library, a->write_disk_new, "archive_write_disk_new") &&
+                              bind(library, a->write_disk_set_options, "archive_write_disk_set_options") &&
+                              bind(library, a->write_header, "archive_write_header") &&
+                              bind(library, a->write_data_block, "archive_write_data_block") &&
+                              bind(library, a->write_finish_entry, "archive_write_finish_entry") &&
+                              bind(library, a->write_close, "archive_write_close") &&
+                              bind(library, a->write_free, "archive_write_free") &&
+                              bind(library, a->error_string, "archive_error_string") &&
+                              bind(library, a->entry_pathname, "archive_entry_pathname") &&
+                              bind(library, a->entry_set_pathname, "archive_entry_set_pathname") &&
+                              bind(library, a->entry_filetype, "archive_entry_filetype") &&
+                              bind(library, a->entry_hardlink, "archive_entry_hardlink") &&
+                              bind(library, a->entry_symlink, "archive_entry_symlink") &&
+                              bind(library, a->entry_size, "archive_entry_size");
         return complete ? std::move(a) : nullptr;
     }
 

@@ -80,8 +80,8 @@ TEST(QtScheduler, RepeatingTasksOfWholeSecondsRunTogether)
     auto first = scheduler.schedule(seconds(1), true, &context,
                                     [&] { everySecond.push_back(std::chrono::steady_clock::now()); });
     runFor(350);
-    auto second = scheduler.schedule(seconds(2), true, &context,
-                                     [&] { everyTwo.push_back(std::chrono::steady_clock::now()); });
+    auto second =
+        scheduler.schedule(seconds(2), true, &context, [&] { everyTwo.push_back(std::chrono::steady_clock::now()); });
     runFor(4300);
     ASSERT_GE(everySecond.size(), 4u);
     ASSERT_GE(everyTwo.size(), 2u);

@@ -46,6 +46,8 @@ protected:
     void waitForRuns(int timers)
     {
         ASSERT_TRUE(spinUntil([&] {
+            if (!launch->isRunning())
+                return true;
             if (scheduler.pendingCount() > timers)
                 scheduler.advance(0.1);
             return !launch->isRunning();

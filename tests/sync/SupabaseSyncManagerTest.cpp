@@ -470,7 +470,7 @@ TEST_F(SyncManager, OnlyABackendIsWorthWatchingTheNetworkFor)
     store->setSyncService(nullptr);
     EXPECT_EQ(network.observerCount(), 0);
 
-    writeBundle({{QStringLiteral("SUPABASE_URL"), QJsonValue(QJsonValue::Undefined)}});
+    writeBundle({{QStringLiteral("SUPABASE_URL"), QJsonValue()}});
     makeManager();
     ASSERT_FALSE(auth->supabaseClient());
     makeSync();

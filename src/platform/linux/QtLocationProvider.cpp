@@ -115,11 +115,11 @@ std::unique_ptr<QtLocationProvider> QtLocationProvider::createDefault(const QStr
         return std::make_unique<QtLocationProvider>(static_cast<QGeoPositionInfoSource *>(nullptr), clock, scheduler);
     // GeoClue and its agent match the client to the installed desktop entry by this id.
     const QVariantMap parameters{{QStringLiteral("desktopId"), desktopId}};
-    return std::make_unique<QtLocationProvider>(
-        SourceFactory([parameters] {
-            return QGeoPositionInfoSource::createSource(QStringLiteral("geoclue2"), parameters, nullptr);
-        }),
-        clock, scheduler);
+    return std::make_unique<QtLocationProvider>(SourceFactory([parameters] {
+                                                    return QGeoPositionInfoSource::createSource(
+                                                        QStringLiteral("geoclue2"), parameters, nullptr);
+                                                }),
+                                                clock, scheduler);
 }
 
 bool QtLocationProvider::serviceAvailable()

@@ -40,8 +40,8 @@ xcb_sync_int64_t fromInt64(qint64 value)
 // its iterator reads the names from the wrong place.
 xcb_sync_counter_t idleTimeCounter(xcb_connection_t *connection)
 {
-    Freed<xcb_sync_list_system_counters_reply_t> counters{xcb_sync_list_system_counters_reply(
-        connection, xcb_sync_list_system_counters(connection), nullptr)};
+    Freed<xcb_sync_list_system_counters_reply_t> counters{
+        xcb_sync_list_system_counters_reply(connection, xcb_sync_list_system_counters(connection), nullptr)};
     if (!counters)
         return XCB_NONE;
     const auto *entry = reinterpret_cast<const std::uint8_t *>(counters.pointer + 1);

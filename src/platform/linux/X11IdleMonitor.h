@@ -30,8 +30,7 @@ public:
     static constexpr std::chrono::milliseconds kPause{10000};
 
     // displayName empty: the DISPLAY of the environment.
-    explicit X11IdleMonitor(const Clock &clock, QByteArray displayName = {},
-                            std::chrono::milliseconds pause = kPause);
+    explicit X11IdleMonitor(const Clock &clock, QByteArray displayName = {}, std::chrono::milliseconds pause = kPause);
     ~X11IdleMonitor() override;
 
     // False without a reachable display or without either extension.

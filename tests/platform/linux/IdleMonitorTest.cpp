@@ -17,8 +17,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <future>
 #include <functional>
+#include <future>
 #include <memory>
 
 using namespace tamlo;

@@ -312,13 +312,12 @@ TEST_F(ProviderTest, ALaterSourceIsMadeAtTheFirstRequestOrStart)
         SCOPED_TRACE(c.name);
         int made = 0;
         ScriptedSource *scripted = nullptr;
-        QtLocationProvider lazy(
-            QtLocationProvider::SourceFactory([&] {
-                ++made;
-                scripted = new ScriptedSource(c.methods);
-                return scripted;
-            }),
-            clock, scheduler);
+        QtLocationProvider lazy(QtLocationProvider::SourceFactory([&] {
+                                    ++made;
+                                    scripted = new ScriptedSource(c.methods);
+                                    return scripted;
+                                }),
+                                clock, scheduler);
         EXPECT_EQ(lazy.authorizationStatus(), Status::notDetermined);
         lazy.setDesiredAccuracy(LocationAccuracy::hundredMeters);
         lazy.setDistanceFilter(50);

@@ -36,12 +36,12 @@ TEST_F(Typography, OnlyTheFamiliesTheDesktopLacksAreRegistered)
         return families;
     };
     ASSERT_EQ(bundledFaces().size(), 10u);
-    EXPECT_TRUE(facesToRegister({interFamily(), monospacedFamily(), roundedFamily(), symbolFamily(), "DejaVu Sans"})
-                    .empty());
+    EXPECT_TRUE(
+        facesToRegister({interFamily(), monospacedFamily(), roundedFamily(), symbolFamily(), "DejaVu Sans"}).empty());
     EXPECT_EQ(facesToRegister({}).size(), bundledFaces().size());
-    EXPECT_EQ(familiesOf(facesToRegister({"inter", symbolFamily()})),
-              QStringList({monospacedFamily(), monospacedFamily(), monospacedFamily(), roundedFamily(),
-                           roundedFamily()}));
+    EXPECT_EQ(
+        familiesOf(facesToRegister({"inter", symbolFamily()})),
+        QStringList({monospacedFamily(), monospacedFamily(), monospacedFamily(), roundedFamily(), roundedFamily()}));
 }
 
 // Registered faces are read where the program's file holds them: nothing to unpack
