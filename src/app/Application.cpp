@@ -25,6 +25,7 @@
 #include "location/UserPlaceOverrideStore.h"
 #include "platform/BundleInfo.h"
 #include "platform/Clock.h"
+#include "platform/HeapRelease.h"
 #include "platform/Locations.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -336,6 +337,12 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
         } else {
             delegate.openUrls(received);
         }
+    });
+    // A closed window leaves its memory freed but kept by the allocator; the program
+    // then idles in the tray, so it goes back a moment later (the window is deleted
+    // on the next turn of the event loop).
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&scheduler, &app] {
+        scheduler.singleShot(std::chrono::seconds(1), &app, releaseFreeHeapMemory);
     });
     // The sign-in upkeep checks its token on wake and when the program becomes active.
     QObject::connect(&systemEvents, &SystemEvents::didWake, &authManager, &AuthManager::handleWakeFromSleep);

@@ -106,7 +106,7 @@ protected:
                           });
     }
 
-    FocusSession local(const QDateTime &start, std::optional<QDateTime> syncedAt)
+    FocusSession local(const QDateTime &start, const std::optional<QDateTime> &syncedAt)
     {
         FocusSession session = makeSession(start);
         session.lastSyncedAt = syncedAt;
