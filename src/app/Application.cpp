@@ -25,6 +25,7 @@
 #include "location/UserPlaceOverrideStore.h"
 #include "platform/BundleInfo.h"
 #include "platform/Clock.h"
+#include "platform/HeapRelease.h"
 #include "platform/Locations.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -69,6 +70,7 @@
 #include <QNetworkAccessManager>
 #include <QPalette>
 #include <QScopeGuard>
+#include <QSystemTrayIcon>
 
 #include <csignal>
 #include <future>
@@ -96,6 +98,9 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
 
     // The desktop's own text colour, before the view kit installs the program's palette.
     const QColor panelForeground = QGuiApplication::palette().color(QPalette::WindowText);
+    // The icon first: the tray docks it while the keyring, the network, the fonts and
+    // the tracking start. The status bar controller takes it over at launch.
+    std::unique_ptr<QSystemTrayIcon> statusItem = StatusBarController::showStatusItem(panelForeground);
 
     const Clock &clock = Clock::system();
     Scheduler &scheduler = Scheduler::main();
@@ -250,7 +255,7 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
         return std::make_unique<StatusBarController>(
             &authManager, delegate.focusViewModel(), scheduler, mainMenu,
             [&delegate, popoverServices]() -> QWidget * { return makeMainPopover(delegate, popoverServices); },
-            panelForeground, &appearance);
+            panelForeground, &appearance, std::move(statusItem));
     };
     factories.makeLaunchSync = [&](AppDelegate &delegate) {
         return std::make_unique<LaunchSyncAdapter>(std::make_unique<LaunchSync>(
@@ -332,6 +337,12 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
         } else {
             delegate.openUrls(received);
         }
+    });
+    // A closed window leaves its memory freed but kept by the allocator; the program
+    // then idles in the tray, so it goes back a moment later (the window is deleted
+    // on the next turn of the event loop).
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&scheduler, &app] {
+        scheduler.singleShot(std::chrono::seconds(1), &app, releaseFreeHeapMemory);
     });
     // The sign-in upkeep checks its token on wake and when the program becomes active.
     QObject::connect(&systemEvents, &SystemEvents::didWake, &authManager, &AuthManager::handleWakeFromSleep);

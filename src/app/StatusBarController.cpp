@@ -7,7 +7,6 @@
 #include "platform/DesktopAppearance.h"
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
-#include "ui/components/Symbols.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -18,10 +17,11 @@ namespace tamlo {
 
 StatusBarController::StatusBarController(AuthManagerInterface *authManager, FocusEngineInterface *engine,
                                          Scheduler &scheduler, QMenu *mainMenu, std::function<QWidget *()> makePopover,
-                                         QColor desktopText, DesktopAppearance *appearance, QObject *parent)
+                                         QColor desktopText, DesktopAppearance *appearance,
+                                         std::unique_ptr<QSystemTrayIcon> statusItem, QObject *parent)
     : QObject(parent)
     , m_scheduler(scheduler)
-    , m_statusItem(std::make_unique<QSystemTrayIcon>())
+    , m_statusItem(statusItem ? std::move(statusItem) : std::make_unique<QSystemTrayIcon>())
     , m_mainMenu(mainMenu)
     , m_desktopText(desktopText)
     , m_appearance(appearance)
@@ -40,10 +40,20 @@ StatusBarController::StatusBarController(AuthManagerInterface *authManager, Focu
 
 StatusBarController::~StatusBarController() = default;
 
+std::unique_ptr<QSystemTrayIcon> StatusBarController::showStatusItem(const QColor &desktopText)
+{
+    auto statusItem = std::make_unique<QSystemTrayIcon>(
+        menuBarIcon(menuBarForeground(DesktopAppearance::ColorScheme::noPreference, desktopText)));
+    statusItem->setToolTip(QStringLiteral("Tamlo"));
+    statusItem->show();
+    return statusItem;
+}
+
 void StatusBarController::configureStatusItemButton()
 {
     TAMLO_DEBUG(QStringLiteral("🔥 [StatusBarController] configureStatusItemButton() called"));
-    m_statusItem->setIcon(QIcon(symbolPixmap(QStringLiteral("flame.fill"), kMenuBarIconSide, foreground(), 2.0)));
+    // The flame drawn as a path: no font is needed for the first icon.
+    m_statusItem->setIcon(menuBarIcon(foreground()));
     m_statusItem->setToolTip(QStringLiteral("Tamlo"));
     if (m_mainMenu)
         m_statusItem->setContextMenu(m_mainMenu);

@@ -32,10 +32,16 @@ public:
     // mainMenu: the context menu (not owned); desktopText: the desktop's text colour
     // at start; appearance: the desktop's light or dark look, followed (not owned; may
     // be null).
+    // statusItem: the icon shown early by showStatusItem, taken over; null makes one.
     StatusBarController(AuthManagerInterface *authManager, FocusEngineInterface *engine, Scheduler &scheduler,
                         QMenu *mainMenu, std::function<QWidget *()> makePopover, QColor desktopText,
-                        DesktopAppearance *appearance = nullptr, QObject *parent = nullptr);
+                        DesktopAppearance *appearance = nullptr, std::unique_ptr<QSystemTrayIcon> statusItem = nullptr,
+                        QObject *parent = nullptr);
     ~StatusBarController() override;
+
+    // The flame in the panel's colour (desktopText), shown at once: the first thing the
+    // program does, so that the tray docks it while the rest starts.
+    static std::unique_ptr<QSystemTrayIcon> showStatusItem(const QColor &desktopText);
 
     QSystemTrayIcon *statusItem() const { return m_statusItem.get(); }
     ApplicationMenu *applicationMenu() const { return m_applicationMenu; }
@@ -44,7 +50,7 @@ public:
     // The flame's colour now.
     QColor foreground() const;
 
-    // The initial look: the "flame.fill" symbol, tooltip "Tamlo", shown.
+    // The initial look: the flame, tooltip "Tamlo", shown.
     void configureStatusItemButton();
     void updateStatusIcon();
 

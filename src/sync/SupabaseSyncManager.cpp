@@ -99,7 +99,8 @@ SupabaseSyncManager::SupabaseSyncManager(Services services, QObject *parent)
         m_queue.append(Entry{m_nextSerial++, operation});
 
     // A path monitor reports the path it starts on; the report arrives like any other.
-    if (NetworkMonitor *monitor = m_services.networkMonitor) {
+    // Without a backend there is nothing to send, and the network is not watched.
+    if (NetworkMonitor *monitor = m_services.networkMonitor; monitor && client()) {
         connect(monitor, &NetworkMonitor::onlineChanged, this, &SupabaseSyncManager::handlePathUpdate);
         QMetaObject::invokeMethod(
             this,

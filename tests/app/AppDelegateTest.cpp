@@ -123,7 +123,9 @@ class RecordingLaunchSync final : public LaunchSyncInterface
 {
 public:
     void syncDataOnLaunch() override { ++runs; }
+    bool coversSignIn() const override { return covers; }
     int runs = 0;
+    bool covers = false;
 };
 
 class AppDelegateTest : public ::testing::Test
@@ -550,6 +552,21 @@ TEST_F(AppDelegateTest, SignInRunsTheSyncAgainAndOpenMainWindowOpensIt)
 
     NotificationCenter::defaultCenter().post(AppDelegate::kOpenMainWindow);
     EXPECT_EQ(mainWindow->showCount, 2);
+}
+
+// The sign-in restored at start is announced while the launch sync waits for it:
+// that run syncs it, and no second one follows.
+TEST_F(AppDelegateTest, ASignInTheRunningSyncCoversStartsNoOtherRun)
+{
+    launch();
+    scheduler.runDue();
+    ASSERT_EQ(launchSync->runs, 1);
+    launchSync->covers = true;
+
+    NotificationCenter::defaultCenter().post(notifications::kDidSignIn);
+    scheduler.runDue();
+    EXPECT_EQ(launchSync->runs, 1);
+    EXPECT_FALSE(log.printed().contains("🔄 [Sync] Sign-in detected, triggering data sync..."));
 }
 
 TEST_F(AppDelegateTest, AReopenOpensTheMainWindowWhenNoneIsVisibleAndElseRaisesIt)

@@ -458,6 +458,25 @@ TEST_F(SyncManager, TheNetworkReturningDrainsAndSoDoesTheTimer)
     EXPECT_TRUE(manager->syncQueue().isEmpty());
 }
 
+// Watching the network can load a service of its own; without a backend there is
+// nothing to send when it comes back.
+TEST_F(SyncManager, OnlyABackendIsWorthWatchingTheNetworkFor)
+{
+    makeManager();
+    makeSync();
+    EXPECT_GE(network.observerCount(), 1);
+    manager.reset();
+    auth->setSyncService(nullptr);
+    store->setSyncService(nullptr);
+    EXPECT_EQ(network.observerCount(), 0);
+
+    writeBundle({{QStringLiteral("SUPABASE_URL"), QJsonValue()}});
+    makeManager();
+    ASSERT_FALSE(auth->supabaseClient());
+    makeSync();
+    EXPECT_EQ(network.observerCount(), 0);
+}
+
 TEST_F(SyncManager, ChangesOfPersonEmptyTheQueue)
 {
     launchSignedIn();

@@ -38,8 +38,8 @@ TEST(QtNetworkMonitor, FollowsTheNetworkServiceAndCountsACaptivePortalAsOnline)
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().toUtf8());
 
     QtNetworkMonitor monitor;
-    ASSERT_TRUE(QNetworkInformation::instance());
     EXPECT_TRUE(monitor.isOnline());
+    ASSERT_TRUE(QNetworkInformation::instance());
     std::vector<bool> reported;
     QObject::connect(&monitor, &NetworkMonitor::onlineChanged, [&](bool online) { reported.push_back(online); });
 
@@ -60,4 +60,17 @@ TEST(QtNetworkMonitor, FollowsTheNetworkServiceAndCountsACaptivePortalAsOnline)
     }
     // One report for each change, none for the same state again.
     EXPECT_EQ(reported, (std::vector<bool>{false, true, false, true, false}));
+}
+
+// The backend, with its thread, comes when someone first asks or watches.
+TEST(QtNetworkMonitor, LoadsTheServiceWhenFirstAskedOrWatched)
+{
+    QtNetworkMonitor asked, watched, unused;
+    EXPECT_FALSE(asked.isLoaded());
+    asked.isOnline();
+    EXPECT_TRUE(asked.isLoaded());
+    EXPECT_FALSE(watched.isLoaded());
+    QObject::connect(&watched, &NetworkMonitor::onlineChanged, &watched, [](bool) {});
+    EXPECT_TRUE(watched.isLoaded());
+    EXPECT_FALSE(unused.isLoaded());
 }
