@@ -30,16 +30,15 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/DesktopActivitySources.h"
 #include "platform/linux/DesktopLocationSettings.h"
 #include "platform/linux/FreedesktopFileRevealer.h"
-#include "platform/linux/LinuxInputActivityMonitor.h"
 #include "platform/linux/LogindSystemEvents.h"
 #include "platform/linux/PortalDesktopAppearance.h"
 #include "platform/linux/QtKeychainSecretStore.h"
 #include "platform/linux/QtLocationProvider.h"
 #include "platform/linux/QtNetworkMonitor.h"
 #include "platform/linux/UnixSignalWatcher.h"
-#include "platform/linux/X11FrontmostAppSource.h"
 #include "platform/linux/XdgDesktopIntegration.h"
 #include "social/RealtimeActivityService.h"
 #include "social/SocialAccountInterface.h"
@@ -148,8 +147,8 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
 
     installViewKit();
 
-    X11FrontmostAppSource frontmost;
-    frontmost.start();
+    DesktopActivitySources desktopSources = makeDesktopActivitySources(clock, applicationId);
+    FrontmostAppSource &frontmost = *desktopSources.frontmost;
     WebsiteTrackingServer websiteServer(clock, scheduler);
     LogindSystemEvents systemEvents;
     // Login item and scheme handler start the program through the installation's
@@ -195,7 +194,7 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     factories.makeFocusViewModel = [&] {
         return std::make_unique<FocusViewModel>(
             FocusViewModel::Services{clock, scheduler, engineStore, syncManager, &notificationCenter},
-            std::make_unique<LinuxInputActivityMonitor>(clock));
+            std::move(desktopSources.input));
     };
     // The social services' coordinator and the place pipeline, whichever comes
     // first: the live-activity service reads places through the pipeline.
