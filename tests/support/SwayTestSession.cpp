@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <csignal>
 #include <functional>
 #include <pwd.h>
 #include <unistd.h>
@@ -57,8 +58,18 @@ SwayTestSession::SwayTestSession() = default;
 
 SwayTestSession::~SwayTestSession()
 {
-    if (m_compositor)
-        endProcess(*m_compositor);
+    // Asked to exit, Sway ends with its XWayland and its clients; a signal through
+    // runuser may leave it behind, so that is only the last resort.
+    if (m_compositor && m_compositor->state() != QProcess::NotRunning) {
+        command(QStringLiteral("exit"));
+        if (!m_compositor->waitForFinished(10000)) {
+            // The compositor's process id is part of its socket's name.
+            const qint64 pid = m_ipcSocket.section(u'.', -2, -2).toLongLong();
+            if (pid > 0)
+                ::kill(pid_t(pid), SIGKILL);
+            endProcess(*m_compositor);
+        }
+    }
     if (!m_root.isEmpty())
         QDir(m_root).removeRecursively();
 }
