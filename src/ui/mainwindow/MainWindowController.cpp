@@ -1,6 +1,7 @@
 #include "ui/mainwindow/MainWindowController.h"
 
 #include "platform/UserDefaults.h"
+#include "ui/components/ScreenFit.h"
 #include "ui/components/Theme.h"
 #include "ui/mainwindow/MainWindowView.h"
 
@@ -132,12 +133,18 @@ void MainWindowController::placeWindow()
     QList<QRect> screens;
     for (const QScreen *screen : QGuiApplication::screens())
         screens.append(screen->availableGeometry());
-    if (framePlacement(restored, m_window->geometry(), screens) == FramePlacement::restored)
+    if (framePlacement(restored, m_window->geometry(), screens) == FramePlacement::restored) {
+        // A frame saved on a larger screen shrinks to this one's free area.
+        const QSize fitted = fittedWindowSize(m_window->size(), availableScreenArea(m_window));
+        if (fitted != m_window->size()) {
+            m_window->setMinimumSize(m_window->minimumSize().boundedTo(fitted));
+            m_window->resize(fitted);
+        }
         return;
-    // Nothing saved, or nowhere to be seen: the first window's place, in the middle.
-    m_window->resize(kContentSize);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        m_window->move(centredFrame(m_window->size(), screen->availableGeometry()).topLeft());
+    }
+    // Nothing saved, or nowhere to be seen: the first window's place, in the middle,
+    // fitted to a screen smaller than it.
+    fitWindowToScreen(m_window, kContentSize);
 }
 
 MainWindowView *MainWindowController::rootView() const
