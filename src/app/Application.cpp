@@ -3,6 +3,7 @@
 #include "account/AuthManager.h"
 #include "analytics/AnalyticsService.h"
 #include "app/AppDelegate.h"
+#include "app/ApplicationIcon.h"
 #include "app/DesktopUrlOpener.h"
 #include "app/LaunchServices.h"
 #include "app/MainPopoverRoutes.h"
@@ -66,7 +67,6 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QNetworkAccessManager>
-#include <QPalette>
 #include <QScopeGuard>
 
 #include <csignal>
@@ -93,14 +93,15 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     if (!instance.claim(urls))
         return 0;
 
-    // The desktop's own text colour, before the view kit installs the program's palette.
-    const QColor panelForeground = QGuiApplication::palette().color(QPalette::WindowText);
-
     const Clock &clock = Clock::system();
     Scheduler &scheduler = Scheduler::main();
     UserDefaults &defaults = UserDefaults::standard();
     NotificationCenter &notificationCenter = NotificationCenter::defaultCenter();
     const Locations &locations = Locations::current();
+    // The icon, in the person's icon theme (the launcher entry names it) and on every window.
+    if (const std::optional<QString> error = installApplicationIcon(locations.dataHome(), applicationId))
+        log::print(QStringLiteral("[Desktop] The icon could not be installed: ") + *error);
+    QApplication::setWindowIcon(applicationIcon(locations.dataHome(), applicationId));
 
     QtKeychainSecretStore secrets;
     SessionPersistenceManager sessionStore({secrets, clock, defaults, &notificationCenter},
@@ -249,7 +250,7 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
         return std::make_unique<StatusBarController>(
             &authManager, delegate.focusViewModel(), scheduler, mainMenu,
             [&delegate, popoverServices]() -> QWidget * { return makeMainPopover(delegate, popoverServices); },
-            panelForeground, &appearance);
+            &appearance);
     };
     factories.makeLaunchSync = [&](AppDelegate &delegate) {
         return std::make_unique<LaunchSyncAdapter>(std::make_unique<LaunchSync>(

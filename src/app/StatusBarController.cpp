@@ -18,12 +18,11 @@ namespace tamlo {
 
 StatusBarController::StatusBarController(AuthManagerInterface *authManager, FocusEngineInterface *engine,
                                          Scheduler &scheduler, QMenu *mainMenu, std::function<QWidget *()> makePopover,
-                                         QColor desktopText, DesktopAppearance *appearance, QObject *parent)
+                                         DesktopAppearance *appearance, QObject *parent)
     : QObject(parent)
     , m_scheduler(scheduler)
     , m_statusItem(std::make_unique<QSystemTrayIcon>())
     , m_mainMenu(mainMenu)
-    , m_desktopText(desktopText)
     , m_appearance(appearance)
 {
     TAMLO_DEBUG(QStringLiteral("🔥 [StatusBarController] Initializing status bar item"));
@@ -43,7 +42,8 @@ StatusBarController::~StatusBarController() = default;
 void StatusBarController::configureStatusItemButton()
 {
     TAMLO_DEBUG(QStringLiteral("🔥 [StatusBarController] configureStatusItemButton() called"));
-    m_statusItem->setIcon(QIcon(symbolPixmap(QStringLiteral("flame.fill"), kMenuBarIconSide, foreground(), 2.0)));
+    m_statusItem->setIcon(QIcon(
+        symbolPixmap(QStringLiteral("flame.fill"), kMenuBarIconSide, foreground().value_or(kMenuBarFlameBody), 2.0)));
     m_statusItem->setToolTip(QStringLiteral("Tamlo"));
     if (m_mainMenu)
         m_statusItem->setContextMenu(m_mainMenu);
@@ -80,10 +80,9 @@ void StatusBarController::observeFocusLevel(FocusEngineInterface *engine)
     m_scheduler.singleShot(Scheduler::Duration(0), this, [this] { updateStatusIcon(); });
 }
 
-QColor StatusBarController::foreground() const
+std::optional<QColor> StatusBarController::foreground() const
 {
-    return menuBarForeground(m_appearance ? m_appearance->colorScheme() : DesktopAppearance::ColorScheme::noPreference,
-                             m_desktopText);
+    return menuBarForeground(m_appearance ? m_appearance->colorScheme() : DesktopAppearance::ColorScheme::noPreference);
 }
 
 void StatusBarController::updateStatusIcon()
