@@ -68,6 +68,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
+#include <QSystemTrayIcon>
 
 #include <csignal>
 #include <future>
@@ -298,6 +299,9 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
         program.urlOpener = &urlOpener;
         program.extensionServer = &websiteServer;
         program.extensionStoreUrl = bundle.string(QString::fromLatin1(kExtensionStoreUrlKey)).value_or(QString());
+        // Without a tray the window is the way to the program: it says so, and quits.
+        program.trayMissing = !QSystemTrayIcon::isSystemTrayAvailable();
+        program.quit = [] { QCoreApplication::quit(); };
         // The place pipeline comes after the window; the location step asks for it when pressed.
         program.locationCaptureService = [&placeManager]() -> LocationCaptureServiceInterface * {
             return placeManager ? placeManager->captureService() : nullptr;
