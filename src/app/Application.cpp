@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "app/ApplicationIcon.h"
 #include "app/DesktopUrlOpener.h"
+#include "app/GnomeExtensionOffer.h"
 #include "app/LaunchServices.h"
 #include "app/MainPopoverRoutes.h"
 #include "app/ReauthenticationAlert.h"
@@ -34,6 +35,7 @@
 #include "platform/linux/DesktopActivitySources.h"
 #include "platform/linux/DesktopLocationSettings.h"
 #include "platform/linux/FreedesktopFileRevealer.h"
+#include "platform/linux/GnomeShellFrontmostAppSource.h"
 #include "platform/linux/LogindSystemEvents.h"
 #include "platform/linux/PortalDesktopAppearance.h"
 #include "platform/linux/QtKeychainSecretStore.h"
@@ -346,6 +348,19 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
                      });
 
     delegate.applicationDidFinishLaunching();
+    // GNOME on Wayland: the application in front only through our extension, installed
+    // with the person's consent.
+    GnomeExtensionOffer gnomeExtension(
+        {defaults,
+         [&locations]() -> std::optional<QString> {
+             const std::optional<int> shell = GnomeShellExtension::shellMajorVersion(QDBusConnection::sessionBus());
+             if (!shell)
+                 return QStringLiteral("GNOME Shell does not answer");
+             return GnomeShellExtension(locations.dataHome()).install(*shell);
+         },
+         [] { return GnomeShellExtension::enable(QDBusConnection::sessionBus()); }});
+    if (gnomeExtension.shouldOffer(desktopSources.gnomeShellExtensionMissing))
+        gnomeExtension.offer();
     if (!urls.isEmpty())
         delegate.openUrls(urls);
     return app.exec();
