@@ -350,15 +350,15 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     delegate.applicationDidFinishLaunching();
     // GNOME on Wayland: the application in front only through our extension, installed
     // with the person's consent.
-    GnomeExtensionOffer gnomeExtension(
-        {defaults,
-         [&locations]() -> std::optional<QString> {
-             const std::optional<int> shell = GnomeShellExtension::shellMajorVersion(QDBusConnection::sessionBus());
-             if (!shell)
-                 return QStringLiteral("GNOME Shell does not answer");
-             return GnomeShellExtension(locations.dataHome()).install(*shell);
-         },
-         [] { return GnomeShellExtension::enable(QDBusConnection::sessionBus()); }});
+    GnomeExtensionOffer gnomeExtension({defaults,
+                                        [&locations]() -> std::optional<QString> {
+                                            const std::optional<int> shell =
+                                                GnomeShellExtension::shellMajorVersion(QDBusConnection::sessionBus());
+                                            if (!shell)
+                                                return QStringLiteral("GNOME Shell does not answer");
+                                            return GnomeShellExtension(locations.dataHome()).install(*shell);
+                                        },
+                                        [] { return GnomeShellExtension::enable(QDBusConnection::sessionBus()); }});
     if (gnomeExtension.shouldOffer(desktopSources.gnomeShellExtensionMissing))
         gnomeExtension.offer();
     if (!urls.isEmpty())

@@ -67,8 +67,8 @@ std::optional<QString> installApplicationIcon(const QString &dataHome, const QSt
     // The pictures follow the drawing: drawn again only when it changed or one is missing.
     bool current = readAll(scalable) == drawing;
     for (const int side : kApplicationIconSizes) {
-        current = current && QFile::exists(theme + QStringLiteral("%1x%1/apps/").arg(side) + iconName +
-                                           QStringLiteral(".png"));
+        current = current &&
+                  QFile::exists(theme + QStringLiteral("%1x%1/apps/").arg(side) + iconName + QStringLiteral(".png"));
     }
     if (current)
         return std::nullopt;
@@ -78,8 +78,8 @@ std::optional<QString> installApplicationIcon(const QString &dataHome, const QSt
         buffer.open(QIODevice::WriteOnly);
         if (!renderApplicationIcon(side).save(&buffer, "PNG"))
             return QStringLiteral("Could not draw the icon at %1 pixels").arg(side);
-        if (std::optional<QString> error =
-                writeIfChanged(theme + QStringLiteral("%1x%1/apps/").arg(side) + iconName + QStringLiteral(".png"), png))
+        if (std::optional<QString> error = writeIfChanged(
+                theme + QStringLiteral("%1x%1/apps/").arg(side) + iconName + QStringLiteral(".png"), png))
             return error;
     }
     // The drawing last: it marks the set as complete.

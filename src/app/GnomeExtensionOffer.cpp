@@ -72,13 +72,15 @@ void GnomeExtensionOffer::offer(QWidget *parent)
 QString GnomeExtensionOffer::accept()
 {
     m_services.defaults.setBool(kAnsweredKey, true);
-    if (const std::optional<QString> error = m_services.install ? m_services.install() : QStringLiteral("No installer")) {
+    if (const std::optional<QString> error =
+            m_services.install ? m_services.install() : QStringLiteral("No installer")) {
         log::print(QStringLiteral("[Desktop] The GNOME Shell extension could not be installed: ") + *error);
         return QStringLiteral("The extension could not be installed: ") + *error;
     }
     const bool running = m_services.enable && m_services.enable();
-    log::print(running ? QStringLiteral("[Desktop] The GNOME Shell extension is installed and on")
-                       : QStringLiteral("[Desktop] The GNOME Shell extension is installed; it starts at the next login"));
+    log::print(running
+                   ? QStringLiteral("[Desktop] The GNOME Shell extension is installed and on")
+                   : QStringLiteral("[Desktop] The GNOME Shell extension is installed; it starts at the next login"));
     return running ? QStringLiteral("The extension is on. Tamlo follows the application in front from its next start.")
                    : QStringLiteral("The extension is installed. Log out and back in to start it.");
 }

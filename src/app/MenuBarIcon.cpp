@@ -44,12 +44,12 @@ bool drawMenuBarFlame(QPainter &painter, const QRectF &rect, const std::optional
         const QPainterPath outline = menuBarFlamePath(rect);
         painter.fillPath(outline, kMenuBarFlameRim);
         const QRectF bounds = outline.boundingRect();
-        const QPainterPath body = QTransform()
-                                      .translate(bounds.center().x(), bounds.center().y())
-                                      .scale(std::max(0.0, 1 - 2 * rim / bounds.width()),
-                                             std::max(0.0, 1 - 2 * rim / bounds.height()))
-                                      .translate(-bounds.center().x(), -bounds.center().y())
-                                      .map(outline);
+        const QPainterPath body =
+            QTransform()
+                .translate(bounds.center().x(), bounds.center().y())
+                .scale(std::max(0.0, 1 - 2 * rim / bounds.width()), std::max(0.0, 1 - 2 * rim / bounds.height()))
+                .translate(-bounds.center().x(), -bounds.center().y())
+                .map(outline);
         painter.fillPath(body, kMenuBarFlameBody);
     }
     painter.restore();

@@ -182,9 +182,12 @@ TEST_F(StatusBarControllerTest, TheFlameFollowsTheDesktopTurningDarkOrLight)
 {
     using Scheme = DesktopAppearance::ColorScheme;
     FakeDesktopAppearance appearance;
-    StatusBarController controller(&auth, &engine, scheduler, &mainMenu, [] { return new QWidget; }, &appearance);
+    StatusBarController controller(
+        &auth, &engine, scheduler, &mainMenu, [] { return new QWidget; }, &appearance);
     scheduler.runDue();
-    const auto flameColour = [&] { return controller.statusItem()->icon().pixmap(QSize(22, 22)).toImage().pixelColor(11, 14); };
+    const auto flameColour = [&] {
+        return controller.statusItem()->icon().pixmap(QSize(22, 22)).toImage().pixelColor(11, 14);
+    };
     // No preference stated: the flame that reads on dark and light panels.
     EXPECT_EQ(controller.foreground(), std::nullopt);
     EXPECT_EQ(flameColour(), kMenuBarFlameBody);

@@ -209,8 +209,7 @@ bool SwayTestSession::waitForWindow(const QString &key, const QString &value, in
             if (!swaymsg.waitForFinished(15000))
                 return false;
             const QJsonObject tree = QJsonDocument::fromJson(swaymsg.readAllStandardOutput()).object();
-            return findNode(tree, [&](const QJsonObject &node) { return hasIdentity(node, key, value); })
-                .has_value();
+            return findNode(tree, [&](const QJsonObject &node) { return hasIdentity(node, key, value); }).has_value();
         },
         timeoutMs);
 }

@@ -87,8 +87,8 @@ void addMainWindowScreens(ScreenList &screens)
             MainWindowServices services;
             services.clock = &context.clock;
             services.defaults = defaults;
-            services.authManager = new StillAuthManager(false, std::nullopt, context.owner,
-                                                        QStringLiteral("ana.bell@example.com"));
+            services.authManager =
+                new StillAuthManager(false, std::nullopt, context.owner, QStringLiteral("ana.bell@example.com"));
             services.onboardingManager = onboarding;
             services.trayMissing = true;
             services.quit = [] {};

@@ -161,11 +161,10 @@ DesktopActivitySources makeDesktopActivitySources(const Clock &clock, const QStr
                             (environment.sessionType.isEmpty() ? QStringLiteral("unknown") : environment.sessionType) +
                             (environment.currentDesktop.isEmpty() ? QString() : u' ' + environment.currentDesktop) +
                             u')';
-    log::print(QStringLiteral("[Desktop] The application in front: ") +
-               (chosen ? describe(*chosen) : QStringLiteral("unknown on this desktop")) +
-               QStringLiteral("; the idle time: ") +
-               (idleName.isEmpty() ? QStringLiteral("unknown, idleness follows application changes") : idleName) +
-               session);
+    log::print(
+        QStringLiteral("[Desktop] The application in front: ") +
+        (chosen ? describe(*chosen) : QStringLiteral("unknown on this desktop")) + QStringLiteral("; the idle time: ") +
+        (idleName.isEmpty() ? QStringLiteral("unknown, idleness follows application changes") : idleName) + session);
     result.description = chosen ? describe(*chosen) : QString();
     return result;
 }

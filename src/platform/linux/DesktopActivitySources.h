@@ -62,7 +62,8 @@ struct DesktopActivitySources
 // Chooses and starts the sources for this session (said once in the log). Wayland
 // is connected to only when a Wayland source is tried. ownDesktopId: the desktop
 // id of the program's windows.
-DesktopActivitySources makeDesktopActivitySources(const Clock &clock, const QString &ownDesktopId,
-                                                  const SessionEnvironment &environment = SessionEnvironment::current());
+DesktopActivitySources
+makeDesktopActivitySources(const Clock &clock, const QString &ownDesktopId,
+                           const SessionEnvironment &environment = SessionEnvironment::current());
 
 } // namespace tamlo

@@ -91,9 +91,8 @@ std::optional<QString> GnomeShellExtension::install(int shellMajorVersion) const
 
 std::optional<int> GnomeShellExtension::shellMajorVersion(QDBusConnection bus)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kShellService, kShellPath,
-                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                       QStringLiteral("Get"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kShellService, kShellPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call.setArguments({QStringLiteral("org.gnome.Shell"), QStringLiteral("ShellVersion")});
     const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -110,8 +109,8 @@ bool GnomeShellExtension::enable(QDBusConnection bus)
     // From the next login on: GNOME Shell reads the list when it starts. The list is
     // changed through gsettings, GNOME's own tool for its settings.
     QProcess get;
-    get.start(QStringLiteral("gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.shell"),
-                                            QStringLiteral("enabled-extensions")});
+    get.start(QStringLiteral("gsettings"),
+              {QStringLiteral("get"), QStringLiteral("org.gnome.shell"), QStringLiteral("enabled-extensions")});
     if (get.waitForFinished(kCallTimeoutMs) && get.exitCode() == 0) {
         QStringList enabled;
         static const QRegularExpression item(QStringLiteral("'([^']*)'"));
@@ -129,9 +128,8 @@ bool GnomeShellExtension::enable(QDBusConnection bus)
         log::print(QStringLiteral("[Desktop] Could not read GNOME Shell's enabled extensions (gsettings)"));
     }
     // At once, when GNOME Shell found the extension at its start.
-    QDBusMessage call = QDBusMessage::createMethodCall(kShellService, kShellPath,
-                                                       QStringLiteral("org.gnome.Shell.Extensions"),
-                                                       QStringLiteral("EnableExtension"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kShellService, kShellPath, QStringLiteral("org.gnome.Shell.Extensions"), QStringLiteral("EnableExtension"));
     call.setArguments({uuid});
     const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
@@ -192,8 +190,7 @@ void GnomeShellFrontmostAppSource::focusedAppChanged(const QString &appId, const
     std::optional<FrontmostApp> app;
     if (!appId.isEmpty() || !wmClass.isEmpty() || processId > 0) {
         WindowIdentity identity;
-        identity.gtkApplicationId =
-            appId.endsWith(QLatin1StringView(".desktop")) ? appId.chopped(8) : appId;
+        identity.gtkApplicationId = appId.endsWith(QLatin1StringView(".desktop")) ? appId.chopped(8) : appId;
         identity.wmClassClass = wmClass;
         identity.executable = processExecutable(processId);
         app = describeWindowApplication(*m_index, identity, processId, m_ownDesktopId);

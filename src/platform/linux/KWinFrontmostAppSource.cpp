@@ -106,8 +106,7 @@ bool KWinFrontmostAppSource::start()
     if (m_kwinOwner.isEmpty())
         return false;
     if (!m_kwinWatcher) {
-        m_kwinWatcher =
-            new QDBusServiceWatcher(kKWinService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+        m_kwinWatcher = new QDBusServiceWatcher(kKWinService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(m_kwinWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString &, const QString &, const QString &newOwner) {
                     // A KWin that restarted runs no script of ours until the next start.
@@ -116,8 +115,8 @@ bool KWinFrontmostAppSource::start()
                 });
     }
     if (!m_registered) {
-        m_registered = m_bus.registerObject(QString::fromLatin1(kObjectPath), this,
-                                            QDBusConnection::ExportScriptableSlots);
+        m_registered =
+            m_bus.registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportScriptableSlots);
         if (!m_registered) {
             log::print(QStringLiteral("[Desktop] Could not offer the active-window object on the session bus"));
             return false;
@@ -131,12 +130,12 @@ bool KWinFrontmostAppSource::start()
     }
     const QString plugin = QString::fromLatin1(kPluginName);
     // A script left by an earlier run that ended abruptly calls a bus name that is gone.
-    const QDBusMessage loaded = m_bus.call(scriptingCall(QStringLiteral("isScriptLoaded"), {plugin}), QDBus::Block,
-                                           kCallTimeoutMs);
+    const QDBusMessage loaded =
+        m_bus.call(scriptingCall(QStringLiteral("isScriptLoaded"), {plugin}), QDBus::Block, kCallTimeoutMs);
     if (loaded.type() == QDBusMessage::ReplyMessage && loaded.arguments().value(0).toBool())
         m_bus.call(scriptingCall(QStringLiteral("unloadScript"), {plugin}), QDBus::Block, kCallTimeoutMs);
-    const QDBusMessage reply = m_bus.call(scriptingCall(QStringLiteral("loadScript"), {scriptPath(), plugin}),
-                                          QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage reply =
+        m_bus.call(scriptingCall(QStringLiteral("loadScript"), {scriptPath(), plugin}), QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().value(0).toInt() < 0) {
         QFile::remove(scriptPath());
         return false;
@@ -170,9 +169,8 @@ void KWinFrontmostAppSource::windowActivated(const QString &desktopFile, const Q
     std::optional<FrontmostApp> app;
     if (!desktopFile.isEmpty() || !resourceClass.isEmpty() || !resourceName.isEmpty()) {
         WindowIdentity identity;
-        identity.kdeDesktopFile = desktopFile.endsWith(QLatin1StringView(".desktop"))
-                                      ? desktopFile.chopped(8)
-                                      : desktopFile;
+        identity.kdeDesktopFile =
+            desktopFile.endsWith(QLatin1StringView(".desktop")) ? desktopFile.chopped(8) : desktopFile;
         identity.wmClassClass = resourceClass;
         identity.wmClassInstance = resourceName;
         bool numeric = false;

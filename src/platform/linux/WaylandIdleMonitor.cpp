@@ -27,10 +27,7 @@ struct WaylandIdleMonitor::Notification
     static void onIdled(void *data, ext_idle_notification_v1 *) { static_cast<Notification *>(data)->idled(); }
     static void onResumed(void *data, ext_idle_notification_v1 *) { static_cast<Notification *>(data)->resumed(); }
     static void onKdeIdle(void *data, org_kde_kwin_idle_timeout *) { static_cast<Notification *>(data)->idled(); }
-    static void onKdeResumed(void *data, org_kde_kwin_idle_timeout *)
-    {
-        static_cast<Notification *>(data)->resumed();
-    }
+    static void onKdeResumed(void *data, org_kde_kwin_idle_timeout *) { static_cast<Notification *>(data)->resumed(); }
 
     static const ext_idle_notification_v1_listener kListener;
     static const org_kde_kwin_idle_timeout_listener kKdeListener;
@@ -84,19 +81,18 @@ bool WaylandIdleMonitor::start()
         return false;
     auto notification = std::make_unique<Notification>(Notification{m_clock, m_noticeTime});
     const auto timeout = std::uint32_t(m_noticeTime.count());
-    notification->notifier =
-        static_cast<ext_idle_notifier_v1 *>(m_connection->bind(ext_idle_notifier_v1_interface, 1));
+    notification->notifier = static_cast<ext_idle_notifier_v1 *>(m_connection->bind(ext_idle_notifier_v1_interface, 1));
     if (notification->notifier) {
         notification->notification =
             ext_idle_notifier_v1_get_idle_notification(notification->notifier, timeout, m_seat);
-        ext_idle_notification_v1_add_listener(notification->notification, &Notification::kListener,
-                                              notification.get());
+        ext_idle_notification_v1_add_listener(notification->notification, &Notification::kListener, notification.get());
     } else {
         notification->kdeIdle = static_cast<org_kde_kwin_idle *>(m_connection->bind(org_kde_kwin_idle_interface, 1));
         if (!notification->kdeIdle)
             return false;
         notification->kdeTimeout = org_kde_kwin_idle_get_idle_timeout(notification->kdeIdle, m_seat, timeout);
-        org_kde_kwin_idle_timeout_add_listener(notification->kdeTimeout, &Notification::kKdeListener, notification.get());
+        org_kde_kwin_idle_timeout_add_listener(notification->kdeTimeout, &Notification::kKdeListener,
+                                               notification.get());
     }
     m_connection->flush();
     m_notification = std::move(notification);

@@ -127,9 +127,11 @@ void WlrFrontmostAppSource::onAppId(void *data, zwlr_foreign_toplevel_handle_v1 
         toplevel->pendingAppId = QString::fromUtf8(appId);
 }
 
-void WlrFrontmostAppSource::onOutputEnter(void *, zwlr_foreign_toplevel_handle_v1 *, wl_output *) {}
+void WlrFrontmostAppSource::onOutputEnter(void *, zwlr_foreign_toplevel_handle_v1 *, wl_output *)
+{}
 
-void WlrFrontmostAppSource::onOutputLeave(void *, zwlr_foreign_toplevel_handle_v1 *, wl_output *) {}
+void WlrFrontmostAppSource::onOutputLeave(void *, zwlr_foreign_toplevel_handle_v1 *, wl_output *)
+{}
 
 void WlrFrontmostAppSource::onState(void *data, zwlr_foreign_toplevel_handle_v1 *handle, wl_array *state)
 {
@@ -168,7 +170,8 @@ void WlrFrontmostAppSource::onClosed(void *data, zwlr_foreign_toplevel_handle_v1
     self->refresh();
 }
 
-void WlrFrontmostAppSource::onParent(void *, zwlr_foreign_toplevel_handle_v1 *, zwlr_foreign_toplevel_handle_v1 *) {}
+void WlrFrontmostAppSource::onParent(void *, zwlr_foreign_toplevel_handle_v1 *, zwlr_foreign_toplevel_handle_v1 *)
+{}
 
 void WlrFrontmostAppSource::refresh()
 {

@@ -69,8 +69,7 @@ private:
     static void onState(void *data, zwlr_foreign_toplevel_handle_v1 *handle, wl_array *state);
     static void onDone(void *data, zwlr_foreign_toplevel_handle_v1 *handle);
     static void onClosed(void *data, zwlr_foreign_toplevel_handle_v1 *handle);
-    static void onParent(void *data, zwlr_foreign_toplevel_handle_v1 *handle,
-                         zwlr_foreign_toplevel_handle_v1 *parent);
+    static void onParent(void *data, zwlr_foreign_toplevel_handle_v1 *handle, zwlr_foreign_toplevel_handle_v1 *parent);
 
     static const zwlr_foreign_toplevel_manager_v1_listener kManagerListener;
     static const zwlr_foreign_toplevel_handle_v1_listener kHandleListener;

@@ -11,8 +11,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QScreen>
 
 #include <functional>

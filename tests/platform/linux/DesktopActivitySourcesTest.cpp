@@ -53,14 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
              {Kind::x11},
              Kind::x11},
         // Plasma: no foreign-toplevel list, the KWin script.
-        Case{"Plasma on Wayland",
-             {"wayland", "KDE", "wayland-0", ":1"},
-             {Kind::kwin, Kind::x11},
-             Kind::kwin},
-        Case{"Plasma on Wayland, KWin refusing scripts",
-             {"wayland", "KDE", "wayland-0", ":1"},
-             {Kind::x11},
-             Kind::x11},
+        Case{"Plasma on Wayland", {"wayland", "KDE", "wayland-0", ":1"}, {Kind::kwin, Kind::x11}, Kind::kwin},
+        Case{"Plasma on Wayland, KWin refusing scripts", {"wayland", "KDE", "wayland-0", ":1"}, {Kind::x11}, Kind::x11},
         // GNOME: the extension, when it runs.
         Case{"GNOME on Wayland with the extension",
              {"wayland", "GNOME", "wayland-0", ":0"},
@@ -85,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FrontmostSourceOrder, TriesTheCompositorsOwnWaysBeforeXWayland)
 {
     using List = QList<Kind>;
-    EXPECT_EQ(frontmostSourceOrder({"wayland", "KDE", "wayland-0", ":0"}), (List{Kind::wlroots, Kind::kwin, Kind::x11}));
+    EXPECT_EQ(frontmostSourceOrder({"wayland", "KDE", "wayland-0", ":0"}),
+              (List{Kind::wlroots, Kind::kwin, Kind::x11}));
     EXPECT_EQ(frontmostSourceOrder({"wayland", "GNOME", "wayland-0", ":0"}),
               (List{Kind::wlroots, Kind::gnomeShell, Kind::x11}));
     // A desktop named by a Wayland session without its display: only D-Bus sources.

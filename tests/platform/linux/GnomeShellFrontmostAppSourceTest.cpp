@@ -113,10 +113,10 @@ protected:
         // Up once the extension answers.
         const bool up = spinUntil(
             [&] {
-                const QDBusMessage reply = bus->call(
-                    QDBusMessage::createMethodCall("org.gnome.Shell", GnomeShellExtension::kObjectPath,
-                                                   GnomeShellExtension::kInterface, "GetFocusedApp"),
-                    QDBus::Block, 500);
+                const QDBusMessage reply =
+                    bus->call(QDBusMessage::createMethodCall("org.gnome.Shell", GnomeShellExtension::kObjectPath,
+                                                             GnomeShellExtension::kInterface, "GetFocusedApp"),
+                              QDBus::Block, 500);
                 return reply.type() == QDBusMessage::ReplyMessage || shell.state() != QProcess::Running;
             },
             60000);
@@ -151,7 +151,8 @@ protected:
     {
         QFile file(home.filePath(".local/share/applications/" + id + ".desktop"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(("[Desktop Entry]\nType=Application\nName=" + name + "\nExec=tamlo_test_window " + id + "\n").toUtf8());
+        file.write(
+            ("[Desktop Entry]\nType=Application\nName=" + name + "\nExec=tamlo_test_window " + id + "\n").toUtf8());
     }
 
     void openWindow(const QString &appId)
@@ -253,6 +254,5 @@ TEST(GnomeShellExtensionTest, InstallsTheFilesOfTheRunningShellsKind)
     ASSERT_TRUE(module.open(QIODevice::ReadOnly));
     EXPECT_TRUE(module.readAll().contains("export default class"));
     // Only its owner can change what GNOME Shell runs.
-    EXPECT_FALSE(QFile::permissions(extension.folder() + "/extension.js") &
-                 (QFile::WriteGroup | QFile::WriteOther));
+    EXPECT_FALSE(QFile::permissions(extension.folder() + "/extension.js") & (QFile::WriteGroup | QFile::WriteOther));
 }

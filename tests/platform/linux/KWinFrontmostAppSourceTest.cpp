@@ -13,10 +13,10 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QScopeGuard>
 #include <QThread>
 
 #include <memory>
@@ -66,8 +66,8 @@ protected:
         compositor.setProcessEnvironment(environment);
         compositor.setStandardOutputFile(folder.filePath("kwin.log"));
         compositor.setStandardErrorFile(folder.filePath("kwin.log"));
-        compositor.start(program, {"--virtual", "--width", "1280", "--height", "800", "--socket", "tamlo-kwin-test", "--no-lockscreen",
-                                   "--no-global-shortcuts", "--no-kactivities"});
+        compositor.start(program, {"--virtual", "--width", "1280", "--height", "800", "--socket", "tamlo-kwin-test",
+                                   "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"});
         if (!compositor.waitForStarted(10000))
             GTEST_SKIP() << "kwin_wayland did not start";
         connection = std::make_unique<QDBusConnection>(
@@ -103,7 +103,8 @@ protected:
     {
         QFile file(folder.filePath("data/applications/" + id + ".desktop"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(("[Desktop Entry]\nType=Application\nName=" + name + "\nExec=tamlo_test_window " + id + "\n").toUtf8());
+        file.write(
+            ("[Desktop Entry]\nType=Application\nName=" + name + "\nExec=tamlo_test_window " + id + "\n").toUtf8());
     }
 
     bool openWindow(const QString &appId)
@@ -237,10 +238,9 @@ TEST_F(KWinFrontmostAppSourceTest, TakesCallsFromKWinAlone)
     // Another program on the bus claims that another window is active: ignored.
     QDBusConnection other =
         QDBusConnection::connectToBus(bus.address(), QStringLiteral("intruder-%1").arg(quintptr(this)));
-    QDBusMessage call = QDBusMessage::createMethodCall(connection->baseService(),
-                                                       QString::fromLatin1(KWinFrontmostAppSource::kObjectPath),
-                                                       QString::fromLatin1(KWinFrontmostAppSource::kInterface),
-                                                       "windowActivated");
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        connection->baseService(), QString::fromLatin1(KWinFrontmostAppSource::kObjectPath),
+        QString::fromLatin1(KWinFrontmostAppSource::kInterface), "windowActivated");
     call.setArguments({"beta", "beta", "beta", "1"});
     other.call(call, QDBus::Block, 5000);
     QThread::msleep(200);
