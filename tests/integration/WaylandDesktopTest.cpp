@@ -72,8 +72,9 @@ TEST_F(WaylandDesktopTest, BuildsASessionFromANativeWaylandWindowInFront)
     ASSERT_TRUE(tamlo.waitFor(kLaunched)) << tamlo.output().toStdString();
     // Said once: the compositor's own lists, not XWayland's.
     EXPECT_EQ(tamlo.output().count("[Desktop] The application in front:"), 1) << tamlo.output().toStdString();
-    EXPECT_TRUE(tamlo.output().contains("[Desktop] The application in front: wlroots foreign toplevels; the idle "
-                                        "time: KDE idle"))
+    // Sway 1.7 speaks KDE's idle protocol, later ones ext-idle-notify.
+    const QString said = "[Desktop] The application in front: wlroots foreign toplevels; the idle time: ";
+    EXPECT_TRUE(tamlo.output().contains(said + "KDE idle") || tamlo.output().contains(said + "ext-idle-notify"))
         << tamlo.output().toStdString();
     // The program's own window carries its desktop id, so it is known as its own.
     EXPECT_TRUE(sway.waitForWindow("app_id", "com.quellhaven.tamlo"));
