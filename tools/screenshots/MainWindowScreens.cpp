@@ -65,7 +65,7 @@ QWidget *window(ScreenContext &context, const Look &look)
     return view;
 }
 
-void addWindow(ScreenList &screens, const QString &name, Look look)
+void addWindow(ScreenList &screens, const QString &name, const Look &look)
 {
     screens.add(
         QStringLiteral("mainwindow/") + name, [look](ScreenContext &context) { return window(context, look); },

@@ -89,7 +89,7 @@ std::optional<QString> GnomeShellExtension::install(int shellMajorVersion) const
     return std::nullopt;
 }
 
-std::optional<int> GnomeShellExtension::shellMajorVersion(QDBusConnection bus)
+std::optional<int> GnomeShellExtension::shellMajorVersion(const QDBusConnection &bus)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
         kShellService, kShellPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
@@ -103,7 +103,7 @@ std::optional<int> GnomeShellExtension::shellMajorVersion(QDBusConnection bus)
     return numeric ? std::optional(major) : std::nullopt;
 }
 
-bool GnomeShellExtension::enable(QDBusConnection bus)
+bool GnomeShellExtension::enable(const QDBusConnection &bus)
 {
     const QString uuid = QString::fromLatin1(kUuid);
     // From the next login on: GNOME Shell reads the list when it starts. The list is

@@ -37,10 +37,10 @@ public:
     std::optional<QString> install(int shellMajorVersion) const;
 
     // The running GNOME Shell's major version; nothing when GNOME Shell is not on the bus.
-    static std::optional<int> shellMajorVersion(QDBusConnection bus);
+    static std::optional<int> shellMajorVersion(const QDBusConnection &bus);
     // Switches the extension on: at once when GNOME Shell already knows it, otherwise
     // from the next login (the list of enabled extensions). True when it runs now.
-    static bool enable(QDBusConnection bus);
+    static bool enable(const QDBusConnection &bus);
 
 private:
     QString m_dataHome;

@@ -50,7 +50,7 @@ public:
     }
 
     // What the tray menu offers, in the window: "Quit Tamlo" (Ctrl+Q).
-    void offerQuit(std::function<void()> quit)
+    void offerQuit(const std::function<void()> &quit)
     {
         if (!quit)
             return;
@@ -62,7 +62,7 @@ public:
     }
 
     // Above the content: the desktop shows no tray, and how to come back.
-    void showNoTrayNotice(std::function<void()> quit)
+    void showNoTrayNotice(const std::function<void()> &quit)
     {
         auto *notice = new QWidget(this);
         notice->setObjectName(QStringLiteral("noTrayNotice"));

@@ -11,6 +11,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -156,21 +157,25 @@ callDBus("%3", "/result", "test.Result", "result", found ? "yes" : "no");
     int scripts = 0;
 };
 
-// Receives what the test's scripts report.
-class ResultReceiver : public QObject
+// Receives what the test's scripts report: the text of their call.
+class ResultReceiver final : public QDBusVirtualObject
 {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "test.Result")
 public:
     QString last;
-public slots:
-    Q_SCRIPTABLE Q_NOREPLY void result(const QString &value) { last = value; }
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &) override
+    {
+        if (message.member() != "result" || message.arguments().isEmpty())
+            return false;
+        last = message.arguments().constFirst().toString();
+        return true;
+    }
 };
 
 bool KWinFrontmostAppSourceTest::runScript(const QString &text)
 {
     ResultReceiver receiver;
-    connection->registerObject("/result", &receiver, QDBusConnection::ExportScriptableSlots);
+    connection->registerVirtualObject("/result", &receiver);
     const auto unregister = qScopeGuard([&] { connection->unregisterObject("/result"); });
     const QString path = folder.filePath(QStringLiteral("test-%1.js").arg(++scripts));
     QFile file(path);
@@ -274,5 +279,3 @@ TEST(KWinFrontmostAppSourceWithoutKWin, DoesNotStart)
     EXPECT_FALSE(source.frontmostApplication());
     QDBusConnection::disconnectFromBus("no-kwin");
 }
-
-#include "KWinFrontmostAppSourceTest.moc"
