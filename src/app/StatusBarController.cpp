@@ -17,13 +17,12 @@ namespace tamlo {
 
 StatusBarController::StatusBarController(AuthManagerInterface *authManager, FocusEngineInterface *engine,
                                          Scheduler &scheduler, QMenu *mainMenu, std::function<QWidget *()> makePopover,
-                                         QColor desktopText, DesktopAppearance *appearance,
-                                         std::unique_ptr<QSystemTrayIcon> statusItem, QObject *parent)
+                                         DesktopAppearance *appearance, std::unique_ptr<QSystemTrayIcon> statusItem,
+                                         QObject *parent)
     : QObject(parent)
     , m_scheduler(scheduler)
     , m_statusItem(statusItem ? std::move(statusItem) : std::make_unique<QSystemTrayIcon>())
     , m_mainMenu(mainMenu)
-    , m_desktopText(desktopText)
     , m_appearance(appearance)
 {
     TAMLO_DEBUG(QStringLiteral("🔥 [StatusBarController] Initializing status bar item"));
@@ -40,10 +39,10 @@ StatusBarController::StatusBarController(AuthManagerInterface *authManager, Focu
 
 StatusBarController::~StatusBarController() = default;
 
-std::unique_ptr<QSystemTrayIcon> StatusBarController::showStatusItem(const QColor &desktopText)
+std::unique_ptr<QSystemTrayIcon> StatusBarController::showStatusItem()
 {
-    auto statusItem = std::make_unique<QSystemTrayIcon>(
-        menuBarIcon(menuBarForeground(DesktopAppearance::ColorScheme::noPreference, desktopText)));
+    auto statusItem =
+        std::make_unique<QSystemTrayIcon>(menuBarIcon(menuBarForeground(DesktopAppearance::ColorScheme::noPreference)));
     statusItem->setToolTip(QStringLiteral("Tamlo"));
     statusItem->show();
     return statusItem;
@@ -90,10 +89,9 @@ void StatusBarController::observeFocusLevel(FocusEngineInterface *engine)
     m_scheduler.singleShot(Scheduler::Duration(0), this, [this] { updateStatusIcon(); });
 }
 
-QColor StatusBarController::foreground() const
+std::optional<QColor> StatusBarController::foreground() const
 {
-    return menuBarForeground(m_appearance ? m_appearance->colorScheme() : DesktopAppearance::ColorScheme::noPreference,
-                             m_desktopText);
+    return menuBarForeground(m_appearance ? m_appearance->colorScheme() : DesktopAppearance::ColorScheme::noPreference);
 }
 
 void StatusBarController::updateStatusIcon()
