@@ -7,7 +7,7 @@
 
 namespace tamlo {
 
-InsightsWindowModel::InsightsWindowModel(Services services, FocusEngineInterface *viewModel, QObject *parent)
+InsightsWindowModel::InsightsWindowModel(const Services &services, FocusEngineInterface *viewModel, QObject *parent)
     : QObject(parent)
     , m_cache(services.cache)
     , m_localMode(services.localMode)

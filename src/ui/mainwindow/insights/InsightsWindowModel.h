@@ -36,7 +36,7 @@ public:
     };
 
     // viewModel: the focus engine whose history the score is computed from (may be null).
-    InsightsWindowModel(Services services, FocusEngineInterface *viewModel, QObject *parent = nullptr);
+    InsightsWindowModel(const Services &services, FocusEngineInterface *viewModel, QObject *parent = nullptr);
 
     const std::optional<QString> &lookingAhead() const { return m_lookingAhead; }
     const QList<StructuredInsight> &weeklyInsights() const { return m_weeklyInsights; }
