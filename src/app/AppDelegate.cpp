@@ -189,7 +189,8 @@ void AppDelegate::setupTrackingComponents()
         m_focusViewModel->configure(m_appTracker.get(), m_locationCategorizationManager.get(),
                                     m_websiteTrackingServer.data());
 
-    if (m_factories.makeSocialCoordinator)
+    // In local mode there are no friends to follow: the social services are not made.
+    if (m_factories.makeSocialCoordinator && !isLocalMode(m_services.authManager))
         m_socialCoordinator = m_factories.makeSocialCoordinator(m_focusViewModel.get(), m_appTracker.get());
 }
 
