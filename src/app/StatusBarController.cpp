@@ -7,6 +7,7 @@
 #include "platform/DesktopAppearance.h"
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
+#include "ui/components/SpokenText.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -83,8 +84,14 @@ void StatusBarController::attachMenu(AuthManagerInterface *authManager, std::fun
 
 void StatusBarController::observeFocusLevel(FocusEngineInterface *engine)
 {
-    if (engine)
+    m_engine = engine;
+    if (engine) {
         connect(engine, &FocusEngineInterface::focusLevelChanged, this, &StatusBarController::updateStatusIcon);
+        // The tooltip says the level and the minutes (also the StatusNotifier's).
+        for (auto signal : {&FocusEngineInterface::focusLevelChanged, &FocusEngineInterface::elapsedSecondsChanged,
+                            &FocusEngineInterface::isSessionActiveChanged})
+            connect(engine, signal, this, &StatusBarController::updateToolTip);
+    }
     // The current value, delivered just after subscribing.
     m_scheduler.singleShot(Scheduler::Duration(0), this, [this] { updateStatusIcon(); });
 }
@@ -98,6 +105,17 @@ void StatusBarController::updateStatusIcon()
 {
     m_statusItem->setIcon(menuBarIcon(foreground()));
     ++m_iconUpdates;
+    updateToolTip();
+}
+
+void StatusBarController::updateToolTip()
+{
+    const bool active = m_engine && m_engine->isSessionActive();
+    const QString text = active ? trayToolTip(true, m_engine->focusLevel(), m_engine->elapsedSeconds())
+                                : trayToolTip(false, FocusLevel::idle, 0);
+    // Set only on change: each set is a message on the session bus.
+    if (m_statusItem->toolTip() != text)
+        m_statusItem->setToolTip(text);
 }
 
 } // namespace tamlo

@@ -54,6 +54,8 @@ public:
     // The initial look: the flame, tooltip "Tamlo", shown.
     void configureStatusItemButton();
     void updateStatusIcon();
+    // "Tamlo — Deep focus, 50 min" while a session runs, "Tamlo" otherwise.
+    void updateToolTip();
 
 private:
     // Redraws the icon for every focus level value, the current one first (on the
@@ -66,6 +68,7 @@ private:
     QPointer<QMenu> m_mainMenu;
     QPointer<ApplicationMenu> m_applicationMenu;
     QPointer<DesktopAppearance> m_appearance;
+    QPointer<FocusEngineInterface> m_engine;
     int m_iconUpdates = 0;
 };
 

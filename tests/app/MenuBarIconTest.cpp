@@ -178,6 +178,24 @@ TEST_F(StatusBarControllerTest, TheFlameIsRedrawnOnEveryLevelAndLooksTheSame)
     EXPECT_EQ(controller.statusItem()->icon().pixmap(QSize(22, 26)).toImage(), idle);
 }
 
+TEST_F(StatusBarControllerTest, TheToolTipSaysTheLevelAndTheMinutesOfTheSession)
+{
+    StatusBarController controller(&auth, &engine, scheduler, &mainMenu, [] { return new QWidget; });
+    scheduler.runDue();
+    EXPECT_EQ(controller.statusItem()->toolTip(), "Tamlo");
+
+    engine.setSessionActive(true);
+    engine.setFocusLevel(FocusLevel::warmUp);
+    engine.setElapsedSeconds(19 * 60 + 13);
+    EXPECT_EQ(controller.statusItem()->toolTip(), "Tamlo — Warming up, 19 min");
+    engine.setFocusLevel(FocusLevel::deep1);
+    engine.setElapsedSeconds(50 * 60 + 20);
+    EXPECT_EQ(controller.statusItem()->toolTip(), "Tamlo — Deep focus, 50 min");
+
+    engine.setSessionActive(false);
+    EXPECT_EQ(controller.statusItem()->toolTip(), "Tamlo");
+}
+
 TEST_F(StatusBarControllerTest, TheFlameFollowsTheDesktopTurningDarkOrLight)
 {
     using Scheme = DesktopAppearance::ColorScheme;

@@ -91,9 +91,9 @@ TEST_F(AnalyticsTest, AScreenReaderReadsThePeriodsFiguresAndTheThirtyDayPillAdds
     EXPECT_EQ(description("Deep Work"), "53%");
     EXPECT_EQ(description("Sessions"), "2");
     EXPECT_EQ(description("Avg Session"), "37m");
-    EXPECT_EQ(description("Category breakdown"), "Total 1h 15m. Coding 67%, 50m; Writing 33%, 25m");
-    EXPECT_EQ(description("Top apps chart"), "Xcode 50m, 67%; Pages 25m, 33%");
-    EXPECT_EQ(description("Locations chart"), "Home 50m, 1 sessions; Office 25m, 1 sessions");
+    EXPECT_EQ(description("Category breakdown"), "Total 1 hour 15 minutes. Coding 67%, 50 minutes; Writing 33%, 25 minutes");
+    EXPECT_EQ(description("Top apps chart"), "Xcode 50 minutes, 67%; Pages 25 minutes, 33%");
+    EXPECT_EQ(description("Locations chart"), "Home 50 minutes, 1 session; Office 25 minutes, 1 session");
     const QString days = description("Daily focus");
     EXPECT_EQ(days.count(';'), 6) << days.toStdString();
     EXPECT_TRUE(days.endsWith(": 0.8h; " + days.section("; ", -1, -1))) << days.toStdString();
@@ -108,7 +108,7 @@ TEST_F(AnalyticsTest, AScreenReaderReadsThePeriodsFiguresAndTheThirtyDayPillAdds
         return node.description == "3";
     })) << reader->dump().toStdString();
     EXPECT_EQ(description("Total Focus"), "2h 5m");
-    EXPECT_EQ(description("Locations chart"), "Home 1h 40m, 2 sessions; Office 25m, 1 sessions");
+    EXPECT_EQ(description("Locations chart"), "Home 1 hour 40 minutes, 2 sessions; Office 25 minutes, 1 session");
     EXPECT_EQ(description("Daily focus").count(';'), 29);
 
     EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();

@@ -108,7 +108,7 @@ TEST_F(DashboardTest, TheCurrentSessionCardFollowsTheRunningSession)
     // The focus-depth chart in words: the running session lifts the current hour.
     const std::optional<AccessibleNode> depth = reader->findFirst(showing("filler", "Focus depth today"));
     ASSERT_TRUE(depth) << reader->dump().toStdString();
-    EXPECT_TRUE(depth->description.contains(QRegularExpression("^(\\d+[ap] Warm Up(, )?)+$")))
+    EXPECT_TRUE(depth->description.contains(QRegularExpression("^(\\d+ [ap]\\.m\\. Warm Up(, )?)+$")))
         << depth->description.toStdString();
 
     EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();

@@ -103,11 +103,11 @@ TEST_F(FriendsTest, TheFeedTakesAReactionAndAGroupShowsBothCards)
     const AccessibleQuery omarsRow{QStringLiteral("push button"), QStringLiteral("Omar Haddad"), {}, true};
     ASSERT_TRUE(reader->waitFor(omarsRow, 20000)) << reader->dump().toStdString();
     ASSERT_TRUE(reader->doAction(omarsRow)) << reader->lastError().toStdString();
-    ASSERT_TRUE(reader->waitFor(showing("push button", "🔥 fire"), 20000)) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->waitFor(showing("push button", "fire"), 20000)) << reader->dump().toStdString();
     EXPECT_TRUE(reader->findFirst(showing("label", "Current activity")));
     EXPECT_TRUE(reader->findFirst(showing("push button", "Remove friend")));
-    ASSERT_TRUE(reader->doAction(showing("push button", "🔥 fire"))) << reader->lastError().toStdString();
-    EXPECT_TRUE(reader->waitFor(showing("push button", "🔥 fire, 1, yours"), 20000)) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->doAction(showing("push button", "fire"))) << reader->lastError().toStdString();
+    EXPECT_TRUE(reader->waitFor(showing("push button", "fire, 1, yours"), 20000)) << reader->dump().toStdString();
     ASSERT_TRUE(spinUntil(
         [this] { return !backend.http().requestsTo("POST", "/rest/v1/rpc/toggle_reaction").isEmpty(); }, 20000));
     const QJsonObject toggle =

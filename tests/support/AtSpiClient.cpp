@@ -30,6 +30,8 @@ QJsonObject queryFields(const AccessibleQuery &query)
         fields.insert(QStringLiteral("nameContains"), query.nameContains);
     if (query.showing)
         fields.insert(QStringLiteral("showing"), *query.showing);
+    if (query.focused)
+        fields.insert(QStringLiteral("focused"), *query.focused);
     return fields;
 }
 
@@ -47,6 +49,7 @@ AccessibleNode nodeFrom(const QJsonObject &object)
     node.selected = object.value(QStringLiteral("selected")).toBool();
     node.checked = object.value(QStringLiteral("checked")).toBool();
     node.expanded = object.value(QStringLiteral("expanded")).toBool();
+    node.focused = object.value(QStringLiteral("focused")).toBool();
     return node;
 }
 
@@ -83,7 +86,7 @@ std::optional<QString> AtSpiClient::start()
     return std::nullopt;
 }
 
-std::optional<QJsonObject> AtSpiClient::request(QJsonObject request)
+std::optional<QJsonObject> AtSpiClient::request(QJsonObject request, int extraMs)
 {
     m_lastError.clear();
     if (m_helper.state() != QProcess::Running) {
@@ -94,7 +97,7 @@ std::optional<QJsonObject> AtSpiClient::request(QJsonObject request)
     if (!m_application.isEmpty() && !request.contains(QStringLiteral("app")))
         request.insert(QStringLiteral("app"), m_application);
     m_helper.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-    QDeadlineTimer deadline(kAnswerTimeoutMs);
+    QDeadlineTimer deadline(kAnswerTimeoutMs + extraMs);
     while (!m_helper.canReadLine() && !deadline.hasExpired() && m_helper.state() == QProcess::Running)
         m_helper.waitForReadyRead(100);
     if (!m_helper.canReadLine()) {
@@ -164,6 +167,20 @@ bool AtSpiClient::doAction(const AccessibleQuery &query, const QString &action)
     if (!action.isEmpty())
         fields.insert(QStringLiteral("action"), action);
     return request(fields).has_value();
+}
+
+std::optional<QMap<QString, int>> AtSpiClient::countEvents(int seconds)
+{
+    const std::optional<QJsonObject> answer =
+        request({{QStringLiteral("op"), QStringLiteral("events")}, {QStringLiteral("seconds"), seconds}},
+                seconds * 1000);
+    if (!answer)
+        return std::nullopt;
+    QMap<QString, int> counts;
+    const QJsonObject types = answer->value(QStringLiteral("types")).toObject();
+    for (auto it = types.begin(); it != types.end(); ++it)
+        counts.insert(it.key(), it.value().toInt());
+    return counts;
 }
 
 QString AtSpiClient::dump()

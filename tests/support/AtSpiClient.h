@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -24,6 +25,7 @@ struct AccessibleNode
     bool selected = false; // a selected tab, row or item
     bool checked = false;
     bool expanded = false; // an open card or row
+    bool focused = false;  // it has the keyboard focus
 };
 
 // What to look for; empty fields match anything.
@@ -33,6 +35,7 @@ struct AccessibleQuery
     QString name;         // the whole name
     QString nameContains; // a part of the name
     std::optional<bool> showing;
+    std::optional<bool> focused;
 };
 
 // Reads the running program's accessible tree from outside, over the AT-SPI bus of
@@ -60,13 +63,17 @@ public:
     bool waitForNone(const AccessibleQuery &query, int timeoutMs = 15000);
     // Runs an action of the first matching node ("Press" by default: the first one).
     bool doAction(const AccessibleQuery &query, const QString &action = {});
+    // The events the program sends a screen reader in that many seconds, by type
+    // ("object:property-change:accessible-name"); nothing when they cannot be read.
+    std::optional<QMap<QString, int>> countEvents(int seconds);
     // The program's tree as text, for failure messages.
     QString dump();
     // The last error the helper reported.
     QString lastError() const { return m_lastError; }
 
 private:
-    std::optional<QJsonObject> request(QJsonObject request);
+    // extraMs: time the helper needs beyond a plain answer.
+    std::optional<QJsonObject> request(QJsonObject request, int extraMs = 0);
 
     QProcessEnvironment m_environment;
     QString m_application;

@@ -6,14 +6,19 @@
 #
 # Requests (every field but "op" optional):
 #   {"op": "find", "app": "Tamlo", "role": "push button", "name": "Open Dashboard",
-#    "nameContains": "...", "description": "...", "showing": true, "limit": 50}
+#    "nameContains": "...", "description": "...", "showing": true, "focused": true,
+#    "limit": 50}
 #       -> {"ok": true, "nodes": [node, ...]}   (depth-first, reading order)
 #   {"op": "action", <query as for find>, "index": 0, "action": "Press"}
 #       -> {"ok": true} or {"ok": false, "error": "..."}
 #   {"op": "dump", "app": "Tamlo"} -> {"ok": true, "text": "..."}
 #   {"op": "apps"} -> {"ok": true, "apps": ["Tamlo", ...]}
+#   {"op": "events", "app": "Tamlo", "seconds": 10}
+#       -> {"ok": true, "count": n, "types": {"object:property-change:accessible-name": n, ...}}
+#       (the events the program sent in that time, as a screen reader receives them)
 # A node: {"role", "name", "description", "value" (number or null), "actions",
-#          "showing", "selected", "checked", "path" (child indexes from the application)}.
+#          "showing", "selected", "checked", "expanded", "focused",
+#          "path" (child indexes from the application)}.
 import json
 import sys
 
@@ -60,8 +65,9 @@ def describe(node, path):
         selected = states.contains(pyatspi.STATE_SELECTED)
         checked = states.contains(pyatspi.STATE_CHECKED)
         expanded = states.contains(pyatspi.STATE_EXPANDED)
+        focused = states.contains(pyatspi.STATE_FOCUSED)
     except Exception:
-        showing = selected = checked = expanded = False
+        showing = selected = checked = expanded = focused = False
     return {
         "role": node.getRoleName(),
         "name": node.name or "",
@@ -72,6 +78,7 @@ def describe(node, path):
         "selected": selected,
         "checked": checked,
         "expanded": expanded,
+        "focused": focused,
         "path": path,
     }
 
@@ -86,6 +93,8 @@ def matches(node, query, info):
     if "description" in query and info["description"] != query["description"]:
         return False
     if "showing" in query and info["showing"] != query["showing"]:
+        return False
+    if "focused" in query and info["focused"] != query["focused"]:
         return False
     return True
 
@@ -130,6 +139,29 @@ def dump(query):
     return "\n".join(lines)
 
 
+def count_events(request):
+    from gi.repository import GLib
+
+    app_name = request.get("app")
+    types = {}
+
+    def listener(event):
+        try:
+            source = event.source.getApplication().name if event.source is not None else None
+        except Exception:
+            source = None
+        if app_name is not None and source != app_name:
+            return
+        types[event.type] = types.get(event.type, 0) + 1
+
+    kinds = ["object", "window", "focus"]
+    pyatspi.Registry.registerEventListener(listener, *kinds)
+    GLib.timeout_add(int(request.get("seconds", 10) * 1000), lambda: pyatspi.Registry.stop() or False)
+    pyatspi.Registry.start()
+    pyatspi.Registry.deregisterEventListener(listener, *kinds)
+    return {"ok": True, "count": sum(types.values()), "types": types}
+
+
 def handle(request):
     op = request.get("op")
     if op == "apps":
@@ -138,6 +170,8 @@ def handle(request):
         return {"ok": True, "nodes": [info for _, info in find(request)]}
     if op == "dump":
         return {"ok": True, "text": dump(request)}
+    if op == "events":
+        return count_events(request)
     if op == "action":
         found = find(request)
         index = request.get("index", 0)

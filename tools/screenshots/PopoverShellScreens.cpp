@@ -10,9 +10,11 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
+#include "ui/popover/LiveFocusCard.h"
 #include "ui/popover/MainPopoverView.h"
 #include "ui/updates/UpdateBannerView.h"
 
+#include <QTimer>
 #include <QHBoxLayout>
 
 namespace tamlo::screenshots {
@@ -49,6 +51,8 @@ struct PopoverScene
     bool busy = false;
     bool toast = false;
     bool updateBanner = false;
+    // The live card with the focus from the keyboard (Tab), its ring showing.
+    bool cardFocused = false;
 };
 
 // Two 90-minute sessions yesterday, each deep after 30 minutes: 25 for two deep
@@ -94,6 +98,14 @@ QWidget *makePopover(ScreenContext &context, const PopoverScene &scene)
         popover->setUpdateBanner(new UpdateBannerView(
             updateStateForScreen(context, QStringLiteral("1.4.2"), true), [] {}, [] {}));
     }
+    if (scene.cardFocused) {
+        // Once shown: the focus reaches only a widget on screen.
+        QTimer::singleShot(0, popover, [popover] {
+            popover->activateWindow();
+            if (auto *card = popover->findChild<LiveFocusCard *>())
+                card->setFocus(Qt::TabFocusReason);
+        });
+    }
     return popover;
 }
 
@@ -122,6 +134,8 @@ void addPopoverShellScreens(ScreenList &screens)
     add("toast", {FocusLevel::deep1, false, true, Status::authorizedWhenInUse, QStringLiteral("Home"), false, true});
     add("update-banner",
         {FocusLevel::warmUp, false, false, Status::authorizedWhenInUse, QStringLiteral("Home"), false, false, true});
+    add("card-keyboard-focus", {FocusLevel::deep1, false, true, Status::authorizedWhenInUse, QStringLiteral("Home"),
+                                false, false, false, true});
 }
 
 } // namespace tamlo::screenshots

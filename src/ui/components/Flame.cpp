@@ -3,6 +3,7 @@
 #include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Theme.h"
+#include "ui/components/SpokenText.h"
 
 #include <QEvent>
 #include <QLinearGradient>
@@ -398,7 +399,7 @@ void FlameView::syncUnderlay()
 void FlameView::setLevel(FocusLevel level)
 {
     m_level = level;
-    setAccessibleDescription(displayName(level));
+    setAccessibleDescriptionIfChanged(this, displayName(level));
     if (m_appeared)
         setAnimate(flamePulsePeriod(level) > 0);
     refresh();

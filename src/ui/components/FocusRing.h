@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPainterPath>
 #include <QtGlobal>
 
@@ -12,7 +13,13 @@ namespace tamlo {
 // Given the last answer, whether a focus-in for reason shows the ring.
 bool showsFocusRing(Qt::FocusReason reason, bool showing);
 
-// The ring around shape, in the accent colour.
+// The ring's colour: a light warm tone that stands out at least 3 to 1 from every
+// surface of the dark theme (the accent itself is too dark on them).
+QColor focusRingColor();
+// The contrast ratio of two opaque colours, 1 to 21.
+double contrastRatio(const QColor &a, const QColor &b);
+
+// The ring around shape, in focusRingColor.
 void paintFocusRing(QPainter &painter, const QPainterPath &shape);
 
 } // namespace tamlo

@@ -99,7 +99,8 @@ QString eventText(const ActivityFeedItem &item)
 
 QString ReactionPill::accessibleName() const
 {
-    QString name = emoji + u' ' + rawValue(type);
+    // The word alone: a screen reader would say the emoji's own name before it.
+    QString name = rawValue(type);
     if (count > 0)
         name += QStringLiteral(", %1").arg(count);
     if (mine)

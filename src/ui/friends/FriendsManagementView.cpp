@@ -42,6 +42,8 @@ FriendsManagementView::FriendsManagementView(FriendsPageViewModel::Services serv
                                            &FriendsPageViewModel::blockUserFromProfile);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // The page scrolls to each control the focus reaches; the area itself is no stop.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAccessibleName(QStringLiteral("Friends"));
     QPalette background = palette();

@@ -86,6 +86,8 @@ OnboardingContainerView::OnboardingContainerView(OnboardingServices services, st
     column->setContentsMargins(0, kDotsTop, 0, 0);
     column->addWidget(m_dots, 0, Qt::AlignHCenter);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The page scrolls to each control the focus reaches; the area itself is no stop.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -6,6 +6,8 @@
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 #include "ui/popover/FocusScoreGauge.h"
+#include "ui/components/SpokenText.h"
+#include "ui/components/StatusStop.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -75,6 +77,8 @@ CompactFocusScore::CompactFocusScore(const FocusScoreData &score, bool isLoading
     , m_slot(new QWidget(this))
 {
     setFixedSize(compactScoreFrame(gaugeSize));
+    // A keyboard stop: a screen reader reads its figures in words.
+    StatusStop::attach(this, 8, false);
     setAttribute(Qt::WA_TranslucentBackground);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -109,6 +113,13 @@ void CompactFocusScore::setInputs(const FocusScoreData &score, bool isLoading)
     refresh();
 }
 
+std::optional<int> yesterdayScoreShown(const FocusScoreData &score, bool isLoading)
+{
+    if (compactScoreState(score, isLoading) == CompactScoreState::gauge)
+        return score.overallScore;
+    return std::nullopt;
+}
+
 QString compactScoreDescription(const FocusScoreData &score, bool isLoading)
 {
     switch (compactScoreState(score, isLoading)) {
@@ -124,8 +135,7 @@ QString compactScoreDescription(const FocusScoreData &score, bool isLoading)
 
 void CompactFocusScore::refresh()
 {
-    setAccessibleName(QStringLiteral("Focus score"));
-    setAccessibleDescription(compactScoreDescription(m_score, m_isLoading));
+    setAccessibleTexts(this, QStringLiteral("Focus score"), compactScoreDescription(m_score, m_isLoading));
     const CompactScoreState next = state();
     if (m_shown == next) {
         if (m_gauge)

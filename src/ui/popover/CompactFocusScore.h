@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class QStackedLayout;
 
 namespace tamlo {
@@ -19,6 +21,9 @@ enum class CompactScoreState { loading, gauge, empty };
 // tracked hours, where a value that is not a number counts as something); else the
 // empty ring with a dash.
 CompactScoreState compactScoreState(const FocusScoreData &score, bool isLoading);
+// Yesterday's score as the live cards say it: none while it loads or when the gauge
+// would be empty.
+std::optional<int> yesterdayScoreShown(const FocusScoreData &score, bool isLoading);
 
 // What a screen reader hears after "Focus score": "Yesterday, 75", "Yesterday, no
 // score" or "Yesterday, loading".

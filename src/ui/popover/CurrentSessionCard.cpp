@@ -11,6 +11,8 @@
 #include "ui/components/Typography.h"
 #include "ui/popover/SessionCardRules.h"
 #include "ui/popover/SessionWidgets.h"
+#include "ui/components/SpokenText.h"
+#include "ui/components/StatusStop.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -35,14 +37,16 @@ LevelProgressBar::LevelProgressBar(QWidget *parent)
     setFixedHeight(kBarHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Level progress"));
+    // A keyboard stop: a screen reader reads its figures in words.
+    StatusStop::attach(this, 4, false);
     setLevel(FocusLevel::idle);
 }
 
 void LevelProgressBar::setLevel(FocusLevel level)
 {
     m_level = level;
-    setAccessibleDescription(displayName(level) + QStringLiteral(", ") +
-                             percentText(levelProgressFraction(level) * 100));
+    setAccessibleDescriptionIfChanged(this, displayName(level) + QStringLiteral(", ") +
+                                                percentText(levelProgressFraction(level) * 100));
     update();
 }
 

@@ -2,10 +2,13 @@
 
 #include "ui/components/FocusRing.h"
 #include "ui/components/Painting.h"
+#include "ui/components/StatusStop.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
+#include "engine/FocusScore.h"
+#include "ui/popover/CompactFocusScore.h"
 #include "ui/popover/FlameVisualization.h"
 #include "ui/popover/FocusScoreView.h"
 
@@ -115,6 +118,8 @@ LiveFocusCard::LiveFocusCard(FocusScoreService *scoreService, QWidget *parent)
     , m_level(new TextLabel(QString(), systemFont(14, FontWeight::medium), Theme::textPrimary(), this))
     , m_plateau(new TextLabel(plateauHintText(), systemFont(11), Theme::textSecondary(), this))
     , m_score(new FocusScoreView(scoreService, this))
+    , m_scoreService(scoreService)
+    , m_speech(new LiveSessionStop(this))
 {
     auto *column = new QVBoxLayout(this);
     // The score rises 8 above the place row: the card keeps that room at its top.
@@ -174,16 +179,46 @@ LiveFocusCard::LiveFocusCard(FocusScoreService *scoreService, QWidget *parent)
     // Over the first layer, in the top-right corner, 4 in from the trailing edge.
     m_score->raise();
     connect(m_pill, &QAbstractButton::clicked, this, &LiveFocusCard::placeButtonPressed);
+    if (scoreService) {
+        connect(scoreService, &FocusScoreService::currentScoreChanged, this, &LiveFocusCard::followScore);
+        connect(scoreService, &FocusScoreService::isLoadingChanged, this, &LiveFocusCard::followScore);
+    }
+    followScore();
     setFocusState(FocusLevel::idle, false);
 }
 
 void LiveFocusCard::setFocusState(FocusLevel level, bool plateau)
 {
     m_flame->setLevel(level);
-    m_flame->setAccessibleName(QStringLiteral("Focus level"));
-    m_flame->setAccessibleDescription(displayName(level));
+    setAccessibleTexts(m_flame, QStringLiteral("Focus level"), displayName(level));
     m_level->setText(displayName(level));
     m_plateau->setVisible(plateau);
+    LiveSessionFacts facts = m_speech->facts();
+    facts.level = level;
+    m_speech->setFacts(facts);
+}
+
+void LiveFocusCard::setSession(bool active, double elapsedSeconds, std::optional<double> timeToNextLevel)
+{
+    LiveSessionFacts facts = m_speech->facts();
+    facts.active = active;
+    facts.elapsedSeconds = elapsedSeconds;
+    facts.timeToNextLevel = timeToNextLevel;
+    m_speech->setFacts(facts);
+}
+
+const LiveSessionFacts &LiveFocusCard::facts() const
+{
+    return m_speech->facts();
+}
+
+void LiveFocusCard::followScore()
+{
+    LiveSessionFacts facts = m_speech->facts();
+    facts.scoreLoading = m_scoreService && m_scoreService->isLoading();
+    facts.yesterdayScore = m_scoreService ? yesterdayScoreShown(m_scoreService->currentScore(), facts.scoreLoading)
+                                          : std::nullopt;
+    m_speech->setFacts(facts);
 }
 
 void LiveFocusCard::setPlaceRow(const PlaceRowPresentation &row)

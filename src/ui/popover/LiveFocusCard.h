@@ -2,6 +2,7 @@
 
 #include "engine/FocusLevel.h"
 #include "ui/components/PlainButton.h"
+#include "ui/components/SpokenText.h"
 #include "ui/popover/MainPopoverRules.h"
 
 #include <QWidget>
@@ -11,6 +12,7 @@ namespace tamlo {
 class FlameVisualization;
 class FocusScoreService;
 class FocusScoreView;
+class LiveSessionStop;
 class SymbolIcon;
 class TextLabel;
 
@@ -45,6 +47,7 @@ private:
 // reassurance line, and yesterday's score in the top-right corner, risen 8 above the
 // card. Under the place row, the explanation of how to allow location when the
 // desktop has no settings to open. It shows what it is given and computes nothing.
+// The card is a keyboard stop that says the level and the session (LiveSessionStop).
 class LiveFocusCard : public QWidget
 {
     Q_OBJECT
@@ -55,6 +58,9 @@ public:
     static constexpr int kScoreRise = 8;
 
     void setFocusState(FocusLevel level, bool plateau);
+    // The running session: whether one runs, its time and the wait for the next level.
+    void setSession(bool active, double elapsedSeconds, std::optional<double> timeToNextLevel);
+    const LiveSessionFacts &facts() const;
     void setPlaceRow(const PlaceRowPresentation &row);
     void setLocationHelpShown(bool shown);
 
@@ -77,6 +83,7 @@ protected:
 
 private:
     void placeScore();
+    void followScore();
 
     SymbolIcon *m_placeSymbol;
     PlacePill *m_pill;
@@ -85,6 +92,8 @@ private:
     TextLabel *m_level;
     TextLabel *m_plateau;
     FocusScoreView *m_score;
+    FocusScoreService *m_scoreService;
+    LiveSessionStop *m_speech;
 };
 
 } // namespace tamlo

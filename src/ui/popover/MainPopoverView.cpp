@@ -178,6 +178,8 @@ MainPopoverView::MainPopoverView(MainPopoverController::Services services, Focus
     // The pager: one page at a time, scrolling vertically without indicators.
     m_pager = new QScrollArea(this);
     m_pager->setFrameShape(QFrame::NoFrame);
+    // The page scrolls to each control the focus reaches; the area itself is no stop.
+    m_pager->setFocusPolicy(Qt::NoFocus);
     m_pager->setWidgetResizable(true);
     m_pager->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pager->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -227,6 +229,7 @@ MainPopoverView::MainPopoverView(MainPopoverController::Services services, Focus
     connect(controller, &MainPopoverController::scrollLockChanged, this, &MainPopoverView::followScrollLock);
     // Each second: what is not observed (the place pipeline) shows its news.
     connect(controller, &MainPopoverController::timeUpdated, this, &MainPopoverView::followPlace);
+    connect(controller, &MainPopoverController::timeUpdated, this, &MainPopoverView::followSession);
     connect(m_card, &LiveFocusCard::placeButtonPressed, controller, &MainPopoverController::pressPlaceButton);
     connect(m_card, &LiveFocusCard::locationHelpDismissed, controller, &MainPopoverController::dismissLocationHelp);
     if (NotificationManager *banners = controller->notificationManager()) {
@@ -363,6 +366,15 @@ void MainPopoverView::followFocusState()
 {
     const FocusEngineInterface *engine = m_controller->viewModel();
     m_card->setFocusState(engine ? engine->focusLevel() : FocusLevel::idle, engine && engine->plateau());
+    followSession();
+}
+
+void MainPopoverView::followSession()
+{
+    const FocusEngineInterface *engine = m_controller->viewModel();
+    const bool active = engine && engine->isSessionActive();
+    m_card->setSession(active, active ? engine->elapsedSeconds() : 0,
+                       active ? engine->timeToNextLevel() : std::nullopt);
 }
 
 void MainPopoverView::followPlace()

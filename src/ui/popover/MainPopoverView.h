@@ -79,6 +79,7 @@ private:
     QWidget *makeHeader();
     void followTab();
     void followFocusState();
+    void followSession();
     void followPlace();
     void followExtras();
     void followToast();

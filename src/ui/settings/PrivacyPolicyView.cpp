@@ -1,10 +1,12 @@
 #include "ui/settings/PrivacyPolicyView.h"
 
 #include "ui/components/ControlButton.h"
+#include "ui/components/StatusStop.h"
 #include "ui/components/ScreenFit.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
+#include "ui/components/SpokenText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,6 +44,7 @@ QWidget *sectionWidget(const PolicySection &section, QWidget *parent)
     stack->setSpacing(10);
     auto *title = new TextLabel(section.title, systemFont(kTitle2, FontWeight::semibold), Theme::textPrimary(), widget);
     title->setWordWrap(true);
+    title->setAccessibleName(withoutEmoji(section.title));
     stack->addWidget(title);
     // Our own text with bold runs: rich text made from escaped constants only.
     auto *content = new QLabel(widget);
@@ -54,7 +57,7 @@ QWidget *sectionWidget(const PolicySection &section, QWidget *parent)
     content->setWordWrap(true);
     content->setTextInteractionFlags(Qt::NoTextInteraction);
     content->setOpenExternalLinks(false);
-    content->setAccessibleName(section.title);
+    content->setAccessibleName(withoutEmoji(section.title));
     content->setAccessibleDescription(policyContentPlain(section.content));
     stack->addWidget(content);
     return widget;
@@ -168,6 +171,10 @@ PrivacyPolicyView::PrivacyPolicyView(QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The text has no control in it: the area is the keyboard's way to scroll it, a
+    // named stop with the focus ring.
+    scroll->setAccessibleName(QStringLiteral("Privacy Policy text"));
+    StatusStop::attach(scroll, 0, false);
     QPalette background = scroll->palette();
     background.setColor(QPalette::Window, Theme::background());
     scroll->setPalette(background);

@@ -69,6 +69,8 @@ SettingsView::SettingsView(SettingsViewModel::Services services, QWidget *parent
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // The page scrolls to each control the focus reaches; the area itself is no stop.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setAccessibleName(QStringLiteral("Settings"));

@@ -37,8 +37,11 @@ void SettingsWindowController::show()
         layout->setContentsMargins(0, 0, 0, 0);
         m_view = new SettingsWindowView(m_services(), window);
         layout->addWidget(m_view);
-        auto *close = new QShortcut(QKeySequence::Close, window);
-        connect(close, &QShortcut::activated, window, &QWidget::close);
+        // Ctrl+W and Escape close it, as every settings window of the desktop.
+        for (const QKeySequence &keys : {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)}) {
+            auto *close = new QShortcut(keys, window);
+            connect(close, &QShortcut::activated, window, &QWidget::close);
+        }
         // Taller than a small screen: fitted to its free area, the page scrolls.
         fitWindowToScreen(window, kSize);
         m_window = window;

@@ -1,5 +1,6 @@
 #include "ui/components/Theme.h"
 
+#include "ui/components/FocusRing.h"
 #include "engine/TextFormatting.h"
 
 #include <gtest/gtest.h>
@@ -140,4 +141,15 @@ TEST(Theme, LaysGradientsFromTheLeadingEdge)
     ASSERT_EQ(one.stops().size(), 2);
     EXPECT_EQ(one.stops()[0].second, SystemColors::gray());
     EXPECT_EQ(one.stops()[1].second, SystemColors::gray());
+}
+
+TEST(FocusRingColour, StandsOutAtLeastThreeToOneFromEverySurface)
+{
+    // The accent at 80 % on the background, the ring before, is about 1.8 to 1.
+    const QColor before = QColor(0x69, 0x2C, 0x02);
+    EXPECT_LT(contrastRatio(before, Theme::background()), 3);
+    for (const QColor &surface : {Theme::background(), Theme::surface(), Theme::surfaceRaised(),
+                                  Theme::surfaceHighlight(), Theme::surfaceHover(), Theme::border()})
+        EXPECT_GE(contrastRatio(focusRingColor(), surface), 3) << surface.name().toStdString();
+    EXPECT_DOUBLE_EQ(contrastRatio(Qt::black, Qt::white), 21);
 }

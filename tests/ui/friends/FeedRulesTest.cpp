@@ -97,8 +97,8 @@ TEST(FeedRules, PillsShowEveryKindInOrderWithCountsAndOwnMarks)
     EXPECT_EQ(pills[1], (ReactionPill{ReactionType::clap, QStringLiteral("👏"), 0, true}));
     EXPECT_EQ(pills[2], (ReactionPill{ReactionType::strength, QStringLiteral("💪"), 0, false}));
     EXPECT_EQ(pills[3], (ReactionPill{ReactionType::rocket, QStringLiteral("🚀"), 12, false}));
-    EXPECT_EQ(pills[3].accessibleName(), QStringLiteral("🚀 rocket, 12"));
-    EXPECT_EQ(pills[1].accessibleName(), QStringLiteral("👏 clap, yours"));
+    EXPECT_EQ(pills[3].accessibleName(), QStringLiteral("rocket, 12"));
+    EXPECT_EQ(pills[1].accessibleName(), QStringLiteral("clap, yours"));
 }
 
 TEST(FeedRules, TheSheetShowsTheFriendsOwnFirstFive)

@@ -274,7 +274,7 @@ TEST_F(ProfileSheet, ATapEnlargesThePillForAMomentAndHandsTheToggleOn)
     EXPECT_FALSE(feed.showsEmptyState());
     const QList<ReactionPillButton *> pills = feed.pills();
     ASSERT_EQ(pills.size(), 8);
-    EXPECT_EQ(pills[0]->accessibleName(), "🔥 fire, 2, yours");
+    EXPECT_EQ(pills[0]->accessibleName(), "fire, 2, yours");
 
     pills[1]->click(); // clap on the first card
     EXPECT_EQ(feed.tappedReaction(), std::pair(first.id, ReactionType::clap));
@@ -298,7 +298,7 @@ TEST_F(ProfileSheet, ATapEnlargesThePillForAMomentAndHandsTheToggleOn)
     first.myReactions.insert(ReactionType::clap);
     feed.setFeedItems({first, feedItem(kOmar, 2)});
     EXPECT_EQ(feed.pills(), pills);
-    EXPECT_EQ(pills[1]->accessibleName(), "👏 clap, 1, yours");
+    EXPECT_EQ(pills[1]->accessibleName(), "clap, 1, yours");
 }
 
 } // namespace

@@ -337,6 +337,13 @@ TEST_F(SettingsViewTest, TheSettingsWindowIsOneWindowWithAFreshScreenAfterClosin
     controller.show();
     ASSERT_TRUE(controller.window());
     EXPECT_FALSE(controller.view()->settingsView()->viewModel().isShowingPrivacyPolicy());
+
+    // Escape closes it, as Ctrl+W does.
+    QPointer<QWidget> second = controller.window();
+    QApplication::setActiveWindow(second);
+    QTest::keyClick(second, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(second);
 }
 
 } // namespace

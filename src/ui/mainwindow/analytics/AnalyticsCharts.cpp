@@ -8,6 +8,7 @@
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 #include "ui/mainwindow/analytics/HighlightFade.h"
+#include "ui/components/StatusStop.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -258,6 +259,8 @@ DailyTrendChart::DailyTrendChart(QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(kHeight);
     setAccessibleName(QStringLiteral("Daily focus"));
+    // A keyboard stop: a screen reader reads its figures in words.
+    StatusStop::attach(this, 8, false);
 }
 
 void DailyTrendChart::setPoints(QList<DailyFocusPoint> points, AnalyticsPeriod period)

@@ -7,6 +7,7 @@
 #include "ui/components/StatStrip.h"
 #include "ui/components/Theme.h"
 #include "ui/popover/SessionCardRules.h"
+#include "ui/components/SpokenText.h"
 
 #include <QLineF>
 #include <QLocale>
@@ -482,7 +483,7 @@ QString sliceListText(const QList<CategorySlice> &slices)
 {
     return joined(slices, [](const CategorySlice &slice) -> QString {
         return rawValue(slice.category) + QLatin1Char(' ') + percentText(slice.percentage) + QStringLiteral(", ") +
-               formatDuration(slice.duration);
+               spokenMinutes(slice.duration);
     });
 }
 
@@ -499,7 +500,7 @@ QString appBarsText(const QList<AppUsageBar> &bars)
     for (const AppUsageBar &bar : bars)
         total += bar.duration;
     return joined(bars, [total](const AppUsageBar &bar) -> QString {
-        return bar.appName + QLatin1Char(' ') + formatDuration(bar.duration) + QStringLiteral(", ") +
+        return bar.appName + QLatin1Char(' ') + spokenMinutes(bar.duration) + QStringLiteral(", ") +
                percentText(total > 0 ? bar.duration / total * 100 : 0);
     });
 }
@@ -507,8 +508,8 @@ QString appBarsText(const QList<AppUsageBar> &bars)
 QString locationBarsText(const QList<LocationStat> &stats)
 {
     return joined(stats, [](const LocationStat &stat) -> QString {
-        return stat.name + QLatin1Char(' ') + formatDuration(stat.duration) +
-               QStringLiteral(", %1 sessions").arg(stat.sessionCount);
+        return stat.name + QLatin1Char(' ') + spokenMinutes(stat.duration) + QStringLiteral(", ") +
+               spokenCount(stat.sessionCount, QStringLiteral("session"), QStringLiteral("sessions"));
     });
 }
 

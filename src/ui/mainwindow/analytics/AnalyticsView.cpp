@@ -12,6 +12,7 @@
 #include "ui/mainwindow/analytics/AnalyticsCharts.h"
 #include "ui/mainwindow/analytics/CategoryChart.h"
 #include "ui/mainwindow/analytics/SectionEmptyState.h"
+#include "ui/components/StatusStop.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -58,6 +59,8 @@ AnalyticsView::AnalyticsView(AnalyticsServices services, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The page scrolls to each control the focus reaches; the area itself is no stop.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -98,6 +101,7 @@ AnalyticsView::AnalyticsView(AnalyticsServices services, QWidget *parent)
 
     m_apps = new HorizontalBarChart;
     m_apps->setAccessibleName(QStringLiteral("Top apps chart"));
+    StatusStop::attach(m_apps, 8, false);
     m_appsEmpty = new SectionEmptyState(QStringLiteral("square.grid.2x2"), QStringLiteral("No app data"),
                                         QStringLiteral("Complete some focus sessions to see your top apps."));
     column->addWidget(
@@ -105,6 +109,7 @@ AnalyticsView::AnalyticsView(AnalyticsServices services, QWidget *parent)
 
     m_locations = new HorizontalBarChart;
     m_locations->setAccessibleName(QStringLiteral("Locations chart"));
+    StatusStop::attach(m_locations, 8, false);
     m_locationsCard = sectionCard(QStringLiteral("Locations"), QStringLiteral("location"), {m_locations}, content);
     column->addWidget(m_locationsCard);
     column->addStretch(1);

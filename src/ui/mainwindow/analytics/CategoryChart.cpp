@@ -8,6 +8,8 @@
 #include "ui/components/Typography.h"
 #include "ui/mainwindow/analytics/AnalyticsModel.h"
 #include "ui/mainwindow/analytics/HighlightFade.h"
+#include "ui/components/StatusStop.h"
+#include "ui/components/SpokenText.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -45,6 +47,8 @@ DonutChart::DonutChart(AnalyticsModel *model, QWidget *parent)
     setMaximumWidth(kMaxWidth);
     setFixedHeight(kHeight);
     setAccessibleName(QStringLiteral("Category breakdown"));
+    // A keyboard stop: a screen reader reads its figures in words.
+    StatusStop::attach(this, 8, false);
     connect(m_fade, &HighlightFade::changed, this, qOverload<>(&QWidget::update));
     connect(model, &AnalyticsModel::hoverChanged, this, &DonutChart::followHighlight);
     refresh();
@@ -68,7 +72,7 @@ void DonutChart::refresh()
     double total = 0;
     for (const CategorySlice &slice : slices)
         total += slice.duration;
-    setAccessibleDescription(QStringLiteral("Total %1. %2").arg(formatDuration(total), sliceListText(slices)));
+    setAccessibleDescription(QStringLiteral("Total %1. %2").arg(spokenMinutes(total), sliceListText(slices)));
     followHighlight();
     update();
 }
@@ -187,7 +191,7 @@ CategoryLegendRow::CategoryLegendRow(const CategorySlice &slice, AnalyticsModel 
     share->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(share, 0, Qt::AlignVCenter);
     setAccessibleName(rawValue(slice.category));
-    setAccessibleDescription(percentText(slice.percentage) + QStringLiteral(", ") + formatDuration(slice.duration));
+    setAccessibleDescription(percentText(slice.percentage) + QStringLiteral(", ") + spokenMinutes(slice.duration));
 }
 
 void CategoryLegendRow::setHighlighted(bool highlighted)

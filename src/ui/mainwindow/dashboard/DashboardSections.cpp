@@ -6,6 +6,7 @@
 #include "ui/components/DashFlameVisualization.h"
 #include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
+#include "ui/components/StatusStop.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
@@ -13,6 +14,7 @@
 #include "ui/mainwindow/dashboard/DashboardRules.h"
 #include "ui/mainwindow/dashboard/DashboardViewModel.h"
 #include "ui/popover/CompactFocusScore.h"
+#include "ui/components/SpokenText.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -259,7 +261,7 @@ void CurrentSessionSection::refresh()
     m_banner->setVisible(who.has_value());
 
     m_clock->setText(formatClockTime(engine->elapsedSeconds()));
-    m_clock->setAccessibleDescription(QStringLiteral("Elapsed time"));
+    setAccessibleDescriptionIfChanged(m_clock, QStringLiteral("Elapsed time"));
 
     const ActivityLine line = activityLine(engine->effectiveDisplayName(), engine->effectiveDisplayCategory(),
                                            engine->isInTamlo(), engine->sessionLocationDisplayString());
@@ -302,6 +304,7 @@ QStringList CurrentSessionSection::nextLevelTexts() const
 FlowSection::FlowSection(DashboardViewModel &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_speech(new LiveSessionStop(this))
 {
     // Two layers in one cell: the flame's column, and the top row of place and score.
     auto *layers = new QGridLayout(this);
@@ -408,6 +411,15 @@ void FlowSection::refresh()
     m_place->setText(place.value_or(QString()));
     const FocusScoreService &score = m_model.scoreService();
     m_score->setInputs(score.currentScore(), score.isLoading());
+
+    LiveSessionFacts facts;
+    facts.active = active;
+    facts.level = level;
+    facts.elapsedSeconds = active ? engine->elapsedSeconds() : 0;
+    facts.timeToNextLevel = active ? engine->timeToNextLevel() : std::nullopt;
+    facts.scoreLoading = score.isLoading();
+    facts.yesterdayScore = yesterdayScoreShown(score.currentScore(), score.isLoading());
+    m_speech->setFacts(facts);
 }
 
 // ---------------------------------------------------------------------------------

@@ -25,6 +25,7 @@ class ColorDot;
 class CompactFocusScore;
 class DashFlameVisualization;
 class DashboardViewModel;
+class LiveSessionStop;
 class FoldReveal;
 class SpringValue;
 class SymbolIcon;
@@ -137,9 +138,11 @@ public:
     bool showsSession() const;
     QStringList lineTexts() const;
     CompactFocusScore *score() const { return m_score; }
+    LiveSessionStop *speech() const { return m_speech; }
 
 private:
     DashboardViewModel &m_model;
+    LiveSessionStop *m_speech;
     QVBoxLayout *m_column;
     DashFlameVisualization *m_flame;
     QWidget *m_sessionPart;

@@ -9,6 +9,7 @@
 #include "ui/components/Typography.h"
 #include "ui/mainwindow/dashboard/DashboardViewModel.h"
 #include "ui/popover/TodayRules.h"
+#include "ui/components/StatusStop.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -112,6 +113,8 @@ FocusDepthChart::FocusDepthChart(DashboardViewModel &model, QWidget *parent)
     setMinimumHeight(kMinimumHeight);
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("Focus depth today"));
+    // A keyboard stop: a screen reader reads its figures in words.
+    StatusStop::attach(this, 8, false);
     connect(&m_model, &DashboardViewModel::timelineChanged, this, &FocusDepthChart::bucketsChanged);
     connect(&m_model, &DashboardViewModel::timelineHoverChanged, this, qOverload<>(&QWidget::update));
     bucketsChanged();

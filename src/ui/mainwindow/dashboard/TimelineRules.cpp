@@ -1,6 +1,7 @@
 #include "ui/mainwindow/dashboard/TimelineRules.h"
 
 #include "ui/popover/TodayRules.h"
+#include "ui/components/SpokenText.h"
 
 #include <QStringList>
 
@@ -179,7 +180,8 @@ QString timelineHourSummary(const std::vector<FocusDepthBucket> &buckets)
         for (size_t i = first; i < std::min(first + perHour, buckets.size()); ++i)
             deepest = deeper(deepest, buckets[i].level);
         if (deepest != FocusLevel::idle)
-            hours << hourLabel(buckets[first].time) + QLatin1Char(' ') + timelineLevelName(deepest);
+            hours << spokenHour(buckets[first].time.toLocalTime().time().hour()) + QLatin1Char(' ') +
+                         timelineLevelName(deepest);
     }
     return hours.isEmpty() ? QStringLiteral("No focus yet today") : hours.join(QStringLiteral(", "));
 }

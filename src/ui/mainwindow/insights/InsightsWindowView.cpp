@@ -379,6 +379,8 @@ InsightsWindowView::InsightsWindowView(InsightsWindowModel *model, QWidget *pare
     setAccessibleName(QStringLiteral("Insights"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // The page scrolls to each control the focus reaches; the area itself is no stop.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette background = palette();
     background.setColor(QPalette::Window, Theme::background());

@@ -309,7 +309,7 @@ TEST(AnalyticsCategoryTotals, ThreeEqualCategoriesShowAThirdEach)
     for (const CategorySlice &slice : slices)
         EXPECT_EQ(percentText(slice.percentage), "33%");
     EXPECT_EQ(categoryCountText(slices.size()), "3 categories");
-    EXPECT_EQ(sliceListText(slices), "Writing 33%, 5m; Communication 33%, 5m; Coding 33%, 5m");
+    EXPECT_EQ(sliceListText(slices), "Writing 33%, 5 minutes; Communication 33%, 5 minutes; Coding 33%, 5 minutes");
 }
 
 // --- The donut ----------------------------------------------------------------------

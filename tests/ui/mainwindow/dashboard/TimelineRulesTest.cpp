@@ -254,5 +254,5 @@ TEST(TimelineTexts, HourLabelsLevelNamesAndTheSpokenSummary)
     EXPECT_EQ(timelineHourSummary(buildTimelineBuckets({}, std::nullopt, at("10:00"))), "No focus yet today");
     const auto buckets = buildTimelineBuckets({session(at("09:30"), at("11:10"), 1800, FocusLevel::deep2)},
                                               RunningTimelineSession{at("14:02"), FocusLevel::deep1}, at("14:31"));
-    EXPECT_EQ(timelineHourSummary(buckets), "9a Warm Up, 10a Deep 2, 11a Deep 2, 2p Deep 1");
+    EXPECT_EQ(timelineHourSummary(buckets), "9 a.m. Warm Up, 10 a.m. Deep 2, 11 a.m. Deep 2, 2 p.m. Deep 1");
 }

@@ -1,0 +1,138 @@
+#include "ui/components/StatusStop.h"
+
+#include "ui/components/FocusRing.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QPainter>
+#include <QWidget>
+
+namespace tamlo {
+
+namespace {
+
+constexpr const char *kStatusStopProperty = "tamloStatusStop";
+
+QAccessibleInterface *statusStopAccessible(const QString &, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (widget && widget->property(kStatusStopProperty).toBool())
+        return new QAccessibleWidget(widget, QAccessible::StaticText);
+    return nullptr;
+}
+
+} // namespace
+
+// The ring over the widget: mouse events go through it, screen readers skip it.
+class StatusStopRing final : public QWidget
+{
+public:
+    StatusStopRing(QWidget *parent, double cornerRadius)
+        : QWidget(parent)
+        , m_cornerRadius(cornerRadius)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m_cornerRadius, m_cornerRadius);
+        paintFocusRing(painter, ring);
+    }
+
+private:
+    double m_cornerRadius;
+};
+
+StatusStop *StatusStop::attach(QWidget *widget, double cornerRadius, bool readAsText)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(statusStopAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    return new StatusStop(widget, cornerRadius, readAsText);
+}
+
+StatusStop::StatusStop(QWidget *widget, double cornerRadius, bool readAsText)
+    : QObject(widget)
+    , m_widget(widget)
+    , m_ring(new StatusStopRing(widget, cornerRadius))
+{
+    widget->setProperty(kStatusStopProperty, readAsText);
+    widget->setFocusPolicy(Qt::StrongFocus);
+    widget->installEventFilter(this);
+    m_ring->setGeometry(widget->rect());
+}
+
+bool StatusStop::showsRing() const
+{
+    return m_keyboardFocus && m_widget->hasFocus();
+}
+
+bool StatusStop::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_widget)
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        m_keyboardFocus = showsFocusRing(static_cast<QFocusEvent *>(event)->reason(), m_keyboardFocus);
+        emit focused();
+        break;
+    case QEvent::FocusOut: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        // Leaving for another window or a menu keeps the ring for the way back.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_keyboardFocus = false;
+        break;
+    }
+    case QEvent::Resize:
+        m_ring->setGeometry(m_widget->rect());
+        break;
+    default:
+        return false;
+    }
+    m_ring->setVisible(showsRing());
+    if (m_ring->isVisible())
+        m_ring->raise();
+    return false;
+}
+
+// ---------------------------------------------------------------------------------
+
+LiveSessionStop::LiveSessionStop(QWidget *widget, double cornerRadius)
+    : QObject(widget)
+    , m_widget(widget)
+    , m_stop(StatusStop::attach(widget, cornerRadius))
+{
+    connect(m_stop, &StatusStop::focused, this, [this] { update(true); });
+    update(false);
+}
+
+void LiveSessionStop::setFacts(const LiveSessionFacts &facts)
+{
+    m_facts = facts;
+    update(false);
+}
+
+void LiveSessionStop::update(bool exact)
+{
+    setAccessibleNameIfChanged(m_widget, liveCardName(m_facts.level));
+    LiveSessionFacts said = m_facts;
+    said.secondsShown = false;
+    const QString minuteText = liveCardDescription(said);
+    if (!exact && minuteText == m_minuteText)
+        return;
+    m_minuteText = minuteText;
+    said.secondsShown = exact;
+    setAccessibleDescriptionIfChanged(m_widget, liveCardDescription(said));
+}
+
+} // namespace tamlo

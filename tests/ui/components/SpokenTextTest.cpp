@@ -1,0 +1,70 @@
+#include "ui/components/SpokenText.h"
+
+#include <gtest/gtest.h>
+
+using namespace tamlo;
+
+TEST(SpokenText, DurationsCountsAndHoursInWords)
+{
+    struct Case
+    {
+        QString said;
+        QString expected;
+    };
+    const Case cases[] = {
+        {spokenDuration(0), QStringLiteral("0 seconds")},
+        {spokenDuration(1), QStringLiteral("1 second")},
+        {spokenDuration(50 * 60), QStringLiteral("50 minutes")},
+        {spokenDuration(22 * 60 + 50), QStringLiteral("22 minutes 50 seconds")},
+        {spokenDuration(3600 + 5 * 60), QStringLiteral("1 hour 5 minutes")},
+        {spokenDuration(2 * 3600 + 1), QStringLiteral("2 hours 1 second")},
+        {spokenDuration(-5), QStringLiteral("0 seconds")},
+        {spokenMinutes(59), QStringLiteral("less than a minute")},
+        {spokenMinutes(50 * 60 + 20), QStringLiteral("50 minutes")},
+        {spokenMinutes(3600 + 59), QStringLiteral("1 hour")},
+        {spokenCount(1, QStringLiteral("session"), QStringLiteral("sessions")), QStringLiteral("1 session")},
+        {spokenCount(0, QStringLiteral("session"), QStringLiteral("sessions")), QStringLiteral("0 sessions")},
+        {spokenCount(7, QStringLiteral("day"), QStringLiteral("days")), QStringLiteral("7 days")},
+        {spokenHour(0), QStringLiteral("12 a.m.")},
+        {spokenHour(11), QStringLiteral("11 a.m.")},
+        {spokenHour(12), QStringLiteral("12 p.m.")},
+        {spokenHour(23), QStringLiteral("11 p.m.")},
+        {withoutEmoji(QStringLiteral("🔒 How We Use Your Data")), QStringLiteral("How We Use Your Data")},
+        {withoutEmoji(QStringLiteral("📊 Data We Collect")), QStringLiteral("Data We Collect")},
+        {withoutEmoji(QStringLiteral("🛡️ Security")), QStringLiteral("Security")},
+        {withoutEmoji(QStringLiteral("Café — 50%")), QStringLiteral("Café — 50%")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.said, c.expected);
+}
+
+TEST(SpokenText, LiveCardSaysLevelTimeNextLevelAndScore)
+{
+    struct Case
+    {
+        LiveSessionFacts facts;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{true, FocusLevel::deep1, 50 * 60 + 20, 24 * 60.0, true, std::nullopt, false},
+         QStringLiteral("Session 50 minutes 20 seconds. Next level in 24 minutes. Yesterday's score: none")},
+        // The wait is rounded up; the session in whole minutes between two focus visits.
+        {{true, FocusLevel::warmUp, 19 * 60 + 13, 30.0, false, 72, false},
+         QStringLiteral("Session 19 minutes. Next level in 1 minute. Yesterday's score: 72")},
+        {{true, FocusLevel::deep3, 3 * 3600, std::nullopt, true, std::nullopt, true},
+         QStringLiteral("Session 3 hours. In peak state. Yesterday's score: loading")},
+        {{false, FocusLevel::idle, 0, std::nullopt, true, 64, false},
+         QStringLiteral("No session running. Yesterday's score: 64")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(liveCardDescription(c.facts), c.expected);
+    EXPECT_EQ(liveCardName(FocusLevel::deep1), QStringLiteral("Focus level: Deep focus"));
+    EXPECT_EQ(liveCardName(FocusLevel::warmUp), QStringLiteral("Focus level: Warming up"));
+}
+
+TEST(SpokenText, TrayToolTipCarriesLevelAndMinutes)
+{
+    EXPECT_EQ(trayToolTip(true, FocusLevel::deep1, 50 * 60 + 59), QStringLiteral("Tamlo — Deep focus, 50 min"));
+    EXPECT_EQ(trayToolTip(true, FocusLevel::warmUp, 10), QStringLiteral("Tamlo — Warming up, 0 min"));
+    EXPECT_EQ(trayToolTip(false, FocusLevel::idle, 0), QStringLiteral("Tamlo"));
+}
