@@ -91,7 +91,8 @@ TEST_F(AnalyticsTest, AScreenReaderReadsThePeriodsFiguresAndTheThirtyDayPillAdds
     EXPECT_EQ(description("Deep Work"), "53%");
     EXPECT_EQ(description("Sessions"), "2");
     EXPECT_EQ(description("Avg Session"), "37m");
-    EXPECT_EQ(description("Category breakdown"), "Total 1 hour 15 minutes. Coding 67%, 50 minutes; Writing 33%, 25 minutes");
+    EXPECT_EQ(description("Category breakdown"),
+              "Total 1 hour 15 minutes. Coding 67%, 50 minutes; Writing 33%, 25 minutes");
     EXPECT_EQ(description("Top apps chart"), "Xcode 50 minutes, 67%; Pages 25 minutes, 33%");
     EXPECT_EQ(description("Locations chart"), "Home 50 minutes, 1 session; Office 25 minutes, 1 session");
     const QString days = description("Daily focus");

@@ -91,9 +91,9 @@ TEST_F(KeyboardTest, TheLiveCardsSayTheLevelAndTheSessionAndTheProgramIsQuietAtI
     ASSERT_TRUE(desktop.openWindow("alpha"));
     RunningProgram tamlo(environment());
     ASSERT_TRUE(tamlo.started());
-    ASSERT_TRUE(reader->waitFor(showing("page tab", "Dashboard"), kStartTimeoutMs, [](const AccessibleNode &node) {
-        return node.selected;
-    })) << reader->dump().toStdString() << tamlo.output().toStdString();
+    ASSERT_TRUE(reader->waitFor(showing("page tab", "Dashboard"), kStartTimeoutMs,
+                                [](const AccessibleNode &node) { return node.selected; }))
+        << reader->dump().toStdString() << tamlo.output().toStdString();
 
     // At idle with the main window and the popover open, under one event a second.
     ASSERT_TRUE(desktop.clickTrayIcon());

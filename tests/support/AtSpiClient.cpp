@@ -171,9 +171,8 @@ bool AtSpiClient::doAction(const AccessibleQuery &query, const QString &action)
 
 std::optional<QMap<QString, int>> AtSpiClient::countEvents(int seconds)
 {
-    const std::optional<QJsonObject> answer =
-        request({{QStringLiteral("op"), QStringLiteral("events")}, {QStringLiteral("seconds"), seconds}},
-                seconds * 1000);
+    const std::optional<QJsonObject> answer = request(
+        {{QStringLiteral("op"), QStringLiteral("events")}, {QStringLiteral("seconds"), seconds}}, seconds * 1000);
     if (!answer)
         return std::nullopt;
     QMap<QString, int> counts;

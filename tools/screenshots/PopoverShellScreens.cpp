@@ -14,8 +14,8 @@
 #include "ui/popover/MainPopoverView.h"
 #include "ui/updates/UpdateBannerView.h"
 
-#include <QTimer>
 #include <QHBoxLayout>
+#include <QTimer>
 
 namespace tamlo::screenshots {
 

@@ -2,8 +2,8 @@
 
 #include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
-#include "ui/components/Theme.h"
 #include "ui/components/SpokenText.h"
+#include "ui/components/Theme.h"
 
 #include <QEvent>
 #include <QLinearGradient>

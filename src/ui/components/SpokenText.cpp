@@ -49,7 +49,8 @@ QString withoutEmoji(const QString &text)
     kept.reserve(text.size());
     for (const char32_t code : text.toUcs4()) {
         const bool pictograph = QChar::category(code) == QChar::Symbol_Other;
-        const bool joiner = code == 0x200D || (code >= 0xFE00 && code <= 0xFE0F) || (code >= 0x1F3FB && code <= 0x1F3FF);
+        const bool joiner =
+            code == 0x200D || (code >= 0xFE00 && code <= 0xFE0F) || (code >= 0x1F3FB && code <= 0x1F3FF);
         if (!pictograph && !joiner)
             kept += QString::fromUcs4(&code, 1);
     }
@@ -65,9 +66,8 @@ QString liveCardDescription(const LiveSessionFacts &facts)
 {
     QStringList sentences;
     if (facts.active) {
-        sentences << QStringLiteral("Session ") +
-                         (facts.secondsShown ? spokenDuration(facts.elapsedSeconds)
-                                             : spokenMinutes(facts.elapsedSeconds));
+        sentences << QStringLiteral("Session ") + (facts.secondsShown ? spokenDuration(facts.elapsedSeconds)
+                                                                      : spokenMinutes(facts.elapsedSeconds));
         if (facts.timeToNextLevel) {
             // The wait is rounded up: "in 1 minute" until the level comes.
             const double left = std::max(0.0, *facts.timeToNextLevel);

@@ -2,12 +2,12 @@
 
 #include "ui/components/ActivitySpinner.h"
 #include "ui/components/Painting.h"
+#include "ui/components/SpokenText.h"
+#include "ui/components/StatusStop.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 #include "ui/popover/FocusScoreGauge.h"
-#include "ui/components/SpokenText.h"
-#include "ui/components/StatusStop.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -5,14 +5,14 @@
 #include "tracking/AppTrackerInterface.h"
 #include "ui/components/ColorDot.h"
 #include "ui/components/Painting.h"
+#include "ui/components/SpokenText.h"
+#include "ui/components/StatusStop.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 #include "ui/popover/SessionCardRules.h"
 #include "ui/popover/SessionWidgets.h"
-#include "ui/components/SpokenText.h"
-#include "ui/components/StatusStop.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,5 +1,6 @@
 #include "ui/popover/LiveFocusCard.h"
 
+#include "engine/FocusScore.h"
 #include "ui/components/FocusRing.h"
 #include "ui/components/Painting.h"
 #include "ui/components/StatusStop.h"
@@ -7,7 +8,6 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "engine/FocusScore.h"
 #include "ui/popover/CompactFocusScore.h"
 #include "ui/popover/FlameVisualization.h"
 #include "ui/popover/FocusScoreView.h"
@@ -216,8 +216,8 @@ void LiveFocusCard::followScore()
 {
     LiveSessionFacts facts = m_speech->facts();
     facts.scoreLoading = m_scoreService && m_scoreService->isLoading();
-    facts.yesterdayScore = m_scoreService ? yesterdayScoreShown(m_scoreService->currentScore(), facts.scoreLoading)
-                                          : std::nullopt;
+    facts.yesterdayScore =
+        m_scoreService ? yesterdayScoreShown(m_scoreService->currentScore(), facts.scoreLoading) : std::nullopt;
     m_speech->setFacts(facts);
 }
 

@@ -1,12 +1,12 @@
 #include "ui/settings/PrivacyPolicyView.h"
 
 #include "ui/components/ControlButton.h"
-#include "ui/components/StatusStop.h"
 #include "ui/components/ScreenFit.h"
+#include "ui/components/SpokenText.h"
+#include "ui/components/StatusStop.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/components/SpokenText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

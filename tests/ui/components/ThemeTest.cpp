@@ -1,7 +1,7 @@
 #include "ui/components/Theme.h"
 
-#include "ui/components/FocusRing.h"
 #include "engine/TextFormatting.h"
+#include "ui/components/FocusRing.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 #include "ui/components/ChartPainting.h"
 #include "ui/components/ChartScales.h"
 #include "ui/components/Painting.h"
+#include "ui/components/StatusStop.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 #include "ui/mainwindow/analytics/HighlightFade.h"
-#include "ui/components/StatusStop.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -4,10 +4,10 @@
 #include "platform/Uuid.h"
 #include "tracking/AppTracker.h"
 #include "ui/components/ChartScales.h"
+#include "ui/components/SpokenText.h"
 #include "ui/components/StatStrip.h"
 #include "ui/components/Theme.h"
 #include "ui/popover/SessionCardRules.h"
-#include "ui/components/SpokenText.h"
 
 #include <QLineF>
 #include <QLocale>

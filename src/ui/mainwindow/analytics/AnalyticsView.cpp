@@ -5,6 +5,7 @@
 #include "ui/components/PillSelector.h"
 #include "ui/components/SectionHeader.h"
 #include "ui/components/StatStrip.h"
+#include "ui/components/StatusStop.h"
 #include "ui/components/TamloCard.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
@@ -12,7 +13,6 @@
 #include "ui/mainwindow/analytics/AnalyticsCharts.h"
 #include "ui/mainwindow/analytics/CategoryChart.h"
 #include "ui/mainwindow/analytics/SectionEmptyState.h"
-#include "ui/components/StatusStop.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -3,13 +3,13 @@
 #include "engine/TextFormatting.h"
 #include "ui/components/ColorDot.h"
 #include "ui/components/Painting.h"
+#include "ui/components/SpokenText.h"
+#include "ui/components/StatusStop.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 #include "ui/mainwindow/analytics/AnalyticsModel.h"
 #include "ui/mainwindow/analytics/HighlightFade.h"
-#include "ui/components/StatusStop.h"
-#include "ui/components/SpokenText.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -6,6 +6,7 @@
 #include "ui/components/DashFlameVisualization.h"
 #include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
+#include "ui/components/SpokenText.h"
 #include "ui/components/StatusStop.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
@@ -14,7 +15,6 @@
 #include "ui/mainwindow/dashboard/DashboardRules.h"
 #include "ui/mainwindow/dashboard/DashboardViewModel.h"
 #include "ui/popover/CompactFocusScore.h"
-#include "ui/components/SpokenText.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -3,13 +3,13 @@
 #include "ui/components/ChartPainting.h"
 #include "ui/components/Painting.h"
 #include "ui/components/SectionHeader.h"
+#include "ui/components/StatusStop.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 #include "ui/mainwindow/dashboard/DashboardViewModel.h"
 #include "ui/popover/TodayRules.h"
-#include "ui/components/StatusStop.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

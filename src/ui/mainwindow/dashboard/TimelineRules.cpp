@@ -1,7 +1,7 @@
 #include "ui/mainwindow/dashboard/TimelineRules.h"
 
-#include "ui/popover/TodayRules.h"
 #include "ui/components/SpokenText.h"
+#include "ui/popover/TodayRules.h"
 
 #include <QStringList>
 
