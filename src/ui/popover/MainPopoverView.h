@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace tamlo {
 
+class CrossFade;
 class InsightNotificationView;
 class LiveFocusCard;
 class PlainButton;
@@ -62,6 +63,11 @@ public:
     PlainButton *dashboardButton() const { return m_dashboardButton; }
     InsightNotificationView *insightToast() const { return m_toast; }
     QScrollArea *pager() const { return m_pager; }
+    // How far a tab's highlight has come in, 0 to 1.
+    double tabHighlight(Tab tab) const;
+    // The pages cross-fade after a tab change: 0 at its start, 1 when done.
+    bool isFadingPages() const;
+    double pageFadeProgress() const;
 
 signals:
     // The gear: the application opens its settings.
@@ -103,6 +109,7 @@ private:
     QWidget *m_summarySlot = nullptr;
     std::array<QWidget *, 3> m_pages{};
     TweenValue *m_scroll = nullptr;
+    CrossFade *m_pageFade = nullptr;
 };
 
 } // namespace tamlo

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
 
@@ -19,19 +20,25 @@ namespace {
 
 // The portal's Settings as far as the program uses it: Read answers a variant
 // within a variant, as the portal does.
-class PortalSettingsStandIn : public QObject
+class PortalSettingsStandIn : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
-    uint colorScheme = 1;
+    QVariantMap settings{{"org.freedesktop.appearance/color-scheme", 1u}};
     QStringList reads;
 
 public slots:
     QDBusVariant Read(const QString &group, const QString &key)
     {
         reads << group + '/' + key;
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(colorScheme)));
+        const QVariant value = settings.value(group + '/' + key);
+        if (!value.isValid()) {
+            // As the portal answers a setting it does not know.
+            sendErrorReply("org.freedesktop.portal.Error.NotFound", "Requested setting not found");
+            return {};
+        }
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(value)));
     }
 };
 
@@ -67,7 +74,7 @@ protected:
         QObject::connect(appearance.get(), &DesktopAppearance::colorSchemeChanged, [this] { ++changes; });
     }
 
-    void settingChanged(const QString &group, const QString &key, uint value)
+    void settingChanged(const QString &group, const QString &key, const QVariant &value)
     {
         QDBusMessage message = QDBusMessage::createSignal("/org/freedesktop/portal/desktop",
                                                           "org.freedesktop.portal.Settings", "SettingChanged");
@@ -90,18 +97,44 @@ TEST_F(DesktopAppearanceTest, TheSchemeIsReadWithoutWaitingAndFollowed)
     makeAppearance();
     EXPECT_EQ(appearance->colorScheme(), Scheme::noPreference); // the answer comes later
     ASSERT_TRUE(spinUntil([&] { return appearance->colorScheme() == Scheme::dark; }));
-    EXPECT_EQ(portal.reads, QStringList{"org.freedesktop.appearance/color-scheme"});
+    ASSERT_TRUE(spinUntil([&] { return portal.reads.size() == 3; }));
+    EXPECT_TRUE(portal.reads.contains("org.freedesktop.appearance/color-scheme"));
     EXPECT_EQ(changes, 1);
 
     // The person switches their desktop to light; other settings change nothing.
-    settingChanged("org.freedesktop.appearance", "accent-color", 2);
-    settingChanged("org.gnome.desktop.interface", "color-scheme", 2);
-    settingChanged("org.freedesktop.appearance", "color-scheme", 2);
+    settingChanged("org.freedesktop.appearance", "accent-color", 2u);
+    settingChanged("org.gnome.desktop.interface", "color-scheme", 2u);
+    settingChanged("org.freedesktop.appearance", "color-scheme", 2u);
     ASSERT_TRUE(spinUntil([&] { return appearance->colorScheme() == Scheme::light; }));
     EXPECT_EQ(changes, 2);
-    settingChanged("org.freedesktop.appearance", "color-scheme", 0);
+    settingChanged("org.freedesktop.appearance", "color-scheme", 0u);
     ASSERT_TRUE(spinUntil([&] { return appearance->colorScheme() == Scheme::noPreference; }));
     EXPECT_EQ(changes, 3);
+}
+
+// GNOME's switch for animations (passed on by the portal) and the portal's own
+// reduced-motion setting: either asks for less motion.
+TEST_F(DesktopAppearanceTest, AnimationsOffOrReducedMotionAreReadAndFollowed)
+{
+    portal.settings["org.gnome.desktop.interface/enable-animations"] = false;
+    offerPortal();
+    int motionChanges = 0;
+    makeAppearance();
+    QObject::connect(appearance.get(), &DesktopAppearance::reducedMotionChanged, [&] { ++motionChanges; });
+    EXPECT_FALSE(appearance->reducesMotion()); // the answer comes later
+    ASSERT_TRUE(spinUntil([&] { return appearance->reducesMotion(); }));
+    EXPECT_TRUE(portal.reads.contains("org.gnome.desktop.interface/enable-animations"));
+    EXPECT_TRUE(portal.reads.contains("org.freedesktop.appearance/reduced-motion"));
+    EXPECT_EQ(motionChanges, 1);
+
+    settingChanged("org.gnome.desktop.interface", "enable-animations", true);
+    ASSERT_TRUE(spinUntil([&] { return !appearance->reducesMotion(); }));
+    settingChanged("org.freedesktop.appearance", "reduced-motion", 1u);
+    ASSERT_TRUE(spinUntil([&] { return appearance->reducesMotion(); }));
+    settingChanged("org.freedesktop.appearance", "reduced-motion", 0u);
+    ASSERT_TRUE(spinUntil([&] { return !appearance->reducesMotion(); }));
+    EXPECT_EQ(motionChanges, 4);
+    EXPECT_EQ(changes, 1); // the colour scheme only from its own read
 }
 
 TEST_F(DesktopAppearanceTest, WithoutAPortalThereIsNoPreference)
@@ -109,6 +142,7 @@ TEST_F(DesktopAppearanceTest, WithoutAPortalThereIsNoPreference)
     makeAppearance();
     spinUntil([] { return false; }, 500);
     EXPECT_EQ(appearance->colorScheme(), Scheme::noPreference);
+    EXPECT_FALSE(appearance->reducesMotion());
     EXPECT_EQ(changes, 0);
 }
 
