@@ -7,6 +7,7 @@
 #include "updates/UpdateNotificationManager.h"
 
 #include "app/StatusBarController.h"
+#include "ui/components/UpdateBannerSlot.h"
 #include "ui/popover/InsightsPage.h"
 #include "ui/popover/LiveFocusCard.h"
 #include "ui/popover/MainPopoverView.h"
@@ -618,18 +619,22 @@ TEST_F(AppDelegateTest, ThePopoverShowsTheUpdateBannerWhileTheUpdateStateSaysSo)
         makeMainPopover(*delegate, PopoverServices{clock, scheduler, NotificationCenter::defaultCenter(), nullptr,
                                                    nullptr, &bannerSource}));
     popover->show();
-    ASSERT_TRUE(popover->updateBanner());
-    EXPECT_FALSE(popover->updateBanner()->isVisible());
+    ASSERT_TRUE(popover->updateBannerSlot());
+    EXPECT_FALSE(popover->updateBanner());
+    EXPECT_EQ(popover->updateBannerSlot()->height(), 0);
 
     updates.updaterDidFindUpdate(QStringLiteral("1.4.2"));
     QCoreApplication::processEvents();
+    ASSERT_TRUE(popover->updateBanner());
     EXPECT_TRUE(popover->updateBanner()->isVisible());
+    EXPECT_GT(popover->updateBannerSlot()->height(), 0);
     // Its close button dismisses it for the run.
     auto *banner = qobject_cast<UpdateBannerView *>(popover->updateBanner());
     ASSERT_TRUE(banner);
     banner->closeButton()->click();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(popover->updateBanner()->isVisible());
+    EXPECT_FALSE(popover->updateBanner());
+    EXPECT_EQ(popover->updateBannerSlot()->height(), 0);
     EXPECT_TRUE(updates.bannerDismissedThisSession());
 }
 

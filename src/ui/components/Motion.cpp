@@ -401,7 +401,9 @@ void FoldReveal::apply(double fraction)
     if (!m_block)
         return;
     fraction = std::clamp(fraction, 0.0, 1.0);
-    if (fraction >= 1) {
+    // Open, or closed and out of the layout: the block keeps the geometry its
+    // layout gives it.
+    if (fraction >= 1 || (fraction <= 0 && !m_open)) {
         m_block->setMaximumHeight(QWIDGETSIZE_MAX);
     } else {
         // The height the block takes at the width its column gives it.

@@ -74,10 +74,9 @@ void RollingText::paintEvent(QPaintEvent *event)
     const QFontMetricsF metrics(font());
     const QString to = text();
     // Placed as the label places the new text.
-    const QRect line = QStyle::alignedRect(layoutDirection(), alignment(),
-                                           QSize(int(std::ceil(metrics.horizontalAdvance(to))),
-                                                 int(std::ceil(metrics.height()))),
-                                           box);
+    const QRect line = QStyle::alignedRect(
+        layoutDirection(), alignment(),
+        QSize(int(std::ceil(metrics.horizontalAdvance(to))), int(std::ceil(metrics.height()))), box);
     const double baseline = line.top() + metrics.ascent();
     const double travel = -metrics.height();
     double x = line.left();

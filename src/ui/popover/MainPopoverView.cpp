@@ -10,6 +10,7 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
+#include "ui/components/UpdateBannerSlot.h"
 #include "ui/popover/InsightNotificationView.h"
 #include "ui/popover/LiveFocusCard.h"
 #include "ui/popover/TodayPage.h"
@@ -322,6 +323,24 @@ void MainPopoverView::setUpdateBanner(QWidget *banner)
         banner->installEventFilter(this);
     }
     m_bannerSlot->setVisible(banner && !banner->isHidden());
+}
+
+void MainPopoverView::setUpdateBannerSource(UpdateBannerSource *source)
+{
+    delete m_bannerMotion;
+    m_bannerMotion = nullptr;
+    if (!source)
+        return;
+    m_bannerMotion = new UpdateBannerSlot(source, QMargins(0, 0, 0, 4), this);
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    column->insertWidget(column->indexOf(m_bannerSlot) + 1, m_bannerMotion);
+}
+
+QWidget *MainPopoverView::updateBanner() const
+{
+    if (m_updateBanner)
+        return m_updateBanner;
+    return m_bannerMotion ? m_bannerMotion->banner() : nullptr;
 }
 
 void MainPopoverView::setTodaysSummarySection(QWidget *section)

@@ -11,6 +11,7 @@
 #include "FakeClock.h"
 #include "FakeFocusEngine.h"
 #include "FakeLocationSettings.h"
+#include "FakeUpdateBannerSource.h"
 #include "ManualScheduler.h"
 #include "MotionClock.h"
 #include "ViewTest.h"
@@ -324,4 +325,45 @@ TEST_F(MainPopoverTest, TabChangesFadeThePagesAndMoveTheHighlightOnlyOnScreen)
     EXPECT_FALSE(view->isFadingPages());
     EXPECT_EQ(view->tabHighlight(Tab::today), 1);
     EXPECT_EQ(view->tabHighlight(Tab::insights), 0);
+}
+
+// The update banner comes in from the top and fades in on its spring under the
+// header, and leaves the same way; a popover closed mid-way ends the motion there,
+// and a banner that comes while the popover is closed is simply in place.
+TEST_F(MainPopoverTest, TheUpdateBannerSlidesAndSpringsOnlyOnScreen)
+{
+    MotionClock motion;
+    FakeUpdateBannerSource source;
+    view->setUpdateBannerSource(&source);
+    UpdateBannerSlot *slot = view->updateBannerSlot();
+    ASSERT_TRUE(slot);
+    view->show();
+    EXPECT_EQ(slot->height(), 0);
+    const int headerBottom = slot->y();
+
+    source.setHasAvailableUpdate(true);
+    ASSERT_TRUE(view->updateBanner());
+    EXPECT_EQ(slot->height(), 0); // it starts out of view
+    EXPECT_TRUE(view->updateBanner()->graphicsEffect());
+    motion.advance(0.1);
+    EXPECT_GT(slot->height(), 0);
+    EXPECT_LT(slot->height(), 40);
+    motion.advance(2);
+    EXPECT_EQ(slot->height(), 36 + 4);
+    EXPECT_EQ(slot->y(), headerBottom);
+    EXPECT_FALSE(view->updateBanner()->graphicsEffect());
+    EXPECT_EQ(motion.pendingFrames(), 0);
+
+    source.setBannerDismissedThisSession(true);
+    motion.advance(0.05);
+    EXPECT_GT(slot->height(), 0);
+    view->hide();
+    EXPECT_EQ(slot->height(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->updateBanner());
+    EXPECT_EQ(motion.pendingFrames(), 0);
+
+    source.setBannerDismissedThisSession(false);
+    EXPECT_EQ(slot->height(), 40);
+    EXPECT_FALSE(view->updateBanner()->graphicsEffect());
 }

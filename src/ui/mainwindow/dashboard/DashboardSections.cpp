@@ -326,7 +326,8 @@ FlowSection::FlowSection(DashboardViewModel &model, QWidget *parent)
     session->addLayout(barRow);
     auto *clockLine = new QWidget(m_sessionPart);
     auto *clockRow = row(clockLine, 4);
-    m_clock = new RollingText(systemFont(20, FontWeight::medium, FontDesign::monospaced), Theme::textPrimary(), clockLine);
+    m_clock =
+        new RollingText(systemFont(20, FontWeight::medium, FontDesign::monospaced), Theme::textPrimary(), clockLine);
     m_dotAfterClock = new TextLabel(QStringLiteral("·"), systemFont(13), Theme::textSecondary(), clockLine);
     m_next = new TextLabel(QString(), systemFont(12), Theme::textSecondary(), clockLine);
     m_peak = peakStateLabel(systemFont(12, FontWeight::medium), clockLine);
