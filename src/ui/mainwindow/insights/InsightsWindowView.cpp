@@ -372,6 +372,9 @@ void WeeklyInsightCard::setOpen(bool open)
     m_height->setValue(from);
     m_resizing = true;
     m_height->animateTo(to, kExpansionSpring);
+    // It starts where it was, not at the height of its new content.
+    if (m_height->isMoving())
+        setFixedHeight(from);
 }
 
 bool WeeklyInsightCard::isResizing() const
