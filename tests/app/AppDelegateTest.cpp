@@ -7,6 +7,7 @@
 #include "updates/UpdateNotificationManager.h"
 
 #include "app/StatusBarController.h"
+#include "ui/components/Motion.h"
 #include "ui/components/UpdateBannerSlot.h"
 #include "ui/popover/InsightsPage.h"
 #include "ui/popover/LiveFocusCard.h"
@@ -618,6 +619,10 @@ TEST_F(AppDelegateTest, ThePopoverShowsTheUpdateBannerWhileTheUpdateStateSaysSo)
     std::unique_ptr<MainPopoverView> popover(
         makeMainPopover(*delegate, PopoverServices{clock, scheduler, NotificationCenter::defaultCenter(), nullptr,
                                                    nullptr, &bannerSource}));
+    // The banner's motion is the popover's own test; here it is settled at once.
+    const bool animated = Motion::animationsEnabled();
+    Motion::setAnimationsEnabled(false);
+    const auto restore = qScopeGuard([animated] { Motion::setAnimationsEnabled(animated); });
     popover->show();
     ASSERT_TRUE(popover->updateBannerSlot());
     EXPECT_FALSE(popover->updateBanner());
