@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
 
 using namespace tamlo;
 using namespace tamlo::test;
@@ -19,26 +19,30 @@ using Scheme = DesktopAppearance::ColorScheme;
 namespace {
 
 // The portal's Settings as far as the program uses it: Read answers a variant
-// within a variant, as the portal does.
-class PortalSettingsStandIn : public QObject, protected QDBusContext
+// within a variant, as the portal does, and an error for a setting it does not know.
+class PortalSettingsStandIn final : public QDBusVirtualObject
 {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
     QVariantMap settings{{"org.freedesktop.appearance/color-scheme", 1u}};
     QStringList reads;
 
-public slots:
-    QDBusVariant Read(const QString &group, const QString &key)
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
-        reads << group + '/' + key;
-        const QVariant value = settings.value(group + '/' + key);
+        if (message.interface() != "org.freedesktop.portal.Settings" || message.member() != "Read" ||
+            message.arguments().size() != 2)
+            return false;
+        const QString key = message.arguments()[0].toString() + '/' + message.arguments()[1].toString();
+        reads << key;
+        const QVariant value = settings.value(key);
         if (!value.isValid()) {
-            // As the portal answers a setting it does not know.
-            sendErrorReply("org.freedesktop.portal.Error.NotFound", "Requested setting not found");
-            return {};
+            connection.send(
+                message.createErrorReply("org.freedesktop.portal.Error.NotFound", "Requested setting not found"));
+        } else {
+            connection.send(
+                message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(value))))));
         }
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(value)));
+        return true;
     }
 };
 
@@ -63,8 +67,7 @@ protected:
 
     void offerPortal()
     {
-        ASSERT_TRUE(
-            services->registerObject("/org/freedesktop/portal/desktop", &portal, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(services->registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
         ASSERT_TRUE(services->registerService("org.freedesktop.portal.Desktop"));
     }
 
@@ -166,5 +169,3 @@ TEST(DesktopAppearance, ThePortalsValuesAsSchemes)
     for (const auto &row : rows)
         EXPECT_EQ(PortalDesktopAppearance::schemeOf(row.value), row.scheme) << row.label;
 }
-
-#include "DesktopAppearanceTest.moc"
