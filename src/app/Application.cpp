@@ -55,6 +55,7 @@
 #include "sync/SupabaseSyncManager.h"
 #include "tracking/AppTracker.h"
 #include "tracking/WebsiteTrackingServer.h"
+#include "ui/components/Motion.h"
 #include "ui/components/ViewKit.h"
 #include "ui/mainwindow/MainWindowController.h"
 #include "ui/onboarding/OnboardingContainerView.h"
@@ -250,8 +251,10 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     };
     // The popover, made by the tray menu once someone is signed in.
     DesktopLocationSettings locationSettings;
-    // The tray's flame follows the desktop turning light or dark.
+    // The tray's flame follows the desktop turning light or dark; the views' motion
+    // stops where the desktop turns animations off.
     PortalDesktopAppearance appearance;
+    Motion::followDesktop(appearance);
     factories.makeStatusBarController = [&](AppDelegate &delegate, QMenu *mainMenu) {
         const PopoverServices popoverServices{
             clock, scheduler, notificationCenter, &banners, &locationSettings, &updateBanner, &insightCache};

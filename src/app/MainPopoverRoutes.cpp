@@ -8,7 +8,6 @@
 #include "location/LocationCategorizationManager.h"
 #include "platform/NotificationCenter.h"
 #include "tracking/AppTracker.h"
-#include "ui/components/UpdateBannerSlot.h"
 #include "ui/popover/InsightsPage.h"
 #include "ui/popover/MainPopoverView.h"
 
@@ -67,18 +66,7 @@ MainPopoverView *makeMainPopover(AppDelegate &delegate, const PopoverServices &s
             insightsPage->refreshProgress();
     });
 
-    if (UpdateBannerSource *source = services.updateBanner) {
-        const QPointer<UpdateBannerSource> state(source);
-        QWidget *banner = source->makeBanner(nullptr);
-        const auto follow = [banner, state] {
-            banner->setVisible(state &&
-                               isUpdateBannerVisible(state->hasAvailableUpdate(), state->bannerDismissedThisSession()));
-        };
-        QObject::connect(source, &UpdateBannerSource::hasAvailableUpdateChanged, banner, follow);
-        QObject::connect(source, &UpdateBannerSource::bannerDismissedThisSessionChanged, banner, follow);
-        follow();
-        popover->setUpdateBanner(banner);
-    }
+    popover->setUpdateBannerSource(services.updateBanner);
     return popover;
 }
 

@@ -7,6 +7,8 @@
 #include "updates/UpdateNotificationManager.h"
 
 #include "app/StatusBarController.h"
+#include "ui/components/Motion.h"
+#include "ui/components/UpdateBannerSlot.h"
 #include "ui/popover/InsightsPage.h"
 #include "ui/popover/LiveFocusCard.h"
 #include "ui/popover/MainPopoverView.h"
@@ -617,19 +619,27 @@ TEST_F(AppDelegateTest, ThePopoverShowsTheUpdateBannerWhileTheUpdateStateSaysSo)
     std::unique_ptr<MainPopoverView> popover(
         makeMainPopover(*delegate, PopoverServices{clock, scheduler, NotificationCenter::defaultCenter(), nullptr,
                                                    nullptr, &bannerSource}));
+    // The banner's motion is the popover's own test; here it is settled at once.
+    const bool animated = Motion::animationsEnabled();
+    Motion::setAnimationsEnabled(false);
+    const auto restore = qScopeGuard([animated] { Motion::setAnimationsEnabled(animated); });
     popover->show();
-    ASSERT_TRUE(popover->updateBanner());
-    EXPECT_FALSE(popover->updateBanner()->isVisible());
+    ASSERT_TRUE(popover->updateBannerSlot());
+    EXPECT_FALSE(popover->updateBanner());
+    EXPECT_EQ(popover->updateBannerSlot()->height(), 0);
 
     updates.updaterDidFindUpdate(QStringLiteral("1.4.2"));
     QCoreApplication::processEvents();
+    ASSERT_TRUE(popover->updateBanner());
     EXPECT_TRUE(popover->updateBanner()->isVisible());
+    EXPECT_GT(popover->updateBannerSlot()->height(), 0);
     // Its close button dismisses it for the run.
     auto *banner = qobject_cast<UpdateBannerView *>(popover->updateBanner());
     ASSERT_TRUE(banner);
     banner->closeButton()->click();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(popover->updateBanner()->isVisible());
+    EXPECT_FALSE(popover->updateBanner());
+    EXPECT_EQ(popover->updateBannerSlot()->height(), 0);
     EXPECT_TRUE(updates.bannerDismissedThisSession());
 }
 

@@ -22,22 +22,6 @@ constexpr int kRollMs = 350;
 constexpr double kTextScale = 4;
 } // namespace
 
-std::vector<DigitRoll> digitRolls(const QString &from, const QString &to)
-{
-    std::vector<DigitRoll> rolls;
-    // Right-aligned columns: units under units. A column that exists on one side
-    // only rolls from or to nothing.
-    const qsizetype columns = std::max(from.size(), to.size());
-    for (qsizetype i = 0; i < columns; ++i) {
-        const qsizetype fromIndex = from.size() - columns + i;
-        const qsizetype toIndex = to.size() - columns + i;
-        const QString before = fromIndex >= 0 ? QString(from[fromIndex]) : QString();
-        const QString after = toIndex >= 0 ? QString(to[toIndex]) : QString();
-        rolls.push_back({before, after, before != after});
-    }
-    return rolls;
-}
-
 GaugeGeometry gaugeGeometry(double size)
 {
     return {size, 0.7 * size, 0.7 * size, 0.06 * size, 0.35 * size};

@@ -10,6 +10,7 @@
 #include "ui/onboarding/OnboardingManager.h"
 #include "ui/popover/InsightCards.h"
 
+#include "MotionClock.h"
 #include "ViewTest.h"
 #include "ui/popover/InsightsFixture.h"
 
@@ -153,6 +154,55 @@ TEST_F(InsightsWindowTest, SixWeeklyCardsFillThreeRowsAndOneOpensAtATime)
     EXPECT_GT(bare->height(), closedHeight);
     EXPECT_EQ(bare->howBox(), nullptr);
     EXPECT_EQ(bare->actionBox(), nullptr);
+}
+
+// On screen a weekly card springs open from its closed height, and its grid row
+// grows with it (the neighbour stays centred in the row); closing, it keeps its open
+// texts until it has closed. Off screen the card takes its state at once.
+TEST_F(InsightsWindowTest, AWeeklyCardSpringsOpenWithItsGridRowOnlyOnScreen)
+{
+    MotionClock motion;
+    storeWeek({weeklyInsight(QStringLiteral("Insight 1")), weeklyInsight(QStringLiteral("Insight 2"))});
+    InsightsWindowView &view = showPage();
+    WeeklyInsightCard *a = view.weeklyCards()[0];
+    WeeklyInsightCard *b = view.weeklyCards()[1];
+    const int closed = a->height();
+    const int neighbourTop = b->y();
+
+    QTest::mouseClick(a, Qt::LeftButton);
+    EXPECT_TRUE(a->isExpanded());
+    EXPECT_TRUE(a->isResizing());
+    settle();
+    EXPECT_EQ(a->height(), closed);
+    motion.advance(0.06);
+    settle();
+    EXPECT_GT(a->height(), closed);
+    motion.advance(2);
+    settle();
+    EXPECT_FALSE(a->isResizing());
+    EXPECT_EQ(a->maximumHeight(), QWIDGETSIZE_MAX);
+    const int open = a->height();
+    EXPECT_GT(open, closed);
+    EXPECT_GT(b->y(), neighbourTop);
+    EXPECT_EQ(motion.pendingFrames(), 0);
+
+    QTest::mouseClick(a, Qt::LeftButton);
+    EXPECT_FALSE(a->isExpanded());
+    EXPECT_TRUE(a->isResizing());
+    EXPECT_TRUE(shown(a->howBox()));
+    motion.advance(0.06);
+    settle();
+    EXPECT_LT(a->height(), open);
+    EXPECT_TRUE(shown(a->howBox()));
+    // The page leaves the screen mid-way: the card is closed at once.
+    page->hide();
+    EXPECT_FALSE(a->isResizing());
+    EXPECT_FALSE(a->howBox()->isVisibleTo(a));
+    EXPECT_EQ(a->maximumHeight(), QWIDGETSIZE_MAX);
+    a->click();
+    EXPECT_TRUE(a->isExpanded());
+    EXPECT_FALSE(a->isResizing());
+    EXPECT_EQ(motion.pendingFrames(), 0);
 }
 
 TEST_F(InsightsWindowTest, ComingBackReadsTheCacheAgainAndEveryCardIsClosed)

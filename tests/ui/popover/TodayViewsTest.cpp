@@ -3,6 +3,7 @@
 // the running session's card, the figures both pages show, and extreme histories.
 #include "ui/popover/MainPopoverView.h"
 
+#include "ui/components/Motion.h"
 #include "ui/components/TamloCard.h"
 #include "ui/components/TextLabel.h"
 #include "ui/popover/CollapsibleSessionCard.h"
@@ -17,6 +18,7 @@
 #include "FakeClock.h"
 #include "FakeFocusEngine.h"
 #include "ManualScheduler.h"
+#include "MotionClock.h"
 #include "ViewTest.h"
 
 #include <QCoreApplication>
@@ -186,6 +188,61 @@ TEST_F(TodayViewsTest, TheRunningSessionAndTheEmptyDay)
     QTest::mouseClick(sessionsCard()->cardHeader(), Qt::LeftButton);
     EXPECT_TRUE(sessionsCard()->currentHeader()->isVisible());
     EXPECT_FALSE(card->isVisible()); // the section keeps its fold
+}
+
+// The card's three folds move on their spring, fading with it, only on screen: the
+// cards of a closing list stay until the fold has closed, a fold of a closed popover
+// ends at once, and a popover being made takes its folds' state without motion.
+TEST_F(TodayViewsTest, TheCardsFoldsMoveOnScreenAndKeepTheirContentUntilClosed)
+{
+    MotionClock motion;
+    engine.setSessionHistory(sessionsToday(6));
+    engine.setSessionActive(true);
+    TodaysSessionsCard *card = sessionsCard();
+    EXPECT_FALSE(card->listFold()->isMoving());
+    EXPECT_EQ(card->listFold()->fraction(), 1);
+    open();
+
+    QTest::mouseClick(card->completedHeader(), Qt::LeftButton);
+    FoldReveal *list = card->listFold();
+    EXPECT_TRUE(list->isMoving());
+    EXPECT_FALSE(list->isOpen());
+    EXPECT_TRUE(card->sessionCards().first()->isVisible()); // it folds away from where it was
+    EXPECT_TRUE(card->viewAllButton()->isVisible());
+    motion.advance(0.12);
+    EXPECT_GT(list->fraction(), 0);
+    EXPECT_LT(list->fraction(), 1);
+    EXPECT_TRUE(card->sessionCards().first()->isVisible());
+    EXPECT_TRUE(card->viewAllButton()->parentWidget()->graphicsEffect()); // fading with the fold
+    motion.advance(2);
+    EXPECT_FALSE(list->isMoving());
+    EXPECT_EQ(list->fraction(), 0);
+    EXPECT_FALSE(card->sessionCards().first()->isVisible());
+    EXPECT_FALSE(card->viewAllButton()->isVisible());
+    EXPECT_FALSE(card->viewAllButton()->parentWidget()->graphicsEffect());
+    EXPECT_EQ(motion.pendingFrames(), 0);
+
+    // Opening again, then the whole card and the running session's card.
+    QTest::mouseClick(card->completedHeader(), Qt::LeftButton);
+    QTest::mouseClick(card->currentHeader(), Qt::LeftButton);
+    QTest::mouseClick(card->cardHeader(), Qt::LeftButton);
+    EXPECT_TRUE(card->bodyFold()->isMoving());
+    EXPECT_TRUE(card->currentFold()->isMoving());
+    motion.advance(2);
+    EXPECT_EQ(list->fraction(), 1);
+    EXPECT_EQ(card->currentFold()->fraction(), 0);
+    EXPECT_EQ(card->bodyFold()->fraction(), 0);
+    EXPECT_FALSE(card->body()->isVisible());
+
+    // The popover closing mid-fold: the fold ends at once.
+    QTest::mouseClick(card->cardHeader(), Qt::LeftButton);
+    motion.advance(0.05);
+    EXPECT_TRUE(card->bodyFold()->isMoving());
+    view->hide();
+    EXPECT_FALSE(card->bodyFold()->isMoving());
+    EXPECT_EQ(card->bodyFold()->fraction(), 1);
+    EXPECT_FALSE(card->body()->graphicsEffect());
+    EXPECT_EQ(motion.pendingFrames(), 0);
 }
 
 TEST_F(TodayViewsTest, BothPagesShowTodaysSessionsAndTheirDeepWork)

@@ -3,6 +3,7 @@
 #include "ui/components/ChartGeometry.h"
 #include "ui/components/ChartPainting.h"
 #include "ui/components/ChartScales.h"
+#include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
@@ -79,10 +80,35 @@ void paintAxisLabel(QPainter &painter, const QRectF &box, const QString &text, Q
 
 // --- AnalyticsChart -----------------------------------------------------------------
 
+AnalyticsChart::AnalyticsChart(QWidget *parent)
+    : QWidget(parent)
+    , m_tooltipFade(new TweenValue(0, this))
+{
+    connect(m_tooltipFade, &TweenValue::valueChanged, this, [this](double opacity) {
+        if (opacity <= 0 && !m_tooltip)
+            m_shownTooltip.reset();
+        update();
+    });
+}
+
 void AnalyticsChart::setTooltip(std::optional<ChartTooltip> tooltip)
 {
     m_tooltip = std::move(tooltip);
+    // Another bar's tooltip takes the place at once; one that goes fades out.
+    if (m_tooltip)
+        m_shownTooltip = m_tooltip;
+    m_tooltipFade->animateTo(m_tooltip ? 1 : 0, Motion::quickMs, Motion::easeOut());
     update();
+}
+
+double AnalyticsChart::tooltipOpacity() const
+{
+    return m_shownTooltip ? m_tooltipFade->value() : 0;
+}
+
+bool AnalyticsChart::isFadingTooltip() const
+{
+    return m_tooltipFade->isMoving();
 }
 
 void AnalyticsChart::leaveEvent(QEvent *event)
@@ -93,8 +119,14 @@ void AnalyticsChart::leaveEvent(QEvent *event)
 
 void AnalyticsChart::paintTooltip(QPainter &painter) const
 {
-    if (m_tooltip)
-        paintTooltipCard(painter, *m_tooltip, QRectF(rect()));
+    const double opacity = tooltipOpacity();
+    if (!m_shownTooltip || opacity <= 0)
+        return;
+    painter.save();
+    if (opacity < 1)
+        painter.setOpacity(opacity);
+    paintTooltipCard(painter, *m_shownTooltip, QRectF(rect()));
+    painter.restore();
 }
 
 // --- HorizontalBarChart -------------------------------------------------------------

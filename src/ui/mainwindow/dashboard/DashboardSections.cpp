@@ -202,8 +202,7 @@ CurrentSessionSection::CurrentSessionSection(DashboardViewModel &model, QWidget 
     m_banner = new CoWorkingBanner(*services.clock, *services.scheduler, body);
     column->addWidget(m_banner);
 
-    m_clock = new TextLabel(QString(), systemFont(36, FontWeight::semibold, FontDesign::monospaced),
-                            Theme::textPrimary(), body);
+    m_clock = new RollingText(systemFont(36, FontWeight::semibold, FontDesign::monospaced), Theme::textPrimary(), body);
     column->addWidget(m_clock);
 
     m_activityRow = new QWidget(body);
@@ -258,7 +257,7 @@ void CurrentSessionSection::refresh()
         m_banner->setGroup(*who, m_model.socialState().activeGroup->createdAt);
     m_banner->setVisible(who.has_value());
 
-    m_clock->setText(formatClockTime(engine->elapsedSeconds()));
+    m_clock->roll(formatClockTime(engine->elapsedSeconds()));
     m_clock->setAccessibleDescription(QStringLiteral("Elapsed time"));
 
     const ActivityLine line = activityLine(engine->effectiveDisplayName(), engine->effectiveDisplayCategory(),
@@ -327,8 +326,8 @@ FlowSection::FlowSection(DashboardViewModel &model, QWidget *parent)
     session->addLayout(barRow);
     auto *clockLine = new QWidget(m_sessionPart);
     auto *clockRow = row(clockLine, 4);
-    m_clock = new TextLabel(QString(), systemFont(20, FontWeight::medium, FontDesign::monospaced), Theme::textPrimary(),
-                            clockLine);
+    m_clock =
+        new RollingText(systemFont(20, FontWeight::medium, FontDesign::monospaced), Theme::textPrimary(), clockLine);
     m_dotAfterClock = new TextLabel(QStringLiteral("·"), systemFont(13), Theme::textSecondary(), clockLine);
     m_next = new TextLabel(QString(), systemFont(12), Theme::textSecondary(), clockLine);
     m_peak = peakStateLabel(systemFont(12, FontWeight::medium), clockLine);
@@ -395,7 +394,7 @@ void FlowSection::refresh()
     if (active) {
         m_level->setText(levelPresentation(level).label);
         m_bar->setLevel(level);
-        m_clock->setText(formatClockTime(engine->elapsedSeconds()));
+        m_clock->roll(formatClockTime(engine->elapsedSeconds()));
         const NextLevelLine line = nextLevelLine(level, engine->timeToNextLevel());
         m_dotAfterClock->setVisible(line != NextLevelLine::none);
         m_next->setVisible(line == NextLevelLine::countdown);

@@ -4,6 +4,7 @@
 #include "engine/FocusSession.h"
 #include "platform/Scheduler.h"
 #include "ui/components/PlainButton.h"
+#include "ui/components/RollingText.h"
 #include "ui/components/TamloCard.h"
 
 #include <QDateTime>
@@ -94,7 +95,7 @@ public:
     void refresh();
 
     TextLabel *levelLabel() const { return m_level; }
-    TextLabel *clockLabel() const { return m_clock; }
+    RollingText *clockLabel() const { return m_clock; }
     CoWorkingBanner *banner() const { return m_banner; }
     LevelBar *levelBar() const { return m_bar; }
     // The texts of the activity line and the last row as shown (empty when hidden).
@@ -105,7 +106,7 @@ private:
     DashboardViewModel &m_model;
     TextLabel *m_level;
     CoWorkingBanner *m_banner;
-    TextLabel *m_clock;
+    RollingText *m_clock;
     QWidget *m_activityRow;
     ColorDot *m_dot;
     TextLabel *m_activity;
@@ -133,7 +134,7 @@ public:
 
     DashFlameVisualization *flame() const { return m_flame; }
     TextLabel *levelLabel() const { return m_level; }
-    TextLabel *clockLabel() const { return m_clock; }
+    RollingText *clockLabel() const { return m_clock; }
     bool showsSession() const;
     QStringList lineTexts() const;
     CompactFocusScore *score() const { return m_score; }
@@ -146,7 +147,7 @@ private:
     QWidget *m_idlePart;
     TextLabel *m_level;
     LevelBar *m_bar;
-    TextLabel *m_clock;
+    RollingText *m_clock;
     TextLabel *m_dotAfterClock;
     TextLabel *m_next;
     QWidget *m_peak;

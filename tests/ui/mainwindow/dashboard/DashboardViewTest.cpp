@@ -18,6 +18,7 @@
 #include "FakeFocusEngine.h"
 #include "FakeFriendService.h"
 #include "ManualScheduler.h"
+#include "MotionClock.h"
 #include "TestEnvironment.h"
 #include "ViewTest.h"
 
@@ -211,6 +212,62 @@ TEST_F(Dashboard, TheLevelBarSpringsToANewLevelOnlyOnScreen)
     EXPECT_TRUE(bar->isMoving());
     EXPECT_DOUBLE_EQ(bar->targetFill(), levelPresentation(FocusLevel::deep2).fill);
     EXPECT_DOUBLE_EQ(bar->fillWidth(), 400 * levelPresentation(FocusLevel::warmUp).fill);
+}
+
+// Both clocks of a running session roll their changed digits upwards as the seconds
+// count, on screen only; hidden, the new time stands at once.
+TEST_F(Dashboard, TheSessionClocksRollTheirDigitsOnlyOnScreen)
+{
+    MotionClock motion;
+    auto page = makePage();
+    runSession(FocusLevel::warmUp, 59, 20 * 60);
+    RollingText *large = page->currentSessionCard()->clockLabel();
+    RollingText *flow = page->flowSection()->clockLabel();
+    motion.advance(1);
+    ASSERT_EQ(large->text(), QStringLiteral("0:59"));
+    EXPECT_FALSE(large->isRolling());
+
+    runSession(FocusLevel::warmUp, 60, 19 * 60);
+    EXPECT_EQ(large->text(), QStringLiteral("1:00"));
+    EXPECT_EQ(flow->text(), QStringLiteral("1:00"));
+    EXPECT_TRUE(large->isRolling());
+    EXPECT_TRUE(flow->isRolling());
+    EXPECT_EQ(large->rollProgress(), 0);
+    motion.advance(0.1);
+    EXPECT_GT(large->rollProgress(), 0);
+    EXPECT_LT(large->rollProgress(), 1);
+    motion.advance(0.3);
+    EXPECT_FALSE(large->isRolling());
+    EXPECT_FALSE(flow->isRolling());
+    EXPECT_EQ(large->rollProgress(), 1);
+    EXPECT_EQ(motion.pendingFrames(), 0);
+
+    // The window closed mid-roll, and a second counted while closed.
+    runSession(FocusLevel::warmUp, 61, 19 * 60);
+    EXPECT_TRUE(large->isRolling());
+    page->hide();
+    EXPECT_FALSE(large->isRolling());
+    runSession(FocusLevel::warmUp, 62, 19 * 60);
+    EXPECT_EQ(large->text(), QStringLiteral("1:02"));
+    EXPECT_FALSE(large->isRolling());
+    EXPECT_FALSE(flow->isRolling());
+    EXPECT_EQ(motion.pendingFrames(), 0);
+}
+
+// The columns of a clock that changes: units under units, a column present on one
+// side only rolls from or to nothing.
+TEST(RollingText, ColumnsRollWhereTheCharactersChange)
+{
+    using R = DigitRoll;
+    EXPECT_EQ(digitRolls("0:59", "1:00"),
+              (std::vector<R>{{"0", "1", true}, {":", ":", false}, {"5", "0", true}, {"9", "0", true}}));
+    EXPECT_EQ(digitRolls("59:59", "1:00:00"), (std::vector<R>{{"", "1", true},
+                                                              {"", ":", true},
+                                                              {"5", "0", true},
+                                                              {"9", "0", true},
+                                                              {":", ":", false},
+                                                              {"5", "0", true},
+                                                              {"9", "0", true}}));
 }
 
 TEST_F(Dashboard, CompletedListShowsTodaysFiveNewestAndCountsTheRest)
