@@ -104,7 +104,7 @@ TEST_F(AccountDeletion, DeletionRepliesAndWhatTheyGive)
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(sent.header("Content-Type"), "application/json");
     EXPECT_EQ(sent.header("Authorization"), "Bearer " + auth->supabaseClient()->session()->accessToken.toLatin1());
-    EXPECT_TRUE(sent.body.isEmpty());
+    EXPECT_EQ(sent.body, "{}") << "a function that parses its body must be able to";
 }
 
 TEST_F(AccountDeletion, ExportSavesTheReplyBodyAsSentInDownloads)
