@@ -19,7 +19,7 @@ constexpr double kCheckingFlagSeconds = 3.0;
 
 } // namespace
 
-UpdateNotificationManager::UpdateNotificationManager(Services services, QString runningVersion, QObject *parent)
+UpdateNotificationManager::UpdateNotificationManager(Services services, const QString &runningVersion, QObject *parent)
     : QObject(parent)
     , m_services(services)
 {

@@ -38,7 +38,7 @@ public:
 
     // Restores the stored state. A stored version that is not newer than
     // runningVersion (the update has been installed since) is dropped with its flag.
-    UpdateNotificationManager(Services services, QString runningVersion, QObject *parent = nullptr);
+    UpdateNotificationManager(Services services, const QString &runningVersion, QObject *parent = nullptr);
     ~UpdateNotificationManager() override;
 
     // The updater whose actions checkForUpdates and installUpdate call; set by the

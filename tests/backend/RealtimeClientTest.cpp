@@ -133,7 +133,7 @@ TEST_F(Realtime, JoinRefusalsAndSilenceAreReportedAndRetriedAfterTheReconnectDel
     backend.setRealtimeIgnoresJoins(true);
     std::optional<BackendResult<BackendDone>> outcome;
     QObject context;
-    channel->subscribe(&context, [&](BackendResult<BackendDone> result) { outcome = result; });
+    channel->subscribe(&context, [&](const BackendResult<BackendDone> &result) { outcome = result; });
     ASSERT_TRUE(awaitFrames(QStringLiteral("phx_join"), 7));
     scheduler.advance(9.9);
     QCoreApplication::processEvents();
