@@ -108,8 +108,8 @@ TEST_F(FriendServiceTest, WithoutClientOrPersonNothingIsAskedAndNothingChanges)
             EXPECT_FALSE(send(QStringLiteral("omar2345")));
             run([this](FriendService::Done done) { service.acceptRequest(lenasRequest, std::move(done)); });
             run([this](FriendService::Done done) { service.rejectRequest(lenasRequest, std::move(done)); });
-            run([this](FriendService::Done done) { service.removeFriend(omar.id, [done](bool) { done(); }); });
-            run([this](FriendService::Done done) { service.blockUser(omar.id, [done](bool) { done(); }); });
+            run([this](const FriendService::Done &done) { service.removeFriend(omar.id, [done](bool) { done(); }); });
+            run([this](const FriendService::Done &done) { service.blockUser(omar.id, [done](bool) { done(); }); });
             EXPECT_EQ(saveBuildingStatus(QStringLiteral("x")), false);
         }
         EXPECT_TRUE(backend.requests().isEmpty());
