@@ -18,9 +18,11 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
+#include <QTimer>
 
 #include <utility>
 
@@ -326,10 +328,44 @@ void AppDelegate::applicationWillTerminate()
     if (m_factories.analyticsIsConfigured && m_factories.analyticsIsConfigured() && m_factories.flushAnalytics)
         m_factories.flushAnalytics();
     saveCurrentSession();
-    // Not waited for: the process may end before the broadcast completes.
-    if (m_socialCoordinator && m_socialCoordinator->isStarted())
-        m_socialCoordinator->goOffline();
+
+    // The event loop has ended; the network work of the quit runs in a short one of
+    // its own. The session's upload and its "idle" and "session_completed" go first,
+    // so that "offline" is the last status friends get.
+    const QDeadlineTimer deadline(m_services.quitNetworkWait);
+    SessionPersistenceManager *store = m_services.sessionStore;
+    SocialCoordinatorInterface *social = m_socialCoordinator.get();
+    const bool socialStarted = social && social->isStarted();
+    const bool settled =
+        waitUntil([&] { return !(store && store->hasUploadsInFlight()) && !(socialStarted && social->isPublishing()); },
+                  deadline);
+    bool offlineSent = !socialStarted;
+    if (socialStarted) {
+        auto sent = std::make_shared<bool>(false);
+        social->goOffline([sent] { *sent = true; });
+        offlineSent = waitUntil([sent] { return *sent; }, deadline);
+    }
+    if (!settled || !offlineSent)
+        log::print(QStringLiteral("⚠️ [TamloApp] The backend did not answer in time; what did not go is queued"));
+    if (store)
+        store->queueUnfinishedUploads();
     removeWorkspaceObservers();
+}
+
+bool AppDelegate::waitUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline)
+{
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    if (!done() && !deadline.hasExpired()) {
+        poll.start();
+        loop.exec();
+    }
+    return done();
 }
 
 void AppDelegate::openUrls(const QList<QUrl> &urls)

@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "tracking/WebsiteTrackingServer.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -45,6 +46,9 @@ public:
     static const QString kOpenMainWindow;         // "OpenMainWindow"
     // How long termination and power-off wait for the session store.
     static constexpr std::chrono::seconds kSaveWait{5};
+    // How long termination waits, after the save, for the last session's upload and
+    // feed event and for the "offline" status to reach the backend.
+    static constexpr std::chrono::milliseconds kQuitNetworkWait{3000};
 
     struct Services
     {
@@ -56,6 +60,7 @@ public:
         SystemEvents *systemEvents = nullptr;              // sleep, wake, power-off
         SessionPersistenceManager *sessionStore = nullptr; // flushed at termination and power-off
         AuthManager *authManager = nullptr;                // receives opened URLs; tells local mode
+        std::chrono::milliseconds quitNetworkWait = kQuitNetworkWait;
     };
 
     // Each step's component or action. Any may be empty: its step is skipped and the
@@ -113,6 +118,10 @@ public:
     // Ends the running session and waits, at most kSaveWait, until the store has
     // written every session; says on standard output whether it has.
     void saveCurrentSession();
+    // Flushes analytics, saves the running session, then waits at most
+    // quitNetworkWait for its upload and feed event and, after them, for the
+    // "offline" status, so friends do not see the person focusing after the program
+    // has gone. An upload that has not ended by then is queued for the next start.
     void applicationWillTerminate();
     void openUrls(const QList<QUrl> &urls);
 
@@ -135,6 +144,8 @@ public:
 
 private:
     void syncDataOnLaunch();
+    // Runs the event loop until done() or the deadline; false when the time ran out.
+    static bool waitUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline);
 
     Services m_services;
     Factories m_factories;

@@ -291,6 +291,12 @@ void FocusViewModel::syncSessionsForNewUser()
 {
     if (!m_cloud.isAuthenticated())
         return;
+    // A sign-in starts the launch sync too; when it began while the history loaded,
+    // its fetch brings the same sessions, and one is enough.
+    if (m_isSyncDataOnLaunchRunning) {
+        TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Cloud fetch left to the launch sync that is running"));
+        return;
+    }
     const QDateTime since = calendarDaysBefore(m_clock.now(), kHistoryDays);
     const qint64 epoch = m_store.authEpoch();
     m_cloud.fetchFocusSessions(since, kCloudFetchLimit, this, [this, epoch](const QList<FocusSession> &cloud) {

@@ -95,11 +95,13 @@ void RealtimeActivityService::setRecentFeedItems(QList<ActivityFeedItem> items)
 void RealtimeActivityService::launch(std::function<void()> task)
 {
     const quint64 epoch = m_epoch;
+    ++m_publishing;
     QMetaObject::invokeMethod(
         this,
         [this, epoch, task = std::move(task)] {
             if (isCurrent(epoch))
                 task();
+            --m_publishing;
         },
         Qt::QueuedConnection);
 }
@@ -120,7 +122,11 @@ void RealtimeActivityService::start()
         stop();
     m_started = true;
     setUpObservers();
-    m_pollTimer = m_scheduler.schedule(seconds(kPollInterval), true, this, [this] { fetchFriendActivities(); });
+    m_pollBackoff.reset();
+    m_pollTimer = m_scheduler.schedule(seconds(kPollInterval), true, this, [this] {
+        if (m_pollBackoff.tick())
+            fetchFriendActivities([this] { m_pollBackoff.finished(!m_lastActivityReadFailed); });
+    });
     if (BackendClient *client = m_account.supabaseClient())
         subscribeToActivityChanges(*client);
     launch([this] { fetchFriendActivities(); });
@@ -341,9 +347,11 @@ void RealtimeActivityService::sendStatus(ActivityStatus status, QList<Done> done
         row.location = location;
     }
     m_statusWriteInFlight = true;
+    ++m_publishing;
     client->execute(RestQuery(kActivityTable).upsert(row.toJson()), this,
                     [this, finish, done = std::move(done)](const BackendResult<QJsonValue> &result) {
                         logFailure(result, "status write");
+                        --m_publishing;
                         m_statusWriteInFlight = false;
                         finish(done);
                         if (auto waiting = std::exchange(m_waitingStatusWrite, std::nullopt))
@@ -363,8 +371,10 @@ void RealtimeActivityService::broadcastOffline(Done done)
     UserActivityDTO row;
     row.userId = *user;
     row.status = rawValue(ActivityStatus::offline);
+    ++m_publishing;
     client->execute(RestQuery(kActivityTable).upsert(row.toJson()), this,
-                    [done = std::move(done)](const BackendResult<QJsonValue> &result) {
+                    [this, done = std::move(done)](const BackendResult<QJsonValue> &result) {
+                        --m_publishing;
                         logFailure(result, "offline write");
                         if (done)
                             done();
@@ -373,6 +383,7 @@ void RealtimeActivityService::broadcastOffline(Done done)
 
 void RealtimeActivityService::fetchFriendActivities(Done done)
 {
+    m_lastActivityReadFailed = false;
     BackendClient *client = m_account.supabaseClient();
     FriendServiceInterface *friends = m_friendService;
     if (!client || !friends) {
@@ -391,6 +402,7 @@ void RealtimeActivityService::fetchFriendActivities(Done done)
     client->execute(RestQuery(kActivityTable).select(QStringLiteral("*")).in(QStringLiteral("user_id"), ids), this,
                     [this, epoch, done = std::move(done)](const BackendResult<QJsonValue> &result) {
                         const auto rows = decodeRows<UserActivityRow>(result, "friends' activity read");
+                        m_lastActivityReadFailed = !rows;
                         if (rows && isCurrent(epoch)) {
                             QHash<QUuid, QString> names;
                             if (FriendServiceInterface *friends = m_friendService) {
@@ -548,8 +560,10 @@ void RealtimeActivityService::writeFeedEvent(const QString &eventType, const Fee
         return;
     }
     const FeedEventInsert event{*userText, eventType, payload};
+    ++m_publishing;
     client->execute(RestQuery(kFeedTable).insert(event.toJson()), this,
-                    [done = std::move(done)](const BackendResult<QJsonValue> &result) {
+                    [this, done = std::move(done)](const BackendResult<QJsonValue> &result) {
+                        --m_publishing;
                         logFailure(result, "feed event write");
                         if (done)
                             done();

@@ -459,9 +459,12 @@ void SessionPersistenceManager::saveAndSyncSession(const FocusSession &session, 
 {
     log::print(QStringLiteral("💾 [Persistence] saveAndSyncSession called for session ") + uuidString(session.id));
     const qint64 epoch = authEpoch();
+    ++m_uploadsInFlight;
     m_queue->async([this, session, isRecovered, epoch] {
-        if (isStale(epoch))
+        if (isStale(epoch)) {
+            postToMain([this] { --m_uploadsInFlight; });
             return;
+        }
         // The running session ended: once it is in its file, its checkpoints go from
         // every folder they were written to (a change of person may lie between).
         if (appendStep(currentOwner(), session) && !isRecovered) {
@@ -470,6 +473,12 @@ void SessionPersistenceManager::saveAndSyncSession(const FocusSession &session, 
         }
         postToMain([this, session, isRecovered] { startUpload(session, isRecovered); });
     });
+}
+
+void SessionPersistenceManager::queueUnfinishedUploads()
+{
+    if (m_sync)
+        m_sync->queueUnfinishedUploads();
 }
 
 void SessionPersistenceManager::appendSession(const FocusSession &session)
@@ -559,6 +568,7 @@ void SessionPersistenceManager::startUpload(const FocusSession &session, bool is
                (authenticated ? QStringLiteral("true") : QStringLiteral("false")));
     if (!authenticated) {
         log::print(QStringLiteral("⚠️ [Persistence] Not authenticated, skipping cloud sync"));
+        --m_uploadsInFlight;
         return;
     }
     log::print(QStringLiteral("🔄 [Persistence] Starting cloud sync..."));
@@ -566,6 +576,8 @@ void SessionPersistenceManager::startUpload(const FocusSession &session, bool is
     m_sync->syncFocusSession(session, [self, session, isRecovered](bool uploaded) {
         if (!self)
             return;
+        // The observers of kSessionSaved start their own work before this ends.
+        --self->m_uploadsInFlight;
         if (!isRecovered)
             self->m_notificationCenter.post(notifications::kSessionSaved, QVariant::fromValue(session));
         if (!uploaded) {

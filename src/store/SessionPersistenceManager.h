@@ -118,6 +118,11 @@ public:
     // running session is in its file, its checkpoints are deleted from every folder
     // they were written to in this launch; until then they stay for recovery.
     void saveAndSyncSession(const FocusSession &session, bool isRecovered);
+    // A saved session's upload has not ended yet (its write, its sign-in check, its
+    // upload or its kSessionSaved). Main thread; termination waits for it.
+    bool hasUploadsInFlight() const { return m_uploadsInFlight > 0; }
+    // The program ends: uploads still on their way go to the upload queue.
+    void queueUnfinishedUploads();
 
     // Queued changes of the current owner's file, dropped when the user changes first.
     // A session that cannot be written (no key, a folder that cannot be written) is
@@ -233,6 +238,7 @@ private:
     EncryptionService m_encryptionService;
     FileVaultValidator m_fileVaultValidator;
     SessionSyncInterface *m_sync = nullptr;
+    int m_uploadsInFlight = 0; // main thread
 
     mutable QMutex m_userMutex;
     std::optional<QString> m_activeUserId; // guarded by m_userMutex

@@ -48,8 +48,9 @@ void callFunction(const QString &name, const QByteArray &method, const QString &
             FunctionRequest request;
             request.method = method;
             request.timeoutMs = AccountDeletionManager::kTimeoutMs;
+            // A JSON call carries a JSON body: a function that parses its body fails on none.
             if (method == "POST")
-                request.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
+                request.json = QJsonObject{};
             client->invokeFunction(name, request, guard.data(),
                                    [failureLine, fail, answered](const BackendResult<FunctionResponse> &result) {
                                        if (const auto *error = std::get_if<BackendError>(&result)) {

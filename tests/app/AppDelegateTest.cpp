@@ -27,6 +27,7 @@
 #include "social/RealtimeActivityService.h"
 #include "store/EngineSessionStore.h"
 #include "store/SessionPersistenceManager.h"
+#include "store/SessionSyncInterface.h"
 #include "tracking/AppTracker.h"
 #include "tracking/WebsiteTrackingServer.h"
 
@@ -52,6 +53,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <future>
 
@@ -79,12 +81,28 @@ public:
         , groups({account, clock, scheduler})
     {}
     bool isStarted() const override { return started; }
-    void goOffline() override { ++offlineCalls; }
+    // Answered after offlineAnswerMs (never when negative).
+    void goOffline(std::function<void()> done) override
+    {
+        ++offlineCalls;
+        if (order)
+            *order << QStringLiteral("offline sent");
+        if (offlineAnswerMs >= 0)
+            QTimer::singleShot(offlineAnswerMs, &activity, [this, done] {
+                if (order)
+                    *order << QStringLiteral("offline answered");
+                done();
+            });
+    }
+    bool isPublishing() const override { return publishing; }
     FriendServiceInterface *friendService() const override { return &friends; }
     RealtimeActivityService *activityService() const override { return &activity; }
     GroupSessionService *groupSessionService() const override { return &groups; }
     bool started;
     int offlineCalls = 0;
+    int offlineAnswerMs = 0;
+    bool publishing = false;
+    QStringList *order = nullptr;
     FakeSocialAccount account;
     mutable FriendService friends;
     mutable RealtimeActivityService activity;
@@ -131,6 +149,32 @@ public:
     bool coversSignIn() const override { return covers; }
     int runs = 0;
     bool covers = false;
+};
+
+// The upload seam of the store, answering after answerMs (never when negative).
+class DelayedSessionSync final : public QObject, public SessionSyncInterface
+{
+public:
+    explicit DelayedSessionSync(QStringList &order)
+        : order(order)
+    {}
+    bool isAuthenticated() const override { return true; }
+    void syncFocusSession(const FocusSession &session, std::function<void(bool)> completion) override
+    {
+        order << QStringLiteral("upload sent");
+        pending.append(session.id);
+        if (answerMs >= 0)
+            QTimer::singleShot(answerMs, this, [this, id = session.id, completion] {
+                pending.removeOne(id);
+                order << QStringLiteral("upload answered");
+                completion(true);
+            });
+    }
+    void queueUnfinishedUploads() override { queued += pending; }
+    QStringList &order;
+    int answerMs = 0;
+    QList<QUuid> pending;
+    QList<QUuid> queued;
 };
 
 class AppDelegateTest : public ::testing::Test
@@ -223,7 +267,7 @@ protected:
     {
         delegate = std::make_unique<AppDelegate>(
             AppDelegate::Services{scheduler, env.defaults(), NotificationCenter::defaultCenter(), bundle, desktop,
-                                  &events, realStore.get(), authManager.get()},
+                                  &events, realStore.get(), authManager.get(), quitWait},
             factories());
         delegate->applicationDidFinishLaunching();
     }
@@ -250,6 +294,7 @@ protected:
     WebsiteTrackingServer server{clock, scheduler, 0};
     bool analyticsConfigured = false;
     bool socialStarted = false;
+    std::chrono::milliseconds quitWait = AppDelegate::kQuitNetworkWait;
 
     QStringList order;
     QMenu *menuGivenToStatusBar = nullptr;
@@ -501,6 +546,77 @@ TEST_F(AppDelegateTest, TerminationSavesWithoutReplacingTheFileWithTheHistoryInM
     delegate.reset();
     engineStore = &fakeStore;
     realStore.reset();
+}
+
+// Friends must not see the person focusing after the program has gone: the quit
+// waits, briefly, for the last session's upload (and the feed work it starts), then
+// for the "offline" status; what has not gone by then is queued.
+TEST_F(AppDelegateTest, TerminationWaitsBrieflyForTheLastUploadThenForTheOfflineStatus)
+{
+    struct Case
+    {
+        const char *name;
+        int uploadAnswerMs;
+        int offlineAnswerMs;
+        QStringList expected;
+        bool queued;
+    };
+    const Case cases[] = {
+        {"the backend answers", 50, 50, {"upload sent", "upload answered", "offline sent", "offline answered"}, false},
+        {"the backend is silent", -1, -1, {"upload sent", "offline sent"}, true},
+    };
+    quitWait = std::chrono::milliseconds(600);
+    int run = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySecretStore secrets;
+        realStore = std::make_unique<SessionPersistenceManager>(
+            SessionPersistenceManager::Services{secrets, clock, env.defaults()},
+            env.root() + "/data/Tamlo" + QString::number(++run));
+        QStringList network;
+        DelayedSessionSync sync(network);
+        sync.answerMs = c.uploadAnswerMs;
+        realStore->setSyncService(&sync);
+        EngineSessionStore adapter(*realStore);
+        engineStore = &adapter;
+        socialStarted = true;
+        launch();
+        social->order = &network;
+        social->offlineAnswerMs = c.offlineAnswerMs;
+        work(120);
+
+        QElapsedTimer quitting;
+        quitting.start();
+        delegate->applicationWillTerminate();
+        EXPECT_LT(quitting.elapsed(), 5000);
+        EXPECT_EQ(network, c.expected);
+        EXPECT_EQ(sync.queued.size(), c.queued ? 1 : 0);
+        EXPECT_EQ(
+            log.printed().contains("⚠️ [TamloApp] The backend did not answer in time; what did not go is queued"),
+            c.queued);
+
+        delegate.reset();
+        engineStore = &fakeStore;
+        realStore->setSyncService(nullptr);
+        realStore.reset();
+        log.clear();
+    }
+}
+
+TEST_F(AppDelegateTest, TheQuitWaitsForTheFeedWorkOfTheLastSessionBeforeSayingOffline)
+{
+    quitWait = std::chrono::milliseconds(2000);
+    socialStarted = true;
+    launch();
+    social->order = &order;
+    social->publishing = true; // "idle" and "session_completed" on their way
+    QTimer::singleShot(100, [&] {
+        order << "feed written";
+        social->publishing = false;
+    });
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(order.mid(order.indexOf("feed written")),
+              (QStringList{"feed written", "offline sent", "offline answered"}));
 }
 
 TEST_F(AppDelegateTest, TerminationWithoutAnEngineOrSocialServices)

@@ -104,7 +104,7 @@ TEST_F(AccountDeletion, DeletionRepliesAndWhatTheyGive)
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(sent.header("Content-Type"), "application/json");
     EXPECT_EQ(sent.header("Authorization"), "Bearer " + auth->supabaseClient()->session()->accessToken.toLatin1());
-    EXPECT_TRUE(sent.body.isEmpty());
+    EXPECT_EQ(sent.body, "{}") << "a function that parses its body must be able to";
 }
 
 TEST_F(AccountDeletion, ExportSavesTheReplyBodyAsSentInDownloads)
@@ -157,7 +157,7 @@ TEST_F(AccountDeletion, WithoutConfigurationClientOrSession)
     std::optional<QString> immediate;
     QObject context;
     AccountDeletionManager::requestDeletion(
-        &context, [&](AccountDeletionResult<QDateTime> result) { immediate = failureText(result); });
+        &context, [&](const AccountDeletionResult<QDateTime> &result) { immediate = failureText(result); });
     EXPECT_EQ(immediate, QStringLiteral("Invalid app configuration"));
     EXPECT_EQ(failureText(exportUserData()), QStringLiteral("Invalid app configuration"));
     EXPECT_TRUE(calls(AccountDeletionManager::kDeleteFunction).isEmpty());
