@@ -2,6 +2,7 @@
 
 #include "app/LaunchServices.h"
 #include "platform/NotificationCenter.h"
+#include "store/SessionPersistenceManager.h"
 #include "tracking/WebsiteTrackingServer.h"
 
 #include <QList>
@@ -26,7 +27,6 @@ class FocusViewModel;
 class LocationCategorizationManager;
 class LocationManager;
 class Scheduler;
-class SessionPersistenceManager;
 class StatusBarController;
 class SystemEvents;
 class UserDefaults;
@@ -111,8 +111,10 @@ public:
     void pauseCurrentSession();
     void handleWakeEvent();
     // Ends the running session and waits, at most kSaveWait, until the store has
-    // written every session; says on standard output whether it has.
+    // written every session; says on standard output whether it has, and if not,
+    // why and where each session is.
     void saveCurrentSession();
+    static QString saveOutcomeLine(const SessionPersistenceManager::FlushReport &report);
     void applicationWillTerminate();
     void openUrls(const QList<QUrl> &urls);
 
