@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tamlo {
@@ -84,6 +85,9 @@ std::optional<QString> unpack(const QString &archivePath, const QString &folder)
             return fail(QStringLiteral("it holds a path outside its folder."));
         if (archive_entry_hardlink(entry))
             return fail(QStringLiteral("it holds a hard link."));
+        // The modes come from the archive, but no setuid or setgid program and nothing
+        // that every user may change comes out of an update.
+        archive_entry_set_perm(entry, archive_entry_perm(entry) & ~mode_t(S_ISUID | S_ISGID | S_IWOTH));
         if (type == AE_IFLNK) {
             const char *target = archive_entry_symlink(entry);
             if (!target || !isContainedPath(QString::fromUtf8(target)))
@@ -114,6 +118,20 @@ std::optional<QString> unpack(const QString &archivePath, const QString &folder)
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
         return fail(archiveError(writer.get()));
     return std::nullopt;
+}
+
+// Removes path: a folder with everything in it, a link or a file by itself. A link
+// is never followed, wherever it stands, so nothing outside the folder is touched.
+bool removeTree(const QString &path)
+{
+    struct stat status
+    {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &status) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(status.st_mode))
+        return ::unlink(native.constData()) == 0;
+    return QDir(path).removeRecursively();
 }
 
 // The installed tree in the unpacked folder: the folder itself, or the one folder
@@ -216,7 +234,7 @@ std::optional<QString> UpdateInstallation::install(const QString &archivePath, c
     const QString target = versions + u'/' + version;
     if (QFileInfo(target).canonicalFilePath() == m_runningFolder)
         return QStringLiteral("The update would replace the running version.");
-    if (QFileInfo::exists(target) && !QDir(target).removeRecursively())
+    if (!removeTree(target))
         return QStringLiteral("The update could not be put in place: an earlier copy of it cannot be removed.");
     if (std::rename(QFile::encodeName(tree).constData(), QFile::encodeName(target).constData()) != 0)
         return QStringLiteral("The update could not be put in place: ") + systemError(errno);
@@ -229,7 +247,7 @@ std::optional<QString> UpdateInstallation::install(const QString &archivePath, c
         std::rename(link.constData(), QFile::encodeName(m_root + u'/' + kCurrentLink).constData()) != 0) {
         const int code = errno;
         ::unlink(link.constData());
-        QDir(target).removeRecursively();
+        removeTree(target);
         return QStringLiteral("The update could not be put in place: ") + systemError(code);
     }
 
@@ -238,7 +256,7 @@ std::optional<QString> UpdateInstallation::install(const QString &archivePath, c
     const QString runningName = QFileInfo(m_runningFolder).fileName();
     for (const QString &name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         if (name != version && name != runningName && folder.filePath(name) != staging.path())
-            QDir(folder.filePath(name)).removeRecursively();
+            removeTree(folder.filePath(name));
     }
     return std::nullopt;
 }
