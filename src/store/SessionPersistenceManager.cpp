@@ -56,6 +56,15 @@ qint64 latestMsOf(const FocusSession &session)
     return std::max(session.startTime.toMSecsSinceEpoch(), session.endTime.toMSecsSinceEpoch());
 }
 
+std::vector<QUuid> idsOf(const std::vector<FocusSession> &sessions)
+{
+    std::vector<QUuid> ids;
+    ids.reserve(sessions.size());
+    for (const FocusSession &session : sessions)
+        ids.push_back(session.id);
+    return ids;
+}
+
 bool containsId(const std::vector<FocusSession> &sessions, const QUuid &id)
 {
     return std::any_of(sessions.begin(), sessions.end(), [&](const FocusSession &s) { return s.id == id; });
@@ -452,10 +461,7 @@ void SessionPersistenceManager::joinPendingFiles(const QByteArray &key)
                 }
             }
             if (joined) {
-                std::vector<QUuid> ids;
-                for (const FocusSession &session : sessions)
-                    ids.push_back(session.id);
-                removeWaiting(owner, ids);
+                removeWaiting(owner, idsOf(sessions));
                 if (damaged)
                     moveAside(pending);
                 else
@@ -671,6 +677,7 @@ void SessionPersistenceManager::setAsideUnreadable(const QString &owner, Content
             sideRanges.clear();
         }
     }
+    records.reserve(sideRanges.size() + unreadable.size());
     for (const Range &range : sideRanges)
         records.push_back(QByteArrayView(side).sliced(range.offset, range.length));
     for (const size_t i : unreadable) {
@@ -860,7 +867,7 @@ std::vector<FocusSession> SessionPersistenceManager::loadStep(const QString &own
 }
 
 SessionPersistenceManager::SaveResult
-SessionPersistenceManager::appendStep(const QString &owner, std::vector<FocusSession> sessions, bool printLines)
+SessionPersistenceManager::appendStep(const QString &owner, const std::vector<FocusSession> &sessions, bool printLines)
 {
     Content content = readSessionFile(owner, false);
     std::set<QUuid> added;
@@ -960,10 +967,7 @@ SessionPersistenceManager::SaveResult SessionPersistenceManager::sealForLater(co
         setProblem(m_crypto.lastProblem() + QStringLiteral("; ") + error);
         return SaveResult::notSaved;
     }
-    std::vector<QUuid> ids;
-    for (const FocusSession &session : unsealed)
-        ids.push_back(session.id);
-    markSealed(owner, ids);
+    markSealed(owner, idsOf(unsealed));
     return SaveResult::keptSealed;
 }
 
@@ -1243,10 +1247,7 @@ SessionPersistenceManager::FlushReport SessionPersistenceManager::flush(std::chr
         for (auto it = unsealed.cbegin(); it != unsealed.cend(); ++it) {
             QString error;
             if (appendToPendingFile(it.key(), *it, &error)) {
-                std::vector<QUuid> ids;
-                for (const FocusSession &session : *it)
-                    ids.push_back(session.id);
-                markSealed(it.key(), ids);
+                markSealed(it.key(), idsOf(*it));
             }
         }
     }
@@ -1559,10 +1560,7 @@ void SessionPersistenceManager::adoptLocalSessions(const QString &owner)
             TAMLO_DEBUG(QStringLiteral("[Persistence] Local sessions kept: the user's file cannot be read"));
         } else if (writeSessionFile(owner, mine, {}, localSessions)) {
             QFile::remove(sessionFilePath(kLocalOwner));
-            std::vector<QUuid> ids;
-            for (const FocusSession &session : localSessions)
-                ids.push_back(session.id);
-            removeWaiting(kLocalOwner, ids);
+            removeWaiting(kLocalOwner, idsOf(localSessions));
             TAMLO_DEBUG(QStringLiteral("[Persistence] Adopted ") + QString::number(localSessions.size()) +
                         QStringLiteral(" local sessions for user ") + ownerForLog(owner));
         }

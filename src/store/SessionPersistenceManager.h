@@ -276,7 +276,7 @@ private:
     void markSyncedOrReplace(const QString &owner, const QSet<QUuid> &ids, const QDateTime &syncedAt,
                              const std::optional<FocusSession> &replacement);
     std::vector<FocusSession> loadStep(const QString &owner);
-    SaveResult appendStep(const QString &owner, std::vector<FocusSession> sessions, bool printLines);
+    SaveResult appendStep(const QString &owner, const std::vector<FocusSession> &sessions, bool printLines);
     SaveResult sealForLater(const QString &owner, const std::vector<FocusSession> &sessions);
     void retryWaiting();
     void changeUserStep(const std::optional<QString> &userId, const QString &owner);

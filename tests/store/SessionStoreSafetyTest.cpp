@@ -79,7 +79,7 @@ protected:
     FocusSession establishedHome()
     {
         store->setActiveUser(kUserA);
-        const FocusSession first = makeSession(clock.now().addDays(-1));
+        FocusSession first = makeSession(clock.now().addDays(-1));
         store->appendSession(first);
         EXPECT_TRUE(store->flush());
         return first;

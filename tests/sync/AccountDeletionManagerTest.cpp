@@ -194,7 +194,7 @@ TEST_F(AccountDeletion, WithoutConfigurationClientOrSession)
     std::optional<QString> immediate;
     QObject context;
     AccountDeletionManager::requestDeletion(
-        &context, [&](AccountDeletionResult<QDateTime> result) { immediate = failureText(result); });
+        &context, [&](const AccountDeletionResult<QDateTime> &result) { immediate = failureText(result); });
     EXPECT_EQ(immediate, QStringLiteral("Invalid app configuration"));
     EXPECT_EQ(failureText(exportUserData()), QStringLiteral("Invalid app configuration"));
     EXPECT_TRUE(calls(AccountDeletionManager::kDeleteFunction).isEmpty());

@@ -28,7 +28,7 @@ protected:
     // markup, so this is the text as the tooltip renders it.
     QString shownToolTip() const
     {
-        const QString tip = view.errorLabel()->toolTip();
+        QString tip = view.errorLabel()->toolTip();
         if (!Qt::mightBeRichText(tip))
             return tip;
         QTextDocument document;
