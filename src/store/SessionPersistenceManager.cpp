@@ -428,6 +428,8 @@ void SessionPersistenceManager::joinPendingFiles(const QByteArray &key)
     const QDir users(m_productFolder + QStringLiteral("/Users"));
     for (const QString &owner : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString pending = ownerFolderPath(owner) + u'/' + kPendingFileName;
+        // Not added to while it is read and taken away (the quit may seal from the main thread).
+        std::unique_lock pendingLock(m_pendingFileMutex);
         if (QFileInfo::exists(pending)) {
             std::vector<FocusSession> sessions;
             bool damaged = !privateKey;
@@ -468,6 +470,7 @@ void SessionPersistenceManager::joinPendingFiles(const QByteArray &key)
                     QFile::remove(pending);
             }
         }
+        pendingLock.unlock();
         // This launch's running session: its checkpoint now goes where checkpoints go.
         const QString pendingCheckpoint = ownerFolderPath(owner) + u'/' + kPendingCheckpointFileName;
         if (m_checkpointsThisLaunch.contains(pendingCheckpoint) && QFileInfo::exists(pendingCheckpoint)) {
