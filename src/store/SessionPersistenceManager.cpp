@@ -808,42 +808,42 @@ bool SessionPersistenceManager::writeSessionFile(const QString &owner, const Con
 }
 
 bool SessionPersistenceManager::writeSessions(const QString &owner, const std::vector<FocusSession> &sessions,
-                                              const Content &base, const std::vector<FocusSession> &baseSessions)
+                                              const Content &base, const std::vector<qsizetype> &origin)
 {
-    // The records that did not change are written back as they were.
-    QHash<QUuid, size_t> readable;
-    for (size_t i = 0; i < base.records.size(); ++i) {
-        if (base.records[i].readable())
-            readable.insert(base.records[i].id, i);
-    }
-    Content draft;
-    draft.state = FileState::ok;
-    draft.unreadableSetAside = base.unreadableSetAside;
-    std::vector<QByteArray> parts;
-    parts.reserve(sessions.size() + base.records.size());
+    // A session that came from the file unchanged is written back as it was: origin
+    // gives its position among the file's readable records.
+    std::vector<size_t> readableRecords;
+    readableRecords.reserve(base.records.size());
+    std::vector<QByteArray> encoded;
+    encoded.reserve(sessions.size());
+    std::vector<QByteArrayView> views;
+    views.reserve(sessions.size() + base.records.size());
     std::vector<Record> records;
+    records.reserve(sessions.size() + base.records.size());
     for (size_t i = 0; i < base.records.size(); ++i) {
-        if (!base.records[i].readable()) {
-            parts.emplace_back(base.bytesOf(i).toByteArray());
+        if (base.records[i].readable()) {
+            readableRecords.push_back(i);
+        } else if (!base.unreadableSetAside) {
+            views.push_back(base.bytesOf(i));
             records.push_back(base.records[i]);
         }
     }
-    QHash<QUuid, const FocusSession *> before;
-    for (const FocusSession &session : baseSessions)
-        before.insert(session.id, &session);
-    for (const FocusSession &session : sessions) {
-        const auto index = readable.constFind(session.id);
-        const auto old = before.constFind(session.id);
-        if (index != readable.constEnd() && old != before.constEnd() && **old == session)
-            parts.emplace_back(base.bytesOf(*index).toByteArray());
-        else
-            parts.push_back(SessionDocument::encodeRecord(session));
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const FocusSession &session = sessions[i];
+        const qsizetype from = i < origin.size() ? origin[i] : -1;
+        if (from >= 0 && size_t(from) < readableRecords.size()) {
+            views.push_back(base.bytesOf(readableRecords[size_t(from)]));
+        } else {
+            encoded.push_back(SessionDocument::encodeRecord(session));
+            views.push_back(encoded.back());
+        }
         records.push_back({session.id, session.startTime.toMSecsSinceEpoch(), latestMsOf(session), {}});
     }
-    std::vector<QByteArrayView> views(parts.begin(), parts.end());
+    Content draft;
+    draft.state = FileState::ok;
     draft.document = SessionDocument::join(views);
     views.clear();
-    parts.clear();
+    encoded.clear();
     draft.ranges = SessionDocument::splitArray(draft.document);
     draft.records = std::move(records);
     return writeSessionFile(owner, draft, {}, {});
@@ -1147,24 +1147,23 @@ void SessionPersistenceManager::markSyncedOrReplace(const QString &owner, const 
 }
 
 std::optional<std::vector<FocusSession>>
-SessionPersistenceManager::mergeStep(const QString &owner, const std::vector<FocusSession> &cloud, MergePolicy policy)
+SessionPersistenceManager::mergeStep(const QString &owner, std::vector<FocusSession> cloud, MergePolicy policy)
 {
     Content content = readSessionFile(owner, true);
     std::vector<FocusSession> local = std::move(content.sessions);
-    const size_t inFile = local.size();
+    qint64 latest = std::numeric_limits<qint64>::min();
+    for (const FocusSession &session : local)
+        latest = std::max(latest, latestMsOf(session));
     for (FocusSession &waiting : waitingOf(owner)) {
         if (!containsId(local, waiting.id))
             local.push_back(std::move(waiting));
     }
-    qint64 latest = std::numeric_limits<qint64>::min();
-    for (size_t i = 0; i < inFile; ++i)
-        latest = std::max(latest, latestMsOf(local[i]));
     // The window's "now" is the one the file's own rule gives (see windowReference).
-    std::vector<FocusSession> merged = tamlo::mergeSessions(local, cloud, windowReference(owner, latest), policy);
-    if (content.state != FileState::unavailable) {
-        local.resize(inFile);
-        writeSessions(owner, merged, content, local);
-    }
+    std::vector<qsizetype> origin;
+    std::vector<FocusSession> merged =
+        takeMergedSessions(std::move(local), std::move(cloud), windowReference(owner, latest), policy, &origin);
+    if (content.state != FileState::unavailable)
+        writeSessions(owner, merged, content, origin);
     setActivity({});
     return merged;
 }
@@ -1201,7 +1200,7 @@ void SessionPersistenceManager::mergeSessions(std::vector<FocusSession> cloud, M
         return;
     }
     m_queue->async([this, owner = currentOwner(), cloud = std::move(cloud), policy, answer]() mutable {
-        answer(mergeStep(owner, cloud, policy));
+        answer(mergeStep(owner, std::move(cloud), policy));
     });
 }
 

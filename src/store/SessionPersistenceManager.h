@@ -270,8 +270,8 @@ private:
     bool writeSessionFile(const QString &owner, const Content &base, const QHash<size_t, QByteArray> &replaced,
                           const std::vector<FocusSession> &appended);
     bool writeSessions(const QString &owner, const std::vector<FocusSession> &sessions, const Content &base,
-                       const std::vector<FocusSession> &baseSessions);
-    std::optional<std::vector<FocusSession>> mergeStep(const QString &owner, const std::vector<FocusSession> &cloud,
+                       const std::vector<qsizetype> &origin);
+    std::optional<std::vector<FocusSession>> mergeStep(const QString &owner, std::vector<FocusSession> cloud,
                                                        MergePolicy policy);
     void markSyncedOrReplace(const QString &owner, const QSet<QUuid> &ids, const QDateTime &syncedAt,
                              const std::optional<FocusSession> &replacement);

@@ -300,6 +300,30 @@ TEST_F(StoreSafetyTest, OneUnreadableRecordIsSetAsideAlone)
     }
 }
 
+// A record that does not change is written back as it was, byte for byte (its keys
+// in the order a newer build wrote them, a field this build does not know): by an
+// append, a mark as synced of another session, and a merge.
+TEST_F(StoreSafetyTest, RecordsThatDoNotChangeAreWrittenBackAsTheyWere)
+{
+    store->setActiveUser(kUserA);
+    const FocusSession kept = makeSession(clock.now().addDays(-2));
+    const FocusSession other = makeSession(clock.now().addDays(-1));
+    QJsonObject object = kept.toJson();
+    object.insert(QStringLiteral("aFieldOfANewerBuild"), QStringLiteral("kept"));
+    const QByteArray record = "  " + QJsonDocument(object).toJson(QJsonDocument::Indented).trimmed() + "  ";
+    writeFile(sessionFile(kUserA), store->crypto().encrypt(plainDocument({record, recordOf(other)})));
+
+    store->appendSession(makeSession(clock.now().addSecs(-600)));
+    store->markSynced({other.id}, clock.now());
+    ASSERT_TRUE(store->flush());
+    EXPECT_TRUE(store->crypto().decrypt(readFile(sessionFile(kUserA))).contains(record.trimmed()));
+    const auto merged =
+        store->mergeSessions({makeSession(clock.now().addDays(-3))}, MergePolicy::newerSyncWins, store->authEpoch());
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->size(), 4u);
+    EXPECT_TRUE(store->crypto().decrypt(readFile(sessionFile(kUserA))).contains(record.trimmed()));
+}
+
 TEST(SessionDocument, SplitsAnArrayIntoItsRecordsWithoutDecodingThem)
 {
     const QByteArray document = R"( [ {"a":"]},[\"{"} , [1,[2]],"x\\",3 ,{} ] )";
