@@ -263,7 +263,7 @@ QWidget *friendsCard(ScreenContext &context, FriendsScene scene)
             };
             FriendLiveActivity anaLive = live(ana, ActivityStatus::focusing, 300);
             anaLive.currentCategory = QStringLiteral("Coding");
-            anaLive.currentApp = QStringLiteral("Xcode");
+            anaLive.currentApp = QStringLiteral("VS Code");
             anaLive.elapsedSeconds = 52 * 60;
             FriendLiveActivity danLive = live(dan, ActivityStatus::focusing, 60);
             danLive.currentCategory = QStringLiteral("Writing");
@@ -322,14 +322,14 @@ void addDashboardScreens(ScreenList &screens)
                                                          {"hover", DepthScene::hover}};
     for (const auto &[name, scene] : depth) {
         screens.add(QStringLiteral("dashboard/focus-depth-") + QLatin1String(name),
-                    [scene](ScreenContext &context) { return depthCard(context, scene); });
+                    [scene = scene](ScreenContext &context) { return depthCard(context, scene); });
     }
     const std::pair<const char *, FriendsScene> friends[] = {{"signed-out", FriendsScene::signedOut},
                                                              {"no-friends", FriendsScene::noFriends},
                                                              {"mixed-group", FriendsScene::mixed}};
     for (const auto &[name, scene] : friends) {
         screens.add(QStringLiteral("dashboard/friends-") + QLatin1String(name),
-                    [scene](ScreenContext &context) { return friendsCard(context, scene); });
+                    [scene = scene](ScreenContext &context) { return friendsCard(context, scene); });
     }
 }
 

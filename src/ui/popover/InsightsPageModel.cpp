@@ -35,6 +35,7 @@ InsightsPageModel::InsightsPageModel(Services services, FocusEngineInterface *vi
     , m_scheduler(services.scheduler)
     , m_cache(services.cache)
     , m_makeEngine(std::move(services.makeEngine))
+    , m_localMode(services.localMode)
     , m_viewModel(viewModel)
 {
     if (viewModel)
@@ -81,9 +82,11 @@ void InsightsPageModel::loadInsightsOnce()
 {
     if (m_hasLoadedInsights)
         return;
-    m_cachedLookingAhead = lookingAheadInsight();
-    m_cachedObservedPatterns = observedPatterns();
-    generateWeeklyInsights();
+    if (!m_localMode) {
+        m_cachedLookingAhead = lookingAheadInsight();
+        m_cachedObservedPatterns = observedPatterns();
+        generateWeeklyInsights();
+    }
     m_hasLoadedInsights = true;
     emit changed();
 }
@@ -172,7 +175,7 @@ void InsightsPageModel::generateWeeklyInsights()
     m_isGeneratingWeeklyInsights = true;
     const QPointer<InsightsPageModel> self(this);
     generator->generateWeeklyHeadlines(sessionsOfLastSevenDays(sessions, m_clock.now()), {},
-                                       [self](WeeklyHeadlines headlines) {
+                                       [self](const WeeklyHeadlines &headlines) {
                                            if (!self)
                                                return;
                                            self->later([self, headlines] { self->applyWeeklyInsights(headlines); });
@@ -192,7 +195,7 @@ void InsightsPageModel::applyWeeklyInsights(const WeeklyHeadlines &headlines)
 
 void InsightsPageModel::regenerateInsights()
 {
-    if (m_isRegeneratingInsights)
+    if (m_isRegeneratingInsights || m_localMode)
         return;
     m_isRegeneratingInsights = true;
     m_cachedLookingAhead.reset();
