@@ -56,6 +56,30 @@ QString addressForLog(const QUrl &url)
 
 } // namespace
 
+QString AppDelegate::saveOutcomeLine(const SessionPersistenceManager::FlushReport &report)
+{
+    if (report.allSaved())
+        return QStringLiteral("✅ [TamloApp] Sessions saved before system event");
+    QString line = !report.finished     ? QStringLiteral("⚠️ [TamloApp] Sessions not saved in time")
+                   : report.unsaved > 0 ? QStringLiteral("❌ [TamloApp] Sessions could not be saved")
+                                        : QStringLiteral("⚠️ [TamloApp] Sessions kept sealed for later");
+    if (!report.problem.isEmpty())
+        line += QStringLiteral(" (") + report.problem + u')';
+    QStringList what;
+    if (report.keptSealed > 0)
+        what << QString::number(report.keptSealed) +
+                    QStringLiteral(" sealed until the session key can be had, then they join the history");
+    if (report.unsaved == 1 && report.checkpointKept)
+        what << QStringLiteral("the running session stays in its checkpoint for the next start");
+    else if (report.unsaved > 0)
+        what << QString::number(report.unsaved) + QStringLiteral(" lost when the program ends") +
+                    (report.checkpointKept ? QStringLiteral(" but the last one, which stays in its checkpoint")
+                                           : QString());
+    if (what.isEmpty())
+        what << QStringLiteral("no session waits to be written");
+    return line + QStringLiteral("; ") + what.join(QStringLiteral("; "));
+}
+
 AppDelegate::AppDelegate(Services services, Factories factories, QObject *parent)
     : QObject(parent)
     , m_services(services)
@@ -308,19 +332,13 @@ void AppDelegate::saveCurrentSession()
     m_focusViewModel->endCurrentSessionIfActive();
     log::print(QStringLiteral("💾 [TamloApp] Saving ") + QString::number(m_focusViewModel->sessionHistory().size()) +
                QStringLiteral(" sessions synchronously..."));
-    // A keyring that prompts or does not answer must not hold the quit or the power-off:
-    // what cannot be sealed in time stays in its checkpoint for the next start.
-    const std::optional<bool> written =
-        m_services.sessionStore ? m_services.sessionStore->flush(kSaveWait) : std::optional<bool>(true);
-    if (!written) {
-        log::print(QStringLiteral("⚠️ [TamloApp] Sessions not saved in time (the keyring does not answer); "
-                                  "the running session stays in its checkpoint for the next start"));
-    } else if (!*written) {
-        log::print(QStringLiteral("❌ [TamloApp] Sessions could not be saved; "
-                                  "the running session stays in its checkpoint for the next start"));
-    } else {
-        log::print(QStringLiteral("✅ [TamloApp] Sessions saved before system event"));
-    }
+    // A keyring that prompts or a file that does not answer must not hold the quit or
+    // the power-off: the store says what it could not write in time, and why.
+    SessionPersistenceManager::FlushReport report;
+    report.finished = true;
+    if (m_services.sessionStore)
+        report = m_services.sessionStore->flush(kSaveWait);
+    log::print(saveOutcomeLine(report));
 }
 
 void AppDelegate::applicationWillTerminate()

@@ -2,6 +2,7 @@
 
 #include "app/LaunchServices.h"
 #include "platform/NotificationCenter.h"
+#include "store/SessionPersistenceManager.h"
 #include "tracking/WebsiteTrackingServer.h"
 
 #include <QDeadlineTimer>
@@ -27,7 +28,6 @@ class FocusViewModel;
 class LocationCategorizationManager;
 class LocationManager;
 class Scheduler;
-class SessionPersistenceManager;
 class StatusBarController;
 class SystemEvents;
 class UserDefaults;
@@ -116,8 +116,10 @@ public:
     void pauseCurrentSession();
     void handleWakeEvent();
     // Ends the running session and waits, at most kSaveWait, until the store has
-    // written every session; says on standard output whether it has.
+    // written every session; says on standard output whether it has, and if not,
+    // why and where each session is.
     void saveCurrentSession();
+    static QString saveOutcomeLine(const SessionPersistenceManager::FlushReport &report);
     // Flushes analytics, saves the running session, then waits at most
     // quitNetworkWait for its upload and feed event and, after them, for the
     // "offline" status, so friends do not see the person focusing after the program

@@ -113,8 +113,19 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     QApplication::setWindowIcon(applicationIcon(locations.dataHome(), applicationId));
 
     QtKeychainSecretStore secrets;
-    SessionPersistenceManager sessionStore({secrets, clock, defaults, &notificationCenter},
-                                           locations.productFolderPath());
+    auto ownedStore = std::make_unique<SessionPersistenceManager>(
+        SessionPersistenceManager::Services{secrets, clock, defaults, &notificationCenter},
+        locations.productFolderPath());
+    SessionPersistenceManager &sessionStore = *ownedStore;
+    // Last of all at the end: a store worker stuck on a file that never answers is not
+    // waited for; it is left to the end of the process.
+    const auto stopStore = qScopeGuard([&ownedStore] {
+        if (!ownedStore->stopWithin(std::chrono::seconds(2))) {
+            log::print(
+                QStringLiteral("⚠️ [TamloApp] The session store is still busy; the program ends without it"));
+            (void)ownedStore.release(); // left running on purpose
+        }
+    });
     EngineSessionStore engineStore(sessionStore);
 
     QNetworkAccessManager network;

@@ -633,7 +633,8 @@ void FocusViewModel::checkContinuationWindow()
 // ---------------------------------------------------------------------------------
 // Ending and saving
 
-void FocusViewModel::saveCurrentSessionAt(const QDateTime &end, const QDateTime &now)
+void FocusViewModel::saveCurrentSessionAt(const QDateTime &end, const QDateTime &now,
+                                          SessionPersistenceManagerInterface::SaveOutcome outcome)
 {
     log::print(QStringLiteral("💾 [FocusViewModel] saveCurrentSession() called"));
     if (!m_sessionStartTime) {
@@ -645,7 +646,8 @@ void FocusViewModel::saveCurrentSessionAt(const QDateTime &end, const QDateTime 
     FocusSession session;
     session.id = newUuid();
     session.startTime = start;
-    session.endTime = end;
+    // A wall clock set back during the session must not end it before it began.
+    session.endTime = std::max(end, start);
     session.activeDuration = m_activeSeconds;
     if (m_deep1ReachedTime)
         session.timeToDeep1 = secondsBetween(start, *m_deep1ReachedTime);
@@ -654,7 +656,7 @@ void FocusViewModel::saveCurrentSessionAt(const QDateTime &end, const QDateTime 
     if (!m_appUsage.isEmpty())
         session.appUsageBreakdown = m_appUsage;
     session.location = m_sessionLocationDisplayString;
-    const double wall = secondsBetween(start, end);
+    const double wall = secondsBetween(start, session.endTime);
     session.wasFragmented = m_sessionBreakCount == 0 && wall > 0 && m_activeSeconds / wall < kFragmentedRatio;
     session.breakTime = m_totalBreakTime;
     session.breakCount = m_sessionBreakCount;
@@ -682,7 +684,7 @@ void FocusViewModel::saveCurrentSessionAt(const QDateTime &end, const QDateTime 
 
     log::print(QStringLiteral("💾 [FocusViewModel] Calling saveAndSyncSession..."));
     // The store deletes the checkpoint once the session is in its file.
-    m_store.saveAndSyncSession(session, false);
+    m_store.saveAndSyncSession(session, false, std::move(outcome));
     m_lastCheckpointTime.reset();
 
     if (m_onSessionEnd)
@@ -775,7 +777,22 @@ void FocusViewModel::endCurrentSessionIfActive()
     }
     log::print(QStringLiteral("✅ [FocusViewModel] Session qualifies for save, finalizing..."));
     m_currentSessionFinalized = true;
-    saveCurrentSessionAt(now, now);
+    // What became of it is said once the store knows.
+    saveCurrentSessionAt(now, now, [](SessionPersistenceManagerInterface::SaveResult result, const QString &problem) {
+        switch (result) {
+        case SessionPersistenceManagerInterface::SaveResult::saved:
+            log::print(QStringLiteral("✅ [FocusViewModel] Session ended and saved"));
+            break;
+        case SessionPersistenceManagerInterface::SaveResult::keptSealed:
+            log::print(QStringLiteral("⚠️ [FocusViewModel] Session ended and kept sealed until the session key can "
+                                      "be had (") +
+                       problem + u')');
+            break;
+        case SessionPersistenceManagerInterface::SaveResult::notSaved:
+            log::print(QStringLiteral("❌ [FocusViewModel] Session ended but not saved (") + problem + u')');
+            break;
+        }
+    });
 
     // The program is about to stop: only what a second call would test is reset.
     m_sessionStartTime.reset();
@@ -788,7 +805,6 @@ void FocusViewModel::endCurrentSessionIfActive()
     m_timeInDeep2Deep3 = 0;
     setDeep1ReachedTime(std::nullopt);
     m_maxLevelReached = FocusLevel::idle;
-    log::print(QStringLiteral("✅ [FocusViewModel] Session ended and saved"));
 }
 
 void FocusViewModel::resetSessionState()

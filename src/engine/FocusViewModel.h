@@ -145,7 +145,8 @@ private:
     void updateFocusLevelAt(const QDateTime &now);
     bool plateauShownOnDayOf(const QDateTime &now) const;
     void startSessionAt(const QDateTime &now);
-    void saveCurrentSessionAt(const QDateTime &end, const QDateTime &now);
+    void saveCurrentSessionAt(const QDateTime &end, const QDateTime &now,
+                              SessionPersistenceManagerInterface::SaveOutcome outcome = {});
     void saveCheckpointAt(const QDateTime &now);
     void recordAppSwitch();
     void resetSessionState();

@@ -6,14 +6,18 @@
 #include "platform/Clock.h"
 #include "platform/Locations.h"
 #include "platform/Log.h"
+#include "platform/PrivateFile.h"
 #include "sync/RowCoding.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace tamlo {
 
@@ -69,6 +73,23 @@ void callFunction(const QString &name, const QByteArray &method, const QString &
         Qt::QueuedConnection);
 }
 
+// An export without any data: objects and lists with nothing but empty objects,
+// empty lists and nulls in them.
+bool holdsNothing(const QJsonValue &value)
+{
+    if (value.isNull() || value.isUndefined())
+        return true;
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        return std::all_of(object.begin(), object.end(), [](const QJsonValue &member) { return holdsNothing(member); });
+    }
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::all_of(array.begin(), array.end(), [](const QJsonValue &item) { return holdsNothing(item); });
+    }
+    return false;
+}
+
 } // namespace
 
 QString AccountDeletionError::description() const
@@ -82,6 +103,8 @@ QString AccountDeletionError::description() const
         return QStringLiteral("Not authenticated");
     case Kind::invalidResponse:
         return QStringLiteral("Invalid server response");
+    case Kind::emptyExport:
+        return QStringLiteral("The export holds no data");
     case Kind::unknown:
         break;
     }
@@ -154,19 +177,31 @@ void AccountDeletionManager::exportUserData(QObject *context, ExportCompletion c
                          completion(AccountDeletionError{AccountDeletionError::Kind::invalidConfiguration, {}});
                          return;
                      }
+                     // JSON is indented for the person reading it; anything else is kept as sent.
+                     QByteArray contents = response.body;
+                     QJsonParseError parseError{};
+                     const QJsonDocument document = QJsonDocument::fromJson(response.body, &parseError);
+                     const bool isJson = parseError.error == QJsonParseError::NoError;
+                     if (contents.trimmed().isEmpty() ||
+                         (isJson && holdsNothing(document.isObject() ? QJsonValue(document.object())
+                                                                     : QJsonValue(document.array())))) {
+                         completion(AccountDeletionError{AccountDeletionError::Kind::emptyExport, {}});
+                         return;
+                     }
+                     if (isJson)
+                         contents = document.toJson(QJsonDocument::Indented);
                      const qint64 seconds = clock.now().toMSecsSinceEpoch() / 1000;
                      const QString path = QDir(folder).filePath(QStringLiteral("tamlo-data-export-") +
                                                                 QString::number(seconds) + QStringLiteral(".json"));
                      QDir().mkpath(folder);
-                     QFile file(path);
-                     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-                         file.write(response.body) != response.body.size() || !file.flush()) {
-                         const ExportFileError error{path, file.errorString()};
+                     // The person's whole account: owner-only, and whole or not at all.
+                     QString reason;
+                     if (!writePrivateFile(path, contents, &reason)) {
+                         const ExportFileError error{path, reason};
                          TAMLO_DEBUG(failureLine + error.description());
                          completion(AccountDeletionFailure(error));
                          return;
                      }
-                     file.close();
                      TAMLO_DEBUG(QStringLiteral("✅ [AccountDeletion] Data exported to ") + path);
                      completion(path);
                  });

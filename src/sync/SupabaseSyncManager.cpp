@@ -484,14 +484,8 @@ void SupabaseSyncManager::markSessionsSynced(const QList<FocusSessionDTO> &rows)
     }
     if (ids.isEmpty())
         return;
-    const QDateTime now = m_services.clock.now();
-    for (FocusSession session : m_store->loadSessions()) {
-        if (!ids.contains(session.id))
-            continue;
-        ids.remove(session.id); // the first copy, as the store replaces
-        session.lastSyncedAt = now;
-        m_store->replaceSession(session);
-    }
+    // Marked on the store's worker, in the file as it is then.
+    m_store->markSynced(ids, m_services.clock.now());
 }
 
 void SupabaseSyncManager::processOperation(const SyncOperation &operation, UploadCompletion completion)

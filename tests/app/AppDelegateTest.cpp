@@ -22,6 +22,7 @@
 #include "location/OpenStreetMapClient.h"
 #include "platform/BundleInfo.h"
 #include "platform/NotificationNames.h"
+#include "platform/Uuid.h"
 #include "social/FriendService.h"
 #include "social/GroupSessionService.h"
 #include "social/RealtimeActivityService.h"
@@ -55,7 +56,13 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <atomic>
 #include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QDir>
@@ -441,6 +448,122 @@ TEST_F(AppDelegateTest, PowerOffEndsTheSessionAndWaitsForTheStore)
     EXPECT_TRUE(printed.contains("✅ [TamloApp] Sessions saved before system event"));
     // Power-off is not termination: the observers stay.
     EXPECT_EQ(events.observerCount(), 5);
+}
+
+// A keyring that is locked for the whole run: the session that ends at the quit is
+// sealed for later, and the line says so instead of pointing to a checkpoint that
+// was never written.
+TEST_F(AppDelegateTest, TerminationSaysTheSessionIsSealedForLaterWhenTheKeyringIsLocked)
+{
+    MemorySecretStore secrets;
+    const QString folder = env.root() + "/data/Tamlo";
+    {
+        // An earlier run with the keyring open: the key, and the pair that seals what waits.
+        SessionPersistenceManager earlier({secrets, clock, env.defaults()}, folder);
+        FocusSession yesterday;
+        yesterday.id = newUuid();
+        yesterday.startTime = clock.now().addDays(-1);
+        yesterday.endTime = yesterday.startTime.addSecs(900);
+        yesterday.activeDuration = 800;
+        earlier.appendSession(yesterday);
+        ASSERT_TRUE(earlier.flush());
+    }
+    secrets.failWith(SecretStore::Status::Locked);
+    realStore = std::make_unique<SessionPersistenceManager>(
+        SessionPersistenceManager::Services{secrets, clock, env.defaults()}, folder);
+    EngineSessionStore adapter(*realStore);
+    engineStore = &adapter;
+    launch();
+    work(120);
+
+    delegate->applicationWillTerminate();
+    const QString printed = log.printed().join('\n');
+    EXPECT_TRUE(
+        printed.contains("⚠️ [TamloApp] Sessions kept sealed for later (the keyring did not give the session "
+                         "key (scripted failure)); 1 sealed until the session key can be had, then they join "
+                         "the history"))
+        << printed.toStdString();
+    EXPECT_TRUE(
+        printed.contains("⚠️ [FocusViewModel] Session ended and kept sealed until the session key can be had"))
+        << printed.toStdString();
+    EXPECT_FALSE(printed.contains("checkpoint")) << printed.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/Users/local/sessions.pending"));
+    realStore.reset();
+}
+
+// A FIFO where the sessions file should be neither holds the quit nor has the keyring
+// blamed for it.
+TEST_F(AppDelegateTest, TerminationIsNotHeldByAFifoInPlaceOfTheSessionsFile)
+{
+    MemorySecretStore secrets;
+    const QString folder = env.root() + "/data/Tamlo";
+    const QString fifo = folder + "/Users/local/sessions.json";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(fifo).path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Should anything wait on it after all, the watchdog lets it go and says so.
+    std::atomic<bool> done{false};
+    std::atomic<bool> neededTheWatchdog{false};
+    std::thread watchdog([&] {
+        for (int waited = 0; waited < 300 && !done; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!done) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                neededTheWatchdog = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const auto stopWatchdog = qScopeGuard([&] {
+        done = true;
+        watchdog.join();
+    });
+    realStore = std::make_unique<SessionPersistenceManager>(
+        SessionPersistenceManager::Services{secrets, clock, env.defaults()}, folder);
+    EngineSessionStore adapter(*realStore);
+    engineStore = &adapter;
+    launch();
+    work(120);
+
+    delegate->applicationWillTerminate();
+    EXPECT_FALSE(neededTheWatchdog);
+    const QString printed = log.printed().join('\n');
+    EXPECT_TRUE(printed.contains("✅ [TamloApp] Sessions saved before system event")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("sessions.json is not a regular file")) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("keyring")) << printed.toStdString();
+    realStore.reset();
+}
+
+// The line termination prints, for each thing the store can report.
+TEST(AppDelegateSaveLine, SaysWhereEverySessionIs)
+{
+    using Report = SessionPersistenceManager::FlushReport;
+    struct Case
+    {
+        Report report;
+        QString line;
+    };
+    const Case cases[] = {
+        {{true, 0, 0, false, {}}, "✅ [TamloApp] Sessions saved before system event"},
+        {{false, 1, 0, true, "waiting for the keyring"},
+         "⚠️ [TamloApp] Sessions not saved in time (waiting for the keyring); the running session stays in its "
+         "checkpoint for the next start"},
+        {{false, 0, 2, false, "reading sessions.json"},
+         "⚠️ [TamloApp] Sessions not saved in time (reading sessions.json); 2 sealed until the session key can be "
+         "had, "
+         "then they join the history"},
+        {{true, 2, 0, false, "sessions.json: No space left on device"},
+         "❌ [TamloApp] Sessions could not be saved (sessions.json: No space left on device); 2 lost when the program "
+         "ends"},
+        {{true, 0, 1, false, "no keyring answers"},
+         "⚠️ [TamloApp] Sessions kept sealed for later (no keyring answers); 1 sealed until the session key can be "
+         "had, then they join the history"},
+        {{false, 0, 0, false, "reading sessions.json"},
+         "⚠️ [TamloApp] Sessions not saved in time (reading sessions.json); no session waits to be written"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AppDelegate::saveOutcomeLine(c.report), c.line);
 }
 
 TEST_F(AppDelegateTest, TerminationWaitsForASilentKeyringOnlyAFewSeconds)
