@@ -9,8 +9,8 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/popover/SessionCardRules.h"
 #include "ui/popover/SessionWidgets.h"
+#include "ui/shared/SessionCardRules.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -4,8 +4,8 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/popover/InsightCards.h"
 #include "ui/popover/InsightsProgressSection.h"
+#include "ui/shared/InsightCards.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -3,8 +3,8 @@
 #include "engine/FocusSession.h"
 #include "insights/AIInsightEngineInterface.h"
 #include "insights/StructuredInsight.h"
-#include "ui/popover/InsightsPageRules.h"
 #include "ui/popover/InsightsProgress.h"
+#include "ui/shared/InsightsPageRules.h"
 
 #include <QDateTime>
 #include <QList>

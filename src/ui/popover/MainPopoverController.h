@@ -11,7 +11,7 @@
 #include "ui/popover/PopoverPlaceSource.h"
 #include "ui/popover/PopoverTab.h"
 #include "ui/popover/SessionExpansion.h"
-#include "ui/popover/TodayRules.h"
+#include "ui/shared/TodayRules.h"
 
 #include <QDateTime>
 #include <QObject>

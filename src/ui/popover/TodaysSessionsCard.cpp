@@ -7,9 +7,9 @@
 #include "ui/components/Typography.h"
 #include "ui/popover/CollapsibleSessionCard.h"
 #include "ui/popover/CurrentSessionCard.h"
-#include "ui/popover/SessionCardRules.h"
 #include "ui/popover/SessionExpansion.h"
 #include "ui/popover/SessionWidgets.h"
+#include "ui/shared/SessionCardRules.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/popover/TodayRules.h"
+#include "ui/shared/TodayRules.h"
 
 #include <QWidget>
 

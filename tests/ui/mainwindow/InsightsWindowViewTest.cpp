@@ -8,7 +8,7 @@
 #include "ui/mainwindow/MainWindowServices.h"
 #include "ui/mainwindow/WindowPages.h"
 #include "ui/onboarding/OnboardingManager.h"
-#include "ui/popover/InsightCards.h"
+#include "ui/shared/InsightCards.h"
 
 #include "MotionClock.h"
 #include "ViewTest.h"

@@ -6,7 +6,7 @@
 #include "ui/components/ChartScales.h"
 #include "ui/components/StatStrip.h"
 #include "ui/components/Theme.h"
-#include "ui/popover/SessionCardRules.h"
+#include "ui/shared/SessionCardRules.h"
 
 #include <QLineF>
 #include <QLocale>

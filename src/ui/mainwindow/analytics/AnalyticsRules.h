@@ -3,7 +3,7 @@
 #include "engine/AnalyticsPeriod.h"
 #include "engine/FocusSession.h"
 #include "tracking/AppCategory.h"
-#include "ui/popover/SessionCardRules.h"
+#include "ui/shared/SessionCardRules.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -12,7 +12,7 @@
 #include "ui/components/Typography.h"
 #include "ui/mainwindow/dashboard/DashboardRules.h"
 #include "ui/mainwindow/dashboard/DashboardViewModel.h"
-#include "ui/popover/CompactFocusScore.h"
+#include "ui/shared/CompactFocusScore.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -8,7 +8,7 @@
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 #include "ui/mainwindow/dashboard/DashboardViewModel.h"
-#include "ui/popover/TodayRules.h"
+#include "ui/shared/TodayRules.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "ui/mainwindow/dashboard/TimelineRules.h"
 
-#include "ui/popover/TodayRules.h"
+#include "ui/shared/TodayRules.h"
 
 #include <QStringList>
 

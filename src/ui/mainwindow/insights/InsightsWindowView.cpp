@@ -7,8 +7,8 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/popover/InsightCards.h"
-#include "ui/popover/InsightsPageRules.h"
+#include "ui/shared/InsightCards.h"
+#include "ui/shared/InsightsPageRules.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

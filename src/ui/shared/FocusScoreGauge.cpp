@@ -1,4 +1,4 @@
-#include "ui/popover/FocusScoreGauge.h"
+#include "ui/shared/FocusScoreGauge.h"
 
 #include "ui/components/Motion.h"
 #include "ui/components/Painting.h"

@@ -2,7 +2,7 @@
 // yesterday, the top applications, place and category, the texts of the summary
 // card, and the Today page's streak over calendar days (midnight and daylight saving
 // included) with its rows.
-#include "ui/popover/TodayRules.h"
+#include "ui/shared/TodayRules.h"
 
 #include "ui/components/Theme.h"
 

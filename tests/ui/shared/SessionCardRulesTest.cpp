@@ -1,7 +1,7 @@
 // The session cards' rules as tables: badges and efficiency of a finished session,
 // its border and deep work, the running session's bar, activity rows and outlook,
 // and what today's sessions card lists.
-#include "ui/popover/SessionCardRules.h"
+#include "ui/shared/SessionCardRules.h"
 
 #include "engine/FocusEngineInterface.h"
 

@@ -1,11 +1,11 @@
-#include "ui/popover/TodayRules.h"
+#include "ui/shared/TodayRules.h"
 
 #include "engine/FocusEngineInterface.h"
 #include "engine/TextFormatting.h"
 #include "insights/InsightMetrics.h"
 #include "platform/Clock.h"
 #include "ui/components/Theme.h"
-#include "ui/popover/SessionCardRules.h"
+#include "ui/shared/SessionCardRules.h"
 
 #include <QHash>
 #include <QLocale>

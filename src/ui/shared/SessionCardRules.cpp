@@ -1,4 +1,4 @@
-#include "ui/popover/SessionCardRules.h"
+#include "ui/shared/SessionCardRules.h"
 
 #include "engine/TextFormatting.h"
 #include "platform/Clock.h"

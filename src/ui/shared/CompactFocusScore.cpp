@@ -1,11 +1,11 @@
-#include "ui/popover/CompactFocusScore.h"
+#include "ui/shared/CompactFocusScore.h"
 
 #include "ui/components/ActivitySpinner.h"
 #include "ui/components/Painting.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/popover/FocusScoreGauge.h"
+#include "ui/shared/FocusScoreGauge.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
