@@ -255,6 +255,20 @@ protected:
 
 } // namespace
 
+// The tracker knows our own windows by our process and our desktop id, so that our
+// popover never takes the front from the application the person works in.
+TEST_F(AppDelegateTest, TheTrackerKnowsOurOwnWindows)
+{
+    launch();
+    AppTracker *tracker = delegate->appTracker();
+    ASSERT_TRUE(tracker);
+    EXPECT_TRUE(tracker->isOwnApplication(FrontmostApp{std::nullopt, QStringLiteral("x"),
+                                                       QCoreApplication::applicationPid()}));
+    EXPECT_TRUE(
+        tracker->isOwnApplication(FrontmostApp{QStringLiteral("com.quellhaven.tamlo"), QStringLiteral("Tamlo"), 0}));
+    EXPECT_FALSE(tracker->isOwnApplication(frontmostApp("com.apple.TextEdit", "TextEdit")));
+}
+
 TEST_F(AppDelegateTest, TheLaunchSequenceRunsInItsOrder)
 {
     EXPECT_FALSE(AppDelegate::shared());
