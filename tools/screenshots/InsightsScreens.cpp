@@ -125,7 +125,7 @@ InsightsPage *makeInsightsPage(ScreenContext &context, InsightsState state)
     }
     InsightsPage *page = scene->makePage(context.clock);
     InsightsPageModel &model = page->model();
-    model.loadInsightsOnce();
+    model.loadInsights();
     if (state == InsightsState::full && model.cachedWeeklyInsights().size() > 1)
         model.toggleInsightExpansion(model.cachedWeeklyInsights()[1].id, false);
     if (state == InsightsState::lookingAheadOpen && model.cachedLookingAhead())

@@ -77,15 +77,22 @@ ProgressData InsightsPageModel::progress() const
 // ---------------------------------------------------------------------------------
 // The one-time load
 
-void InsightsPageModel::loadInsightsOnce()
+void InsightsPageModel::loadInsights()
 {
-    if (m_hasLoadedInsights)
+    const QDate today = m_clock.now().toLocalTime().date();
+    if (!m_hasLoadedInsights || m_loadedDay != today) {
+        m_cachedLookingAhead = lookingAheadInsight();
+        m_cachedObservedPatterns = observedPatterns();
+        generateWeeklyInsights();
+        m_hasLoadedInsights = true;
+        m_loadedDay = today;
+        emit changed();
         return;
-    m_cachedLookingAhead = lookingAheadInsight();
-    m_cachedObservedPatterns = observedPatterns();
-    generateWeeklyInsights();
-    m_hasLoadedInsights = true;
-    emit changed();
+    }
+    if (m_weeklyRunFailed && !m_isGeneratingWeeklyInsights) {
+        generateWeeklyInsights();
+        emit changed();
+    }
 }
 
 std::optional<BehavioralInsight> InsightsPageModel::lookingAheadInsight()
@@ -170,6 +177,7 @@ void InsightsPageModel::generateWeeklyInsights()
     if (!generator)
         return;
     m_isGeneratingWeeklyInsights = true;
+    m_weeklyRunFailed = false;
     const QPointer<InsightsPageModel> self(this);
     generator->generateWeeklyHeadlines(sessionsOfLastSevenDays(sessions, m_clock.now()), {},
                                        [self](WeeklyHeadlines headlines) {
@@ -185,7 +193,8 @@ void InsightsPageModel::applyWeeklyInsights(const WeeklyHeadlines &headlines)
     m_cachedWeeklyInsights = headlines.insights;
     // An empty run that reached nobody is not the week's answer: the cache keeps
     // nothing and the next load asks again.
-    if (m_cache && !m_cache->saveWeeklyStructuredInsights(headlines))
+    m_weeklyRunFailed = m_cache && !m_cache->saveWeeklyStructuredInsights(headlines);
+    if (m_weeklyRunFailed)
         TAMLO_DEBUG(QStringLiteral("⚠️ [Insights] The week's insights were not stored"));
     emit changed();
 }
