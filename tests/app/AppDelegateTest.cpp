@@ -262,8 +262,8 @@ TEST_F(AppDelegateTest, TheTrackerKnowsOurOwnWindows)
     launch();
     AppTracker *tracker = delegate->appTracker();
     ASSERT_TRUE(tracker);
-    EXPECT_TRUE(tracker->isOwnApplication(FrontmostApp{std::nullopt, QStringLiteral("x"),
-                                                       QCoreApplication::applicationPid()}));
+    EXPECT_TRUE(
+        tracker->isOwnApplication(FrontmostApp{std::nullopt, QStringLiteral("x"), QCoreApplication::applicationPid()}));
     EXPECT_TRUE(
         tracker->isOwnApplication(FrontmostApp{QStringLiteral("com.quellhaven.tamlo"), QStringLiteral("Tamlo"), 0}));
     EXPECT_FALSE(tracker->isOwnApplication(frontmostApp("com.apple.TextEdit", "TextEdit")));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace tamlo;
 
 namespace {
@@ -14,7 +16,7 @@ TrackedApp app(const char *name, AppCategory category, double totalTime,
                QDateTime startTime = test::localTime(2026, 3, 10, 8, 0))
 {
     const QString id = QStringLiteral("org.example.") + QString::fromLatin1(name);
-    return TrackedApp{id, QString::fromLatin1(name), id, category, startTime, totalTime};
+    return TrackedApp{id, QString::fromLatin1(name), id, category, std::move(startTime), totalTime};
 }
 
 FocusSession session(const QDateTime &start, double activeSeconds)

@@ -69,14 +69,14 @@ TEST(FocusLevelRules, ActiveTimeAndCountdownAddUpToTheNextLevel)
 TEST(FocusLevelRules, TheLevelBarMovesWithTheActiveTime)
 {
     const std::pair<double, double> cases[] = {
-        {0, 0},          // no active time: empty
-        {0.0001, 0.25},  // the first moment of warming up: its quarter
-        {12.5, 0.375},   // halfway to deep1
-        {25, 0.5},       // deep1
-        {35, 0.625},     // halfway to deep2
-        {45, 0.75},      // deep2
-        {67.5, 0.875},   // halfway to deep3
-        {90, 1},         // deep3: full
+        {0, 0},         // no active time: empty
+        {0.0001, 0.25}, // the first moment of warming up: its quarter
+        {12.5, 0.375},  // halfway to deep1
+        {25, 0.5},      // deep1
+        {35, 0.625},    // halfway to deep2
+        {45, 0.75},     // deep2
+        {67.5, 0.875},  // halfway to deep3
+        {90, 1},        // deep3: full
         {400, 1},
     };
     for (const auto &[minutes, share] : cases)

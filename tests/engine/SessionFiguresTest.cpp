@@ -51,8 +51,8 @@ TEST(SessionFigures, TheRunningClockCountdownAndBarAgree)
         FocusLevel level;
     };
     const Case cases[] = {
-        {6, 12, FocusLevel::warmUp},           {98, 196, FocusLevel::warmUp},  {477, 954, FocusLevel::warmUp},
-        {1500, 3000, FocusLevel::deep1},       {2699, 5000, FocusLevel::deep1}, {2700, 5400, FocusLevel::deep2},
+        {6, 12, FocusLevel::warmUp},      {98, 196, FocusLevel::warmUp},   {477, 954, FocusLevel::warmUp},
+        {1500, 3000, FocusLevel::deep1},  {2699, 5000, FocusLevel::deep1}, {2700, 5400, FocusLevel::deep2},
         {5399, 10798, FocusLevel::deep2},
     };
     double lastBar = 0;

@@ -403,7 +403,7 @@ TEST_F(LiveActivity, ARealtimeChangeOfAFriendsRowCausesExactlyOneRefetch)
                                                    {QStringLiteral("status"), status},
                                                    {QStringLiteral("elapsed_seconds"), 5},
                                                    {QStringLiteral("focus_level"), 1}}),
-                           &context, [&](BackendResult<QJsonValue> result) { written = !isError(result); });
+                           &context, [&](const BackendResult<QJsonValue> &result) { written = !isError(result); });
         ASSERT_TRUE(spinUntil([&] { return written; }));
     };
     omarWrites(QStringLiteral("focusing"));

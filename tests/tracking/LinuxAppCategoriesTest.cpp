@@ -1,9 +1,9 @@
 // Linux applications sort into the categories of their counterparts in the bundle
 // table: by the desktop id the desktop reports for the application in front, and by
 // the name a session keeps for it.
+#include "tracking/LinuxAppCategories.h"
 #include "tracking/AppTracker.h"
 #include "tracking/DomainCategories.h"
-#include "tracking/LinuxAppCategories.h"
 
 #include <gtest/gtest.h>
 

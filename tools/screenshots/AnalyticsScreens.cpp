@@ -110,7 +110,7 @@ QWidget *page(ScreenContext &context, const Look &look)
     return view;
 }
 
-void addPage(ScreenList &screens, const QString &name, Look look, int height)
+void addPage(ScreenList &screens, const QString &name, const Look &look, int height)
 {
     screens.add(
         QStringLiteral("analytics/") + name, [look](ScreenContext &context) { return page(context, look); },

@@ -259,6 +259,7 @@ QWidget *coworkingPage(ScreenContext &context, int people)
     engine->clock.set(now);
     engine->setSessionActive(true);
     engine->setElapsedSeconds(2712);
+    engine->setActiveSeconds(2712);
     engine->setFocusLevel(FocusLevel::deep1);
     engine->setCurrentSessionActivityBreakdown({{AppCategory::coding, 1500},
                                                 {AppCategory::writing, 700},
@@ -454,12 +455,13 @@ void addFriendsScreens(ScreenList &screens)
     screens.add(
         QStringLiteral("friends/profile-remove-failed"),
         [](ScreenContext &context) {
-            auto *sheet = new FriendProfileView(
-                omarProfile(),
-                {{},
-                 [](FriendProfileViewModel::Outcome outcome) { outcome(QStringLiteral("Failed to remove friend")); },
-                 {}},
-                context.clock, Scheduler::main());
+            auto *sheet = new FriendProfileView(omarProfile(),
+                                                {{},
+                                                 [](const FriendProfileViewModel::Outcome &outcome) {
+                                                     outcome(QStringLiteral("Failed to remove friend"));
+                                                 },
+                                                 {}},
+                                                context.clock, Scheduler::main());
             sheet->setWindowFlags(Qt::Widget);
             sheet->model().askToRemove();
             sheet->model().confirm();

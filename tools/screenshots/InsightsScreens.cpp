@@ -33,8 +33,7 @@ public:
     InsightsPage *makePage(const Clock &clock)
     {
         return new InsightsPage(new InsightsPageModel(
-            {clock, Scheduler::main(), &cache, [this] { return std::make_unique<test::FakeAIInsightEngine>(); }},
-            focus));
+            {clock, Scheduler::main(), &cache, [] { return std::make_unique<test::FakeAIInsightEngine>(); }}, focus));
     }
 
     UserDefaults defaults;

@@ -313,7 +313,8 @@ OwnMemberCard FriendsPageViewModel::ownMemberCard() const
     }
     if (figures && figures->subject.application) {
         card.appCategory = figures->subject.category ? rawValue(*figures->subject.category) : QString();
-        card.appName = figures->subject.application->isEmpty() ? QStringLiteral("Unknown") : *figures->subject.application;
+        card.appName =
+            figures->subject.application->isEmpty() ? QStringLiteral("Unknown") : *figures->subject.application;
     } else if (m_appTracker) {
         if (const std::optional<TrackedApp> app = m_appTracker->currentApp()) {
             card.appCategory = rawValue(app->category);
@@ -390,7 +391,7 @@ void FriendsPageViewModel::addFriend()
     const std::optional<QString> code = friendCodeToSend(m_friendCodeInput);
     if (!code || !m_friendService)
         return;
-    m_friendService->sendRequest(*code, [self = QPointer(this)](std::optional<SendFriendRequestResponse> reply) {
+    m_friendService->sendRequest(*code, [self = QPointer(this)](const std::optional<SendFriendRequestResponse> &reply) {
         if (self)
             self->showAddFriendResult(reply);
     });

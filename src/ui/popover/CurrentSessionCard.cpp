@@ -154,12 +154,11 @@ CurrentSessionCard::CurrentSessionCard(FocusEngineInterface *viewModel, AppTrack
     column->addWidget(m_outlook);
 
     if (viewModel) {
-        for (auto signal : {&FocusEngineInterface::activeSecondsChanged, &FocusEngineInterface::elapsedSecondsChanged,
-                            &FocusEngineInterface::focusLevelChanged,
-                            &FocusEngineInterface::currentSessionActivityBreakdownChanged,
-                            &FocusEngineInterface::timeToNextLevelChanged,
-                            &FocusEngineInterface::effectiveDisplayNameChanged,
-                            &FocusEngineInterface::sessionLocationDisplayStringChanged})
+        for (auto signal :
+             {&FocusEngineInterface::activeSecondsChanged, &FocusEngineInterface::elapsedSecondsChanged,
+              &FocusEngineInterface::focusLevelChanged, &FocusEngineInterface::currentSessionActivityBreakdownChanged,
+              &FocusEngineInterface::timeToNextLevelChanged, &FocusEngineInterface::effectiveDisplayNameChanged,
+              &FocusEngineInterface::sessionLocationDisplayStringChanged})
             connect(viewModel, signal, m_queued, &QueuedRefresh::request);
     }
     refresh();

@@ -180,7 +180,7 @@ void InsightsPageModel::generateWeeklyInsights()
     m_weeklyRunFailed = false;
     const QPointer<InsightsPageModel> self(this);
     generator->generateWeeklyHeadlines(sessionsOfLastSevenDays(sessions, m_clock.now()), {},
-                                       [self](WeeklyHeadlines headlines) {
+                                       [self](const WeeklyHeadlines &headlines) {
                                            if (!self)
                                                return;
                                            self->later([self, headlines] { self->applyWeeklyInsights(headlines); });

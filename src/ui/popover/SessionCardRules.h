@@ -49,8 +49,8 @@ std::optional<QString> placeText(const FocusSession &session);
 // Everything a finished session's card shows, open or closed.
 struct SessionCardPresentation
 {
-    QString timeRange; // line 1: the clock times
-    QString duration;  // line 1: the session's focus time, as every view shows it
+    QString timeRange;                   // line 1: the clock times
+    QString duration;                    // line 1: the session's focus time, as every view shows it
     std::optional<AppCategory> category; // the session's subject (sessionSubject)
     QString levelName;
     QColor levelColor;

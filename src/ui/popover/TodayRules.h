@@ -40,9 +40,9 @@ TodaysHistory todaysHistory(const QList<FocusSession> &history, const QDateTime 
 // The running session as the figures need it.
 struct LiveFocus
 {
-    double totalFocusTime = 0; // today's focus time, the running session's included
-    bool isSessionActive = false; // a session runs or is paused
-    bool isInDeepFocus = false;   // it reached deep focus
+    double totalFocusTime = 0;       // today's focus time, the running session's included
+    bool isSessionActive = false;    // a session runs or is paused
+    bool isInDeepFocus = false;      // it reached deep focus
     double currentDeepWorkTotal = 0; // its deep work as it will be saved
 };
 

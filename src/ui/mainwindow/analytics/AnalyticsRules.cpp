@@ -102,7 +102,9 @@ int dateLabelStride(AnalyticsPeriod period)
 
 QString durationText(double hours)
 {
-    return formatDuration(hours * kSecondsPerHour);
+    // To the second first: hours summed from seconds (50 minutes as 0.8333… hours)
+    // read as the minutes they were, not one less.
+    return formatDuration(std::isfinite(hours) ? std::round(hours * kSecondsPerHour) : 0.0);
 }
 
 std::optional<QString> hoursAxisLabel(double hours)

@@ -135,9 +135,10 @@ void DonutChart::paintCentre(QPainter &painter, const DonutRing &ring)
     const QList<CategorySlice> &slices = m_model->snapshot().slices;
     QList<CentreLine> lines;
     if (const std::optional<CategorySlice> slice = sliceOf(slices, m_model->hoveredCategory())) {
-        lines = {{rawValue(slice->category), systemFont(12, FontWeight::semibold), Theme::textPrimary()},
-                 {formatPercent(slice->percentage), systemFont(20, FontWeight::semibold), categoryColor(slice->category)},
-                 {formatDuration(slice->duration), systemFont(11), Theme::textSecondary()}};
+        lines = {
+            {rawValue(slice->category), systemFont(12, FontWeight::semibold), Theme::textPrimary()},
+            {formatPercent(slice->percentage), systemFont(20, FontWeight::semibold), categoryColor(slice->category)},
+            {formatDuration(slice->duration), systemFont(11), Theme::textSecondary()}};
     } else {
         double total = 0;
         for (const CategorySlice &s : slices)

@@ -47,8 +47,7 @@ QList<StatStripItem> dashboardStatStrip(const std::optional<DailySummary> &summa
         StatStripItem(QStringLiteral("number"), Theme::teal(), QString::number(todaysSessions.size()),
                       QStringLiteral("Sessions")),
         StatStripItem(QStringLiteral("arrow.triangle.2.circlepath"), Theme::positive(),
-                      formatPercent(sessionEfficiency(todaysSessions) * 100),
-                      QStringLiteral("Efficiency")),
+                      formatPercent(sessionEfficiency(todaysSessions) * 100), QStringLiteral("Efficiency")),
     };
 }
 

@@ -46,7 +46,7 @@ void fillSlot(TamloCard *card, QWidget *section)
 
 } // namespace
 
-DashboardView::DashboardView(DashboardServices services, QWidget *parent)
+DashboardView::DashboardView(const DashboardServices &services, QWidget *parent)
     : QWidget(parent)
     , m_model(new DashboardViewModel(services, this))
     , m_scroll(new QScrollArea(this))

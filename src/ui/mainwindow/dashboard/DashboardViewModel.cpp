@@ -236,5 +236,4 @@ void DashboardViewModel::setCompletedExpanded(bool expanded)
     emit completedListChanged();
 }
 
-
 } // namespace tamlo

@@ -1,5 +1,6 @@
 #include "ui/mainwindow/dashboard/FocusDepthSection.h"
 
+#include "engine/TextFormatting.h"
 #include "ui/components/ChartPainting.h"
 #include "ui/components/Painting.h"
 #include "ui/components/SectionHeader.h"
@@ -8,7 +9,6 @@
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 #include "ui/mainwindow/dashboard/DashboardViewModel.h"
-#include "engine/TextFormatting.h"
 #include "ui/popover/TodayRules.h"
 
 #include <QFontMetricsF>

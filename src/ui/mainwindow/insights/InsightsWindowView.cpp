@@ -50,8 +50,8 @@ class CardFrame : public QWidget
 public:
     CardFrame(QColor fill, QColor outline, double lineWidth, double radius, QWidget *parent)
         : QWidget(parent)
-        , m_fill(std::move(fill))
-        , m_outline(std::move(outline))
+        , m_fill(fill)
+        , m_outline(outline)
         , m_lineWidth(lineWidth)
         , m_radius(radius)
     {}

@@ -201,6 +201,12 @@ TEST(AnalyticsTrendSummary, TotalsAverageAndTheEarliestBestDay)
     summary = trendSummary(points);
     EXPECT_EQ(durationText(summary.total), "0m");
     EXPECT_EQ(bestDayText(*summary.best), "0m — Mar 8");
+
+    // Fifty minutes over three days add up to fifty minutes, not 49.
+    points = dailyFocusPoints({session(local(2026, 3, 9, 9, 0), 1200), session(local(2026, 3, 11, 9, 0), 1080),
+                               session(local(2026, 3, 13, 9, 0), 720)},
+                              AnalyticsPeriod::sevenDays, kNow);
+    EXPECT_EQ(durationText(trendSummary(points).total), "50m");
 }
 
 TEST(AnalyticsTrendSummary, DayTextsAndLabelSpacing)
@@ -233,7 +239,7 @@ TEST(AnalyticsHoursAxis, MarksAreRoundAndNoTwoLabelsReadAlike)
         QStringList labels;
     };
     const Case cases[] = {
-        {0, 1, {"0", "15m", "30m", "45m", "1h"}},         // an empty chart reaches an hour
+        {0, 1, {"0", "15m", "30m", "45m", "1h"}}, // an empty chart reaches an hour
         {20.0 / 60, 20.0 / 60, {"0", "5m", "10m", "15m", "20m"}},
         {25.0 / 60, 0.5, {"0", "10m", "20m", "30m"}},
         {50.0 / 60, 1, {"0", "15m", "30m", "45m", "1h"}},
@@ -320,7 +326,10 @@ TEST(AnalyticsCategoryTotals, TheSlicesAddUpToTheTotalFocus)
     FocusSession systemOnly = withApps(session(kNow, 400), {{"Dock", 4000}});
     systemOnly.primaryCategory = AppCategory::leisure;
     const QList<FocusSession> sessions{
-        withApps(session(kNow, 1000), {{"Xcode", 1800}, {"Slack", 600}}), primaryOnly, emptyBreakdown, systemOnly,
+        withApps(session(kNow, 1000), {{"Xcode", 1800}, {"Slack", 600}}),
+        primaryOnly,
+        emptyBreakdown,
+        systemOnly,
         session(kNow, 700), // neither: Other
     };
     const QList<CategorySlice> slices = categoryTotals(sessions);
