@@ -42,8 +42,9 @@ def memory_kib(pid, key="VmRSS"):
 
 
 class Desktop:
-    def __init__(self, program):
+    def __init__(self, program, tray=False):
         self.program = program
+        self.tray = tray
         self.processes = []
         self.home = tempfile.mkdtemp(prefix="tamlo-bench-")
         self.env = dict(os.environ)
@@ -92,6 +93,8 @@ class Desktop:
             raise SystemExit("the Xvfb display " + self.env["DISPLAY"] + " does not answer")
         self.processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        if self.tray:
+            self.start_tray()
         self.keyring = subprocess.Popen([os.path.join(ROOT, "scripts", "keyring-session")],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         line = self.keyring.stdout.readline().decode().strip()
@@ -99,6 +102,34 @@ class Desktop:
             raise SystemExit("the private D-Bus session did not start")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = line.split("=", 1)[1]
         time.sleep(1)  # openbox settles
+
+    def start_tray(self):
+        """An XEmbed tray (trayer) on the top edge, as the end-to-end tests use."""
+        if not shutil.which("trayer"):
+            raise SystemExit("trayer is not installed: run scripts/setup")
+        self.processes.append(subprocess.Popen(
+            ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
+             "--heighttype", "pixel", "--height", "24"],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        for _ in range(300):
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "^panel$"],
+                                   env=self.env, capture_output=True, text=True)
+            if found.stdout.strip():
+                return
+            time.sleep(0.1)
+        raise SystemExit("trayer showed no panel")
+
+    def windows_of(self, pid):
+        """The visible windows of a process, each as (id, width, height)."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                               env=self.env, capture_output=True, text=True)
+        result = []
+        for window in found.stdout.split():
+            geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                                      env=self.env, capture_output=True, text=True).stdout
+            values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+            result.append((window, int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))))
+        return result
 
     def add_window(self, name, title):
         """An X window of an installed application named title (a desktop entry)."""
@@ -151,8 +182,8 @@ class Desktop:
 
 
 @contextlib.contextmanager
-def desktop(program=DEFAULT_PROGRAM):
-    d = Desktop(program)
+def desktop(program=DEFAULT_PROGRAM, tray=False):
+    d = Desktop(program, tray)
     try:
         d.start()
         yield d

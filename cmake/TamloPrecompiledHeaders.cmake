@@ -3,10 +3,12 @@
 #
 # GCC takes a precompiled header only under the flags it was made with, so there is
 # one per kind of target, each made by a small origin target with the project's
-# flags: libraries (-fPIC), and test programs (-fPIE, with GoogleTest). Targets reuse
-# the origin's header whatever Qt modules they link: the QT_<module>_LIB definitions
-# that differ between them are never tested by the headers below. -Winvalid-pch
-# turns a header that could not be used into an error (warnings are errors).
+# flags: libraries (-fPIC), and test programs (-fPIE, with GoogleTest); libraries of
+# test code (compiled as in Debug, see TamloCompilerOptions.cmake) have their own.
+# Targets reuse the origin's header whatever Qt modules they link: the
+# QT_<module>_LIB definitions that differ between them are never tested by the
+# headers below. -Winvalid-pch turns a header that could not be used into an error
+# (warnings are errors).
 option(TAMLO_PRECOMPILED_HEADERS "Precompile the common standard, Qt Core and GoogleTest headers" ON)
 
 set(TAMLO_PCH_HEADERS
@@ -20,6 +22,9 @@ function(tamlo_use_precompiled_headers target kind)
         return()
     endif()
     string(TOLOWER "tamlo_pch_${kind}" origin)
+    if(TAMLO_TEST_CODE AND kind STREQUAL "LIBRARY")
+        set(origin tamlo_pch_test_library)
+    endif()
     if(NOT TARGET ${origin})
         add_library(${origin} OBJECT ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeaderOrigin.cpp)
         target_link_libraries(${origin} PRIVATE tamlo_compiler_options Qt6::Core)

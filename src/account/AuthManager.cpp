@@ -149,15 +149,13 @@ void AuthManager::setErrorMessage(const std::optional<QString> &value)
 
 void AuthManager::setupSupabaseClient()
 {
-    const std::optional<QUrl> url = BackendSettings::hostAddress();
-    const std::optional<QString> key = BackendSettings::anonKey();
-    if (!url || !key) {
+    if (!BackendSettings::isConfigured()) {
         TAMLO_DEBUG(QStringLiteral("❌ [AuthManager] Supabase credentials not found or invalid - auth disabled"));
         TAMLO_DEBUG(QStringLiteral("❌ Please ensure Info.json contains valid SUPABASE_URL and SUPABASE_ANON_KEY "
                                    "(cmake -DTAMLO_SUPABASE_URL=... -DTAMLO_SUPABASE_ANON_KEY=...)"));
         return;
     }
-    m_client = new BackendClient(*url, *key, m_services.clock, this);
+    m_client = new BackendClient(*BackendSettings::hostAddress(), *BackendSettings::anonKey(), m_services.clock, this);
     m_sessionStore = std::make_unique<BackendSessionStore>(m_services.secrets, m_client->baseUrl());
     connect(m_client, &BackendClient::sessionChanged, this, &AuthManager::onClientSessionChanged);
     // Queued: the client is still delivering the refusal to its callers.

@@ -92,10 +92,10 @@ public:
         NotificationCenter *notificationCenter = nullptr;
     };
 
-    // Reads "SUPABASE_URL" and "SUPABASE_ANON_KEY" of the main bundle. With both,
-    // and an address with a host, makes the backend client and starts restoring the
-    // stored session (without waiting). Otherwise the backend is off for good and
-    // every sign-in reports kNotConfiguredMessage.
+    // Reads "SUPABASE_URL" and "SUPABASE_ANON_KEY" of the main bundle. When they name
+    // a backend (BackendSettings::isConfigured), makes the backend client and starts
+    // restoring the stored session (without waiting). Otherwise the backend is off for
+    // good (local mode) and every sign-in reports kNotConfiguredMessage.
     explicit AuthManager(Services services, QObject *parent = nullptr);
     ~AuthManager() override;
 
@@ -110,6 +110,8 @@ public:
 
     // --- Published state (each setter emits its change signal on every assignment)
     bool isAuthenticated() const override { return m_isAuthenticated; }
+    // The backend client was made.
+    bool hasAccountService() const override { return m_client != nullptr; }
     std::optional<QString> currentUserEmail() const override { return m_currentUserEmail; }
     bool isLoading() const override { return m_isLoading; }
     std::optional<QString> errorMessage() const override { return m_errorMessage; }

@@ -6,4 +6,14 @@ namespace tamlo {
 AuthManagerInterface::~AuthManagerInterface() = default;
 AuthManagerSessionInterface::~AuthManagerSessionInterface() = default;
 
+bool isLocalMode(const AuthManagerInterface *auth)
+{
+    return auth && !auth->hasAccountService();
+}
+
+bool showsSignedInContent(const AuthManagerInterface *auth)
+{
+    return auth && (auth->isAuthenticated() || !auth->hasAccountService());
+}
+
 } // namespace tamlo

@@ -22,6 +22,10 @@ public:
     // A person is signed in.
     virtual bool isAuthenticated() const = 0;
 
+    // There is an account service to sign in to: the build names a backend
+    // (BackendSettings::isConfigured). Without one the program runs in local mode.
+    virtual bool hasAccountService() const = 0;
+
     // The signed-in person's e-mail address as the backend gives it.
     virtual std::optional<QString> currentUserEmail() const = 0;
 
@@ -49,5 +53,14 @@ signals:
     void isLoadingChanged();
     void errorMessageChanged();
 };
+
+// Local mode: there is nothing to sign in to. The views then show the signed-in
+// layouts for the local owner, whose sessions the store keeps on this computer, and
+// leave out what needs an account; sync, the social services and the AI client are
+// not started. False without an auth manager.
+bool isLocalMode(const AuthManagerInterface *auth);
+
+// Whether the views show the person's own data: someone is signed in, or local mode.
+bool showsSignedInContent(const AuthManagerInterface *auth);
 
 } // namespace tamlo

@@ -121,11 +121,16 @@ void AppDelegate::applicationDidFinishLaunching()
         m_launchSync = m_factories.makeLaunchSync(*this);
     m_services.scheduler.singleShot(Scheduler::Duration(0), this, [this] { syncDataOnLaunch(); });
     registerWorkspaceObservers();
-    // Every sign-in syncs again.
+    // Every sign-in syncs again, unless the sync in progress covers it (the sign-in
+    // restored at start is the launch sync's own).
     m_services.notificationCenter.removeObserver(m_signInObserver);
     m_signInObserver =
         m_services.notificationCenter.addObserver(notifications::kDidSignIn, this, [this](const Notification &) {
             m_services.scheduler.singleShot(Scheduler::Duration(0), this, [this] {
+                if (m_launchSync && m_launchSync->coversSignIn()) {
+                    TAMLO_DEBUG(QStringLiteral("[Sync] Sign-in detected; the sync in progress covers it"));
+                    return;
+                }
                 log::print(QStringLiteral("🔄 [Sync] Sign-in detected, triggering data sync..."));
                 syncDataOnLaunch();
             });
@@ -192,7 +197,8 @@ void AppDelegate::setupTrackingComponents()
         m_focusViewModel->configure(m_appTracker.get(), m_locationCategorizationManager.get(),
                                     m_websiteTrackingServer.data());
 
-    if (m_factories.makeSocialCoordinator)
+    // In local mode there are no friends to follow: the social services are not made.
+    if (m_factories.makeSocialCoordinator && !isLocalMode(m_services.authManager))
         m_socialCoordinator = m_factories.makeSocialCoordinator(m_focusViewModel.get(), m_appTracker.get());
 }
 

@@ -55,7 +55,7 @@ public:
         DesktopIntegration &desktop;
         SystemEvents *systemEvents = nullptr;              // sleep, wake, power-off
         SessionPersistenceManager *sessionStore = nullptr; // flushed at termination and power-off
-        AuthManager *authManager = nullptr;                // receives opened URLs
+        AuthManager *authManager = nullptr;                // receives opened URLs; tells local mode
     };
 
     // Each step's component or action. Any may be empty: its step is skipped and the
@@ -131,6 +131,7 @@ public:
     SettingsWindowControllerInterface *settingsWindowController() const { return m_settingsWindowController.get(); }
     SocialCoordinatorInterface *socialCoordinator() const { return m_socialCoordinator.get(); }
     LaunchSyncInterface *launchSync() const { return m_launchSync.get(); }
+    AuthManager *authManager() const { return m_services.authManager; }
 
 private:
     void syncDataOnLaunch();

@@ -3,7 +3,9 @@
 #include "account/AuthManager.h"
 #include "analytics/AnalyticsService.h"
 #include "app/AppDelegate.h"
+#include "app/ApplicationIcon.h"
 #include "app/DesktopUrlOpener.h"
+#include "app/GnomeExtensionOffer.h"
 #include "app/LaunchServices.h"
 #include "app/MainPopoverRoutes.h"
 #include "app/ReauthenticationAlert.h"
@@ -25,21 +27,22 @@
 #include "location/UserPlaceOverrideStore.h"
 #include "platform/BundleInfo.h"
 #include "platform/Clock.h"
+#include "platform/HeapRelease.h"
 #include "platform/Locations.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/DesktopActivitySources.h"
 #include "platform/linux/DesktopLocationSettings.h"
 #include "platform/linux/FreedesktopFileRevealer.h"
-#include "platform/linux/LinuxInputActivityMonitor.h"
+#include "platform/linux/GnomeShellFrontmostAppSource.h"
 #include "platform/linux/LogindSystemEvents.h"
 #include "platform/linux/PortalDesktopAppearance.h"
 #include "platform/linux/QtKeychainSecretStore.h"
 #include "platform/linux/QtLocationProvider.h"
 #include "platform/linux/QtNetworkMonitor.h"
 #include "platform/linux/UnixSignalWatcher.h"
-#include "platform/linux/X11FrontmostAppSource.h"
 #include "platform/linux/XdgDesktopIntegration.h"
 #include "social/RealtimeActivityService.h"
 #include "social/SocialAccountInterface.h"
@@ -68,8 +71,8 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QNetworkAccessManager>
-#include <QPalette>
 #include <QScopeGuard>
+#include <QSystemTrayIcon>
 
 #include <csignal>
 #include <future>
@@ -95,14 +98,19 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     if (!instance.claim(urls))
         return 0;
 
-    // The desktop's own text colour, before the view kit installs the program's palette.
-    const QColor panelForeground = QGuiApplication::palette().color(QPalette::WindowText);
+    // The icon first: the tray docks it while the keyring, the network, the fonts and
+    // the tracking start. The status bar controller takes it over at launch.
+    std::unique_ptr<QSystemTrayIcon> statusItem = StatusBarController::showStatusItem();
 
     const Clock &clock = Clock::system();
     Scheduler &scheduler = Scheduler::main();
     UserDefaults &defaults = UserDefaults::standard();
     NotificationCenter &notificationCenter = NotificationCenter::defaultCenter();
     const Locations &locations = Locations::current();
+    // The icon, in the person's icon theme (the launcher entry names it) and on every window.
+    if (const std::optional<QString> error = installApplicationIcon(locations.dataHome(), applicationId))
+        log::print(QStringLiteral("[Desktop] The icon could not be installed: ") + *error);
+    QApplication::setWindowIcon(applicationIcon(locations.dataHome(), applicationId));
 
     QtKeychainSecretStore secrets;
     SessionPersistenceManager sessionStore({secrets, clock, defaults, &notificationCenter},
@@ -149,9 +157,9 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
 
     installViewKit();
 
-    X11FrontmostAppSource frontmost;
-    frontmost.start();
-    WebsiteTrackingServer websiteServer(clock, scheduler);
+    DesktopActivitySources desktopSources = makeDesktopActivitySources(clock, applicationId);
+    FrontmostAppSource &frontmost = *desktopSources.frontmost;
+    WebsiteTrackingServer websiteServer(clock, scheduler, WebsiteTrackingServer::configuredPort(defaults));
     LogindSystemEvents systemEvents;
     // Login item and scheme handler start the program through the installation's
     // "current" link, so they start the installed update too.
@@ -196,7 +204,7 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     factories.makeFocusViewModel = [&] {
         auto engine = std::make_unique<FocusViewModel>(
             FocusViewModel::Services{clock, scheduler, engineStore, syncManager, &notificationCenter},
-            std::make_unique<LinuxInputActivityMonitor>(clock));
+            std::move(desktopSources.input));
         // Sessions that end before the popover was first opened are announced too.
         MainPopoverController::installSessionEndHandler(*engine, &banners);
         return engine;
@@ -254,7 +262,7 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
         return std::make_unique<StatusBarController>(
             &authManager, delegate.focusViewModel(), scheduler, mainMenu,
             [&delegate, popoverServices]() -> QWidget * { return makeMainPopover(delegate, popoverServices); },
-            panelForeground, &appearance);
+            &appearance, std::move(statusItem));
     };
     factories.makeLaunchSync = [&](AppDelegate &delegate) {
         return std::make_unique<LaunchSyncAdapter>(std::make_unique<LaunchSync>(
@@ -302,6 +310,9 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
         program.urlOpener = &urlOpener;
         program.extensionServer = &websiteServer;
         program.extensionStoreUrl = bundle.string(QString::fromLatin1(kExtensionStoreUrlKey)).value_or(QString());
+        // Without a tray the window is the way to the program: it says so, and quits.
+        program.trayMissing = !QSystemTrayIcon::isSystemTrayAvailable();
+        program.quit = [] { QCoreApplication::quit(); };
         // The place pipeline comes after the window; the location step asks for it when pressed.
         program.locationCaptureService = [&placeManager]() -> LocationCaptureServiceInterface * {
             return placeManager ? placeManager->captureService() : nullptr;
@@ -337,6 +348,12 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
             delegate.openUrls(received);
         }
     });
+    // A closed window leaves its memory freed but kept by the allocator; the program
+    // then idles in the tray, so it goes back a moment later (the window is deleted
+    // on the next turn of the event loop).
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&scheduler, &app] {
+        scheduler.singleShot(std::chrono::seconds(1), &app, releaseFreeHeapMemory);
+    });
     // The sign-in upkeep checks its token on wake and when the program becomes active.
     QObject::connect(&systemEvents, &SystemEvents::didWake, &authManager, &AuthManager::handleWakeFromSleep);
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &authManager,
@@ -346,6 +363,19 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
                      });
 
     delegate.applicationDidFinishLaunching();
+    // GNOME on Wayland: the application in front only through our extension, installed
+    // with the person's consent.
+    GnomeExtensionOffer gnomeExtension({defaults,
+                                        [&locations]() -> std::optional<QString> {
+                                            const std::optional<int> shell =
+                                                GnomeShellExtension::shellMajorVersion(QDBusConnection::sessionBus());
+                                            if (!shell)
+                                                return QStringLiteral("GNOME Shell does not answer");
+                                            return GnomeShellExtension(locations.dataHome()).install(*shell);
+                                        },
+                                        [] { return GnomeShellExtension::enable(QDBusConnection::sessionBus()); }});
+    if (gnomeExtension.shouldOffer(desktopSources.gnomeShellExtensionMissing))
+        gnomeExtension.offer();
     if (!urls.isEmpty())
         delegate.openUrls(urls);
     return app.exec();

@@ -65,7 +65,7 @@ QWidget *ApplicationMenu::buildMenu()
 
 QWidget *ApplicationMenu::makeRootView()
 {
-    if (!m_authManager || !m_authManager->isAuthenticated()) {
+    if (!showsSignedInContent(m_authManager)) {
         TAMLO_DEBUG(QStringLiteral("🔄 ApplicationMenu: Not authenticated, showing LoginView"));
         return new LoginView(m_authManager);
     }
@@ -86,8 +86,7 @@ void ApplicationMenu::refresh()
 {
     if (!m_menu || !m_rootView)
         return;
-    const QString state =
-        m_authManager && m_authManager->isAuthenticated() ? QStringLiteral("true") : QStringLiteral("false");
+    const QString state = showsSignedInContent(m_authManager) ? QStringLiteral("true") : QStringLiteral("false");
     if (state == m_lastViewState) {
         TAMLO_DEBUG(QStringLiteral("🔄 ApplicationMenu: State unchanged, skipping view update"));
         return;

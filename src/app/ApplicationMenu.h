@@ -19,9 +19,11 @@ class Scheduler;
 
 // The tray's menu router: a 360 x 420 popover window under (or above) the tray icon
 // whose content is the sign-in view while nobody is signed in and the popover once
-// someone is. Escape, a click in another window and any loss of focus close it. Each published sign-in value schedules
-// a refresh 0.1 s later; a refresh rebuilds the content only when the sign-in state differs from the one shown
-// (lastViewState, "true" or "false", empty until the first refresh).
+// someone is, or at once in local mode (nothing to sign in to). Escape, a click in
+// another window and any loss of focus close it. Each published sign-in value schedules
+// a refresh 0.1 s later; a refresh rebuilds the content only when the state it shows
+// (lastViewState, "true" for the popover, "false" for the sign-in view, empty until
+// the first refresh) differs from the one shown.
 class ApplicationMenu final : public QObject
 {
     Q_OBJECT

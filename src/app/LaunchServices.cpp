@@ -21,6 +21,11 @@ void LaunchSyncAdapter::syncDataOnLaunch()
     m_sync->syncDataOnLaunch();
 }
 
+bool LaunchSyncAdapter::coversSignIn() const
+{
+    return m_sync->coversSignIn();
+}
+
 SocialCoordinatorAdapter::SocialCoordinatorAdapter(std::unique_ptr<SocialCoordinator> coordinator)
     : m_coordinator(std::move(coordinator))
 {}

@@ -73,6 +73,8 @@ class LaunchSyncInterface
 public:
     virtual ~LaunchSyncInterface() = default;
     virtual void syncDataOnLaunch() = 0;
+    // A sign-in announced now needs no run of its own: the run in progress syncs it.
+    virtual bool coversSignIn() const = 0;
 };
 
 // --- Null forms -----------------------------------------------------------------
@@ -93,6 +95,7 @@ public:
     explicit LaunchSyncAdapter(std::unique_ptr<LaunchSync> sync);
     ~LaunchSyncAdapter() override;
     void syncDataOnLaunch() override;
+    bool coversSignIn() const override;
     LaunchSync &launchSync() const { return *m_sync; }
 
 private:

@@ -1,5 +1,6 @@
 #include "app/MainPopoverRoutes.h"
 
+#include "account/AuthManager.h"
 #include "app/AppDelegate.h"
 #include "engine/FocusViewModel.h"
 #include "insights/AIInsightEngine.h"
@@ -21,8 +22,9 @@ namespace {
 InsightsPage *makeInsightsPage(AppDelegate &delegate, const PopoverServices &services)
 {
     InsightCache *cache = services.insightCache;
+    const bool localMode = isLocalMode(delegate.authManager());
     InsightsPageModel::EngineMaker makeEngine;
-    if (cache) {
+    if (cache && !localMode) {
         // The clock and scheduler are the program's, which outlive every popover.
         makeEngine = [&clock = services.clock, &scheduler = services.scheduler,
                       cache]() -> std::unique_ptr<AIInsightEngineInterface> {
@@ -31,8 +33,8 @@ InsightsPage *makeInsightsPage(AppDelegate &delegate, const PopoverServices &ser
                                                      AIInsightEngine::Services{clock, scheduler, *cache});
         };
     }
-    return new InsightsPage(new InsightsPageModel({services.clock, services.scheduler, cache, std::move(makeEngine)},
-                                                  delegate.focusViewModel()));
+    return new InsightsPage(new InsightsPageModel(
+        {services.clock, services.scheduler, cache, std::move(makeEngine), localMode}, delegate.focusViewModel()));
 }
 
 } // namespace

@@ -31,7 +31,8 @@ struct PopoverServices
 // the settings window. The update banner sits in its slot while the update state
 // says to show it. The Insights page reads and fills the insight cache through an
 // engine of its own, made when it first asks, over the backend's "ai-insights"
-// function; "ClearAndRegenerateInsights" regenerates it. Unparented; the menu takes it.
+// function (none in local mode, which the delegate's auth manager tells);
+// "ClearAndRegenerateInsights" regenerates it. Unparented; the menu takes it.
 MainPopoverView *makeMainPopover(AppDelegate &delegate, const PopoverServices &services);
 
 } // namespace tamlo

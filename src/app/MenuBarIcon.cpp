@@ -6,60 +6,84 @@
 #include <QPixmap>
 #include <QTransform>
 
+#include <algorithm>
+
 namespace tamlo {
+
+namespace {
+
+// The outline's extent on its grid: x 7 to 17, y 2 to 22.
+const QRectF kOutlineBounds(7, 2, 10, 20);
+
+} // namespace
 
 QPainterPath menuBarFlamePath(const QRectF &rect)
 {
-    const double side = 24 * kMenuBarFlameScale;
+    const double scale = rect.height() * kMenuBarFlameFill / kOutlineBounds.height();
     QTransform transform;
-    transform.translate(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2);
-    transform.scale(kMenuBarFlameScale, kMenuBarFlameScale);
+    transform.translate(rect.center().x(), rect.center().y());
+    transform.scale(scale, scale);
+    transform.translate(-kOutlineBounds.center().x(), -kOutlineBounds.center().y());
     QPainterPath path = transform.map(FlameIconGenerator::flameOutline());
     path.setFillRule(Qt::WindingFill);
     return path;
 }
 
-bool drawMenuBarFlame(QPainter &painter, const QRectF &rect, const QColor &colour)
+bool drawMenuBarFlame(QPainter &painter, const QRectF &rect, const std::optional<QColor> &colour)
 {
     if (!painter.isActive())
         return false;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(menuBarFlamePath(rect), colour);
+    if (colour) {
+        painter.fillPath(menuBarFlamePath(rect), *colour);
+    } else {
+        // A dark rim (a pixel and a half on a 22-pixel slot) round an amber body: the
+        // rim shows on a light panel, the body on a dark one.
+        const double rim = std::max(1.5, rect.height() / 14.0);
+        const QPainterPath outline = menuBarFlamePath(rect);
+        painter.fillPath(outline, kMenuBarFlameRim);
+        const QRectF bounds = outline.boundingRect();
+        const QPainterPath body =
+            QTransform()
+                .translate(bounds.center().x(), bounds.center().y())
+                .scale(std::max(0.0, 1 - 2 * rim / bounds.width()), std::max(0.0, 1 - 2 * rim / bounds.height()))
+                .translate(-bounds.center().x(), -bounds.center().y())
+                .map(outline);
+        painter.fillPath(body, kMenuBarFlameBody);
+    }
     painter.restore();
     return true;
 }
 
-QImage menuBarFlameImage(const QColor &colour, double devicePixelRatio)
+QImage menuBarFlameImage(int side, const std::optional<QColor> &colour)
 {
-    const int pixels = qRound(kMenuBarIconSide * devicePixelRatio);
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(devicePixelRatio);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    drawMenuBarFlame(painter, QRectF(0, 0, kMenuBarIconSide, kMenuBarIconSide), colour);
+    drawMenuBarFlame(painter, QRectF(0, 0, side, side), colour);
     return image;
 }
 
-QColor menuBarForeground(DesktopAppearance::ColorScheme scheme, const QColor &desktopText)
+std::optional<QColor> menuBarForeground(DesktopAppearance::ColorScheme scheme)
 {
     switch (scheme) {
     case DesktopAppearance::ColorScheme::dark:
-        return Qt::white;
+        return QColor(Qt::white);
     case DesktopAppearance::ColorScheme::light:
-        return Qt::black;
+        return QColor(Qt::black);
     case DesktopAppearance::ColorScheme::noPreference:
         break;
     }
-    return desktopText;
+    return std::nullopt;
 }
 
-QIcon menuBarIcon(const QColor &foreground)
+QIcon menuBarIcon(const std::optional<QColor> &foreground)
 {
     QIcon icon;
-    for (const double ratio : {1.0, 2.0})
-        icon.addPixmap(QPixmap::fromImage(menuBarFlameImage(foreground, ratio)));
-    icon.setIsMask(true);
+    for (const int side : kMenuBarIconPixelSizes)
+        icon.addPixmap(QPixmap::fromImage(menuBarFlameImage(side, foreground)));
+    icon.setIsMask(foreground.has_value());
     return icon;
 }
 

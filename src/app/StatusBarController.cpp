@@ -7,7 +7,6 @@
 #include "platform/DesktopAppearance.h"
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
-#include "ui/components/Symbols.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -18,12 +17,12 @@ namespace tamlo {
 
 StatusBarController::StatusBarController(AuthManagerInterface *authManager, FocusEngineInterface *engine,
                                          Scheduler &scheduler, QMenu *mainMenu, std::function<QWidget *()> makePopover,
-                                         QColor desktopText, DesktopAppearance *appearance, QObject *parent)
+                                         DesktopAppearance *appearance, std::unique_ptr<QSystemTrayIcon> statusItem,
+                                         QObject *parent)
     : QObject(parent)
     , m_scheduler(scheduler)
-    , m_statusItem(std::make_unique<QSystemTrayIcon>())
+    , m_statusItem(statusItem ? std::move(statusItem) : std::make_unique<QSystemTrayIcon>())
     , m_mainMenu(mainMenu)
-    , m_desktopText(desktopText)
     , m_appearance(appearance)
 {
     TAMLO_DEBUG(QStringLiteral("🔥 [StatusBarController] Initializing status bar item"));
@@ -40,10 +39,20 @@ StatusBarController::StatusBarController(AuthManagerInterface *authManager, Focu
 
 StatusBarController::~StatusBarController() = default;
 
+std::unique_ptr<QSystemTrayIcon> StatusBarController::showStatusItem()
+{
+    auto statusItem =
+        std::make_unique<QSystemTrayIcon>(menuBarIcon(menuBarForeground(DesktopAppearance::ColorScheme::noPreference)));
+    statusItem->setToolTip(QStringLiteral("Tamlo"));
+    statusItem->show();
+    return statusItem;
+}
+
 void StatusBarController::configureStatusItemButton()
 {
     TAMLO_DEBUG(QStringLiteral("🔥 [StatusBarController] configureStatusItemButton() called"));
-    m_statusItem->setIcon(QIcon(symbolPixmap(QStringLiteral("flame.fill"), kMenuBarIconSide, foreground(), 2.0)));
+    // The flame drawn as a path: no font is needed for the first icon.
+    m_statusItem->setIcon(menuBarIcon(foreground()));
     m_statusItem->setToolTip(QStringLiteral("Tamlo"));
     if (m_mainMenu)
         m_statusItem->setContextMenu(m_mainMenu);
@@ -81,10 +90,9 @@ void StatusBarController::observeFocusLevel(FocusEngineInterface *engine)
     m_scheduler.singleShot(Scheduler::Duration(0), this, [this] { updateStatusIcon(); });
 }
 
-QColor StatusBarController::foreground() const
+std::optional<QColor> StatusBarController::foreground() const
 {
-    return menuBarForeground(m_appearance ? m_appearance->colorScheme() : DesktopAppearance::ColorScheme::noPreference,
-                             m_desktopText);
+    return menuBarForeground(m_appearance ? m_appearance->colorScheme() : DesktopAppearance::ColorScheme::noPreference);
 }
 
 void StatusBarController::updateStatusIcon()

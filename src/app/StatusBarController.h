@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -19,32 +20,38 @@ class DesktopAppearance;
 class FocusEngineInterface;
 class Scheduler;
 
-// The program's place in the panel: a tray icon (tooltip "Tamlo") showing the flame
-// in the panel's foreground colour, redrawn on every focus level the engine publishes
-// (the same flame at every level) and whenever the desktop turns light or dark. A
-// click opens the menu
+// The program's place in the panel: a tray icon (tooltip "Tamlo") showing the flame,
+// filling its slot, in the panel's foreground colour (or, while the desktop states
+// no light or dark preference, a flame that reads on both), redrawn on every focus
+// level the engine publishes (the same flame at every level) and whenever the
+// desktop turns light or dark. A click opens the menu
 // router's popup; the context menu is the program's menu with "Quit Tamlo".
 class StatusBarController final : public QObject
 {
     Q_OBJECT
 public:
     // engine: the focus engine whose level the icon follows (not owned; may be null);
-    // mainMenu: the context menu (not owned); desktopText: the desktop's text colour
-    // at start; appearance: the desktop's light or dark look, followed (not owned; may
-    // be null).
+    // mainMenu: the context menu (not owned); appearance: the desktop's light or dark
+    // look, followed (not owned; may be null); statusItem: the icon shown early by
+    // showStatusItem, taken over; null makes one.
     StatusBarController(AuthManagerInterface *authManager, FocusEngineInterface *engine, Scheduler &scheduler,
-                        QMenu *mainMenu, std::function<QWidget *()> makePopover, QColor desktopText,
-                        DesktopAppearance *appearance = nullptr, QObject *parent = nullptr);
+                        QMenu *mainMenu, std::function<QWidget *()> makePopover,
+                        DesktopAppearance *appearance = nullptr, std::unique_ptr<QSystemTrayIcon> statusItem = nullptr,
+                        QObject *parent = nullptr);
     ~StatusBarController() override;
+
+    // The flame that reads on either panel, shown at once: the first thing the program
+    // does, so that the tray docks it while the rest starts.
+    static std::unique_ptr<QSystemTrayIcon> showStatusItem();
 
     QSystemTrayIcon *statusItem() const { return m_statusItem.get(); }
     ApplicationMenu *applicationMenu() const { return m_applicationMenu; }
     // How often the icon was drawn since the controller was made.
     int iconUpdateCount() const { return m_iconUpdates; }
-    // The flame's colour now.
-    QColor foreground() const;
+    // The flame's colour now; nothing for the flame that reads on both panels.
+    std::optional<QColor> foreground() const;
 
-    // The initial look: the "flame.fill" symbol, tooltip "Tamlo", shown.
+    // The initial look: the flame, tooltip "Tamlo", shown.
     void configureStatusItemButton();
     void updateStatusIcon();
 
@@ -62,7 +69,6 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
     QPointer<QMenu> m_mainMenu;
     QPointer<ApplicationMenu> m_applicationMenu;
-    QColor m_desktopText;
     QPointer<DesktopAppearance> m_appearance;
     int m_iconUpdates = 0;
 };

@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "platform/HeapRelease.h"
 
 #include <cstdio>
 #include <string>
@@ -7,6 +8,7 @@
 
 int main(int argc, char **argv)
 {
+    tamlo::limitHeapRetention();
     std::string relaunch;
     const int code = tamlo::runApplication(argc, argv, &relaunch);
     if (!relaunch.empty()) {

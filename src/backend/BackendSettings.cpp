@@ -25,4 +25,9 @@ std::optional<QUrl> BackendSettings::hostAddress()
     return url;
 }
 
+bool BackendSettings::isConfigured()
+{
+    return hostAddress().has_value() && anonKey().has_value();
+}
+
 } // namespace tamlo

@@ -9,6 +9,8 @@
 
 namespace tamlo::log {
 
+const bool kDebugEnabled = TAMLO_DEBUG_LOGS != 0;
+
 namespace {
 
 QRecursiveMutex &sinkMutex()

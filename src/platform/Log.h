@@ -13,11 +13,10 @@ namespace tamlo::log {
 //  - TAMLO_DEBUG(...): debug-only lines, compiled out of release builds.
 // Neither ever carries a key, a token or a whole user identifier (shortUserId).
 
-#ifdef TAMLO_DEBUG_LOGS
-inline constexpr bool kDebugEnabled = true;
-#else
-inline constexpr bool kDebugEnabled = false;
-#endif
+// Whether this build writes the debug-only lines (Debug builds do). Defined by the
+// platform library, so that code built without the program's log setting (test
+// suites and tools, see TamloCompilerOptions.cmake) reads the library's answer.
+extern const bool kDebugEnabled;
 
 void print(const QString &line);
 void debug(const QString &line);
@@ -43,9 +42,12 @@ QString describe(double value);
 
 } // namespace tamlo::log
 
-// The argument is not evaluated in release builds.
+// The program's own code is built with TAMLO_DEBUG_LOGS set to 1 (Debug) or 0; the
+// argument is not evaluated in release builds.
+#ifdef TAMLO_DEBUG_LOGS
 #define TAMLO_DEBUG(line)                                                                                              \
     do {                                                                                                               \
-        if constexpr (::tamlo::log::kDebugEnabled)                                                                     \
+        if constexpr (TAMLO_DEBUG_LOGS != 0)                                                                           \
             ::tamlo::log::debug(line);                                                                                 \
     } while (false)
+#endif

@@ -3,12 +3,15 @@
 #include "account/AuthManagerInterface.h"
 #include "engine/FocusEngineInterface.h"
 #include "platform/Clock.h"
+#include "platform/HeapRelease.h"
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/Uuid.h"
 #include "store/SessionPersistenceManager.h"
 #include "sync/SupabaseSyncManager.h"
+
+#include <iterator>
 
 namespace tamlo {
 
@@ -60,8 +63,16 @@ void LaunchSync::syncDataOnLaunch()
     startRun();
 }
 
+bool LaunchSync::coversSignIn() const
+{
+    if (!m_running)
+        return false;
+    return m_rerunRequested || !m_runEpoch || *m_runEpoch == m_store.authEpoch();
+}
+
 void LaunchSync::startRun()
 {
+    m_runEpoch.reset();
     log::print(QStringLiteral("🔄 [Sync] syncDataOnLaunch called"));
     if (m_engine)
         m_engine->setSyncDataOnLaunchRunning(true);
@@ -96,6 +107,7 @@ void LaunchSync::afterAuthWait()
         finishRun();
         return;
     }
+    m_runEpoch = m_store.authEpoch();
     log::print(QStringLiteral("🔄 [Sync] Starting launch sync for user: ") +
                (email ? log::maskEmail(*email) : QStringLiteral("unknown")));
     runInitialSupabaseMigration([this] { fetchAndMerge(); });
@@ -110,8 +122,9 @@ void LaunchSync::fetchAndMerge()
     const qint64 epoch = m_store.authEpoch();
     m_sync.fetchFocusSessions(since, kFetchLimit, this, [this, epoch](QList<FocusSession> cloud) {
         log::print(QStringLiteral("☁️ [Sync] Fetched %1 cloud sessions").arg(cloud.size()));
-        const std::optional<std::vector<FocusSession>> merged = m_store.mergeSessions(
-            std::vector<FocusSession>(cloud.begin(), cloud.end()), MergePolicy::newerSyncWins, epoch);
+        std::optional<std::vector<FocusSession>> merged = m_store.mergeSessions(
+            std::vector<FocusSession>(std::make_move_iterator(cloud.begin()), std::make_move_iterator(cloud.end())),
+            MergePolicy::newerSyncWins, epoch);
         if (!merged) {
             // Another person became active meanwhile (or nobody is): the engine held
             // back its own reload while this ran, so it gets the active owner's
@@ -127,7 +140,8 @@ void LaunchSync::fetchAndMerge()
         const qsizetype count = qsizetype(merged->size());
         log::print(QStringLiteral("🔀 [Sync] Merged to %1 total sessions").arg(count));
         if (m_engine) {
-            m_engine->setSessionHistory(QList<FocusSession>(merged->begin(), merged->end()));
+            m_engine->setSessionHistory(
+                QList<FocusSession>(std::make_move_iterator(merged->begin()), std::make_move_iterator(merged->end())));
             log::print(QStringLiteral("📊 [Sync] Updated FocusViewModel with %1 sessions").arg(count));
         } else {
             log::print(QStringLiteral("⚠️ [Sync] FocusViewModel is nil, cannot update session history"));
@@ -151,6 +165,9 @@ void LaunchSync::finishRun()
         m_engine->setSyncDataOnLaunchRunning(false);
     // What waited in the upload queue goes now, not at the first timer drain.
     m_sync.processQueue();
+    // The run held the history several times over (the reply, both lists, the merge);
+    // once the views have taken the new history, what was freed goes back.
+    m_scheduler.singleShot(seconds(kHeapReleaseDelay), this, [] { releaseFreeHeapMemory(); });
 }
 
 // --- Upload of unsynced sessions

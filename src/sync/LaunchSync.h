@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tamlo {
@@ -28,7 +29,9 @@ class UserDefaults;
 // them into the local file (the cloud copy wins only when its sync date, else its
 // start time, is strictly later), and hands the result to the focus engine as its
 // history, then drains the upload queue once. Runs never overlap: one requested
-// while another runs starts after it.
+// while another runs starts after it. A sign-in that the run in progress covers
+// (coversSignIn) needs no run of its own: at a start with a stored sign-in the
+// restored sign-in is announced too, and one sync serves both.
 // The engine's isSyncDataOnLaunchRunning is true from the first run's start to the
 // last run's end.
 //
@@ -42,6 +45,7 @@ public:
     static constexpr double kAuthCheckInterval = 0.5; // seconds
     static constexpr double kUploadPause = 0.1;       // seconds after each upload
     static constexpr int kFetchLimit = 1000;
+    static constexpr double kHeapReleaseDelay = 1; // seconds after the last run ends
 
     // All must outlive the object; engine may be null (the history is then only saved).
     LaunchSync(AuthManagerInterface &auth, SessionPersistenceManager &store, SupabaseSyncManager &sync,
@@ -55,6 +59,12 @@ public:
 
     // A run is in progress.
     bool isRunning() const { return m_running; }
+
+    // Whether a sign-in announced now is synced without another run: a run is in
+    // progress that still waits for the sign-in, or syncs the person active now (the
+    // store's epoch has not moved since it saw them signed in), or another run is
+    // already due after it.
+    bool coversSignIn() const;
 
     // Uploads the local sessions without a sync date (each followed by a 100 ms
     // pause), marks the uploaded ones synced and, the first time it gets that far,
@@ -87,6 +97,8 @@ private:
 
     bool m_running = false;
     bool m_rerunRequested = false;
+    // The store's epoch when the run in progress found someone signed in.
+    std::optional<qint64> m_runEpoch;
 };
 
 } // namespace tamlo

@@ -97,9 +97,13 @@ SupabaseSyncManager::SupabaseSyncManager(Services services, QObject *parent)
     m_deviceId = m_storage.loadOrCreateDeviceId();
     for (const SyncOperation &operation : m_storage.loadSyncQueue())
         m_queue.append(Entry{m_nextSerial++, operation});
+    // Local mode: nothing to send to, so neither the network nor the timer starts a drain.
+    if (!client())
+        return;
 
     // A path monitor reports the path it starts on; the report arrives like any other.
-    if (NetworkMonitor *monitor = m_services.networkMonitor) {
+    // Without a backend there is nothing to send, and the network is not watched.
+    if (NetworkMonitor *monitor = m_services.networkMonitor; monitor && client()) {
         connect(monitor, &NetworkMonitor::onlineChanged, this, &SupabaseSyncManager::handlePathUpdate);
         QMetaObject::invokeMethod(
             this,

@@ -71,8 +71,9 @@ public:
         QString storageFolder;                      // empty: the product folder
     };
 
-    // Loads the device identifier and the queue, starts watching the network and
-    // starts the drain timer (first drain kSyncInterval after creation).
+    // Loads the device identifier and the queue and, when the auth manager has a
+    // backend client, starts watching the network and starts the drain timer (first
+    // drain kSyncInterval after creation). Without one (local mode) nothing drains.
     explicit SupabaseSyncManager(Services services, QObject *parent = nullptr);
     ~SupabaseSyncManager() override;
 

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
 #include "platform/Uuid.h"
 #include "tracking/DomainCategories.h"
 
@@ -34,6 +35,20 @@ const char *const kValidProperty = "tamloValidMessage";
 const QByteArray kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 } // namespace
+
+quint16 WebsiteTrackingServer::configuredPort(const UserDefaults &defaults)
+{
+    const QString key = QString::fromLatin1(kPortKey);
+    if (!defaults.contains(key))
+        return kPort;
+    bool ok = false;
+    const uint port = defaults.object(key).toString().toUInt(&ok);
+    if (!ok || port == 0 || port > 65535) {
+        TAMLO_DEBUG(QStringLiteral("Extension server port setting ignored: not a port number"));
+        return kPort;
+    }
+    return quint16(port);
+}
 
 WebsiteTrackingServer::WebsiteTrackingServer(const Clock &clock, Scheduler &scheduler, quint16 port, QObject *parent)
     : WebsiteTrackingInterface(parent)

@@ -23,6 +23,7 @@ namespace tamlo {
 
 class Clock;
 class Scheduler;
+class UserDefaults;
 
 // The receiving end of the browser extension: a WebSocket server on 127.0.0.1 port
 // 21480 (no TLS, no IPv6) that reads the extension's JSON messages ("activeTab",
@@ -65,6 +66,14 @@ public:
     // The count of dropped messages (drained at kMessagesPerSecond) at which a
     // flooding connection is closed.
     static constexpr int kMaxDroppedMessages = 1024;
+    // The user default that moves the server to another port (a number from 1 to
+    // 65535). The browser extension connects to kPort, so this is for a machine where
+    // several copies run side by side, each with its own extension client (the
+    // end-to-end tests).
+    static constexpr const char *kPortKey = "ExtensionServerPort";
+
+    // The port of the user default kPortKey when it holds one, otherwise kPort.
+    static quint16 configuredPort(const UserDefaults &defaults);
 
     // port 0 picks a free port (tests).
     WebsiteTrackingServer(const Clock &clock, Scheduler &scheduler, quint16 port = kPort, QObject *parent = nullptr);

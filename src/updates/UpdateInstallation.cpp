@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace tamlo {
@@ -42,12 +43,83 @@ bool isContainedPath(const QString &path)
     return true;
 }
 
-using ArchiveReader = std::unique_ptr<archive, decltype(&archive_read_free)>;
-using ArchiveWriter = std::unique_ptr<archive, decltype(&archive_write_free)>;
-
-QString archiveError(archive *a)
+// libarchive, with the libraries it brings (libxml2, the compressors), is loaded when
+// an update is unpacked rather than with the program: most runs never unpack one.
+struct Libarchive
 {
-    const char *text = archive_error_string(a);
+    decltype(&::archive_read_new) read_new = nullptr;
+    decltype(&::archive_read_free) read_free = nullptr;
+    decltype(&::archive_read_support_filter_gzip) read_support_filter_gzip = nullptr;
+    decltype(&::archive_read_support_format_tar) read_support_format_tar = nullptr;
+    decltype(&::archive_read_open_filename) read_open_filename = nullptr;
+    decltype(&::archive_read_next_header) read_next_header = nullptr;
+    decltype(&::archive_read_data_block) read_data_block = nullptr;
+    decltype(&::archive_write_disk_new) write_disk_new = nullptr;
+    decltype(&::archive_write_disk_set_options) write_disk_set_options = nullptr;
+    decltype(&::archive_write_header) write_header = nullptr;
+    decltype(&::archive_write_data_block) write_data_block = nullptr;
+    decltype(&::archive_write_finish_entry) write_finish_entry = nullptr;
+    decltype(&::archive_write_close) write_close = nullptr;
+    decltype(&::archive_write_free) write_free = nullptr;
+    decltype(&::archive_error_string) error_string = nullptr;
+    decltype(&::archive_entry_pathname) entry_pathname = nullptr;
+    decltype(&::archive_entry_set_pathname) entry_set_pathname = nullptr;
+    decltype(&::archive_entry_filetype) entry_filetype = nullptr;
+    decltype(&::archive_entry_hardlink) entry_hardlink = nullptr;
+    decltype(&::archive_entry_symlink) entry_symlink = nullptr;
+    decltype(&::archive_entry_size) entry_size = nullptr;
+
+    // The library, loaded on first use and kept; null when it cannot be loaded.
+    static const Libarchive *get()
+    {
+        static const std::unique_ptr<const Libarchive> loaded = load();
+        return loaded.get();
+    }
+
+private:
+    static std::unique_ptr<const Libarchive> load()
+    {
+        void *library = dlopen(TAMLO_LIBARCHIVE_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return nullptr;
+        auto a = std::make_unique<Libarchive>();
+        const bool complete = bind(library, a->read_new, "archive_read_new") &&
+                              bind(library, a->read_free, "archive_read_free") &&
+                              bind(library, a->read_support_filter_gzip, "archive_read_support_filter_gzip") &&
+                              bind(library, a->read_support_format_tar, "archive_read_support_format_tar") &&
+                              bind(library, a->read_open_filename, "archive_read_open_filename") &&
+                              bind(library, a->read_next_header, "archive_read_next_header") &&
+                              bind(library, a->read_data_block, "archive_read_data_block") &&
+                              bind(library, a->write_disk_new, "archive_write_disk_new") &&
+                              bind(library, a->write_disk_set_options, "archive_write_disk_set_options") &&
+                              bind(library, a->write_header, "archive_write_header") &&
+                              bind(library, a->write_data_block, "archive_write_data_block") &&
+                              bind(library, a->write_finish_entry, "archive_write_finish_entry") &&
+                              bind(library, a->write_close, "archive_write_close") &&
+                              bind(library, a->write_free, "archive_write_free") &&
+                              bind(library, a->error_string, "archive_error_string") &&
+                              bind(library, a->entry_pathname, "archive_entry_pathname") &&
+                              bind(library, a->entry_set_pathname, "archive_entry_set_pathname") &&
+                              bind(library, a->entry_filetype, "archive_entry_filetype") &&
+                              bind(library, a->entry_hardlink, "archive_entry_hardlink") &&
+                              bind(library, a->entry_symlink, "archive_entry_symlink") &&
+                              bind(library, a->entry_size, "archive_entry_size");
+        return complete ? std::move(a) : nullptr;
+    }
+
+    template <typename Function> static bool bind(void *library, Function &function, const char *name)
+    {
+        function = reinterpret_cast<Function>(dlsym(library, name));
+        return function != nullptr;
+    }
+};
+
+using ArchiveReader = std::unique_ptr<archive, decltype(&::archive_read_free)>;
+using ArchiveWriter = std::unique_ptr<archive, decltype(&::archive_write_free)>;
+
+QString archiveError(const Libarchive &lib, archive *a)
+{
+    const char *text = lib.error_string(a);
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error");
 }
 
@@ -55,64 +127,67 @@ QString archiveError(archive *a)
 // links that stay inside are accepted; anything else refuses the whole archive.
 std::optional<QString> unpack(const QString &archivePath, const QString &folder)
 {
-    ArchiveReader reader(archive_read_new(), &archive_read_free);
-    ArchiveWriter writer(archive_write_disk_new(), &archive_write_free);
+    const Libarchive *lib = Libarchive::get();
+    if (!lib)
+        return QStringLiteral("The update could not be unpacked: libarchive is not installed.");
+    ArchiveReader reader(lib->read_new(), lib->read_free);
+    ArchiveWriter writer(lib->write_disk_new(), lib->write_free);
     if (!reader || !writer)
         return QStringLiteral("The update could not be unpacked.");
-    archive_read_support_filter_gzip(reader.get());
-    archive_read_support_format_tar(reader.get());
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
-                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                     ARCHIVE_EXTRACT_NO_OVERWRITE);
+    lib->read_support_filter_gzip(reader.get());
+    lib->read_support_format_tar(reader.get());
+    lib->write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
+                                                  ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                  ARCHIVE_EXTRACT_NO_OVERWRITE);
     const QByteArray file = QFile::encodeName(archivePath);
-    if (archive_read_open_filename(reader.get(), file.constData(), 64 * 1024) != ARCHIVE_OK)
-        return QStringLiteral("The update could not be unpacked: ") + archiveError(reader.get());
+    if (lib->read_open_filename(reader.get(), file.constData(), 64 * 1024) != ARCHIVE_OK)
+        return QStringLiteral("The update could not be unpacked: ") + archiveError(*lib, reader.get());
 
     const auto fail = [](const QString &why) {
         return std::optional<QString>(QStringLiteral("The update could not be unpacked: ") + why);
     };
     archive_entry *entry = nullptr;
     for (;;) {
-        const int next = archive_read_next_header(reader.get(), &entry);
+        const int next = lib->read_next_header(reader.get(), &entry);
         if (next == ARCHIVE_EOF)
             break;
         if (next != ARCHIVE_OK)
-            return fail(archiveError(reader.get()));
-        const QString path = QString::fromUtf8(archive_entry_pathname(entry));
-        const mode_t type = archive_entry_filetype(entry);
+            return fail(archiveError(*lib, reader.get()));
+        const QString path = QString::fromUtf8(lib->entry_pathname(entry));
+        const mode_t type = lib->entry_filetype(entry);
         if (!isContainedPath(path))
             return fail(QStringLiteral("it holds a path outside its folder."));
-        if (archive_entry_hardlink(entry))
+        if (lib->entry_hardlink(entry))
             return fail(QStringLiteral("it holds a hard link."));
         if (type == AE_IFLNK) {
-            const char *target = archive_entry_symlink(entry);
+            const char *target = lib->entry_symlink(entry);
             if (!target || !isContainedPath(QString::fromUtf8(target)))
                 return fail(QStringLiteral("it holds a link outside its folder."));
         } else if (type != AE_IFREG && type != AE_IFDIR) {
             return fail(QStringLiteral("it holds an entry that is neither a file nor a folder."));
         }
-        archive_entry_set_pathname(entry, QFile::encodeName(folder + u'/' + path).constData());
-        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
-            return fail(archiveError(writer.get()));
-        if (type == AE_IFREG && archive_entry_size(entry) > 0) {
+        lib->entry_set_pathname(entry, QFile::encodeName(folder + u'/' + path).constData());
+        if (lib->write_header(writer.get(), entry) != ARCHIVE_OK)
+            return fail(archiveError(*lib, writer.get()));
+        if (type == AE_IFREG && lib->entry_size(entry) > 0) {
             const void *block = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
             for (;;) {
-                const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
+                const int read = lib->read_data_block(reader.get(), &block, &size, &offset);
                 if (read == ARCHIVE_EOF)
                     break;
                 if (read != ARCHIVE_OK)
-                    return fail(archiveError(reader.get()));
-                if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
-                    return fail(archiveError(writer.get()));
+                    return fail(archiveError(*lib, reader.get()));
+                if (lib->write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
+                    return fail(archiveError(*lib, writer.get()));
             }
         }
-        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
-            return fail(archiveError(writer.get()));
+        if (lib->write_finish_entry(writer.get()) != ARCHIVE_OK)
+            return fail(archiveError(*lib, writer.get()));
     }
-    if (archive_write_close(writer.get()) != ARCHIVE_OK)
-        return fail(archiveError(writer.get()));
+    if (lib->write_close(writer.get()) != ARCHIVE_OK)
+        return fail(archiveError(*lib, writer.get()));
     return std::nullopt;
 }
 

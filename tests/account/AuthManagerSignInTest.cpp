@@ -1,5 +1,7 @@
 #include "AccountFixture.h"
 
+#include "backend/BackendSettings.h"
+
 #include <QUrlQuery>
 
 using namespace tamlo;
@@ -367,6 +369,35 @@ TEST_F(Configuration, AnEmptyKeyStillMakesAClient)
     writeBundle({{QStringLiteral("SUPABASE_ANON_KEY"), QString()}});
     makeManager();
     EXPECT_NE(auth->supabaseClient(), nullptr);
+}
+
+// The views ask the manager whether there is an account service; it answers what the
+// bundle says, and has a client exactly when it says yes.
+TEST_F(Configuration, TheAccountServiceIsThereExactlyWhenTheBundleNamesABackend)
+{
+    const QJsonValue absent;
+    const struct
+    {
+        const char *label;
+        QJsonObject changes;
+        bool accountService;
+    } rows[] = {
+        {"the double", {}, true},
+        {"an empty key", {{QStringLiteral("SUPABASE_ANON_KEY"), QString()}}, true},
+        {"no address", {{QStringLiteral("SUPABASE_URL"), absent}}, false},
+        {"no key", {{QStringLiteral("SUPABASE_ANON_KEY"), absent}}, false},
+        {"an address without a host", {{QStringLiteral("SUPABASE_URL"), QStringLiteral("localhost")}}, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        writeBundle(row.changes);
+        makeManager();
+        EXPECT_EQ(auth->hasAccountService(), row.accountService);
+        EXPECT_EQ(auth->hasAccountService(), BackendSettings::isConfigured());
+        EXPECT_EQ(auth->supabaseClient() != nullptr, row.accountService);
+        EXPECT_EQ(isLocalMode(auth.get()), !row.accountService);
+        EXPECT_EQ(showsSignedInContent(auth.get()), !row.accountService);
+    }
 }
 
 TEST_F(Configuration, TheCallbackScheme)

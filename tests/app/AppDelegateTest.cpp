@@ -7,12 +7,14 @@
 #include "updates/UpdateNotificationManager.h"
 
 #include "app/StatusBarController.h"
+#include "ui/popover/InsightsPage.h"
 #include "ui/popover/LiveFocusCard.h"
 #include "ui/popover/MainPopoverView.h"
 #include <QCoreApplication>
 
 #include "account/AuthManager.h"
 #include "engine/FocusViewModel.h"
+#include "insights/InsightCache.h"
 #include "location/LocationManager.h"
 #include "location/NearbyPlaceNameSearch.h"
 #include "location/OpenStreetMapClient.h"
@@ -41,6 +43,7 @@
 #include "SilentSecretStore.h"
 #include "TestBundle.h"
 #include "TestEnvironment.h"
+#include "insights/InsightSessions.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +126,9 @@ class RecordingLaunchSync final : public LaunchSyncInterface
 {
 public:
     void syncDataOnLaunch() override { ++runs; }
+    bool coversSignIn() const override { return covers; }
     int runs = 0;
+    bool covers = false;
 };
 
 class AppDelegateTest : public ::testing::Test
@@ -566,6 +571,21 @@ TEST_F(AppDelegateTest, SignInRunsTheSyncAgainAndOpenMainWindowOpensIt)
     EXPECT_EQ(mainWindow->showCount, 2);
 }
 
+// The sign-in restored at start is announced while the launch sync waits for it:
+// that run syncs it, and no second one follows.
+TEST_F(AppDelegateTest, ASignInTheRunningSyncCoversStartsNoOtherRun)
+{
+    launch();
+    scheduler.runDue();
+    ASSERT_EQ(launchSync->runs, 1);
+    launchSync->covers = true;
+
+    NotificationCenter::defaultCenter().post(notifications::kDidSignIn);
+    scheduler.runDue();
+    EXPECT_EQ(launchSync->runs, 1);
+    EXPECT_FALSE(log.printed().contains("🔄 [Sync] Sign-in detected, triggering data sync..."));
+}
+
 TEST_F(AppDelegateTest, AReopenOpensTheMainWindowWhenNoneIsVisibleAndElseRaisesIt)
 {
     launch();
@@ -625,4 +645,60 @@ TEST_F(AppDelegateTest, ThePopoverShowsTheUpdateBannerWhileTheUpdateStateSaysSo)
     QCoreApplication::processEvents();
     EXPECT_FALSE(popover->updateBanner()->isVisible());
     EXPECT_TRUE(updates.bannerDismissedThisSession());
+}
+
+// A build without a backend: no social services are made, and the popover's
+// Insights page, with a week of history, neither makes an AI client nor asks for
+// the week's insights; it says they need an account service. With a backend the
+// services are made and the same page asks.
+TEST_F(AppDelegateTest, InLocalModeNeitherTheSocialServicesNorTheAIClientStart)
+{
+    QList<FocusSession> week;
+    for (int day = 1; day <= 8; ++day)
+        week << insightSession(calendarDaysBefore(clock.now(), day), 1800, FocusLevel::deep1);
+    InsightCache cache(env.defaults(), clock);
+    const struct
+    {
+        const char *label;
+        QJsonObject backend;
+        bool started;
+    } rows[] = {
+        {"no backend", {}, false},
+        {"a backend", {{"SUPABASE_URL", "http://127.0.0.1:9"}, {"SUPABASE_ANON_KEY", "anon"}}, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        QJsonObject info = row.backend;
+        info.insert("CFBundleIdentifier", "com.quellhaven.tamlo");
+        bundle = test::writeBundle(bundleDir.path(), info);
+        BundleInfo::setMain(bundle);
+        MemorySecretStore secrets;
+        FakeUrlOpener opener;
+        authManager =
+            std::make_unique<AuthManager>(AuthManager::Services{secrets, clock, scheduler, env.defaults(), opener});
+        ASSERT_EQ(authManager->hasAccountService(), row.started);
+        order.clear();
+        launch();
+        EXPECT_EQ(order.contains("makeSocialCoordinator"), row.started);
+        EXPECT_EQ(delegate->socialCoordinator() != nullptr, row.started);
+        if (!row.started) {
+            EXPECT_EQ(mainWindow->socialServices, std::make_tuple(nullptr, nullptr, nullptr));
+        }
+
+        delegate->focusViewModel()->setSessionHistory(week);
+        std::unique_ptr<MainPopoverView> popover(
+            makeMainPopover(*delegate, PopoverServices{clock, scheduler, NotificationCenter::defaultCenter(), nullptr,
+                                                       nullptr, nullptr, &cache}));
+        auto *insights = qobject_cast<InsightsPage *>(popover->page(PopoverPage::insights));
+        ASSERT_TRUE(insights);
+        insights->model().loadInsights();
+        EXPECT_EQ(insights->model().isGeneratingWeeklyInsights(), row.started);
+        EXPECT_EQ(insights->accountServiceNote()->isVisibleTo(insights), !row.started);
+        EXPECT_EQ(insights->emptyState()->isVisibleTo(insights), row.started);
+        insights->model().regenerateInsights();
+        EXPECT_EQ(insights->model().isRegeneratingInsights(), row.started);
+        popover.reset();
+        delegate.reset();
+        authManager.reset();
+    }
 }

@@ -4,8 +4,6 @@
 
 #include "account/AuthManager.h"
 #include "platform/BundleInfo.h"
-#include "ui/components/GoogleSignInButton.h"
-#include "ui/components/TextLabel.h"
 #include "ui/popover/LoginView.h"
 
 #include "FakeAuthManager.h"
@@ -19,7 +17,6 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
 
 using namespace tamlo;
 using namespace tamlo::test;
@@ -105,23 +102,27 @@ TEST_F(ApplicationMenuTest, SignedInAtBuildShowsThePopoverFirst)
     EXPECT_EQ(popoversMade, 2); // the first refresh always rebuilds
 }
 
-TEST_F(ApplicationMenuTest, WithoutABackendSigningInSaysSo)
+TEST_F(ApplicationMenuTest, WithoutABackendThePopoverShowsAtOnce)
 {
-    // A build without a backend address: the program runs, and signing in tells why not.
+    // A build without a backend address: nothing to sign in to, so the popover of the
+    // person's own sessions shows from the start and stays.
     TestEnvironment env;
     QTemporaryDir bundleDir;
     BundleInfo::setMain(BundleInfo(bundleDir.path()));
     MemorySecretStore secrets;
     FakeUrlOpener opener;
-    AuthManager signIn(AuthManager::Services{secrets, clock, scheduler, env.defaults(), opener});
-    ApplicationMenu menu(&signIn, scheduler, [] { return new QWidget; });
+    AuthManager local(AuthManager::Services{secrets, clock, scheduler, env.defaults(), opener});
+    ApplicationMenu menu(&local, scheduler, [this] {
+        ++popoversMade;
+        auto *popover = new QWidget;
+        popover->setObjectName("popover");
+        return popover;
+    });
     menu.buildMenu();
-    auto *login = qobject_cast<LoginView *>(menu.rootView());
-    ASSERT_TRUE(login);
-
-    QTest::mouseClick(login->signInButton(), Qt::LeftButton, {}, login->signInButton()->rect().center());
-
-    EXPECT_EQ(login->errorLabel()->text(), AuthManager::kNotConfiguredMessage);
+    EXPECT_TRUE(showsPopover(menu));
+    scheduler.advance(0.1);
+    EXPECT_TRUE(showsPopover(menu));
+    EXPECT_EQ(menu.lastViewState(), "true");
     EXPECT_TRUE(opener.opened.isEmpty());
     BundleInfo::setMain(BundleInfo(QString()));
 }

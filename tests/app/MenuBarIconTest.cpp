@@ -1,5 +1,6 @@
-// The tray's flame: its geometry, its drawing, and the status item redrawing it on
-// every focus level and when the desktop turns light or dark.
+// The tray's flame: its geometry (it fills the tray's slot), its drawing (on dark and
+// light panels alike when the desktop states no look), and the status item
+// redrawing it on every focus level and when the desktop turns light or dark.
 #include "app/MenuBarIcon.h"
 #include "app/StatusBarController.h"
 
@@ -13,6 +14,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace tamlo;
 using namespace tamlo::test;
@@ -42,38 +46,99 @@ public:
 
 } // namespace
 
-TEST(MenuBarFlame, TheOutlineIsScaledTo16Point2AndCentred)
+TEST(MenuBarFlame, TheOutlineFillsTheSlotAndIsCentred)
 {
-    // In the 18-point icon: the tip at (12, 2) of the grid, widest from 7 to 17, the
-    // bottom at 22; 0.675 per unit plus the 0.9 margin.
-    const QPainterPath path = menuBarFlamePath(QRectF(0, 0, 18, 18));
-    expectNear(path.boundingRect(),
-               QRectF(QPointF(0.9 + 7 * 0.675, 0.9 + 2 * 0.675), QPointF(0.9 + 17 * 0.675, 0.9 + 22 * 0.675)));
+    // In a 22-pixel slot: 92 % of its height, half as wide, centred; the tip on top.
+    const QPainterPath path = menuBarFlamePath(QRectF(0, 0, 22, 22));
+    const double height = 22 * kMenuBarFlameFill;
+    expectNear(path.boundingRect(), QRectF(11 - height / 4, 11 - height / 2, height / 2, height));
     EXPECT_EQ(path.elementAt(0).type, QPainterPath::MoveToElement);
-    EXPECT_NEAR(path.elementAt(0).x, 0.9 + 12 * 0.675, 1e-9);
-    EXPECT_NEAR(path.elementAt(0).y, 0.9 + 2 * 0.675, 1e-9);
+    EXPECT_NEAR(path.elementAt(0).x, 11, 1e-9);
+    EXPECT_NEAR(path.elementAt(0).y, 11 - height / 2, 1e-9);
     EXPECT_EQ(path.fillRule(), Qt::WindingFill);
 
-    // In another rectangle it keeps its size and stays centred.
-    const QRectF wide(10, 20, 30, 20);
-    const QRectF bounds = menuBarFlamePath(wide).boundingRect();
-    EXPECT_NEAR(bounds.width(), 10 * 0.675, 1e-9);
-    EXPECT_NEAR(bounds.height(), 20 * 0.675, 1e-9);
-    EXPECT_NEAR(bounds.center().x(), wide.center().x(), 1e-9);
-    EXPECT_NEAR(bounds.top(), 20 + (20 - 16.2) / 2 + 2 * 0.675, 1e-9);
+    // A taller slot (22 x 26): the flame grows with it, centred.
+    const QRectF slot(10, 20, 22, 26);
+    const QRectF bounds = menuBarFlamePath(slot).boundingRect();
+    EXPECT_NEAR(bounds.height(), 26 * kMenuBarFlameFill, 1e-9);
+    EXPECT_NEAR(bounds.width(), 13 * kMenuBarFlameFill, 1e-9);
+    EXPECT_NEAR(bounds.center().x(), slot.center().x(), 1e-9);
+    EXPECT_NEAR(bounds.center().y(), slot.center().y(), 1e-9);
+}
+
+namespace {
+
+// WCAG's contrast ratio of two colours.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a) + 0.05;
+    const double lb = luminance(b) + 0.05;
+    return std::max(la, lb) / std::min(la, lb);
+}
+
+// The rows an opaque pixel of the image is on.
+int opaqueRows(const QImage &image)
+{
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).alpha() > 128) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(MenuBarFlame, FillsEverySizeATrayAsksFor)
+{
+    const QIcon icon = menuBarIcon(QColor(Qt::white));
+    EXPECT_TRUE(icon.isMask());
+    // An XEmbed tray's 22 x 26 slot and the sizes StatusNotifier hosts ask for.
+    for (const QSize slot : {QSize(22, 26), QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48)}) {
+        const QImage image = icon.pixmap(slot).toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_GE(opaqueRows(image), int(0.85 * std::min(slot.width(), slot.height()))) << slot.width();
+    }
+}
+
+TEST(MenuBarFlame, WithoutAStatedLookTheFlameReadsOnDarkAndLightPanels)
+{
+    const QImage image = menuBarFlameImage(22, std::nullopt);
+    // The body in the middle, the rim the darkest opaque pixel of the widest row.
+    const QColor body = image.pixelColor(11, 14);
+    QColor rim = body;
+    for (int x = 0; x < 22; ++x) {
+        const QColor pixel = image.pixelColor(x, 14);
+        if (pixel.alpha() == 255 && pixel.lightness() < rim.lightness())
+            rim = pixel;
+    }
+    EXPECT_EQ(body, kMenuBarFlameBody);
+    for (const QColor dark : {QColor(0x1e, 0x1e, 0x1e), QColor(0x2b, 0x2b, 0x2b), QColor(0x3c, 0x3f, 0x41)})
+        EXPECT_GE(contrast(body, dark), 4.5) << dark.name().toStdString();
+    for (const QColor light : {QColor(0xdf, 0xdf, 0xdf), QColor(0xf2, 0xf2, 0xf2), QColor(Qt::white)})
+        EXPECT_GE(contrast(rim, light), 4.5) << light.name().toStdString();
+    // Not a mask: a desktop that tints symbolic icons would lose the two tones.
+    EXPECT_FALSE(menuBarIcon(std::nullopt).isMask());
 }
 
 TEST(MenuBarFlame, DrawsInTheForegroundColourAndNothingWithoutAPainter)
 {
-    const QImage image = menuBarFlameImage(Qt::white, 2.0);
+    const QImage image = menuBarFlameImage(36, QColor(Qt::white));
     EXPECT_EQ(image.size(), QSize(36, 36));
-    EXPECT_EQ(image.deviceIndependentSize(), QSizeF(18, 18));
     EXPECT_EQ(image.pixelColor(18, 22), QColor(Qt::white)); // inside the flame
     EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);           // outside it
-    EXPECT_EQ(image.pixelColor(18, 1).alpha(), 0);          // above the tip
+    EXPECT_EQ(image.pixelColor(18, 0).alpha(), 0);          // above the tip
 
     QPainter inactive;
-    EXPECT_FALSE(drawMenuBarFlame(inactive, QRectF(0, 0, 18, 18), Qt::black));
+    EXPECT_FALSE(drawMenuBarFlame(inactive, QRectF(0, 0, 18, 18), QColor(Qt::black)));
 }
 
 namespace {
@@ -94,8 +159,7 @@ TEST_F(StatusBarControllerTest, TheFlameIsRedrawnOnEveryLevelAndLooksTheSame)
 {
     QAction *quit = mainMenu.addAction("Quit Tamlo");
     quit->setMenuRole(QAction::QuitRole);
-    StatusBarController controller(
-        &auth, &engine, scheduler, &mainMenu, [] { return new QWidget; }, Qt::white);
+    StatusBarController controller(&auth, &engine, scheduler, &mainMenu, [] { return new QWidget; });
     EXPECT_EQ(controller.statusItem()->toolTip(), "Tamlo");
     EXPECT_EQ(controller.statusItem()->contextMenu(), &mainMenu);
     EXPECT_EQ(controller.iconUpdateCount(), 0);
@@ -106,12 +170,12 @@ TEST_F(StatusBarControllerTest, TheFlameIsRedrawnOnEveryLevelAndLooksTheSame)
     EXPECT_EQ(controller.iconUpdateCount(), 1);
     ASSERT_TRUE(controller.applicationMenu());
     EXPECT_TRUE(controller.applicationMenu()->menu()->actions().contains(quit)); // Ctrl+Q in the popup
-    const QImage idle = controller.statusItem()->icon().pixmap(QSize(18, 18), 2.0).toImage();
+    const QImage idle = controller.statusItem()->icon().pixmap(QSize(22, 26)).toImage();
 
     for (const FocusLevel level : {FocusLevel::warmUp, FocusLevel::deep3, FocusLevel::deep3, FocusLevel::idle})
         engine.setFocusLevel(level);
     EXPECT_EQ(controller.iconUpdateCount(), 5);
-    EXPECT_EQ(controller.statusItem()->icon().pixmap(QSize(18, 18), 2.0).toImage(), idle);
+    EXPECT_EQ(controller.statusItem()->icon().pixmap(QSize(22, 26)).toImage(), idle);
 }
 
 TEST_F(StatusBarControllerTest, TheFlameFollowsTheDesktopTurningDarkOrLight)
@@ -119,29 +183,31 @@ TEST_F(StatusBarControllerTest, TheFlameFollowsTheDesktopTurningDarkOrLight)
     using Scheme = DesktopAppearance::ColorScheme;
     FakeDesktopAppearance appearance;
     StatusBarController controller(
-        &auth, &engine, scheduler, &mainMenu, [] { return new QWidget; }, QColor(Qt::darkBlue), &appearance);
+        &auth, &engine, scheduler, &mainMenu, [] { return new QWidget; }, &appearance);
     scheduler.runDue();
     const auto flameColour = [&] {
-        return controller.statusItem()->icon().pixmap(QSize(18, 18), 2.0).toImage().pixelColor(18, 22);
+        return controller.statusItem()->icon().pixmap(QSize(22, 22)).toImage().pixelColor(11, 14);
     };
-    // No preference stated: the desktop's text colour read at start.
-    EXPECT_EQ(flameColour(), QColor(Qt::darkBlue));
+    // No preference stated: the flame that reads on dark and light panels.
+    EXPECT_EQ(controller.foreground(), std::nullopt);
+    EXPECT_EQ(flameColour(), kMenuBarFlameBody);
 
     const struct
     {
         Scheme scheme;
+        std::optional<QColor> foreground;
         QColor colour;
     } rows[] = {
-        {Scheme::dark, Qt::white},
-        {Scheme::light, Qt::black},
-        {Scheme::dark, Qt::white},
-        {Scheme::noPreference, Qt::darkBlue},
+        {Scheme::dark, QColor(Qt::white), Qt::white},
+        {Scheme::light, QColor(Qt::black), Qt::black},
+        {Scheme::dark, QColor(Qt::white), Qt::white},
+        {Scheme::noPreference, std::nullopt, kMenuBarFlameBody},
     };
     int updates = controller.iconUpdateCount();
     for (const auto &row : rows) {
         appearance.set(row.scheme);
         EXPECT_EQ(controller.iconUpdateCount(), ++updates);
-        EXPECT_EQ(controller.foreground(), row.colour);
+        EXPECT_EQ(controller.foreground(), row.foreground);
         EXPECT_EQ(flameColour(), row.colour);
     }
 }

@@ -202,7 +202,7 @@ TEST_F(BackendAuth, ConcurrentRefreshesShareOneRequest)
     QObject context;
     QList<BackendResult<BackendSession>> results;
     for (int i = 0; i < 3; ++i)
-        client.refreshSession(&context, [&](BackendResult<BackendSession> r) { results.append(r); });
+        client.refreshSession(&context, [&](const BackendResult<BackendSession> &r) { results.append(r); });
     ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
     backend.http().release();
     ASSERT_TRUE(spinUntil([&] { return results.size() == 3; }));
@@ -397,6 +397,12 @@ TEST_F(BackendAuth, NothingSecretReachesTheLog)
     value(refresh());
     value(signOut());
     const QString code = QUrlQuery(back).queryItemValue(QStringLiteral("code"));
+    // A Debug build logs every exchange, so the lines below hold them; a release build
+    // logs none of them.
+    if (log::kDebugEnabled)
+        ASSERT_TRUE(log.contains(QStringLiteral("/auth/v1/token"))) << log.all().join('\n').toStdString();
+    else
+        EXPECT_EQ(log.all(), QStringList());
     for (const QString &line : log.all()) {
         for (const QString &secret : {session.accessToken, session.refreshToken, code, backend.anonKey()})
             EXPECT_FALSE(line.contains(secret)) << line.toStdString();

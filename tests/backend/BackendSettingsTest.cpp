@@ -56,3 +56,28 @@ TEST_F(BackendSettingsTest, OnlyAnAddressWithAHostIsOneToTalkTo)
         EXPECT_EQ(BackendSettings::hostAddress().has_value(), row.usable);
     }
 }
+
+// A backend is named by an address a client can talk to and a key; without one the
+// program runs in local mode.
+TEST_F(BackendSettingsTest, ABackendIsConfiguredByAnAddressToTalkToAndAKey)
+{
+    const struct
+    {
+        const char *label;
+        QJsonObject info;
+        bool configured;
+    } rows[] = {
+        {"both", {{"SUPABASE_URL", "https://backend.example"}, {"SUPABASE_ANON_KEY", "anon"}}, true},
+        {"an empty key", {{"SUPABASE_URL", "https://backend.example"}, {"SUPABASE_ANON_KEY", ""}}, true},
+        {"no key (the default build)", {{"SUPABASE_URL", "https://backend.example"}}, false},
+        {"no address", {{"SUPABASE_ANON_KEY", "anon"}}, false},
+        {"an empty address", {{"SUPABASE_URL", ""}, {"SUPABASE_ANON_KEY", "anon"}}, false},
+        {"an address without a host", {{"SUPABASE_URL", "localhost"}, {"SUPABASE_ANON_KEY", "anon"}}, false},
+        {"nothing", {}, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        install(row.info);
+        EXPECT_EQ(BackendSettings::isConfigured(), row.configured);
+    }
+}

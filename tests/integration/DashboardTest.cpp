@@ -1,10 +1,10 @@
 // The dashboard of the real program, end to end: Jane, past the first run, signs in,
 // works for a minute, and a screen reader reads the running session from the
-// dashboard's current-session card while its clock moves on. The program's share of
-// a core with the dashboard open and minimised is printed for the record. The
-// focus-depth chart reads the session hour by hour; with Omar and Lena as friends,
-// the friends card reads each friend's name and status, and Omar's row opens his
-// profile sheet.
+// dashboard's current-session card while its clock moves on. The focus-depth chart
+// reads the session hour by hour; with Omar and Lena as friends, the friends card
+// reads each friend's name and status, and Omar's row opens his profile sheet. (The
+// program's share of a core with the dashboard open is measured by
+// bench/DashboardCpuBench.cpp.)
 #include "ActivityBackend.h"
 #include "AsyncWait.h"
 #include "SignedInDesktop.h"
@@ -15,46 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
 
 #include <csignal>
-#include <cstdio>
-#include <unistd.h>
 
 using namespace tamlo;
 using namespace tamlo::test;
 
 namespace {
-
-// The program's processor time in seconds so far; nothing when it cannot be read.
-std::optional<double> cpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QString line = QString::fromLatin1(stat.readAll());
-    // Fields after the command's closing parenthesis; utime and stime are 14 and 15.
-    const QStringList fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return std::nullopt;
-    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
-
-// The share of one core the program used over the next seconds, in percent.
-double cpuPercentOver(qint64 pid, int seconds)
-{
-    const std::optional<double> before = cpuSeconds(pid);
-    QElapsedTimer wall;
-    wall.start();
-    spinUntil([] { return false; }, seconds * 1000);
-    const std::optional<double> after = cpuSeconds(pid);
-    if (!before || !after)
-        return -1;
-    return 100.0 * (*after - *before) / (double(wall.elapsed()) / 1000.0);
-}
 
 // "m:ss" in seconds; -1 for anything else.
 int clockSeconds(const QString &clock)
@@ -141,14 +110,6 @@ TEST_F(DashboardTest, TheCurrentSessionCardFollowsTheRunningSession)
     ASSERT_TRUE(depth) << reader->dump().toStdString();
     EXPECT_TRUE(depth->description.contains(QRegularExpression("^(\\d+[ap] Warm Up(, )?)+$")))
         << depth->description.toStdString();
-
-    // The program's share of a core with the flame pulsing, then with the window
-    // minimised; printed for the record (README), not asserted.
-    const double open = cpuPercentOver(tamlo.pid(), 20);
-    desktop.x11().run("xdotool", {"search", "--name", "^Tamlo$", "windowminimize", "%@"});
-    spinUntil([] { return false; }, 1000);
-    const double minimised = cpuPercentOver(tamlo.pid(), 20);
-    std::printf("Dashboard CPU: %.2f %% of a core open, %.2f %% minimised\n", open, minimised);
 
     EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
 }

@@ -23,8 +23,6 @@ protected:
         IntegrationTest::SetUp();
         if (IsSkipped())
             return;
-        if (!portIsFree(21480))
-            GTEST_SKIP() << "port 21480 is in use on this machine";
         tamlo = std::make_unique<RunningProgram>(environment());
         ASSERT_TRUE(tamlo->started());
         ASSERT_TRUE(tamlo->waitFor(kLaunched)) << tamlo->output().toStdString();
@@ -33,7 +31,7 @@ protected:
     // The status line the server answers a hand-written upgrade request with.
     static QByteArray upgrade(QTcpSocket &socket, const QByteArray &headers)
     {
-        socket.connectToHost(QHostAddress::LocalHost, 21480);
+        socket.connectToHost(QHostAddress::LocalHost, extensionPort());
         if (!socket.waitForConnected(5000))
             return {};
         socket.write("GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
@@ -56,18 +54,19 @@ TEST_F(ExtensionServerIntegrationTest, OnlyLoopbackHostsAndOneExtensionOriginAre
         QByteArray headers;
         QByteArray status;
     } rows[] = {
-        {"an extension", "Host: 127.0.0.1:21480\r\nOrigin: chrome-extension://id\r\n",
-         "HTTP/1.1 101 Switching Protocols"},
-        {"a local program", "Host: localhost:21480\r\n", "HTTP/1.1 101 Switching Protocols"},
-        {"a page behind a rebound name", "Host: evil.example:21480\r\nOrigin: chrome-extension://id\r\n",
+        {"an extension", "Host: 127.0.0.1:%1\r\nOrigin: chrome-extension://id\r\n", "HTTP/1.1 101 Switching Protocols"},
+        {"a local program", "Host: localhost:%1\r\n", "HTTP/1.1 101 Switching Protocols"},
+        {"a page behind a rebound name", "Host: evil.example:%1\r\nOrigin: chrome-extension://id\r\n",
          "HTTP/1.1 403 Forbidden"},
-        {"an empty Origin", "Host: 127.0.0.1:21480\r\nOrigin: \r\n", "HTTP/1.1 403 Forbidden"},
-        {"two Origins", "Host: 127.0.0.1:21480\r\nOrigin: chrome-extension://id\r\nOrigin: https://evil.example\r\n",
+        {"an empty Origin", "Host: 127.0.0.1:%1\r\nOrigin: \r\n", "HTTP/1.1 403 Forbidden"},
+        {"two Origins", "Host: 127.0.0.1:%1\r\nOrigin: chrome-extension://id\r\nOrigin: https://evil.example\r\n",
          "HTTP/1.1 403 Forbidden"},
     };
+    // The Host a client sends names the port it connected to.
+    const QByteArray port = QByteArray::number(extensionPort());
     for (const auto &row : rows) {
         QTcpSocket socket;
-        EXPECT_EQ(upgrade(socket, row.headers), row.status) << row.label;
+        EXPECT_EQ(upgrade(socket, QByteArray(row.headers).replace("%1", port)), row.status) << row.label;
     }
     EXPECT_TRUE(extensionIsServed());
 }
@@ -78,7 +77,7 @@ TEST_F(ExtensionServerIntegrationTest, SilentSocketsLoseTheirPlacesAndFloodsAreC
     std::vector<std::unique_ptr<QTcpSocket>> squatters;
     for (int i = 0; i < 32; ++i) {
         squatters.push_back(std::make_unique<QTcpSocket>());
-        squatters.back()->connectToHost(QHostAddress::LocalHost, 21480);
+        squatters.back()->connectToHost(QHostAddress::LocalHost, extensionPort());
         ASSERT_TRUE(squatters.back()->waitForConnected(5000));
     }
     spinUntil([] { return false; }, 500);
@@ -98,7 +97,7 @@ TEST_F(ExtensionServerIntegrationTest, SilentSocketsLoseTheirPlacesAndFloodsAreC
     std::vector<std::unique_ptr<QWebSocket>> flooders;
     for (int i = 0; i < 8; ++i) {
         flooders.push_back(std::make_unique<QWebSocket>());
-        flooders.back()->open(QUrl("ws://127.0.0.1:21480"));
+        flooders.back()->open(extensionUrl());
     }
     ASSERT_TRUE(spinUntil([&] {
         return std::all_of(flooders.begin(), flooders.end(),

@@ -27,7 +27,7 @@ bool extensionIsServed(int timeoutMs)
     });
     QObject::connect(&socket, &QWebSocket::connected,
                      [&] { socket.sendTextMessage(R"({"type":"ping","browser":"Chrome"})"); });
-    socket.open(QUrl("ws://127.0.0.1:21480"));
+    socket.open(extensionUrl());
     return spinUntil([&] { return answered; }, timeoutMs);
 }
 
@@ -45,6 +45,7 @@ void IntegrationTest::SetUp()
     if (const std::optional<QString> problem = startKeyring(keyring, &busAddress))
         GTEST_SKIP() << "no private D-Bus session with a keyring: " << problem->toStdString();
 
+    giveExtensionPort(home.path() + "/config");
     // Two installed applications for the test's windows.
     addApplication("alpha", "Alpha Notes");
     addApplication("beta", "Beta Mail");

@@ -29,8 +29,9 @@ namespace tamlo::test {
 inline const QString kLaunched =
     QStringLiteral("⚠️ [Sync] User not authenticated after waiting, skipping cloud sync");
 
-// An extension that connects to the program's server on 127.0.0.1:21480 and pings;
-// whether it got its pong within the time.
+// An extension that connects to the program's server on 127.0.0.1, port
+// extensionPort() (ProgramDesktop.h), and pings; whether it got its pong within the
+// time.
 bool extensionIsServed(int timeoutMs = 5000);
 // Whether nothing listens on that port of 127.0.0.1.
 bool portIsFree(quint16 port);

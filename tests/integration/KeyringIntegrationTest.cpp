@@ -116,8 +116,6 @@ TEST(KeyringDesktopTest, TheTrayAndTheExtensionServerDoNotWaitForASilentKeyring)
     PrivateBus sessionBus;
     if (const std::optional<QString> problem = sessionBus.start("silent_secret_service.py"))
         GTEST_SKIP() << problem->toStdString();
-    if (!portIsFree(21480))
-        GTEST_SKIP() << "port 21480 is in use on this machine";
     const QString sessions = desktop.home() + "/data/Tamlo/Users/local/sessions.json";
     ASSERT_TRUE(QDir().mkpath(QFileInfo(sessions).absolutePath()));
     QFile sealed(sessions);

@@ -2,7 +2,7 @@
 // main window opens on the welcome step, the flow is walked through AT-SPI, the
 // sign-in goes through the browser (a recorder standing in for it) and the backend
 // double, the location step is skipped, a browser extension connects on
-// 127.0.0.1:21480 while the extension step waits, and "Get Started" ends the flow.
+// 127.0.0.1 while the extension step waits, and "Get Started" ends the flow.
 // A second start goes straight to the dashboard.
 #include "AsyncWait.h"
 #include "BackendDouble.h"
@@ -19,7 +19,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTcpServer>
 #include <QUrlQuery>
 #include <QWebSocket>
 
@@ -37,8 +36,6 @@ protected:
     {
         if (!QFileInfo::exists(programPath()))
             GTEST_SKIP() << "the program is not built: " << programPath().toStdString();
-        if (!portIsFree(21480))
-            GTEST_SKIP() << "port 21480 is in use on this machine";
         if (const std::optional<QString> problem = desktop.start({false, true}))
             GTEST_SKIP() << problem->toStdString();
         reader = desktop.accessibility();
@@ -46,12 +43,6 @@ protected:
             GTEST_SKIP() << desktop.lastError().toStdString();
         writeBundle();
         writeBrowser();
-    }
-
-    static bool portIsFree(quint16 port)
-    {
-        QTcpServer probe;
-        return probe.listen(QHostAddress::LocalHost, port);
     }
 
     // The program's configuration: the backend double, the sign-in scheme and a store
@@ -183,7 +174,7 @@ TEST_F(OnboardingFirstRunTest, AFirstStartWalksTheFlowAndTheNextStartShowsTheDas
         ASSERT_TRUE(showing("label", "Waiting for extension to connect...")) << reader->dump().toStdString();
         EXPECT_TRUE(spinUntil([&] { return openedAddresses().contains("http://127.0.0.1:9/extension"); }, 10000));
         QWebSocket extension(QStringLiteral("chrome-extension://abcdefghijklmnopabcdefghijklmnop"));
-        extension.open(QUrl("ws://127.0.0.1:21480"));
+        extension.open(extensionUrl());
         ASSERT_TRUE(spinUntil([&] { return extension.state() == QAbstractSocket::ConnectedState; }, 20000));
         extension.sendTextMessage(R"({"type":"ping","browser":"Chrome"})");
         ASSERT_TRUE(showing("push button", "Extension Connected")) << reader->dump().toStdString();

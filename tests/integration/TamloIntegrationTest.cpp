@@ -1,5 +1,5 @@
 // The program as a person and a browser extension meet it: windows brought to the
-// front with xdotool, a WebSocket client on 127.0.0.1:21480, a second start with a
+// front with xdotool, a WebSocket client on the extension port of 127.0.0.1, a second start with a
 // sign-in address, and SIGHUP (the terminal closed) during a session of more than a
 // minute.
 #include "IntegrationFixture.h"
@@ -12,7 +12,6 @@
 #include <QWebSocket>
 
 #include <csignal>
-#include <iostream>
 #include <memory>
 
 using namespace tamlo;
@@ -28,7 +27,7 @@ std::unique_ptr<QWebSocket> connectExtension(const QString &origin, QStringList 
                      [&received](const QString &text) { received << text; });
     bool ended = false;
     QObject::connect(socket.get(), &QWebSocket::disconnected, [&ended] { ended = true; });
-    socket->open(QUrl("ws://127.0.0.1:21480"));
+    socket->open(extensionUrl());
     spinUntil([&] { return ended || socket->state() == QAbstractSocket::ConnectedState; }, 20000);
     QObject::disconnect(socket.get(), &QWebSocket::disconnected, nullptr, nullptr);
     return socket;
@@ -40,8 +39,6 @@ using TamloIntegrationTest = IntegrationTest;
 
 TEST_F(TamloIntegrationTest, ServesTheExtensionAndTakesTheSignInCallback)
 {
-    const bool serverPortFree = portIsFree(21480);
-
     RunningProgram tamlo(environment());
     ASSERT_TRUE(tamlo.started());
     // Without a backend nobody can be signed in: the launch sync waits its 3 seconds
@@ -49,25 +46,20 @@ TEST_F(TamloIntegrationTest, ServesTheExtensionAndTakesTheSignInCallback)
     ASSERT_TRUE(tamlo.waitFor(kLaunched)) << tamlo.output().toStdString();
 
     // The browser extension: its origin is let in and its ping answered.
-    if (serverPortFree) {
-        QStringList received;
-        auto extension = connectExtension("chrome-extension://abcdefghijklmnopabcdefghijklmnop", received);
-        ASSERT_EQ(extension->state(), QAbstractSocket::ConnectedState);
-        extension->sendTextMessage(
-            R"({"type":"activeTab","browser":"Chrome","domain":"github.com","incognito":false})");
-        extension->sendTextMessage(R"({"type":"ping","browser":"Chrome"})");
-        ASSERT_TRUE(spinUntil([&] { return !received.isEmpty(); }, 20000));
-        const QJsonObject pong = QJsonDocument::fromJson(received[0].toUtf8()).object();
-        EXPECT_EQ(pong.value("type").toString(), "pong");
-        EXPECT_TRUE(pong.value("timestamp").isDouble());
+    QStringList received;
+    auto extension = connectExtension("chrome-extension://abcdefghijklmnopabcdefghijklmnop", received);
+    ASSERT_EQ(extension->state(), QAbstractSocket::ConnectedState);
+    extension->sendTextMessage(R"({"type":"activeTab","browser":"Chrome","domain":"github.com","incognito":false})");
+    extension->sendTextMessage(R"({"type":"ping","browser":"Chrome"})");
+    ASSERT_TRUE(spinUntil([&] { return !received.isEmpty(); }, 20000));
+    const QJsonObject pong = QJsonDocument::fromJson(received[0].toUtf8()).object();
+    EXPECT_EQ(pong.value("type").toString(), "pong");
+    EXPECT_TRUE(pong.value("timestamp").isDouble());
 
-        // A web page may not connect.
-        QStringList ignored;
-        auto page = connectExtension("https://evil.example", ignored);
-        EXPECT_NE(page->state(), QAbstractSocket::ConnectedState);
-    } else {
-        std::cout << "[ NOTE ] port 21480 is in use on this machine; the extension part was not run\n";
-    }
+    // A web page may not connect.
+    QStringList ignored;
+    auto page = connectExtension("https://evil.example", ignored);
+    EXPECT_NE(page->state(), QAbstractSocket::ConnectedState);
 
     // A second start hands the sign-in callback to the running program and ends; the
     // code is never printed.

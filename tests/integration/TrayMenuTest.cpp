@@ -15,38 +15,39 @@ namespace {
 class TrayMenuTest : public ProgramDesktopTest
 {};
 
-const AccessibleQuery kSignInButton = showing("push button", "Sign in with Google");
+// The default build names no backend: the menu holds the popover at once.
+const AccessibleQuery kFocusTab = showing("page tab", "Focus tab");
 
 } // namespace
 
-TEST_F(TrayMenuTest, AClickOnTheTrayIconOpensTheSignInViewAndEscapeOrAClickElsewhereClosesIt)
+TEST_F(TrayMenuTest, AClickOnTheTrayIconOpensThePopoverAndEscapeOrAClickElsewhereClosesIt)
 {
     ASSERT_TRUE(desktop.openWindow("xmessage"));
     RunningProgram tamlo(desktop.programEnvironment());
     ASSERT_TRUE(tamlo.started());
     ASSERT_TRUE(desktop.trayIcon().has_value()) << "no icon in the tray\n" << tamlo.output().toStdString();
 
-    // Nobody is signed in (no backend): the menu is the sign-in view.
+    // Nothing to sign in to (no backend): the menu is the popover.
     ASSERT_TRUE(desktop.clickTrayIcon());
-    ASSERT_TRUE(reader->waitFor(kSignInButton, 20000)) << reader->dump().toStdString();
-    EXPECT_TRUE(reader->findFirst(showing("label", "Tamlo"))) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->waitFor(kFocusTab, 20000)) << reader->dump().toStdString();
+    EXPECT_TRUE(reader->findFirst(showing("push button", "Open Dashboard"))) << reader->dump().toStdString();
 
     // Escape closes it.
     ASSERT_TRUE(desktop.pressKey("Escape"));
-    EXPECT_TRUE(reader->waitForNone(kSignInButton)) << reader->dump().toStdString();
+    EXPECT_TRUE(reader->waitForNone(kFocusTab)) << reader->dump().toStdString();
 
     // Opened again, a click in another window closes it.
     ASSERT_TRUE(desktop.clickTrayIcon());
-    ASSERT_TRUE(reader->waitFor(kSignInButton, 20000)) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->waitFor(kFocusTab, 20000)) << reader->dump().toStdString();
     const QString other = desktop.x11().waitForWindow("xmessage");
     ASSERT_TRUE(desktop.x11().run("xdotool", {"mousemove", "--window", other, "5", "5", "click", "1"}));
-    EXPECT_TRUE(reader->waitForNone(kSignInButton)) << reader->dump().toStdString();
+    EXPECT_TRUE(reader->waitForNone(kFocusTab)) << reader->dump().toStdString();
 
     // A second click on the icon while it is open closes it too.
     ASSERT_TRUE(desktop.clickTrayIcon());
-    ASSERT_TRUE(reader->waitFor(kSignInButton, 20000));
+    ASSERT_TRUE(reader->waitFor(kFocusTab, 20000));
     ASSERT_TRUE(desktop.clickTrayIcon());
-    EXPECT_TRUE(reader->waitForNone(kSignInButton)) << reader->dump().toStdString();
+    EXPECT_TRUE(reader->waitForNone(kFocusTab)) << reader->dump().toStdString();
 
     EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
 }

@@ -330,6 +330,12 @@ TEST_F(PlacesClientTest, TheKeyIsNeverLogged)
     LogCapture log;
     script({status(403)});
     search();
+    // A Debug build logs the refusal, so the lines below hold it; a release build logs
+    // nothing of the search.
+    if (log::kDebugEnabled)
+        ASSERT_TRUE(log.contains(QStringLiteral("refused (403)"))) << log.all().join('\n').toStdString();
+    else
+        EXPECT_EQ(log.all(), QStringList());
     for (const QString &line : log.all())
         EXPECT_FALSE(line.contains(kKey)) << line.toStdString();
 }

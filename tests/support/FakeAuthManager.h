@@ -19,6 +19,8 @@ public:
     using AuthManagerInterface::AuthManagerInterface;
 
     bool isAuthenticated() const override { return m_isAuthenticated; }
+    // A backend is configured unless a test says otherwise (local mode).
+    bool hasAccountService() const override { return accountService; }
     std::optional<QString> currentUserEmail() const override { return m_currentUserEmail; }
     std::optional<QString> currentUserId() const override { return userId; }
     bool isLoading() const override { return m_isLoading; }
@@ -55,6 +57,7 @@ public:
         emit errorMessageChanged();
     }
 
+    bool accountService = true;
     int signInCalls = 0;
     std::optional<QString> userId;
     QList<SignOutReason> signOuts;

@@ -2,12 +2,18 @@
 
 #include "AsyncWait.h"
 
+#include "tracking/WebsiteTrackingServer.h"
+
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QThread>
 
 #include <csignal>
@@ -17,6 +23,35 @@ namespace tamlo::test {
 QString programPath()
 {
     return qEnvironmentVariable("TAMLO_BUILD_DIR") + QStringLiteral("/bin/tamlo");
+}
+
+quint16 extensionPort()
+{
+    static const quint16 port = [] {
+        // From 22000 to 31999, starting at a place of the process's own.
+        constexpr int kFirst = 22000;
+        constexpr int kCount = 10000;
+        const int start = int(QCoreApplication::applicationPid() % kCount);
+        for (int i = 0; i < kCount; ++i) {
+            const auto candidate = quint16(kFirst + (start + i) % kCount);
+            QTcpServer probe;
+            if (probe.listen(QHostAddress::LocalHost, candidate))
+                return candidate;
+        }
+        return quint16(0);
+    }();
+    return port;
+}
+
+QUrl extensionUrl()
+{
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(extensionPort()));
+}
+
+void giveExtensionPort(const QString &configHome)
+{
+    QSettings settings(configHome + QStringLiteral("/Tamlo/Tamlo.conf"), QSettings::IniFormat);
+    settings.setValue(QString::fromLatin1(WebsiteTrackingServer::kPortKey), extensionPort());
 }
 
 ProgramDesktop::ProgramDesktop() = default;
@@ -53,6 +88,7 @@ std::optional<QString> ProgramDesktop::start(Options options)
 {
     if (!m_home.isValid())
         return QStringLiteral("no temporary folder");
+    giveExtensionPort(home() + QStringLiteral("/config"));
     QStringList tools{
         QStringLiteral("xdotool"),  QStringLiteral("xmessage"),         QStringLiteral("xprop"),
         QStringLiteral("xwininfo"), QStringLiteral("dbus-run-session"), QStringLiteral("gnome-keyring-daemon")};

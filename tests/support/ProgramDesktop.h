@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,17 @@ namespace tamlo::test {
 
 // The path of the built program (TAMLO_BUILD_DIR/bin/tamlo).
 QString programPath();
+
+// The port on which the programs a test starts serve the browser extension: one free
+// port for each test process, below the range the system hands out for outgoing
+// connections, so that tests run side by side without meeting on one port. Every
+// program started on a ProgramDesktop or an integration fixture's home gets it.
+quint16 extensionPort();
+// "ws://127.0.0.1:<extensionPort()>".
+QUrl extensionUrl();
+// Gives the programs whose settings live under configHome ($XDG_CONFIG_HOME) the
+// extensionPort(), through the program's port setting in Tamlo/Tamlo.conf.
+void giveExtensionPort(const QString &configHome);
 
 // A private desktop on which the real program runs end to end, as a person's would:
 // an Xvfb display with openbox and a tray (trayer, XEmbed), a private D-Bus session

@@ -5,6 +5,8 @@
 
 #include "sync/LaunchSync.h"
 
+#include <utility>
+
 using namespace tamlo;
 using namespace tamlo::test;
 
@@ -13,7 +15,11 @@ namespace {
 class LaunchSyncTest : public SyncFixture
 {
 protected:
-    ~LaunchSyncTest() override { launch.reset(); }
+    ~LaunchSyncTest() override
+    {
+        notifications.removeObserver(signInObserver);
+        launch.reset();
+    }
 
     void makeLaunchSync(AuthManagerInterface &authInterface, FocusEngineInterface *focusEngine)
     {
@@ -32,13 +38,59 @@ protected:
     {
         const int timers = scheduler.pendingCount();
         launch->syncDataOnLaunch();
+        waitForRuns(timers);
+    }
+
+    // Waits until no run is in progress, passing the timers that came due beyond the
+    // `timers` pending before.
+    void waitForRuns(int timers)
+    {
         ASSERT_TRUE(spinUntil([&] {
+            if (!launch->isRunning())
+                return true;
             if (scheduler.pendingCount() > timers)
                 scheduler.advance(0.1);
             return !launch->isRunning();
         })) << "the launch sync never ended";
         settle();
     }
+
+    // The delegate's answer to every "AuthManagerDidSignIn": on the next turn of the
+    // event loop, a run, unless the run in progress covers the sign-in.
+    void answerSignIns()
+    {
+        signInObserver = notifications.addObserver(notifications::kDidSignIn, nullptr, [this](const Notification &) {
+            scheduler.singleShot(Scheduler::Duration(0), &engine, [this] {
+                if (launch && !launch->coversSignIn())
+                    launch->syncDataOnLaunch();
+            });
+        });
+    }
+
+    // The composition root's order at start: the auth manager (its restore begins),
+    // the sync manager and the launch sync; nothing has run on the event loop yet.
+    void startProgram()
+    {
+        auth = std::make_unique<AuthManager>(AuthManager::Services{secrets, clock, scheduler, env.defaults(), browser,
+                                                                   &network, store.get(), &notifications});
+        manager = std::make_unique<SupabaseSyncManager>(
+            SupabaseSyncManager::Services{clock, scheduler, env.defaults(), auth.get(), store.get(), &network, {}});
+        auth->setSyncService(manager.get());
+        store->setSyncService(manager.get());
+        makeLaunchSync(*auth, &engine);
+    }
+
+    void stopProgram()
+    {
+        notifications.removeObserver(std::exchange(signInObserver, 0));
+        launch.reset();
+        auth->setSyncService(nullptr);
+        store->setSyncService(nullptr);
+        manager.reset();
+        auth.reset();
+    }
+
+    qsizetype sessionFetches() const { return backend.http().requestsTo("GET", "/rest/v1/focus_sessions").size(); }
 
     // Refuses writes of the session rows with these identifiers (owner rule kept).
     void refuseUploadsOf(const QSet<QUuid> &ids)
@@ -54,7 +106,7 @@ protected:
                           });
     }
 
-    FocusSession local(const QDateTime &start, std::optional<QDateTime> syncedAt)
+    FocusSession local(const QDateTime &start, const std::optional<QDateTime> &syncedAt)
     {
         FocusSession session = makeSession(start);
         session.lastSyncedAt = syncedAt;
@@ -82,6 +134,7 @@ protected:
 
     FakeFocusEngine engine;
     std::unique_ptr<LaunchSync> launch;
+    NotificationCenter::Token signInObserver = 0;
 };
 
 } // namespace
@@ -311,6 +364,81 @@ TEST_F(LaunchSyncTest, RunsFollowEachOtherInsteadOfOverlapping)
     EXPECT_EQ(printed.filter(QStringLiteral("syncDataOnLaunch called")).size(), 2);
     EXPECT_LT(printed.indexOf(QStringLiteral("✅ [Sync] Launch sync complete: 0 sessions")),
               printed.lastIndexOf(QStringLiteral("🔄 [Sync] syncDataOnLaunch called")));
+}
+
+// --- Once per start and once per sign-in
+
+// At a start with a stored sign-in the restored sign-in is announced too, whether it
+// comes before the launch run looks or while it waits: the launch run syncs it, and
+// the sign-in gets no second run (1,000 more rows fetched and merged). A later
+// sign-in syncs once more.
+TEST_F(LaunchSyncTest, AStartWithAStoredSignInSyncsOnceAndALaterSignInOnceMore)
+{
+    for (const bool restoredFirst : {true, false}) {
+        SCOPED_TRACE(restoredFirst ? "restored before the launch run looks" : "restored while the launch run waits");
+        storeSession(jane);
+        answerSignIns();
+        startProgram();
+        LogCapture logs;
+        const qsizetype fetchesBefore = sessionFetches();
+        const auto syncs = [&] { return logs.printed().filter(QStringLiteral("syncDataOnLaunch called")).size(); };
+
+        if (restoredFirst) {
+            ASSERT_TRUE(spinUntil([&] { return auth->isAuthenticated(); }));
+        }
+        launch->syncDataOnLaunch();
+        if (!restoredFirst) {
+            EXPECT_TRUE(
+                logs.printed().contains(QStringLiteral("⏳ [Sync] Waiting for auth restoration (attempt 1/6)...")));
+            ASSERT_TRUE(spinUntil([&] { return auth->isAuthenticated(); }));
+        }
+        scheduler.advance(restoredFirst ? 0 : LaunchSync::kAuthCheckInterval); // the sign-in's turn, the next look
+        waitForRuns(scheduler.pendingCount());
+        EXPECT_EQ(syncs(), 1);
+        EXPECT_EQ(sessionFetches() - fetchesBefore, 1);
+        EXPECT_FALSE(logs.printed().contains(QStringLiteral("🔄 [Sync] Sign-in detected, triggering data sync...")));
+
+        signOutAndWait();
+        signIn(jane);
+        const int timers = scheduler.pendingCount();
+        scheduler.runDue(); // the sign-in's turn
+        waitForRuns(timers);
+        EXPECT_EQ(syncs(), 2);
+        EXPECT_EQ(sessionFetches() - fetchesBefore, 2);
+
+        stopProgram();
+    }
+}
+
+// What a run covers: it still waits for a sign-in, or it syncs the person active
+// now; once someone else became active, a sign-in needs a run of its own.
+TEST_F(LaunchSyncTest, ARunCoversASignInOfItsOwnPersonOnly)
+{
+    makeSignedIn(&engine);
+    EXPECT_FALSE(launch->coversSignIn()) << "no run in progress";
+    backend.http().hold();
+    launch->syncDataOnLaunch();
+    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; })); // the fetch
+    EXPECT_TRUE(launch->coversSignIn()) << "syncing the person active now";
+    store->setActiveUser(omarId);
+    EXPECT_FALSE(launch->coversSignIn()) << "someone else became active";
+    launch->syncDataOnLaunch();
+    EXPECT_TRUE(launch->coversSignIn()) << "a run is due after this one";
+    ASSERT_TRUE(spinUntil([&] {
+        backend.http().release();
+        return !launch->isRunning();
+    }));
+    EXPECT_FALSE(launch->coversSignIn());
+
+    // Nobody signed in yet: the run waits for the sign-in, until it gives up.
+    FakeAuthManager fake;
+    makeLaunchSync(fake, &engine);
+    launch->syncDataOnLaunch();
+    EXPECT_TRUE(launch->coversSignIn()) << "waiting for the sign-in";
+    scheduler.advance(3);
+    ASSERT_FALSE(launch->isRunning());
+    EXPECT_FALSE(launch->coversSignIn());
+    launch.reset();
 }
 
 // The engine held back its own reload during the run; once the run's result is

@@ -458,6 +458,25 @@ TEST_F(SyncManager, TheNetworkReturningDrainsAndSoDoesTheTimer)
     EXPECT_TRUE(manager->syncQueue().isEmpty());
 }
 
+// Watching the network can load a service of its own; without a backend there is
+// nothing to send when it comes back.
+TEST_F(SyncManager, OnlyABackendIsWorthWatchingTheNetworkFor)
+{
+    makeManager();
+    makeSync();
+    EXPECT_GE(network.observerCount(), 1);
+    manager.reset();
+    auth->setSyncService(nullptr);
+    store->setSyncService(nullptr);
+    EXPECT_EQ(network.observerCount(), 0);
+
+    writeBundle({{QStringLiteral("SUPABASE_URL"), QJsonValue()}});
+    makeManager();
+    ASSERT_FALSE(auth->supabaseClient());
+    makeSync();
+    EXPECT_EQ(network.observerCount(), 0);
+}
+
 TEST_F(SyncManager, ChangesOfPersonEmptyTheQueue)
 {
     launchSignedIn();
@@ -503,4 +522,33 @@ TEST_F(SyncManager, EndToEndASessionSavedOfflineReachesTheBackendOnce)
     EXPECT_TRUE(queueFile().isEmpty());
     ASSERT_TRUE(localSession(session.id).has_value());
     EXPECT_EQ(localSession(session.id)->lastSyncedAt, clock.now());
+}
+
+// A build without a backend (local mode): the manager starts no drain timer and does
+// not follow the network, so nothing is ever retried; a queue left by a build with a
+// backend stays for when there is one again.
+TEST_F(SyncManager, InLocalModeNothingDrainsAndNothingIsRetried)
+{
+    const FocusSession session = makeSession(clock.now().addSecs(-7200));
+    SyncStorage(Locations::current().productFolderPath(), env.defaults())
+        .saveSyncQueue({SyncOperation::uploadSession(
+            FocusSessionDTO::fromFocusSession(session, jane.id, QStringLiteral("D"), clock))});
+    writeBundle({{QStringLiteral("SUPABASE_URL"), QJsonValue()}});
+    makeManager();
+    ASSERT_FALSE(auth->hasAccountService());
+    const int waiting = scheduler.pendingCount();
+    makeSync();
+    EXPECT_EQ(scheduler.pendingCount(), waiting) << "no drain timer";
+
+    int passes = 0;
+    QObject::connect(manager.get(), &SupabaseSyncManager::isSyncingChanged, manager.get(), [&] { ++passes; });
+    goOffline();
+    network.setOnline(true);
+    settle();
+    scheduler.advance(3 * SupabaseSyncManager::kSyncInterval);
+    settle();
+    EXPECT_EQ(passes, 0);
+    EXPECT_FALSE(upload(makeSession(clock.now().addSecs(-600))));
+    EXPECT_EQ(manager->syncQueue().size(), 1);
+    EXPECT_TRUE(backend.requests().isEmpty());
 }

@@ -4,6 +4,8 @@
 // malformed input on a live connection).
 #include "tracking/WebsiteTrackingServer.h"
 
+#include "platform/UserDefaults.h"
+
 #include "AsyncWait.h"
 #include "FakeClock.h"
 #include "ManualScheduler.h"
@@ -17,6 +19,7 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -535,4 +538,34 @@ TEST(WebsiteTrackingServerListener, APortInUseLeavesTheServerStopped)
     EXPECT_FALSE(second.isRunning());
     EXPECT_EQ(running.count(), 0);
     EXPECT_FALSE(second.currentWebsite());
+}
+
+TEST(WebsiteTrackingServerListener, ThePortSettingMovesTheServerOnlyToAPort)
+{
+    using Set = std::function<void(UserDefaults &, const QString &key)>;
+    const struct
+    {
+        const char *label;
+        Set set;
+        quint16 port;
+    } rows[] = {
+        {"no setting", [](UserDefaults &, const QString &) {}, WebsiteTrackingServer::kPort},
+        {"a number", [](UserDefaults &d, const QString &key) { d.setInteger(key, 30123); }, 30123},
+        {"a number as text", [](UserDefaults &d, const QString &key) { d.setString(key, "30124"); }, 30124},
+        {"the highest port", [](UserDefaults &d, const QString &key) { d.setInteger(key, 65535); }, 65535},
+        {"zero", [](UserDefaults &d, const QString &key) { d.setInteger(key, 0); }, WebsiteTrackingServer::kPort},
+        {"beyond the ports", [](UserDefaults &d, const QString &key) { d.setInteger(key, 65536); },
+         WebsiteTrackingServer::kPort},
+        {"negative", [](UserDefaults &d, const QString &key) { d.setInteger(key, -1); }, WebsiteTrackingServer::kPort},
+        {"a fraction", [](UserDefaults &d, const QString &key) { d.setDouble(key, 30123.5); },
+         WebsiteTrackingServer::kPort},
+        {"words", [](UserDefaults &d, const QString &key) { d.setString(key, "port 30123"); },
+         WebsiteTrackingServer::kPort},
+        {"a flag", [](UserDefaults &d, const QString &key) { d.setBool(key, true); }, WebsiteTrackingServer::kPort},
+    };
+    for (const auto &row : rows) {
+        UserDefaults defaults(makeMemoryDefaultsStorage());
+        row.set(defaults, QString::fromLatin1(WebsiteTrackingServer::kPortKey));
+        EXPECT_EQ(WebsiteTrackingServer::configuredPort(defaults), row.port) << row.label;
+    }
 }

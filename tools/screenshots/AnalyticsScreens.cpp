@@ -21,9 +21,18 @@ namespace {
 // at the office or in a café; weekends lighter, one day off.
 QList<FocusSession> busyMonth(const QDateTime &now)
 {
-    const QStringList apps{
-        "Xcode", "Pages",   "Slack", "Safari", "ChatGPT", "Figma", "Terminal", "Notes", "com.todesktop.230313mzl4w4u92",
-        "Mail",  "Preview", "Music"};
+    const QStringList apps{"VS Code",
+                           "LibreOffice Writer",
+                           "Slack",
+                           "Firefox",
+                           "ChatGPT",
+                           "Figma",
+                           "Terminal",
+                           "Notes",
+                           "com.todesktop.230313mzl4w4u92",
+                           "Mail",
+                           "Document Viewer",
+                           "Music"};
     const QStringList places{"Home", "Office", "Café Mitte"};
     QList<FocusSession> sessions;
     for (int day = 0; day < 30; ++day) {
@@ -141,7 +150,8 @@ void addAnalyticsScreens(ScreenList &screens)
     addPage(screens, QStringLiteral("fifty-minutes-thirty-days"),
             {.fiftyMinutes = true, .period = AnalyticsPeriod::thirtyDays}, 1480);
     addPage(screens, QStringLiteral("hover-bar"),
-            {.pointer = [](AnalyticsView &view) { view.model()->hoverApp(QStringLiteral("Pages")); }}, 1580);
+            {.pointer = [](AnalyticsView &view) { view.model()->hoverApp(QStringLiteral("LibreOffice Writer")); }},
+            1580);
     addPage(screens, QStringLiteral("hover-slice"), {.pointer = pointAtFirstSector}, 1580);
     addPage(screens, QStringLiteral("hover-trend-point"),
             {.period = AnalyticsPeriod::fourteenDays,

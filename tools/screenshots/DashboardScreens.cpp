@@ -266,7 +266,7 @@ QWidget *friendsCard(ScreenContext &context, FriendsScene scene)
             };
             FriendLiveActivity anaLive = live(ana, ActivityStatus::focusing, 300);
             anaLive.currentCategory = QStringLiteral("Coding");
-            anaLive.currentApp = QStringLiteral("Xcode");
+            anaLive.currentApp = QStringLiteral("VS Code");
             anaLive.elapsedSeconds = 52 * 60;
             FriendLiveActivity danLive = live(dan, ActivityStatus::focusing, 60);
             danLive.currentCategory = QStringLiteral("Writing");

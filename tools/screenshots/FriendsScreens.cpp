@@ -134,7 +134,7 @@ void fillFriends(Stage &s)
     };
     s.activity->setFriendActivities({
         {personId(1), activity(1, QStringLiteral("Omar Haddad"), ActivityStatus::focusing, 30, now, 4320,
-                               QStringLiteral("Coding"), QStringLiteral("Xcode"))},
+                               QStringLiteral("Coding"), QStringLiteral("VS Code"))},
         {personId(2), activity(2, QStringLiteral("Lena Fischer"), ActivityStatus::idle, 60, now)},
         // Focusing, but last heard of 181 seconds ago: gray, and not in the Co-working card.
         {personId(3), activity(3, QStringLiteral("Theo Martin"), ActivityStatus::focusing, 181, now, 900,

@@ -65,7 +65,7 @@ QWidget *window(ScreenContext &context, const Look &look)
     return view;
 }
 
-void addWindow(ScreenList &screens, const QString &name, Look look)
+void addWindow(ScreenList &screens, const QString &name, const Look &look)
 {
     screens.add(
         QStringLiteral("mainwindow/") + name, [look](ScreenContext &context) { return window(context, look); },
@@ -76,6 +76,30 @@ void addWindow(ScreenList &screens, const QString &name, Look look)
 
 void addMainWindowScreens(ScreenList &screens)
 {
+    // On a desktop without a tray: the first window says so above its content.
+    screens.add(
+        QStringLiteral("mainwindow/no-tray"),
+        [](ScreenContext &context) -> QWidget * {
+            auto *defaults = new UserDefaults(makeMemoryDefaultsStorage());
+            QObject::connect(context.owner, &QObject::destroyed, [defaults] { delete defaults; });
+            auto *onboarding = new OnboardingManager(*defaults, context.owner);
+            onboarding->setHasCompletedOnboarding(true);
+            MainWindowServices services;
+            services.clock = &context.clock;
+            services.defaults = defaults;
+            services.authManager =
+                new StillAuthManager(false, std::nullopt, context.owner, QStringLiteral("ana.bell@example.com"));
+            services.onboardingManager = onboarding;
+            services.trayMissing = true;
+            services.quit = [] {};
+            auto *controller = new MainWindowController(services, context.owner);
+            controller->show(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+            // The window's content, as a widget of the screen.
+            QWidget *shown = controller->window();
+            shown->setWindowFlags(Qt::Widget);
+            return shown;
+        },
+        MainWindowController::kContentSize, 0);
     addWindow(screens, QStringLiteral("onboarding"), {.onboarded = false});
     addWindow(screens, QStringLiteral("sign-in"), {.email = std::nullopt});
     addWindow(screens, QStringLiteral("sidebar-shown"), {});

@@ -134,7 +134,7 @@ void addOnboardingScreens(ScreenList &screens)
     flow(QStringLiteral("6-complete"), {6, {}, {}}, window);
 
     screens.add(
-        QStringLiteral("onboarding/mock-menu-bar"),
+        QStringLiteral("onboarding/mock-popover"),
         [](ScreenContext &) { return new MockMenuBarPreview(FocusLevel::deep2); }, {}, 48);
     screens.add(
         QStringLiteral("onboarding/mock-dashboard"), [](ScreenContext &) { return new MockDashboardPreview; }, {}, 48);

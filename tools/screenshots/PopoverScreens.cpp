@@ -1,4 +1,4 @@
-// The menu-bar popover's views.
+// The tray popover's views.
 #include "ScreenRegistry.h"
 #include "StillAuthManager.h"
 

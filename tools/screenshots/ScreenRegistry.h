@@ -72,5 +72,6 @@ void addDashboardScreens(ScreenList &screens);
 void addOnboardingScreens(ScreenList &screens);
 void addUpdateScreens(ScreenList &screens);
 void addSettingsScreens(ScreenList &screens);
+void addLocalModeScreens(ScreenList &screens);
 
 } // namespace tamlo::screenshots

@@ -145,6 +145,7 @@ int main(int argc, char **argv)
     addOnboardingScreens(screens);
     addUpdateScreens(screens);
     addSettingsScreens(screens);
+    addLocalModeScreens(screens);
 
     const QDir out(outDir);
     const FixedClock clock;

@@ -271,4 +271,15 @@ QString commonAppIdentifier(const QString &desktopId)
     return it == table.constEnd() ? desktopId : *it;
 }
 
+QString processExecutable(qint64 processId)
+{
+    if (processId <= 0)
+        return {};
+    QString target = QFileInfo(QStringLiteral("/proc/%1/exe").arg(processId)).symLinkTarget();
+    // A program replaced by an update while running.
+    if (target.endsWith(QLatin1StringView(" (deleted)")))
+        target.chop(10);
+    return QFileInfo(target).fileName();
+}
+
 } // namespace tamlo

@@ -79,4 +79,7 @@ private:
 // Any other id is returned unchanged.
 QString commonAppIdentifier(const QString &desktopId);
 
+// The file name of a process's executable (/proc/<pid>/exe); empty when unknown.
+QString processExecutable(qint64 processId);
+
 } // namespace tamlo

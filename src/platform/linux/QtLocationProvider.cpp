@@ -3,9 +3,13 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QGeoPositionInfo>
 
 #include <cmath>
+#include <utility>
 
 namespace tamlo {
 
@@ -41,15 +45,10 @@ QString errorText(QGeoPositionInfoSource::Error error)
 QtLocationProvider::QtLocationProvider(QGeoPositionInfoSource *source, const Clock &clock, Scheduler &scheduler,
                                        QObject *parent)
     : LocationProvider(parent)
-    , m_source(source)
     , m_clock(clock)
     , m_scheduler(scheduler)
 {
-    if (m_source) {
-        m_source->setParent(nullptr); // owned here
-        connect(m_source.get(), &QGeoPositionInfoSource::positionUpdated, this, &QtLocationProvider::onPositionUpdated);
-        connect(m_source.get(), &QGeoPositionInfoSource::errorOccurred, this, &QtLocationProvider::onError);
-    }
+    adopt(source);
     if (serviceAvailable()) {
         m_status = LocationAuthorizationStatus::notDetermined;
     } else {
@@ -58,25 +57,75 @@ QtLocationProvider::QtLocationProvider(QGeoPositionInfoSource *source, const Clo
     }
 }
 
+QtLocationProvider::QtLocationProvider(SourceFactory makeSource, const Clock &clock, Scheduler &scheduler,
+                                       QObject *parent)
+    : LocationProvider(parent)
+    , m_makeSource(std::move(makeSource))
+    , m_clock(clock)
+    , m_scheduler(scheduler)
+{}
+
 QtLocationProvider::~QtLocationProvider()
 {
     if (m_source && m_sourceRunning)
         m_source->stopUpdates();
 }
 
+void QtLocationProvider::adopt(QGeoPositionInfoSource *source)
+{
+    m_source.reset(source);
+    if (!m_source)
+        return;
+    m_source->setParent(nullptr); // owned here
+    connect(m_source.get(), &QGeoPositionInfoSource::positionUpdated, this, &QtLocationProvider::onPositionUpdated);
+    connect(m_source.get(), &QGeoPositionInfoSource::errorOccurred, this, &QtLocationProvider::onError);
+    if (m_accuracy)
+        setDesiredAccuracy(*m_accuracy);
+}
+
+QGeoPositionInfoSource *QtLocationProvider::source()
+{
+    if (m_makeSource)
+        adopt(std::exchange(m_makeSource, {})());
+    return m_source.get();
+}
+
+namespace {
+
+// GeoClue is running, or the system bus can start it.
+bool geoClueOnSystemBus()
+{
+    const QString service = QStringLiteral("org.freedesktop.GeoClue2");
+    const QDBusConnectionInterface *bus = QDBusConnection::systemBus().interface();
+    if (!bus)
+        return false;
+    const QDBusReply<bool> running = bus->isServiceRegistered(service);
+    if (running.isValid() && running.value())
+        return true;
+    const QDBusReply<QStringList> startable = bus->activatableServiceNames();
+    return startable.isValid() && startable.value().contains(service);
+}
+
+} // namespace
+
 std::unique_ptr<QtLocationProvider> QtLocationProvider::createDefault(const QString &desktopId, const Clock &clock,
                                                                       Scheduler &scheduler)
 {
+    if (!geoClueOnSystemBus())
+        return std::make_unique<QtLocationProvider>(static_cast<QGeoPositionInfoSource *>(nullptr), clock, scheduler);
     // GeoClue and its agent match the client to the installed desktop entry by this id.
     const QVariantMap parameters{{QStringLiteral("desktopId"), desktopId}};
-    QGeoPositionInfoSource *source =
-        QGeoPositionInfoSource::createSource(QStringLiteral("geoclue2"), parameters, nullptr);
-    return std::make_unique<QtLocationProvider>(source, clock, scheduler);
+    return std::make_unique<QtLocationProvider>(SourceFactory([parameters] {
+                                                    return QGeoPositionInfoSource::createSource(
+                                                        QStringLiteral("geoclue2"), parameters, nullptr);
+                                                }),
+                                                clock, scheduler);
 }
 
-bool QtLocationProvider::serviceAvailable() const
+bool QtLocationProvider::serviceAvailable()
 {
-    return m_source && m_source->supportedPositioningMethods() != QGeoPositionInfoSource::NoPositioningMethods;
+    QGeoPositionInfoSource *made = source();
+    return made && made->supportedPositioningMethods() != QGeoPositionInfoSource::NoPositioningMethods;
 }
 
 void QtLocationProvider::logMissingOnce()
@@ -134,6 +183,7 @@ void QtLocationProvider::changeStatus(LocationAuthorizationStatus status)
 
 void QtLocationProvider::setDesiredAccuracy(LocationAccuracy accuracy)
 {
+    m_accuracy = accuracy; // for a source made later
     if (!m_source)
         return;
     m_source->setPreferredPositioningMethods(accuracy == LocationAccuracy::best
@@ -143,7 +193,7 @@ void QtLocationProvider::setDesiredAccuracy(LocationAccuracy accuracy)
 
 void QtLocationProvider::startUpdatingLocation()
 {
-    if (!m_source) {
+    if (!source()) {
         logMissingOnce();
         return;
     }

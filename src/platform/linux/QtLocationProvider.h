@@ -6,6 +6,7 @@
 #include <QGeoPositionInfoSource>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,10 +38,17 @@ public:
     // Takes ownership of source; null stands for a desktop without a location service.
     QtLocationProvider(QGeoPositionInfoSource *source, const Clock &clock, Scheduler &scheduler,
                        QObject *parent = nullptr);
+    // The source is made when it is first needed (a permission request or a start of
+    // updates), by makeSource, once; it may give none. Until then the status is
+    // notDetermined.
+    using SourceFactory = std::function<QGeoPositionInfoSource *()>;
+    QtLocationProvider(SourceFactory makeSource, const Clock &clock, Scheduler &scheduler, QObject *parent = nullptr);
     ~QtLocationProvider() override;
 
     // The provider over the GeoClue2 plugin; desktopId: the installed desktop entry's
-    // id (its file name without ".desktop").
+    // id (its file name without ".desktop"). Where GeoClue is neither running nor
+    // startable on the system bus the provider is restricted and the plugin is never
+    // loaded; elsewhere the plugin's source is made when it is first needed.
     static std::unique_ptr<QtLocationProvider> createDefault(const QString &desktopId, const Clock &clock,
                                                              Scheduler &scheduler);
 
@@ -56,7 +64,10 @@ public:
     static LocationFix fixFromPositionInfo(const QGeoPositionInfo &info, const QDateTime &fallbackTime);
 
 private:
-    bool serviceAvailable() const;
+    void adopt(QGeoPositionInfoSource *source);
+    // The source, made now if it is still to be made.
+    QGeoPositionInfoSource *source();
+    bool serviceAvailable();
     void onPositionUpdated(const QGeoPositionInfo &info);
     void onError(QGeoPositionInfoSource::Error error);
     void finishRequest(LocationAuthorizationStatus status);
@@ -66,6 +77,8 @@ private:
     void logMissingOnce();
 
     std::unique_ptr<QGeoPositionInfoSource> m_source;
+    SourceFactory m_makeSource; // empty once the source is made
+    std::optional<LocationAccuracy> m_accuracy;
     const Clock &m_clock;
     Scheduler &m_scheduler;
     LocationAuthorizationStatus m_status = LocationAuthorizationStatus::notDetermined;

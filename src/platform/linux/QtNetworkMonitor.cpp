@@ -2,11 +2,31 @@
 
 #include "platform/Log.h"
 
+#include <QMetaMethod>
+
 namespace tamlo {
 
 QtNetworkMonitor::QtNetworkMonitor(QObject *parent)
     : NetworkMonitor(parent)
+{}
+
+bool QtNetworkMonitor::isOnline() const
 {
+    const_cast<QtNetworkMonitor *>(this)->load();
+    return m_online;
+}
+
+void QtNetworkMonitor::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&NetworkMonitor::onlineChanged))
+        load();
+}
+
+void QtNetworkMonitor::load()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
     QNetworkInformation *info = QNetworkInformation::instance();
     if (!info || !info->supports(QNetworkInformation::Feature::Reachability)) {
         QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);

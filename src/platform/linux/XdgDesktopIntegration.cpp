@@ -45,6 +45,7 @@ QByteArray XdgDesktopIntegration::autostartEntry() const
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\n");
     text += QStringLiteral("Name=") + escapeDesktopEntryValue(m_name) + u'\n';
     text += QStringLiteral("Exec=") + escapeDesktopEntryValue(quoteExecArgument(m_programPath)) + u'\n';
+    text += QStringLiteral("Icon=") + escapeDesktopEntryValue(m_applicationId) + u'\n';
     text += QStringLiteral("Terminal=false\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n");
     return text.toUtf8();
 }
@@ -60,7 +61,11 @@ QByteArray XdgDesktopIntegration::applicationEntry(const QStringList &schemes) c
     text += QStringLiteral("Name=") + escapeDesktopEntryValue(m_name) + u'\n';
     text +=
         QStringLiteral("Exec=") + escapeDesktopEntryValue(quoteExecArgument(m_programPath)) + QStringLiteral(" %u\n");
-    text += QStringLiteral("Terminal=false\nNoDisplay=true\n");
+    // Shown in the launcher, with the icon the program installs under its id: the way
+    // back to the program on a desktop without a tray.
+    text += QStringLiteral("Comment=") + escapeDesktopEntryValue(QStringLiteral("Measure how you focus")) + u'\n';
+    text += QStringLiteral("Icon=") + escapeDesktopEntryValue(m_applicationId) + u'\n';
+    text += QStringLiteral("Terminal=false\nCategories=Utility;\n");
     text += QStringLiteral("StartupWMClass=") + escapeDesktopEntryValue(m_name.toLower()) + u'\n';
     if (!mimeTypes.isEmpty())
         text += QStringLiteral("MimeType=") + mimeTypes + u'\n';

@@ -8,7 +8,8 @@ namespace tamlo {
 // The desktop integration of freedesktop.org desktops: the login item is an
 // autostart entry "$XDG_CONFIG_HOME/autostart/<id>.desktop", the URL schemes are
 // declared by "$XDG_DATA_HOME/applications/<id>.desktop" (MimeType
-// x-scheme-handler/<scheme>, Exec "<program> %u"). The program's path is quoted as
+// x-scheme-handler/<scheme>, Exec "<program> %u"), which is also the program's
+// entry in the launcher (icon: the id). The program's path is quoted as
 // the Desktop Entry rules require, so any path starts exactly that program.
 // Whether the login item is on is read from the entry itself, so a change made
 // elsewhere (another desktop tool, the person deleting the file) shows.

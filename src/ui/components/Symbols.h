@@ -13,7 +13,7 @@ class QPainter;
 
 namespace tamlo {
 
-// Views name symbols by their system names ("flame.fill", "sparkles", "xmark"); the
+// Views name symbols by short dotted names ("flame.fill", "sparkles", "xmark"); the
 // symbol table draws each with a glyph of the bundled Material Icons font.
 struct SymbolGlyph
 {
@@ -29,7 +29,8 @@ std::span<const SymbolGlyph> symbolTable();
 std::optional<SymbolGlyph> symbolGlyph(const QString &symbol);
 
 // The icon font for a symbol of the given point size. A Material glyph fills its em
-// square while a system symbol sits on the text line, so the em is a little larger.
+// square, so the em is a little larger than the point size for the glyph to match
+// the letters beside it.
 QFont symbolFont(double size);
 
 // The square a symbol of that size takes.

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 
 #include <QFontDatabase>
+#include <QResource>
 #include <QStringList>
 
 namespace tamlo {
@@ -92,20 +93,52 @@ QFont tracked(QFont font, double tracking)
     return font;
 }
 
+const std::vector<BundledFace> &bundledFaces()
+{
+    static const std::vector<BundledFace> faces = [] {
+        const auto face = [](const QString &family, const char *file) {
+            return BundledFace{family, QStringLiteral(":/fonts/") + QLatin1StringView(file)};
+        };
+        return std::vector<BundledFace>{
+            face(interFamily(), "Inter-Regular.otf"),
+            face(interFamily(), "Inter-Medium.otf"),
+            face(interFamily(), "Inter-SemiBold.otf"),
+            face(interFamily(), "Inter-Bold.otf"),
+            face(monospacedFamily(), "JetBrainsMono-Regular.ttf"),
+            face(monospacedFamily(), "JetBrainsMono-Medium.ttf"),
+            face(monospacedFamily(), "JetBrainsMono-SemiBold.ttf"),
+            face(roundedFamily(), "Quicksand-Medium.ttf"),
+            face(roundedFamily(), "Quicksand-Bold.ttf"),
+            face(symbolFamily(), "MaterialIcons-Regular.ttf"),
+        };
+    }();
+    return faces;
+}
+
+std::vector<BundledFace> facesToRegister(const QStringList &systemFamilies)
+{
+    std::vector<BundledFace> missing;
+    for (const BundledFace &face : bundledFaces()) {
+        if (!systemFamilies.contains(face.family, Qt::CaseInsensitive))
+            missing.push_back(face);
+    }
+    return missing;
+}
+
 bool registerBundledFonts()
 {
     static const bool registered = [] {
-        const QStringList files{
-            QStringLiteral(":/fonts/Inter-Regular.otf"),          QStringLiteral(":/fonts/Inter-Medium.otf"),
-            QStringLiteral(":/fonts/Inter-SemiBold.otf"),         QStringLiteral(":/fonts/Inter-Bold.otf"),
-            QStringLiteral(":/fonts/JetBrainsMono-Regular.ttf"),  QStringLiteral(":/fonts/JetBrainsMono-Medium.ttf"),
-            QStringLiteral(":/fonts/JetBrainsMono-SemiBold.ttf"), QStringLiteral(":/fonts/Quicksand-Medium.ttf"),
-            QStringLiteral(":/fonts/Quicksand-Bold.ttf"),         QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"),
-        };
         bool all = true;
-        for (const QString &file : files) {
-            if (QFontDatabase::addApplicationFont(file) < 0) {
-                TAMLO_DEBUG(QStringLiteral("Could not load the bundled font %1").arg(file));
+        for (const BundledFace &face : facesToRegister(QFontDatabase::families())) {
+            // The resources are stored uncompressed: the font database reads the face
+            // where the program's file holds it.
+            const QResource resource(face.file);
+            const QByteArray data =
+                resource.compressionAlgorithm() == QResource::NoCompression
+                    ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())
+                    : resource.uncompressedData();
+            if (data.isEmpty() || QFontDatabase::addApplicationFontFromData(data) < 0) {
+                TAMLO_DEBUG(QStringLiteral("Could not load the bundled font %1").arg(face.file));
                 all = false;
             }
         }

@@ -2,8 +2,10 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <array>
+#include <vector>
 
 namespace tamlo {
 
@@ -40,8 +42,22 @@ QString monospacedFamily();
 QString roundedFamily();
 QString symbolFamily();
 
-// Registers the bundled fonts with the application's font database. Safe to call
-// more than once; true when every face is available.
+// The bundled faces: each resource file (":/fonts/...") with its family.
+struct BundledFace
+{
+    QString family;
+    QString file;
+};
+const std::vector<BundledFace> &bundledFaces();
+
+// The faces to register when the desktop has these families: those of the families
+// it lacks. Its own faces of a family it has are drawn as they are.
+std::vector<BundledFace> facesToRegister(const QStringList &systemFamilies);
+
+// Makes every bundled family available to the application's font database,
+// registering only the faces of families the desktop lacks. The faces are read in
+// place from the program's resources, never copied. Safe to call more than once;
+// true when every family is available.
 bool registerBundledFonts();
 
 } // namespace tamlo

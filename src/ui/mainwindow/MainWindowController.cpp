@@ -1,13 +1,18 @@
 #include "ui/mainwindow/MainWindowController.h"
 
 #include "platform/UserDefaults.h"
+#include "ui/components/ControlButton.h"
+#include "ui/components/ScreenFit.h"
+#include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
+#include "ui/components/Typography.h"
 #include "ui/mainwindow/MainWindowView.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QScreen>
 
 #include <functional>
@@ -44,6 +49,50 @@ public:
         addAction(close);
     }
 
+    // What the tray menu offers, in the window: "Quit Tamlo" (Ctrl+Q).
+    void offerQuit(const std::function<void()> &quit)
+    {
+        if (!quit)
+            return;
+        auto *action = new QAction(QStringLiteral("Quit Tamlo"), this);
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [quit] { quit(); });
+        addAction(action);
+    }
+
+    // Above the content: the desktop shows no tray, and how to come back.
+    void showNoTrayNotice(const std::function<void()> &quit)
+    {
+        auto *notice = new QWidget(this);
+        notice->setObjectName(QStringLiteral("noTrayNotice"));
+        notice->setAccessibleName(QStringLiteral("No tray"));
+        notice->setAutoFillBackground(true);
+        QPalette palette = notice->palette();
+        palette.setColor(QPalette::Window, Theme::amber().darker(420));
+        notice->setPalette(palette);
+        auto *row = new QHBoxLayout(notice);
+        row->setContentsMargins(16, 10, 12, 10);
+        row->setSpacing(12);
+        auto *text = new TextLabel(MainWindowController::kNoTrayNotice, systemFont(13), Theme::textPrimary(), notice);
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+        if (quit) {
+            auto *quitButton = new ControlButton(QStringLiteral("Quit Tamlo"), ControlButton::Style::bordered,
+                                                 ControlButton::Size::regular, notice);
+            connect(quitButton, &QAbstractButton::clicked, this, [quit] { quit(); });
+            row->addWidget(quitButton, 0, Qt::AlignVCenter);
+        }
+        auto *dismiss = new ControlButton(QStringLiteral("OK"), ControlButton::Style::borderedProminent,
+                                          ControlButton::Size::regular, notice);
+        connect(dismiss, &QAbstractButton::clicked, notice, &QWidget::deleteLater);
+        row->addWidget(dismiss, 0, Qt::AlignVCenter);
+        static_cast<QGridLayout *>(layout())->addWidget(notice, 0, 0);
+        m_notice = notice;
+    }
+
+    QWidget *notice() const { return m_notice; }
+
     // Puts root in place of the root shown so far.
     void setRoot(QWidget *root)
     {
@@ -56,7 +105,8 @@ public:
         }
         m_root = root;
         root->setParent(this);
-        grid->addWidget(root, 0, 0);
+        grid->addWidget(root, 1, 0);
+        grid->setRowStretch(1, 1);
         root->show();
     }
 
@@ -71,6 +121,7 @@ protected:
 private:
     std::function<void()> m_willClose;
     QPointer<QWidget> m_root;
+    QPointer<QWidget> m_notice;
 };
 
 } // namespace
@@ -117,6 +168,11 @@ void MainWindowController::createWindow(MainWindowView *root)
 {
     auto *window = new MainWindow([this] { windowWillClose(); });
     m_window = window;
+    window->offerQuit(m_program.quit);
+    if (m_program.trayMissing && !m_saidNoTray) {
+        m_saidNoTray = true;
+        window->showNoTrayNotice(m_program.quit);
+    }
     window->resize(kContentSize);
     window->setRoot(root);
     placeWindow();
@@ -132,12 +188,27 @@ void MainWindowController::placeWindow()
     QList<QRect> screens;
     for (const QScreen *screen : QGuiApplication::screens())
         screens.append(screen->availableGeometry());
-    if (framePlacement(restored, m_window->geometry(), screens) == FramePlacement::restored)
+    if (framePlacement(restored, m_window->geometry(), screens) == FramePlacement::restored) {
+        // A frame saved on a larger screen shrinks to this one's free area.
+        const QSize fitted = fittedWindowSize(m_window->size(), availableScreenArea(m_window));
+        if (fitted != m_window->size()) {
+            m_window->setMinimumSize(m_window->minimumSize().boundedTo(fitted));
+            m_window->resize(fitted);
+        }
         return;
-    // Nothing saved, or nowhere to be seen: the first window's place, in the middle.
-    m_window->resize(kContentSize);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        m_window->move(centredFrame(m_window->size(), screen->availableGeometry()).topLeft());
+    }
+    // Nothing saved, or nowhere to be seen: the first window's place, in the middle,
+    // fitted to a screen smaller than it.
+    fitWindowToScreen(m_window, kContentSize);
+}
+
+const QString MainWindowController::kNoTrayNotice = QStringLiteral(
+    "Your desktop shows no tray, so Tamlo's flame is not visible. Tamlo keeps measuring your focus: open it again "
+    "from your applications, or quit it here.");
+
+QWidget *MainWindowController::noTrayNotice() const
+{
+    return m_window ? static_cast<MainWindow *>(m_window.data())->notice() : nullptr;
 }
 
 MainWindowView *MainWindowController::rootView() const

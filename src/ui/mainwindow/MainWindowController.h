@@ -18,7 +18,8 @@ class MainWindowView;
 // show puts a fresh root view into the same window and brings it to the front
 // without moving or resizing it. Closing the window saves its frame under
 // "TamloMainWindow" and forgets it, so the next show makes a new one. Ctrl+W closes
-// it. Main thread only.
+// it; Ctrl+Q quits the program, as the tray menu does. On a desktop without a tray
+// the first window says so above its content, with "Quit Tamlo". Main thread only.
 class MainWindowController final : public QObject
 {
     Q_OBJECT
@@ -44,6 +45,10 @@ public:
     bool hasVisibleWindow() const;
     // Raises the window and gives it the keyboard, leaving its content as it is.
     void bringToFront();
+    // The notice that the desktop shows no tray, while the window shows it.
+    QWidget *noTrayNotice() const;
+
+    static const QString kNoTrayNotice;
 
 private:
     void createWindow(MainWindowView *root);
@@ -54,6 +59,7 @@ private:
     MainWindowServices m_program;
     QPointer<QWidget> m_window;
     QPointer<MainWindowView> m_root;
+    bool m_saidNoTray = false;
 };
 
 } // namespace tamlo

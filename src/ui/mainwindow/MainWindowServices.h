@@ -56,6 +56,11 @@ struct MainWindowServices
     QPointer<WebsiteTrackingServer> extensionServer;
     QString extensionStoreUrl;
     std::function<LocationCaptureServiceInterface *()> locationCaptureService;
+    // The desktop shows no tray: the window is the only way to the program, said
+    // once, when it first opens.
+    bool trayMissing = false;
+    // Ends the program (the tray menu's "Quit Tamlo"); the window offers it too.
+    std::function<void()> quit;
 
     // --- Handed to each show
     QPointer<FocusEngineInterface> focusViewModel;

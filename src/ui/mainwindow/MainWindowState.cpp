@@ -6,11 +6,11 @@
 
 namespace tamlo {
 
-RootFace rootFace(bool hasCompletedOnboarding, bool isAuthenticated)
+RootFace rootFace(bool hasCompletedOnboarding, bool isAuthenticated, bool localMode)
 {
     if (!hasCompletedOnboarding)
         return RootFace::onboarding;
-    if (!isAuthenticated)
+    if (!isAuthenticated && !localMode)
         return RootFace::signIn;
     return RootFace::mainLayout;
 }

@@ -14,9 +14,10 @@ namespace tamlo {
 
 // Which of its three faces the window's root shows: the first-run flow until it was
 // finished (whoever is signed in), then the sign-in view until someone is signed in,
-// then the main layout with the sidebar and the pages.
+// then the main layout with the sidebar and the pages. In local mode (nothing to
+// sign in to) the main layout follows the first-run flow directly.
 enum class RootFace { onboarding, signIn, mainLayout };
-RootFace rootFace(bool hasCompletedOnboarding, bool isAuthenticated);
+RootFace rootFace(bool hasCompletedOnboarding, bool isAuthenticated, bool localMode = false);
 
 // The initials of the sidebar footer's avatar: "?" without an address; else the
 // first letters of the first two dot-separated pieces of the part before "@" (an

@@ -52,7 +52,8 @@ MainLayout *MainWindowView::mainLayout() const
 RootFace MainWindowView::currentFace() const
 {
     return rootFace(m_services.onboardingManager && m_services.onboardingManager->hasCompletedOnboarding(),
-                    m_services.authManager && m_services.authManager->isAuthenticated());
+                    m_services.authManager && m_services.authManager->isAuthenticated(),
+                    isLocalMode(m_services.authManager));
 }
 
 void MainWindowView::followFace()

@@ -14,6 +14,7 @@
 #include "ui/mainwindow/MainWindowState.h"
 #include "ui/mainwindow/analytics/AnalyticsView.h"
 #include "ui/mainwindow/dashboard/DashboardView.h"
+#include "ui/mainwindow/dashboard/FriendsPanelRules.h"
 #include "ui/mainwindow/insights/InsightsWindowView.h"
 
 #include "platform/Clock.h"
@@ -78,14 +79,18 @@ QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainW
     case WindowTab::analytics:
         return new AnalyticsView(AnalyticsServices{services.clock, services.focusViewModel}, parent);
     case WindowTab::insights:
-        return new InsightsWindowView(new InsightsWindowModel({services.clock ? *services.clock : Clock::system(),
-                                                               services.insightCache, services.onboardingManager},
-                                                              services.focusViewModel),
-                                      parent);
+        return new InsightsWindowView(
+            new InsightsWindowModel({services.clock ? *services.clock : Clock::system(), services.insightCache,
+                                     services.onboardingManager, isLocalMode(services.authManager)},
+                                    services.focusViewModel),
+            parent);
     case WindowTab::friends:
-        if (!services.friendService)
-            return new MessagePage(QStringLiteral("person.2"), QString(), QString::fromLatin1(kFriendsSignInPrompt),
+        if (!services.friendService) {
+            const bool localMode = isLocalMode(services.authManager);
+            return new MessagePage(QStringLiteral("person.2"), QString(),
+                                   QString::fromLatin1(localMode ? kFriendsNeedAccountService : kFriendsSignInPrompt),
                                    parent);
+        }
         return friendsPage(services, parent);
     case WindowTab::settings:
         if (services.settingsServices)

@@ -24,7 +24,8 @@ QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainW
 // step marks onboarding complete.
 QWidget *makeOnboardingFace(const MainWindowServices &services, QWidget *parent = nullptr);
 
-// The Friends tab's text while there is no friend service.
+// The Friends tab's text while there is no friend service (in local mode it says
+// that friends need an account service).
 inline constexpr auto kFriendsSignInPrompt = "Sign in to connect with friends";
 // What a page that is not built yet says under its title.
 inline constexpr auto kComingSoon = "Coming soon";

@@ -611,7 +611,7 @@ Panel *statCard(const QString &value, double valueSize, const QColor &valueColor
 // --- The four mocks ----------------------------------------------------------------
 
 MockMenuBarPreview::MockMenuBarPreview(FocusLevel focusLevel, QWidget *parent)
-    : MockWindow(220, 0, QStringLiteral("Menu bar preview"), QString(), parent)
+    : MockWindow(220, 0, QStringLiteral("Popover preview"), QString(), parent)
     , m_focusLevel(focusLevel)
     , m_levelName(text(displayName(focusLevel), 14, FontWeight::semibold, Theme::textPrimary()))
 {
@@ -652,7 +652,7 @@ MockMenuBarPreview::MockMenuBarPreview(FocusLevel focusLevel, QWidget *parent)
     auto *appRow = stack<QHBoxLayout>(app, 8, QMargins(8, 8, 8, 8));
     appRow->addWidget(new SymbolBadge(QStringLiteral("chevron.left.forwardslash.chevron.right"), 9, Theme::teal(),
                                       withOpacity(Theme::teal(), 0.2), 20, 4));
-    appRow->addWidget(text(QStringLiteral("Xcode"), 12, FontWeight::regular, Theme::textPrimary()));
+    appRow->addWidget(text(QStringLiteral("VS Code"), 12, FontWeight::regular, Theme::textPrimary()));
     appRow->addStretch(1);
     appRow->addWidget(text(QStringLiteral("Productive"), 11, FontWeight::regular, Theme::positive()));
     bodyColumn->addWidget(app);
@@ -667,14 +667,14 @@ void MockMenuBarPreview::setFocusLevel(FocusLevel level)
     m_focusLevel = level;
     m_levelName->setText(displayName(level));
     setAccessibleDescription(QStringLiteral("Sample popover: %1, 47 min; today 2h 14m, 3 sessions, score 82; "
-                                            "Xcode, Productive")
+                                            "VS Code, Productive")
                                  .arg(displayName(level)));
 }
 
 MockDashboardPreview::MockDashboardPreview(QWidget *parent)
     : MockWindow(380, 280, QStringLiteral("Dashboard preview"),
                  QStringLiteral("Sample dashboard: focus time 2h 14m, focus score 82, 5 sessions; today's focus "
-                                "bars; top apps Xcode 1h 22m, Chrome 32m, Slack 18m"),
+                                "bars; top apps VS Code 1h 22m, Chrome 32m, Slack 18m"),
                  parent)
 {
     auto *content = new QWidget;
@@ -726,7 +726,7 @@ MockDashboardPreview::MockDashboardPreview(QWidget *parent)
     auto *apps = stack<QVBoxLayout>(4);
     apps->addWidget(text(QStringLiteral("Top Apps"), 9, FontWeight::medium, Theme::textSecondary()));
     const std::array<std::tuple<const char *, double, const char *>, 3> rows{
-        {{"Xcode", 0.6, "1h 22m"}, {"Chrome", 0.25, "32m"}, {"Slack", 0.13, "18m"}}};
+        {{"VS Code", 0.6, "1h 22m"}, {"Chrome", 0.25, "32m"}, {"Slack", 0.13, "18m"}}};
     for (const auto &[name, share, time] : rows) {
         auto *appRow = stack<QHBoxLayout>(4);
         TextLabel *nameLabel = text(QString::fromLatin1(name), 9, FontWeight::regular, Theme::textPrimary());

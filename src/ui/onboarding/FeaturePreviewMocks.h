@@ -98,7 +98,7 @@ private:
     MockWindowEffect *m_effect;
 };
 
-// The menu-bar popover as the flame step shows it; only the level's name changes.
+// The tray popover as the flame step shows it; only the level's name changes.
 class MockMenuBarPreview : public MockWindow
 {
     Q_OBJECT

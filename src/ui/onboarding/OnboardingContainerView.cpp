@@ -1,5 +1,6 @@
 #include "ui/onboarding/OnboardingContainerView.h"
 
+#include "account/AuthManagerInterface.h"
 #include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Theme.h"
@@ -71,8 +72,9 @@ OnboardingContainerView::OnboardingContainerView(OnboardingServices services, st
                                                  QWidget *parent)
     : QWidget(parent)
     , m_services(std::move(services))
-    , m_flow(new OnboardingFlow(std::move(finish), kOnboardingStepCount, this))
-    , m_dots(new OnboardingProgressDots(kOnboardingStepCount, this))
+    , m_withSignIn(!isLocalMode(m_services.authManager))
+    , m_flow(new OnboardingFlow(std::move(finish), onboardingStepCount(m_withSignIn), this))
+    , m_dots(new OnboardingProgressDots(onboardingStepCount(m_withSignIn), this))
     , m_scroll(new QScrollArea(this))
 {
     setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -145,7 +147,7 @@ void OnboardingContainerView::showStep()
 
 OnboardingStepView *OnboardingContainerView::makeStep(int index)
 {
-    const std::optional<OnboardingStep> step = onboardingStep(index);
+    const std::optional<OnboardingStep> step = onboardingStep(index, m_withSignIn);
     if (!step)
         return nullptr;
     // Every callback names the step it belongs to; the flow ignores a late one.

@@ -64,7 +64,8 @@ private:
 
 // The first-run flow: the progress dots over one step at a time, in a scroll area
 // that fills the rest. It starts at the welcome step and moves forward only; the
-// completion step's "Get Started" calls finish, which marks onboarding complete.
+// completion step's "Get Started" calls finish, which marks onboarding complete. In
+// local mode (the auth manager has no account service) the sign-in step is left out.
 class OnboardingContainerView : public QWidget
 {
     Q_OBJECT
@@ -87,6 +88,7 @@ private:
     OnboardingStepView *makeStep(int index);
 
     OnboardingServices m_services;
+    bool m_withSignIn;
     OnboardingFlow *m_flow;
     OnboardingProgressDots *m_dots;
     QScrollArea *m_scroll;

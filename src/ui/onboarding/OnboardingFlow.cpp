@@ -2,10 +2,17 @@
 
 namespace tamlo {
 
-std::optional<OnboardingStep> onboardingStep(int index)
+int onboardingStepCount(bool withSignIn)
 {
-    if (index < 0 || index >= kOnboardingStepCount)
+    return withSignIn ? kOnboardingStepCount : kOnboardingStepCount - 1;
+}
+
+std::optional<OnboardingStep> onboardingStep(int index, bool withSignIn)
+{
+    if (index < 0 || index >= onboardingStepCount(withSignIn))
         return std::nullopt;
+    if (!withSignIn && index >= int(OnboardingStep::signIn))
+        ++index;
     return OnboardingStep(index);
 }
 

@@ -20,8 +20,13 @@ enum class OnboardingStep {
 
 inline constexpr int kOnboardingStepCount = 7;
 
-// The step an index shows; nothing for an index that no step handles.
-std::optional<OnboardingStep> onboardingStep(int index);
+// The number of steps: all of them, or without the sign-in step in local mode
+// (nothing to sign in to).
+int onboardingStepCount(bool withSignIn);
+
+// The step an index shows, with or without the sign-in step; nothing for an index
+// that no step handles.
+std::optional<OnboardingStep> onboardingStep(int index, bool withSignIn = true);
 
 // A progress dot is lit for every step reached so far, the current one included.
 bool isProgressDotLit(int dotIndex, int currentStep);

@@ -288,9 +288,9 @@ OnboardingBrowserExtensionStep::OnboardingBrowserExtensionStep(Services services
     addFlexibleSpace(SpaceAt::start);
     layout->addWidget(heroSymbol(QStringLiteral("globe"), 48), 0, Qt::AlignHCenter);
     layout->addLayout(heading(QStringLiteral("Track What You Actually Browse"), 24, FontWeight::semibold, 12,
-                              stepSpacedText(QStringLiteral("Instead of just seeing \"Chrome\" or \"Arc\",\nTamlo will "
-                                                            "track the actual websites you visit\n— like YouTube, "
-                                                            "GitHub, or Notion."),
+                              stepSpacedText(QStringLiteral("Instead of just seeing \"Chrome\" or \"Firefox\",\n"
+                                                            "Tamlo will track the actual websites you visit\n— "
+                                                            "like YouTube, GitHub, or Notion."),
                                              systemFont(16), Theme::textSecondary())));
     layout->addLayout(privacyNote(QStringLiteral("Only domains are tracked — never full URLs or page content.")));
 

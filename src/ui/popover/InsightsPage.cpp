@@ -153,6 +153,9 @@ InsightsPage::InsightsPage(InsightsPageModel *model, QWidget *parent)
 
     m_emptyState = makeEmptyState(this);
     column->addWidget(m_emptyState);
+    m_accountServiceNote = makeInsightNote(QString::fromLatin1(kAIInsightsNeedAccountService), systemFont(12),
+                                           Theme::textSecondary(), QMargins(kSidePadding, 12, kSidePadding, 12), this);
+    column->addWidget(m_accountServiceNote);
     m_footer =
         makeInsightNote(QStringLiteral("Updates weekly \u2022 Quality over quantity"),
                         systemFont(10, FontWeight::medium), Theme::textSecondary(), QMargins(0, 12, 0, 24), this);
@@ -241,11 +244,12 @@ void InsightsPage::follow()
         card->setOpen(m_model->isExpanded(card->insightId()));
     const InsightsPageSections sections =
         insightsPageSections(m_model->cachedLookingAhead().has_value(), false, m_model->cachedWeeklyInsights().size(),
-                             m_model->cachedObservedPatterns().size());
+                             m_model->cachedObservedPatterns().size(), m_model->isLocalMode());
     m_lookingAheadSection->setVisible(sections.lookingAhead);
     m_weeklySection->setVisible(sections.weekly);
     m_emptyState->setVisible(sections.emptyState);
     m_footer->setVisible(sections.footer);
+    m_accountServiceNote->setVisible(sections.accountServiceNote);
 }
 
 } // namespace tamlo

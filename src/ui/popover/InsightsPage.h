@@ -14,7 +14,8 @@ namespace tamlo {
 
 // The popover's Insights page: header, the looking-ahead card, the progress section,
 // the week's insights as numbered cards that open and close, the empty state and the
-// footer. It draws its model's state and follows its changes; each time it comes on
+// footer; in local mode the header, the progress section and a line that AI insights
+// need an account service. It draws its model's state and follows its changes; each time it comes on
 // screen it runs the model's one-time load, and the progress figures are taken
 // afresh whenever it is shown, the history changes or the popover's clock ticks.
 class InsightsPage : public QWidget
@@ -38,6 +39,7 @@ public:
     InsightsProgressSection *progressSection() const { return m_progress; }
     QWidget *emptyState() const { return m_emptyState; }
     QWidget *footer() const { return m_footer; }
+    QWidget *accountServiceNote() const { return m_accountServiceNote; }
     QWidget *lookingAheadSection() const { return m_lookingAheadSection; }
     QWidget *weeklySection() const { return m_weeklySection; }
 
@@ -60,6 +62,7 @@ private:
     QList<InsightCard *> m_weeklyCards;
     QWidget *m_emptyState = nullptr;
     QWidget *m_footer = nullptr;
+    QWidget *m_accountServiceNote = nullptr;
 };
 
 } // namespace tamlo

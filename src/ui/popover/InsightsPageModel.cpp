@@ -35,6 +35,7 @@ InsightsPageModel::InsightsPageModel(Services services, FocusEngineInterface *vi
     , m_scheduler(services.scheduler)
     , m_cache(services.cache)
     , m_makeEngine(std::move(services.makeEngine))
+    , m_localMode(services.localMode)
     , m_viewModel(viewModel)
 {
     if (viewModel)
@@ -81,15 +82,17 @@ void InsightsPageModel::loadInsights()
 {
     const QDate today = m_clock.now().toLocalTime().date();
     if (!m_hasLoadedInsights || m_loadedDay != today) {
-        m_cachedLookingAhead = lookingAheadInsight();
-        m_cachedObservedPatterns = observedPatterns();
-        generateWeeklyInsights();
+        if (!m_localMode) {
+            m_cachedLookingAhead = lookingAheadInsight();
+            m_cachedObservedPatterns = observedPatterns();
+            generateWeeklyInsights();
+        }
         m_hasLoadedInsights = true;
         m_loadedDay = today;
         emit changed();
         return;
     }
-    if (m_weeklyRunFailed && !m_isGeneratingWeeklyInsights) {
+    if (!m_localMode && m_weeklyRunFailed && !m_isGeneratingWeeklyInsights) {
         generateWeeklyInsights();
         emit changed();
     }
@@ -201,7 +204,7 @@ void InsightsPageModel::applyWeeklyInsights(const WeeklyHeadlines &headlines)
 
 void InsightsPageModel::regenerateInsights()
 {
-    if (m_isRegeneratingInsights)
+    if (m_isRegeneratingInsights || m_localMode)
         return;
     m_isRegeneratingInsights = true;
     m_cachedLookingAhead.reset();

@@ -56,6 +56,9 @@ public:
         Scheduler &scheduler;   // the regeneration's cool-down
         InsightCache *cache;    // null: nothing stored, nothing read
         EngineMaker makeEngine; // null or giving null: no requests
+        // Local mode: no account service, so no AI texts; nothing is read or asked
+        // for, and the page says what they need.
+        bool localMode = false;
     };
 
     // viewModel: the engine whose session history the page reads (may be null).
@@ -68,6 +71,7 @@ public:
     bool isRegeneratingInsights() const { return m_isRegeneratingInsights; }
     bool isGeneratingWeeklyInsights() const { return m_isGeneratingWeeklyInsights; }
     bool hasLoadedInsights() const { return m_hasLoadedInsights; }
+    bool isLocalMode() const { return m_localMode; }
 
     // Cards of both kinds that are open.
     bool isExpanded(const QUuid &id) const { return m_expandedInsightIDs.contains(id); }
@@ -105,6 +109,7 @@ private:
     Scheduler &m_scheduler;
     InsightCache *m_cache;
     EngineMaker m_makeEngine;
+    bool m_localMode;
     QPointer<FocusEngineInterface> m_viewModel;
 
     std::optional<BehavioralInsight> m_cachedLookingAhead;

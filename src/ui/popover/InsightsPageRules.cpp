@@ -164,9 +164,14 @@ WeeklyCardTexts weeklyCardTexts(const StructuredInsight &insight)
 }
 
 InsightsPageSections insightsPageSections(bool hasLookingAhead, bool hasProgress, qsizetype weeklyCount,
-                                          qsizetype observedPatternCount)
+                                          qsizetype observedPatternCount, bool localMode)
 {
     InsightsPageSections sections;
+    sections.progress = hasProgress;
+    if (localMode) {
+        sections.accountServiceNote = true;
+        return sections;
+    }
     sections.lookingAhead = hasLookingAhead;
     sections.progress = hasProgress;
     sections.weekly = weeklyCount > 0;

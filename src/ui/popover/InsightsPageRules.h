@@ -100,10 +100,16 @@ struct InsightsPageSections
     bool weekly = false;
     bool emptyState = false;
     bool footer = false;
+    bool accountServiceNote = false; // local mode: the line in place of the AI texts
 
     friend bool operator==(const InsightsPageSections &, const InsightsPageSections &) = default;
 };
+// In local mode only the progress section and the note that AI insights need an
+// account service show.
 InsightsPageSections insightsPageSections(bool hasLookingAhead, bool hasProgress, qsizetype weeklyCount,
-                                          qsizetype observedPatternCount);
+                                          qsizetype observedPatternCount, bool localMode = false);
+
+// The line of the Insights pages in local mode.
+inline constexpr auto kAIInsightsNeedAccountService = "AI insights need an account service";
 
 } // namespace tamlo

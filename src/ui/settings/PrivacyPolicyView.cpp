@@ -1,6 +1,7 @@
 #include "ui/settings/PrivacyPolicyView.h"
 
 #include "ui/components/ControlButton.h"
+#include "ui/components/ScreenFit.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
@@ -156,7 +157,9 @@ QString policyContentPlain(const QString &content)
 PrivacyPolicyView::PrivacyPolicyView(QWidget *parent)
     : QWidget(parent)
 {
-    setFixedSize(kWidth, kHeight);
+    // Its own size, or the screen's free area where that is smaller; the sections
+    // scroll inside it.
+    setFixedSize(fittedWindowSize(QSize(kWidth, kHeight), availableScreenArea(parent ? parent->window() : nullptr)));
     setAccessibleName(QStringLiteral("Privacy Policy"));
 
     auto *outer = new QVBoxLayout(this);

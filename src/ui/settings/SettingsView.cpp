@@ -277,6 +277,10 @@ void SettingsView::refresh()
     const std::optional<QString> email = model.email();
     m_email->setText(email.value_or(QString()));
     m_email->setVisible(email.has_value());
+    const bool accountActions = model.showsAccountActions();
+    m_signOut->setVisible(accountActions);
+    m_deleteAccount->setVisible(accountActions);
+    m_exportRow->setVisible(accountActions);
 
     m_exportRow->setLoading(model.isExportingData());
     const std::optional<QString> exported = model.exportedFileName();

@@ -124,6 +124,11 @@ void SettingsViewModel::setLaunchAtLogin(bool on)
 // ---------------------------------------------------------------------------------
 // Account
 
+bool SettingsViewModel::showsAccountActions() const
+{
+    return !isLocalMode(m_services.authManager);
+}
+
 std::optional<QString> SettingsViewModel::email() const
 {
     return m_services.authManager ? m_services.authManager->currentUserEmail() : std::nullopt;

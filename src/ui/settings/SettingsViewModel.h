@@ -87,6 +87,9 @@ public:
     void setLaunchAtLogin(bool on);
 
     // --- Account
+    // Sign-out, deletion and the data export, which need an account service: not in
+    // local mode.
+    bool showsAccountActions() const;
     std::optional<QString> email() const;
     void signOut();
     // "Delete Account": asks for confirmation first.

@@ -1,11 +1,10 @@
 #include "ui/settings/SettingsWindowController.h"
 
+#include "ui/components/ScreenFit.h"
 #include "ui/components/Theme.h"
 #include "ui/settings/SettingsView.h"
 
-#include <QGuiApplication>
 #include <QKeySequence>
-#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -31,7 +30,6 @@ void SettingsWindowController::show()
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(QStringLiteral("Settings"));
         window->setMinimumSize(kMinimumSize);
-        window->resize(kSize);
         QPalette background = window->palette();
         background.setColor(QPalette::Window, Theme::background());
         window->setPalette(background);
@@ -41,11 +39,8 @@ void SettingsWindowController::show()
         layout->addWidget(m_view);
         auto *close = new QShortcut(QKeySequence::Close, window);
         connect(close, &QShortcut::activated, window, &QWidget::close);
-        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), kSize);
-            frame.moveCenter(screen->availableGeometry().center());
-            window->move(frame.topLeft());
-        }
+        // Taller than a small screen: fitted to its free area, the page scrolls.
+        fitWindowToScreen(window, kSize);
         m_window = window;
     }
     m_window->show();

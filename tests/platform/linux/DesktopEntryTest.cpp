@@ -258,6 +258,11 @@ TEST(XdgDesktopIntegration, TheLoginItemAndTheSchemeHandlerAreDesktopEntries)
     EXPECT_EQ(entry->value("MimeType"), "x-scheme-handler/tamlo;"); // invalid schemes left out
     EXPECT_EQ(splitExecArguments(entry->value("Exec")), QStringList{"/opt/Tamlo Beta/bin/tamlo"}); // %u is no argument
     EXPECT_TRUE(entry->value("Exec").endsWith(" %u"));
+    // The launcher shows it, with the icon installed under the id.
+    EXPECT_FALSE(entry->contains("NoDisplay")) << entry->value("NoDisplay").toStdString();
+    EXPECT_EQ(entry->value("Icon"), "com.quellhaven.tamlo");
+    EXPECT_EQ(entry->value("Categories"), "Utility;");
+    EXPECT_EQ(autostart->value("Icon"), "com.quellhaven.tamlo");
 
     // Present and current: left alone. Out of date (another program path): replaced.
     const QDateTime written = QFileInfo(entryPath).lastModified();

@@ -15,7 +15,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <functional>
+#include <future>
 #include <memory>
 
 using namespace tamlo;
@@ -57,6 +60,8 @@ public:
         return QString::fromUtf8(m_process.readLine()).trimmed();
     }
 
+    qint64 pid() const { return m_process.processId(); }
+
 private:
     QProcess m_process;
 };
@@ -92,30 +97,55 @@ protected:
 
 TEST_F(X11IdleMonitorTest, ReportsTheMomentOfTheLastInput)
 {
-    X11IdleMonitor monitor(clock, display.toUtf8());
-    ASSERT_TRUE(monitor.start());
-
-    const std::optional<QDateTime> first = monitor.lastInputTime();
-    ASSERT_TRUE(first);
-    EXPECT_LE(*first, clock.now());
-
-    // Without input the idle counter grows, so against a standing clock the last
-    // input moves back; input brings it forward again.
-    QThread::msleep(1200);
-    const std::optional<QDateTime> later = monitor.lastInputTime();
-    ASSERT_TRUE(later);
-    EXPECT_LT(*later, *first);
-
     if (QStandardPaths::findExecutable("xdotool").isEmpty())
         GTEST_SKIP() << "xdotool is not available";
+    // Idleness is reported after a pause of 1 s here.
+    X11IdleMonitor monitor(clock, display.toUtf8(), std::chrono::milliseconds(1000));
+    ASSERT_TRUE(monitor.start());
+    EXPECT_TRUE(monitor.followsEvents());
+
+    // Input without a pause: the last input is now.
+    movePointer(10, 20);
+    std::optional<QDateTime> first;
+    ASSERT_TRUE(waitFor([&] {
+        first = monitor.lastInputTime();
+        return first == clock.now();
+    }));
+
+    // Without input the pause comes, and against a standing clock the last input
+    // moves back by it; input brings it forward again.
+    std::optional<QDateTime> later;
+    ASSERT_TRUE(waitFor([&] {
+        later = monitor.lastInputTime();
+        return later && *later < *first;
+    }));
+    EXPECT_LE(*later, clock.now().addMSecs(-1000));
+    EXPECT_GT(*later, clock.now().addMSecs(-3000));
+
     movePointer(40, 50);
-    const std::optional<QDateTime> afterInput = monitor.lastInputTime();
-    ASSERT_TRUE(afterInput);
-    EXPECT_GT(*afterInput, *later);
+    std::optional<QDateTime> afterInput;
+    ASSERT_TRUE(waitFor([&] {
+        afterInput = monitor.lastInputTime();
+        return afterInput && *afterInput > *later;
+    }));
     EXPECT_LE(*afterInput, clock.now());
 
     monitor.stop();
     EXPECT_FALSE(monitor.lastInputTime());
+}
+
+// The tick reads the idle time every second on the main thread: a read takes in what
+// the server said and never waits for an answer, even from a server that hangs.
+TEST_F(X11IdleMonitorTest, AReadNeverWaitsForTheServer)
+{
+    X11IdleMonitor monitor(clock, display.toUtf8());
+    ASSERT_TRUE(monitor.start());
+    ASSERT_EQ(::kill(pid_t(xvfb.pid()), SIGSTOP), 0);
+    auto read = std::async(std::launch::async, [&monitor] { return monitor.lastInputTime(); });
+    const bool answered = read.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    ::kill(pid_t(xvfb.pid()), SIGCONT);
+    EXPECT_TRUE(answered) << "the read waited for the X server";
+    EXPECT_TRUE(read.get().has_value());
 }
 
 TEST(X11IdleMonitor, WithoutADisplayItReportsNothing)

@@ -289,6 +289,52 @@ TEST_F(ProviderTest, DesiredAccuracyChoosesThePositioningMethods)
     EXPECT_EQ(source->preferredPositioningMethods(), QGeoPositionInfoSource::AllPositioningMethods);
 }
 
+// The plugin's source is made when location is first asked for, not at start: until
+// then nothing is loaded, and what was set meanwhile applies to it.
+TEST_F(ProviderTest, ALaterSourceIsMadeAtTheFirstRequestOrStart)
+{
+    struct Case
+    {
+        const char *name;
+        QGeoPositionInfoSource::PositioningMethods methods;
+        std::function<void(QtLocationProvider &)> first;
+        Status status;
+    };
+    const Case cases[] = {
+        {"request", QGeoPositionInfoSource::AllPositioningMethods,
+         [](QtLocationProvider &p) { p.requestWhenInUseAuthorization(); }, Status::notDetermined},
+        {"start", QGeoPositionInfoSource::AllPositioningMethods,
+         [](QtLocationProvider &p) { p.startUpdatingLocation(); }, Status::notDetermined},
+        {"request, no methods", QGeoPositionInfoSource::NoPositioningMethods,
+         [](QtLocationProvider &p) { p.requestWhenInUseAuthorization(); }, Status::restricted},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int made = 0;
+        ScriptedSource *scripted = nullptr;
+        QtLocationProvider lazy(QtLocationProvider::SourceFactory([&] {
+                                    ++made;
+                                    scripted = new ScriptedSource(c.methods);
+                                    return scripted;
+                                }),
+                                clock, scheduler);
+        EXPECT_EQ(lazy.authorizationStatus(), Status::notDetermined);
+        lazy.setDesiredAccuracy(LocationAccuracy::hundredMeters);
+        lazy.setDistanceFilter(50);
+        lazy.stopUpdatingLocation();
+        EXPECT_EQ(made, 0);
+
+        c.first(lazy);
+        ASSERT_EQ(made, 1);
+        EXPECT_EQ(scripted->preferredPositioningMethods(), QGeoPositionInfoSource::NonSatellitePositioningMethods);
+        EXPECT_EQ(scripted->starts, c.status == Status::restricted ? 0 : 1);
+        EXPECT_EQ(lazy.authorizationStatus(), c.status);
+        lazy.startUpdatingLocation();
+        lazy.requestWhenInUseAuthorization();
+        EXPECT_EQ(made, 1);
+    }
+}
+
 TEST(QtLocationProviderFix, MissingAttributesBecomeNegative)
 {
     const QDateTime fallback = kWhen.addSecs(99);

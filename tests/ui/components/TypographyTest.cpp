@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QResource>
 
 using namespace tamlo;
 
@@ -22,6 +23,37 @@ TEST_F(Typography, RegistersEveryBundledFace)
     EXPECT_TRUE(families.contains(interFamily()));
     EXPECT_TRUE(families.contains(monospacedFamily()));
     EXPECT_TRUE(families.contains(symbolFamily()));
+}
+
+// A desktop that has a family draws it with its own faces; the bundled ones of that
+// family are not registered (fontconfig would only hold them twice).
+TEST_F(Typography, OnlyTheFamiliesTheDesktopLacksAreRegistered)
+{
+    const auto familiesOf = [](const std::vector<BundledFace> &faces) {
+        QStringList families;
+        for (const BundledFace &face : faces)
+            families << face.family;
+        return families;
+    };
+    ASSERT_EQ(bundledFaces().size(), 10u);
+    EXPECT_TRUE(
+        facesToRegister({interFamily(), monospacedFamily(), roundedFamily(), symbolFamily(), "DejaVu Sans"}).empty());
+    EXPECT_EQ(facesToRegister({}).size(), bundledFaces().size());
+    EXPECT_EQ(
+        familiesOf(facesToRegister({"inter", symbolFamily()})),
+        QStringList({monospacedFamily(), monospacedFamily(), monospacedFamily(), roundedFamily(), roundedFamily()}));
+}
+
+// Registered faces are read where the program's file holds them: nothing to unpack
+// into memory first.
+TEST_F(Typography, TheBundledFacesAreStoredAsTheyAre)
+{
+    for (const BundledFace &face : bundledFaces()) {
+        const QResource resource(face.file);
+        EXPECT_TRUE(resource.isValid()) << face.file.toStdString();
+        EXPECT_EQ(resource.compressionAlgorithm(), QResource::NoCompression) << face.file.toStdString();
+        EXPECT_GT(resource.size(), 10000) << face.file.toStdString();
+    }
 }
 
 TEST_F(Typography, ScaleHoldsTheEighteenSharedFonts)

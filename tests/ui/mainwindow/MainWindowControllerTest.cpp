@@ -11,7 +11,10 @@
 #include "FakeAuthManager.h"
 #include "ViewTest.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 
@@ -220,4 +223,61 @@ TEST_F(WindowController, AShowWithoutServicesBuildsTheWholeRoot)
     ASSERT_TRUE(root->mainLayout());
     root->state()->setSelectedTab(WindowTab::friends);
     EXPECT_EQ(root->face(), RootFace::mainLayout);
+}
+
+// A desktop without a tray: the window is the only way to the program. Its first
+// opening says so, with "Quit Tamlo"; Ctrl+Q quits on any desktop.
+TEST_F(WindowController, WithoutATrayTheFirstWindowSaysSoAndOffersQuit)
+{
+    int quits = 0;
+    MainWindowServices services = program();
+    services.trayMissing = true;
+    services.quit = [&quits] { ++quits; };
+    controller = std::make_unique<MainWindowController>(services);
+    show();
+    QWidget *notice = controller->noTrayNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_LT(notice->geometry().top(), controller->rootView()->geometry().top());
+    bool said = false;
+    for (const QLabel *label : notice->findChildren<QLabel *>())
+        said |= label->text() == MainWindowController::kNoTrayNotice;
+    EXPECT_TRUE(said);
+    QAbstractButton *quit = nullptr;
+    QAbstractButton *ok = nullptr;
+    for (QAbstractButton *button : notice->findChildren<QAbstractButton *>()) {
+        if (button->accessibleName() == "Quit Tamlo" || button->text() == "Quit Tamlo")
+            quit = button;
+        if (button->accessibleName() == "OK" || button->text() == "OK")
+            ok = button;
+    }
+    ASSERT_TRUE(quit);
+    ASSERT_TRUE(ok);
+    quit->click();
+    EXPECT_EQ(quits, 1);
+
+    // OK puts it away; the next opening of the window does not say it again.
+    ok->click();
+    settle();
+    EXPECT_FALSE(controller->noTrayNotice());
+    closeWindow();
+    show();
+    EXPECT_FALSE(controller->noTrayNotice());
+
+    // Ctrl+Q, as in the tray menu.
+    QAction *quitAction = nullptr;
+    for (QAction *action : controller->window()->actions()) {
+        if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Q))
+            quitAction = action;
+    }
+    ASSERT_TRUE(quitAction);
+    EXPECT_EQ(quitAction->text(), "Quit Tamlo");
+    quitAction->trigger();
+    EXPECT_EQ(quits, 2);
+}
+
+TEST_F(WindowController, WithATrayNothingIsSaid)
+{
+    show();
+    EXPECT_FALSE(controller->noTrayNotice());
 }

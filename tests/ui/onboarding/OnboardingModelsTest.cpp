@@ -46,6 +46,25 @@ TEST_F(OnboardingModels, StepTableCoversSevenStepsAndNothingElse)
         EXPECT_EQ(onboardingStep(index), step) << index;
 }
 
+// Local mode has nothing to sign in to: six steps, the sign-in left out.
+TEST_F(OnboardingModels, WithoutASignInStepTheTableHasSixSteps)
+{
+    EXPECT_EQ(onboardingStepCount(true), 7);
+    EXPECT_EQ(onboardingStepCount(false), 6);
+    const std::pair<int, std::optional<OnboardingStep>> cases[] = {
+        {-1, std::nullopt},
+        {0, OnboardingStep::welcome},
+        {1, OnboardingStep::focusFlame},
+        {2, OnboardingStep::featureShowcase},
+        {3, OnboardingStep::location},
+        {4, OnboardingStep::browserExtension},
+        {5, OnboardingStep::completion},
+        {6, std::nullopt},
+    };
+    for (const auto &[index, step] : cases)
+        EXPECT_EQ(onboardingStep(index, false), step) << index;
+}
+
 TEST_F(OnboardingModels, DotsAreLitUpToTheCurrentStep)
 {
     // On the location step exactly the first five of seven are lit.

@@ -1,5 +1,7 @@
 #include "ui/popover/FlameVisualization.h"
 
+#include "ui/components/Theme.h"
+
 #include "ViewTest.h"
 
 using namespace tamlo;
@@ -21,12 +23,36 @@ TEST_F(FlameVisualizationTest, FlickerDurationIsThreeOverTheSpeed)
         EXPECT_DOUBLE_EQ(FlameVisualization::flickerDuration(level), seconds) << rawValue(level);
 }
 
-TEST_F(FlameVisualizationTest, IdleConfigIsMadeAfreshEachTime)
+TEST_F(FlameVisualizationTest, IdleIsAStillDimFlameAndEachLevelAboveHasItsOwnLook)
 {
-    const FlameConfig first = FlameVisualization::flameConfig(FocusLevel::idle);
-    const FlameConfig second = FlameVisualization::flameConfig(FocusLevel::idle);
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(FlameVisualization::flameConfig(FocusLevel::warmUp), FlameIconGenerator::warmUpConfig());
+    const FlameConfig idle = FlameVisualization::flameConfig(FocusLevel::idle);
+    EXPECT_EQ(idle.level, 0);
+    EXPECT_DOUBLE_EQ(idle.opacity, 0.3);
+    EXPECT_DOUBLE_EQ(idle.flickerIntensity, 0);
+    EXPECT_DOUBLE_EQ(idle.flickerSpeed, 0);
+    EXPECT_DOUBLE_EQ(idle.glowIntensity, 0);
+    EXPECT_DOUBLE_EQ(idle.transitionDuration, 0);
+    EXPECT_EQ(idle.color, Theme::textSecondary());
+
+    const std::pair<FocusLevel, const FlameConfig *> levels[] = {
+        {FocusLevel::warmUp, &FlameIconGenerator::warmUpConfig()},
+        {FocusLevel::deep1, &FlameIconGenerator::deep1Config()},
+        {FocusLevel::deep2, &FlameIconGenerator::deep2Config()},
+        {FocusLevel::deep3, &FlameIconGenerator::deep3Config()},
+    };
+    // Each level up burns brighter and flickers faster, in a colour of its own.
+    FlameConfig below = idle;
+    QList<QColor> colours{idle.color};
+    for (const auto &[level, config] : levels) {
+        const FlameConfig shown = FlameVisualization::flameConfig(level);
+        EXPECT_EQ(shown, *config) << rawValue(level);
+        EXPECT_EQ(shown.level, rawValue(level));
+        EXPECT_GT(shown.opacity, below.opacity) << rawValue(level);
+        EXPECT_GT(shown.flickerSpeed, below.flickerSpeed) << rawValue(level);
+        EXPECT_FALSE(colours.contains(shown.color)) << rawValue(level);
+        colours << shown.color;
+        below = shown;
+    }
 }
 
 TEST_F(FlameVisualizationTest, IdleStandsStillAndDeepLevelsPulseFromTheStart)

@@ -85,7 +85,7 @@ TEST_F(InsightsPageTest, TheWeeksCardsReplaceTheEmptyStateAndOpenOneAtATime)
         EXPECT_EQ(shown(card->tapHint()), i != 1) << i;
     }
     EXPECT_EQ(second->headerButton()->accessibleDescription(), QString());
-    EXPECT_EQ(page->weeklyCards()[0]->headerButton()->accessibleDescription(), QStringLiteral("Tap for details"));
+    EXPECT_EQ(page->weeklyCards()[0]->headerButton()->accessibleDescription(), QStringLiteral("Click for details"));
 
     QTest::mouseClick(second->headerButton(), Qt::LeftButton);
     EXPECT_FALSE(second->isOpen());

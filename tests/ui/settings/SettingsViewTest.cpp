@@ -9,6 +9,7 @@
 #include "analytics/AnalyticsService.h"
 #include "platform/BundleInfo.h"
 #include "platform/Scheduler.h"
+#include "ui/components/ScreenFit.h"
 #include "updates/UpdateNotificationManager.h"
 
 #include "AsyncWait.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -36,6 +38,11 @@ using namespace tamlo;
 using namespace tamlo::test;
 
 namespace {
+
+// A laptop's screen, set before the test main makes the application.
+const bool kEightHundredPixelScreen = [] {
+    return setenv("QT_QPA_PLATFORM", "offscreen:configfile=" TAMLO_TEST_SCREENS, 0) == 0;
+}();
 
 TEST(PrivacyPolicyText, EmphasisIsDrawnAndEverythingElseIsText)
 {
@@ -238,7 +245,11 @@ TEST_F(SettingsViewTest, ThePrivacySheetOpensFromItsRowAndCloses)
     EXPECT_TRUE(sheet->isVisible());
     auto *policy = sheet->findChild<PrivacyPolicyView *>();
     ASSERT_TRUE(policy);
-    EXPECT_EQ(policy->size(), QSize(PrivacyPolicyView::kWidth, PrivacyPolicyView::kHeight));
+    // 700 x 800 on an 800-pixel screen: as wide as it is, as tall as the screen's
+    // free area leaves room for, its sections scrolling inside.
+    ASSERT_TRUE(kEightHundredPixelScreen);
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().height(), 800);
+    EXPECT_EQ(policy->size(), QSize(PrivacyPolicyView::kWidth, 800 - kWindowFrameAllowance.height()));
     QTest::mouseClick(policy->closeButton(), Qt::LeftButton);
     settle();
     EXPECT_FALSE(settings.viewModel().isShowingPrivacyPolicy());
@@ -304,7 +315,9 @@ TEST_F(SettingsViewTest, TheSettingsWindowIsOneWindowWithAFreshScreenAfterClosin
     QPointer<QWidget> first = controller.window();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->windowTitle(), "Settings");
-    EXPECT_EQ(first->size(), SettingsWindowController::kSize);
+    // 600 x 760 and its title bar do not fit on an 800-pixel screen: fitted, on it.
+    EXPECT_EQ(first->size(), QSize(SettingsWindowController::kSize.width(), 800 - kWindowFrameAllowance.height()));
+    EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(first->geometry()));
     EXPECT_TRUE(first->isVisible());
 
     // Opened again while open: the same window and screen, state kept.

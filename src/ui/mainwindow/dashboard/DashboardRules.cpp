@@ -142,12 +142,14 @@ CompletedListLayout completedListLayout(qsizetype sessionCount)
 
 QList<ChecklistItem> checklistItems(const ChecklistFacts &facts)
 {
-    return {
+    QList<ChecklistItem> items{
         {QStringLiteral("Complete your first focus session"), facts.hasSessionToday},
         {QStringLiteral("Check your first daily insight"), facts.hasViewedInsights},
         {QStringLiteral("Label a second location"), facts.placeOverrideCount >= 2},
-        {QStringLiteral("Share Tamlo with a friend"), facts.friendCount.value_or(0) > 0},
     };
+    if (!facts.localMode)
+        items.append({QStringLiteral("Share Tamlo with a friend"), facts.friendCount.value_or(0) > 0});
+    return items;
 }
 
 int completedCount(const QList<ChecklistItem> &items)

@@ -143,7 +143,9 @@ struct ChecklistFacts
     bool hasViewedInsights = false;       // the onboarding manager's flag
     qsizetype placeOverrideCount = 0;     // labelled places
     std::optional<qsizetype> friendCount; // absent without a friend service
+    bool localMode = false;               // no account service, so no friends
 };
+// The four items; in local mode the three that need no account.
 QList<ChecklistItem> checklistItems(const ChecklistFacts &facts);
 int completedCount(const QList<ChecklistItem> &items);
 // "2/4".

@@ -41,7 +41,7 @@ TooltipChrome timelineTooltipChrome()
     TooltipChrome chrome;
     chrome.padding = QMarginsF(8, 6, 8, 6);
     chrome.cornerRadius = 8;
-    // The desktop has no translucent material: a raised surface nearly opaque.
+    // A raised surface, nearly opaque, so the chart behind stays out of the text.
     chrome.fill = withOpacity(Theme::surfaceRaised(), 0.94);
     chrome.shadowColor = withOpacity(Theme::accent(), 0.15);
     chrome.shadowBlur = 8;

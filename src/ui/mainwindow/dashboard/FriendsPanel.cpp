@@ -236,9 +236,8 @@ FriendsPanel::FriendsPanel(DashboardViewModel &model, QWidget *parent)
     auto *signIn = centredColumn(m_signIn, 16);
     signIn->addWidget(new SymbolIcon(QStringLiteral("person.2"), 20, withOpacity(Theme::textSecondary(), 0.5)), 0,
                       Qt::AlignHCenter);
-    signIn->addWidget(
-        new TextLabel(QStringLiteral("Sign in to see friend activity"), systemFont(12), Theme::textSecondary()), 0,
-        Qt::AlignHCenter);
+    m_signInText = new TextLabel(QString(), systemFont(12), Theme::textSecondary());
+    signIn->addWidget(m_signInText, 0, Qt::AlignHCenter);
     column->addWidget(m_signIn);
 
     const DashboardServices &services = m_model.services();
@@ -277,11 +276,15 @@ void FriendsPanel::refresh()
         m_bannerText->setText(friendsGroupText(*who));
     m_banner->setVisible(who.has_value());
 
-    m_body = friendsPanelBody(friendsService != nullptr, services.activityService != nullptr,
-                              friendsService && !friendsService->friends().isEmpty());
+    m_body =
+        friendsPanelBody(friendsService != nullptr, services.activityService != nullptr,
+                         friendsService && !friendsService->friends().isEmpty(), isLocalMode(services.authManager));
     m_list->setVisible(m_body == FriendsPanelBody::friendList);
     m_noFriends->setVisible(m_body == FriendsPanelBody::noFriends);
-    m_signIn->setVisible(m_body == FriendsPanelBody::signInPrompt);
+    const bool local = m_body == FriendsPanelBody::needsAccountService;
+    m_signInText->setText(local ? QString::fromLatin1(kFriendsNeedAccountService)
+                                : QStringLiteral("Sign in to see friend activity"));
+    m_signIn->setVisible(m_body == FriendsPanelBody::signInPrompt || local);
     if (m_body == FriendsPanelBody::noFriends) {
         m_code->setText(friendsService->myFriendCode());
         m_codeBlock->setVisible(!friendsService->myFriendCode().isEmpty());

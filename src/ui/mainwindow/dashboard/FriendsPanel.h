@@ -68,7 +68,9 @@ public:
     QWidget *groupBanner() const { return m_banner; }
     TextLabel *groupBannerText() const { return m_bannerText; }
     QWidget *noFriendsState() const { return m_noFriends; }
+    // The sign-in prompt, which in local mode says that friends need an account service.
     QWidget *signInPrompt() const { return m_signIn; }
+    TextLabel *signInText() const { return m_signInText; }
     FriendProfileView *profileSheet() const;
 
     void refresh();
@@ -88,6 +90,7 @@ private:
     QWidget *m_codeBlock;
     TextLabel *m_code;
     QWidget *m_signIn;
+    TextLabel *m_signInText;
     FriendsPanelBody m_body = FriendsPanelBody::signInPrompt;
     QList<FriendsPanelRow *> m_rows;
     QList<FriendsPanelRow::Content> m_shownRows;

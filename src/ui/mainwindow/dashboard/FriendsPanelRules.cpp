@@ -25,13 +25,13 @@ int statusRank(ActivityStatus status)
 
 } // namespace
 
-FriendsPanelBody friendsPanelBody(bool hasFriendService, bool hasActivityService, bool hasFriends)
+FriendsPanelBody friendsPanelBody(bool hasFriendService, bool hasActivityService, bool hasFriends, bool localMode)
 {
     if (hasFriendService && hasActivityService && hasFriends)
         return FriendsPanelBody::friendList;
     if (hasFriendService && !hasFriends)
         return FriendsPanelBody::noFriends;
-    return FriendsPanelBody::signInPrompt;
+    return localMode ? FriendsPanelBody::needsAccountService : FriendsPanelBody::signInPrompt;
 }
 
 std::optional<QString> onlineBadgeText(const QHash<QUuid, FriendLiveActivity> &activities)

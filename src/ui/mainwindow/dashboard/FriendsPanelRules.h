@@ -28,10 +28,15 @@ struct FriendsPanelEntry
     friend bool operator==(const FriendsPanelEntry &, const FriendsPanelEntry &) = default;
 };
 
-enum class FriendsPanelBody { friendList, noFriends, signInPrompt };
+enum class FriendsPanelBody { friendList, noFriends, signInPrompt, needsAccountService };
 // The list needs both the friend and the activity service and a friend; an empty
-// friend list shows the no-friends state; anything else asks to sign in.
-FriendsPanelBody friendsPanelBody(bool hasFriendService, bool hasActivityService, bool hasFriends);
+// friend list shows the no-friends state; anything else asks to sign in, or in local
+// mode (nothing to sign in to) says that friends need an account service.
+FriendsPanelBody friendsPanelBody(bool hasFriendService, bool hasActivityService, bool hasFriends,
+                                  bool localMode = false);
+
+// What the friends panel and the Friends tab say in local mode.
+inline constexpr auto kFriendsNeedAccountService = "Friends need an account service";
 
 // "3 online": live rows that are focusing or idle; none when there are none.
 std::optional<QString> onlineBadgeText(const QHash<QUuid, FriendLiveActivity> &activities);
@@ -74,7 +79,7 @@ std::optional<QString> friendsGroupWho(const std::optional<GroupSession> &group,
 // "Focusing with " and who.
 QString friendsGroupText(const QString &who);
 
-// A row for screen readers: "Ana, Coding in Xcode · 25m, 5m".
+// A row for screen readers: "Ana, Coding in VS Code · 25m, 5m".
 QString friendRowAccessibleText(const FriendsPanelEntry &entry, const QDateTime &now);
 
 } // namespace tamlo

@@ -63,6 +63,7 @@ ChecklistFacts GettingStartedChecklistCard::facts() const
     facts.hasSessionToday = m_services.focusViewModel && !m_services.focusViewModel->todaysSessions().isEmpty();
     facts.hasViewedInsights = m_services.onboardingManager && m_services.onboardingManager->hasViewedInsights();
     facts.placeOverrideCount = m_services.placeOverrides ? m_services.placeOverrides->overrideCount() : 0;
+    facts.localMode = isLocalMode(m_services.authManager);
     if (m_services.friendService)
         facts.friendCount = m_services.friendService->friends().size();
     return facts;

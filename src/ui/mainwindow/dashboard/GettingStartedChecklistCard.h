@@ -9,7 +9,8 @@ class QVBoxLayout;
 
 namespace tamlo {
 
-// Four first steps, each ticked off by the state of the program, and a close button
+// Four first steps (three in local mode, which has no friends), each ticked off by
+// the state of the program, and a close button
 // that hides the card for good (the onboarding manager keeps that). All four done
 // leaves the card in place until it is closed. Follows the engine, the onboarding
 // flags, the friends and the one shared place override store as they change.

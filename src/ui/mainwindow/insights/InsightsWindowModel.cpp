@@ -7,9 +7,10 @@
 
 namespace tamlo {
 
-InsightsWindowModel::InsightsWindowModel(Services services, FocusEngineInterface *viewModel, QObject *parent)
+InsightsWindowModel::InsightsWindowModel(const Services &services, FocusEngineInterface *viewModel, QObject *parent)
     : QObject(parent)
     , m_cache(services.cache)
+    , m_localMode(services.localMode)
     , m_onboarding(services.onboarding)
     , m_viewModel(viewModel)
     , m_scoreService(new FocusScoreService(services.clock, this))
@@ -19,12 +20,14 @@ InsightsWindowModel::InsightsWindowModel(Services services, FocusEngineInterface
 
 InsightsWindowSections InsightsWindowModel::sections() const
 {
-    return insightsWindowSections(m_lookingAhead.has_value(), m_weeklyInsights.size(), m_observedPatterns.size());
+    return insightsWindowSections(m_lookingAhead.has_value(), m_weeklyInsights.size(), m_observedPatterns.size(),
+                                  m_localMode);
 }
 
 void InsightsWindowModel::onAppear()
 {
-    loadCachedInsights();
+    if (!m_localMode)
+        loadCachedInsights();
     if (m_onboarding)
         m_onboarding->setHasViewedInsights(true);
     m_scoreService->setViewModel(m_viewModel);

@@ -32,10 +32,11 @@ public:
         const Clock &clock;
         InsightCache *cache = nullptr;          // null: nothing cached
         QPointer<OnboardingManager> onboarding; // absent: no flag to set
+        bool localMode = false;                 // no account service: no AI texts, nothing read
     };
 
     // viewModel: the focus engine whose history the score is computed from (may be null).
-    InsightsWindowModel(Services services, FocusEngineInterface *viewModel, QObject *parent = nullptr);
+    InsightsWindowModel(const Services &services, FocusEngineInterface *viewModel, QObject *parent = nullptr);
 
     const std::optional<QString> &lookingAhead() const { return m_lookingAhead; }
     const QList<StructuredInsight> &weeklyInsights() const { return m_weeklyInsights; }
@@ -62,6 +63,7 @@ private:
     void setExpandedInsightId(const std::optional<QUuid> &id);
 
     InsightCache *m_cache;
+    bool m_localMode;
     QPointer<OnboardingManager> m_onboarding;
     QPointer<FocusEngineInterface> m_viewModel;
     FocusScoreService *m_scoreService;

@@ -11,9 +11,14 @@
 
 namespace tamlo {
 
-InsightsWindowSections insightsWindowSections(bool hasLookingAhead, qsizetype weeklyCount, qsizetype patternCount)
+InsightsWindowSections insightsWindowSections(bool hasLookingAhead, qsizetype weeklyCount, qsizetype patternCount,
+                                              bool localMode)
 {
     InsightsWindowSections sections;
+    if (localMode) {
+        sections.accountServiceNote = true;
+        return sections;
+    }
     sections.lookingAhead = hasLookingAhead;
     sections.weekly = weeklyCount > 0;
     sections.observedPatterns = patternCount > 0;

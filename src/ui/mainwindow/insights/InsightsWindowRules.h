@@ -20,13 +20,15 @@ struct InsightsWindowSections
     bool observedPatterns = false;
     bool locked = false; // nothing cached: how insights are unlocked
     bool footer = false;
+    bool accountServiceNote = false; // local mode: the line in place of the AI texts
 
     friend bool operator==(const InsightsWindowSections &, const InsightsWindowSections &) = default;
 };
 
 // An empty looking-ahead text still counts as one; observed patterns alone bring no
-// footer.
-InsightsWindowSections insightsWindowSections(bool hasLookingAhead, qsizetype weeklyCount, qsizetype patternCount);
+// footer. In local mode only the note that AI insights need an account service shows.
+InsightsWindowSections insightsWindowSections(bool hasLookingAhead, qsizetype weeklyCount, qsizetype patternCount,
+                                              bool localMode = false);
 
 // The band name of a score, bounds inclusive: "Deep Focus" (80 to 100), "Focused",
 // "Building", "Warming Up" and, below 20 or above 100, "Getting Started".

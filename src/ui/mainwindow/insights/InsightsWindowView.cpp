@@ -7,6 +7,7 @@
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 #include "ui/popover/InsightCards.h"
+#include "ui/popover/InsightsPageRules.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -421,6 +422,9 @@ InsightsWindowView::InsightsWindowView(InsightsWindowModel *model, QWidget *pare
 
     m_locked = makeLockedState(m_content);
     page->addWidget(m_locked);
+    m_accountServiceNote = makeInsightNote(QString::fromLatin1(kAIInsightsNeedAccountService), systemFont(14),
+                                           Theme::textSecondary(), QMargins(0, 40, 0, 40), m_content);
+    page->addWidget(m_accountServiceNote);
     m_footer = makeInsightNote(QStringLiteral("Updates weekly"), systemFont(11), Theme::textMuted(),
                                QMargins(0, 8, 0, 0), m_content);
     page->addWidget(m_footer);
@@ -453,6 +457,7 @@ void InsightsWindowView::followInsights()
     m_weeklySection->setVisible(sections.weekly);
     m_patternsSection->setVisible(sections.observedPatterns);
     m_locked->setVisible(sections.locked);
+    m_accountServiceNote->setVisible(sections.accountServiceNote);
     m_footer->setVisible(sections.footer);
     followExpansion();
 }

@@ -88,7 +88,8 @@ private:
 // The main window's Insights tab: the header, yesterday's score, the looking-ahead
 // text, the week's insights in a grid of two columns, the observed patterns, the
 // locked state while nothing is cached, and the footer, in a scroll view. Each time
-// it comes on screen it reads the insight cache again and computes the score.
+// it comes on screen it reads the insight cache again and computes the score. In
+// local mode a line that AI insights need an account service follows the score.
 class InsightsWindowView : public QScrollArea
 {
     Q_OBJECT
@@ -105,6 +106,7 @@ public:
     const QList<WeeklyInsightCard *> &weeklyCards() const { return m_weeklyCards; }
     QWidget *patternsSection() const { return m_patternsSection; }
     QWidget *lockedState() const { return m_locked; }
+    QWidget *accountServiceNote() const { return m_accountServiceNote; }
     QWidget *footer() const { return m_footer; }
 
 protected:
@@ -129,6 +131,7 @@ private:
     QVBoxLayout *m_patternsColumn;
     QList<QWidget *> m_patternCards;
     QWidget *m_locked;
+    QWidget *m_accountServiceNote;
     QWidget *m_footer;
 };
 

@@ -1,0 +1,177 @@
+// The default build, which names no backend, on a fresh home as a person with a
+// screen reader and a keyboard meets it: the first run has no sign-in step and is
+// finished with the keyboard; a few minutes of work in a known application make a
+// session, which the popover's Focus and Today pages and the main window's Dashboard
+// and Analytics show at once, with its application and level, without any sign-in.
+#include "AsyncWait.h"
+#include "ProgramDesktop.h"
+#include "TestBundle.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <csignal>
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+class LocalModeTest : public ProgramDesktopTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramDesktopTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (const std::optional<QString> problem = desktop.startLogind())
+            GTEST_SKIP() << problem->toStdString();
+        desktop.addApplication("alpha", "Alpha Notes");
+    }
+
+    // The built program's own bundle, as the default build writes it: without a
+    // backend address even when this build names one, and with a store page for the
+    // extension that nothing serves.
+    QProcessEnvironment environment()
+    {
+        QFile built(qEnvironmentVariable("TAMLO_BUILD_DIR") + "/share/tamlo/Info.json");
+        EXPECT_TRUE(built.open(QIODevice::ReadOnly)) << built.fileName().toStdString();
+        QJsonObject info = QJsonDocument::fromJson(built.readAll()).object();
+        info.remove("SUPABASE_URL");
+        info.remove("SUPABASE_ANON_KEY");
+        info.insert("EXTENSION_STORE_URL", "http://127.0.0.1:9/extension");
+        writeBundle(desktop.home() + "/bundle", info);
+        QProcessEnvironment environment = desktop.programEnvironment();
+        environment.insert("TAMLO_BUNDLE_DIR", desktop.home() + "/bundle");
+        return environment;
+    }
+
+    // A button pressed from the keyboard: the screen reader moves the focus to it and
+    // the space bar presses it.
+    bool pressWithKeyboard(const QString &name)
+    {
+        const AccessibleQuery button = showing("push button", name);
+        return reader->waitFor(button, 20000).has_value() && reader->doAction(button, "SetFocus") &&
+               desktop.pressKey("space");
+    }
+
+    // A person at work: the pointer moves every few seconds for that long.
+    void work(int seconds)
+    {
+        QDeadlineTimer until(seconds * 1000);
+        int step = 0;
+        while (!until.hasExpired()) {
+            desktop.x11().run("xdotool", {"mousemove", QString::number(100 + (step % 10) * 20), "300"});
+            ++step;
+            spinUntil([] { return false; }, 3000);
+        }
+    }
+
+    // The description of a node of that name that is on screen.
+    QString description(const QString &name)
+    {
+        const std::optional<AccessibleNode> node = reader->findFirst({{}, name, {}, true});
+        return node ? node->description : QStringLiteral("(nothing named %1)").arg(name);
+    }
+};
+
+} // namespace
+
+TEST_F(LocalModeTest, AFirstStartShowsTheSessionInThePopoverAndTheMainWindowWithoutASignIn)
+{
+    RunningProgram tamlo(environment());
+    ASSERT_TRUE(tamlo.started());
+
+    // The first run: six steps, none of them a sign-in, walked with the keyboard in
+    // the window that opened at start.
+    ASSERT_TRUE(reader->waitFor(showing("label", "Welcome to Tamlo"), kStartTimeoutMs))
+        << reader->dump().toStdString() << tamlo.output().toStdString();
+    EXPECT_EQ(description("Onboarding progress"), "Step 1 of 6");
+    ASSERT_TRUE(desktop.x11().run("xdotool", {"search", "--onlyvisible", "--name", "^Tamlo$", "windowactivate"}));
+    const struct
+    {
+        const char *title;
+        const char *button;
+    } steps[] = {
+        {"Welcome to Tamlo", "Continue"},           {"Your Focus, Visualized", "Continue"},
+        {"Everything You Need", "Continue"},        {"Discover Your Best Places", "Skip"},
+        {"Track What You Actually Browse", "Skip"}, {"You're All Set", "Get Started"},
+    };
+    for (const auto &step : steps) {
+        ASSERT_TRUE(reader->waitFor(showing("label", step.title), 20000)) << step.title << reader->dump().toStdString();
+        EXPECT_FALSE(reader->findFirst(showing("label", "Create Your Account"))) << step.title;
+        ASSERT_TRUE(pressWithKeyboard(step.button)) << step.title << reader->lastError().toStdString();
+        ASSERT_TRUE(reader->waitForNone(showing("label", step.title), 20000))
+            << step.title << reader->dump().toStdString();
+    }
+
+    // The dashboard follows at once: nothing to sign in to, and its checklist has no
+    // friend to share with.
+    ASSERT_TRUE(reader->waitFor(showing("page tab", "Dashboard"), 20000, [](const AccessibleNode &node) {
+        return node.selected;
+    })) << reader->dump().toStdString();
+    EXPECT_FALSE(reader->findFirst(showing("push button", "Sign in with Google")));
+    ASSERT_TRUE(reader->waitFor(showing("label", "Getting Started progress"), 20000)) << reader->dump().toStdString();
+    EXPECT_EQ(description("Getting Started progress"), "0 of 3 done");
+
+    // A few minutes in a known application, then the computer announces a power-off,
+    // which ends and saves the session.
+    ASSERT_TRUE(desktop.openWindow("alpha"));
+    ASSERT_TRUE(desktop.activate("alpha"));
+    work(180);
+    ASSERT_TRUE(desktop.sendLogind("shutdown"));
+    ASSERT_TRUE(tamlo.waitFor("✅ [Persistence] Saved 1 sessions locally")) << tamlo.output().toStdString();
+
+    // The popover: the Focus page's completed session with its application and level.
+    ASSERT_TRUE(desktop.clickTrayIcon());
+    const std::optional<AccessibleNode> focusTab = reader->waitFor(showing("page tab", "Focus tab"), 20000);
+    ASSERT_TRUE(focusTab) << reader->dump().toStdString();
+    EXPECT_TRUE(focusTab->selected);
+    ASSERT_TRUE(reader->waitFor(showing("push button", "Completed Sessions (1)"), 20000))
+        << reader->dump().toStdString();
+    const QList<AccessibleNode> cards = reader->find({"push button", {}, " - ", true});
+    ASSERT_EQ(cards.size(), 1) << reader->dump().toStdString();
+    EXPECT_TRUE(cards[0].description.contains("Warming up • Alpha Notes")) << cards[0].description.toStdString();
+
+    // The Today page: one session, its row named by the application, its dot by the level.
+    ASSERT_TRUE(reader->doAction(showing("page tab", "Today tab")));
+    ASSERT_TRUE(reader->waitFor({{}, "Sessions", {}, true}, 10000)) << reader->dump().toStdString();
+    EXPECT_EQ(description("Sessions"), "1");
+    EXPECT_TRUE(reader->findFirst({{}, "Alpha Notes", {}, true})) << reader->dump().toStdString();
+    EXPECT_TRUE(reader->findFirst({{}, "Warming up", {}, true})) << reader->dump().toStdString();
+
+    // The Insights page says what needs an account service.
+    ASSERT_TRUE(reader->doAction(showing("page tab", "Insights tab")));
+    EXPECT_TRUE(reader->waitFor(showing("label", "AI insights need an account service"), 10000))
+        << reader->dump().toStdString();
+    ASSERT_TRUE(desktop.pressKey("Escape"));
+    ASSERT_TRUE(reader->waitForNone(showing("page tab", "Focus tab"))) << reader->dump().toStdString();
+
+    // The main window's Dashboard: the first item ticked off, today's one session in
+    // the strip and its row with its times, level and length.
+    ASSERT_TRUE(reader->waitFor(showing("label", "Getting Started progress"), 20000, [](const AccessibleNode &node) {
+        return node.description == "1 of 3 done";
+    })) << reader->dump().toStdString();
+    EXPECT_EQ(description("Sessions"), "1");
+    const QList<AccessibleNode> rows = reader->find({"label", {}, " - ", true});
+    ASSERT_EQ(rows.size(), 1) << reader->dump().toStdString();
+    EXPECT_TRUE(reader->findFirst(showing("label", "Warming up"))) << reader->dump().toStdString();
+
+    // Analytics: the week holds the one session of Alpha Notes.
+    const AccessibleQuery analytics = showing("page tab", "Analytics");
+    ASSERT_TRUE(reader->doAction(analytics)) << reader->lastError().toStdString();
+    ASSERT_TRUE(reader->waitFor(showing("filler", "Sessions"), 10000, [](const AccessibleNode &node) {
+        return node.description == "1";
+    })) << reader->dump().toStdString();
+    EXPECT_TRUE(description("Top apps chart").startsWith("Alpha Notes "))
+        << description("Top apps chart").toStdString();
+
+    EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
+    // Nothing asked for an account along the way.
+    EXPECT_FALSE(tamlo.output().contains("Supabase not configured"));
+}

@@ -1,0 +1,258 @@
+// The application in front on GNOME: a real GNOME Shell (headless, on Wayland) on
+// private buses, with our extension installed by the program's own installer into a
+// private home. Windows are a small Qt program's; a new window takes the focus.
+#include "platform/linux/GnomeShellFrontmostAppSource.h"
+
+#include "AsyncWait.h"
+#include "PrivateBus.h"
+#include "X11TestSession.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+const QString kOwnId = QStringLiteral("com.quellhaven.tamlo");
+
+QString testWindow()
+{
+    return qEnvironmentVariable("TAMLO_BUILD_DIR") + "/bin/tamlo_test_window";
+}
+
+// The installed GNOME Shell's major version, from its own word.
+std::optional<int> installedShellVersion()
+{
+    QProcess shell;
+    shell.start("gnome-shell", {"--version"});
+    if (!shell.waitForFinished(15000))
+        return std::nullopt;
+    const QRegularExpressionMatch match =
+        QRegularExpression("GNOME Shell (\\d+)").match(QString::fromUtf8(shell.readAllStandardOutput()));
+    return match.hasMatch() ? std::optional(match.captured(1).toInt()) : std::nullopt;
+}
+
+class GnomeShellFrontmostAppSourceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable("gnome-shell").isEmpty())
+            GTEST_SKIP() << "gnome-shell is not installed (scripts/setup installs it)";
+        if (!QFile::exists(testWindow()))
+            GTEST_SKIP() << "the test window program is not built (" << testWindow().toStdString() << ")";
+        const std::optional<int> version = installedShellVersion();
+        ASSERT_TRUE(version);
+        // The extension, installed as the program installs it, and switched on in the
+        // settings the shell reads at its start.
+        const QString dataHome = home.filePath(".local/share");
+        GnomeShellExtension extension(dataHome);
+        ASSERT_FALSE(extension.install(*version));
+        ASSERT_TRUE(extension.isInstalled(*version));
+        QDir().mkpath(home.filePath(".config/glib-2.0/settings"));
+        QFile settings(home.filePath(".config/glib-2.0/settings/keyfile"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[org/gnome/shell]\nenabled-extensions=['tamlo@quellhaven.com', 'overview-off@tamlo.test']\n");
+        settings.close();
+        // A helper of the test's own leaves the overview the shell starts in (GNOME
+        // Shell 43 and 44; later shells take modules).
+        const QString helper = dataHome + "/gnome-shell/extensions/overview-off@tamlo.test";
+        QDir().mkpath(helper);
+        for (const char *name : {"metadata.json", "extension.js"}) {
+            ASSERT_TRUE(QFile::copy(qEnvironmentVariable("TAMLO_SOURCE_DIR") +
+                                        "/tests/support/gnome-shell-overview-off/" + name,
+                                    helper + "/" + name));
+        }
+        if (*version >= 45)
+            GTEST_SKIP() << "the test's overview helper is written for GNOME Shell 43 and 44";
+        QDir().mkpath(dataHome + "/applications");
+        addEntry("test.alpha", "Alpha Notes");
+        addEntry("test.beta", "Beta Mail");
+
+        if (const std::optional<QString> problem = sessionBus.start())
+            GTEST_SKIP() << problem->toStdString();
+        // GNOME Shell needs a system bus; nothing answers on this one.
+        if (const std::optional<QString> problem = systemBus.start())
+            GTEST_SKIP() << problem->toStdString();
+        QDir().mkpath(home.filePath("run"));
+        QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_RUNTIME_DIR", home.filePath("run"));
+        environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+        environment.insert("XDG_DATA_HOME", dataHome);
+        environment.insert("GSETTINGS_BACKEND", "keyfile");
+        environment.insert("XDG_SESSION_TYPE", "wayland");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus.address());
+        environment.insert("DBUS_SYSTEM_BUS_ADDRESS", systemBus.address());
+        environment.insert("WAYLAND_DISPLAY", "tamlo-gnome-test");
+        environment.remove("DISPLAY");
+        shell.setProcessEnvironment(environment);
+        shell.setStandardOutputFile(home.filePath("shell.log"));
+        shell.setStandardErrorFile(home.filePath("shell.log"));
+        shell.start("gnome-shell", {"--headless", "--wayland", "--no-x11", "--virtual-monitor", "1280x800",
+                                    "--wayland-display", "tamlo-gnome-test"});
+        if (!shell.waitForStarted(10000))
+            GTEST_SKIP() << "gnome-shell did not start";
+        bus = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(sessionBus.address(), QStringLiteral("gnome-test-%1").arg(quintptr(this))));
+        // Up once the extension answers.
+        const bool up = spinUntil(
+            [&] {
+                const QDBusMessage reply =
+                    bus->call(QDBusMessage::createMethodCall("org.gnome.Shell", GnomeShellExtension::kObjectPath,
+                                                             GnomeShellExtension::kInterface, "GetFocusedApp"),
+                              QDBus::Block, 500);
+                return reply.type() == QDBusMessage::ReplyMessage || shell.state() != QProcess::Running;
+            },
+            60000);
+        // Windows that map during the start-up animation get no focus: its end is
+        // where the shell registers the session.
+        const bool started = up && spinUntil(
+                                       [&] {
+                                           QFile log(home.filePath("shell.log"));
+                                           return !log.open(QIODevice::ReadOnly) ||
+                                                  log.readAll().contains("Registering session with GDM") ||
+                                                  shell.state() != QProcess::Running;
+                                       },
+                                       60000);
+        if (!up || !started || shell.state() != QProcess::Running) {
+            QFile log(home.filePath("shell.log"));
+            log.open(QIODevice::ReadOnly);
+            GTEST_SKIP() << "GNOME Shell did not come up headless with the extension: "
+                         << log.readAll().right(1500).toStdString();
+        }
+    }
+
+    void TearDown() override
+    {
+        for (auto &client : clients)
+            endProcess(*client);
+        endProcess(shell);
+        if (bus)
+            QDBusConnection::disconnectFromBus(bus->name());
+    }
+
+    void addEntry(const QString &id, const QString &name)
+    {
+        QFile file(home.filePath(".local/share/applications/" + id + ".desktop"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            ("[Desktop Entry]\nType=Application\nName=" + name + "\nExec=tamlo_test_window " + id + "\n").toUtf8());
+    }
+
+    void openWindow(const QString &appId)
+    {
+        auto client = std::make_unique<QProcess>();
+        QProcessEnvironment clientEnvironment = environment;
+        clientEnvironment.insert("QT_QPA_PLATFORM", "wayland");
+        client->setProcessEnvironment(clientEnvironment);
+        client->setStandardOutputFile(QProcess::nullDevice());
+        client->setStandardErrorFile(QProcess::nullDevice());
+        client->start(testWindow(), {appId});
+        client->waitForStarted(10000);
+        clients.push_back(std::move(client));
+    }
+
+    std::unique_ptr<GnomeShellFrontmostAppSource> makeSource()
+    {
+        return std::make_unique<GnomeShellFrontmostAppSource>(
+            *bus, kOwnId, std::make_unique<DesktopAppIndex>(QStringList{home.filePath(".local/share")}));
+    }
+
+    QTemporaryDir home;
+    PrivateBus sessionBus;
+    PrivateBus systemBus;
+    QProcessEnvironment environment;
+    QProcess shell;
+    std::vector<std::unique_ptr<QProcess>> clients;
+    std::unique_ptr<QDBusConnection> bus;
+};
+
+bool frontIs(GnomeShellFrontmostAppSource &source, const QString &name)
+{
+    return spinUntil(
+        [&] {
+            const std::optional<FrontmostApp> app = source.frontmostApplication();
+            return app && app->localizedName == name;
+        },
+        20000);
+}
+
+} // namespace
+
+TEST_F(GnomeShellFrontmostAppSourceTest, FollowsTheFocusedWindowThroughTheExtension)
+{
+    // The newest window has the focus.
+    openWindow("test.alpha");
+    openWindow("test.beta");
+    auto source = makeSource();
+    ASSERT_TRUE(source->start());
+    QSignalSpy activations(source.get(), &FrontmostAppSource::applicationActivated);
+    ASSERT_TRUE(frontIs(*source, "Beta Mail"));
+    EXPECT_EQ(source->frontmostApplication()->bundleIdentifier, "test.beta");
+    EXPECT_EQ(source->frontmostApplication()->processId, clients.back()->processId());
+
+    // The program's own window takes the focus: the extension says so, and it is
+    // reported as the program's own.
+    addEntry(kOwnId, "Tamlo");
+    openWindow(kOwnId);
+    ASSERT_TRUE(frontIs(*source, "Tamlo"));
+    EXPECT_EQ(source->frontmostApplication()->bundleIdentifier, kOwnId);
+    EXPECT_EQ(source->frontmostApplication()->processId, QCoreApplication::applicationPid());
+    EXPECT_GE(activations.count(), 1);
+}
+
+TEST(GnomeShellFrontmostAppSourceWithoutTheExtension, DoesNotStart)
+{
+    PrivateBus bus;
+    if (const std::optional<QString> problem = bus.start())
+        GTEST_SKIP() << problem->toStdString();
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "no-shell");
+    GnomeShellFrontmostAppSource source(connection, kOwnId);
+    EXPECT_FALSE(source.start());
+    EXPECT_FALSE(source.frontmostApplication());
+    EXPECT_FALSE(GnomeShellExtension::shellMajorVersion(connection));
+    QDBusConnection::disconnectFromBus("no-shell");
+}
+
+TEST(GnomeShellExtensionTest, InstallsTheFilesOfTheRunningShellsKind)
+{
+    QTemporaryDir dataHome;
+    GnomeShellExtension extension(dataHome.path());
+    EXPECT_EQ(extension.folder(), dataHome.path() + "/gnome-shell/extensions/tamlo@quellhaven.com");
+    ASSERT_FALSE(extension.install(43));
+    EXPECT_TRUE(extension.isInstalled(43));
+    // A shell of 45 or later loads modules: the files differ.
+    EXPECT_FALSE(extension.isInstalled(46));
+
+    QFile metadata(extension.folder() + "/metadata.json");
+    ASSERT_TRUE(metadata.open(QIODevice::ReadOnly));
+    const QByteArray text = metadata.readAll();
+    EXPECT_TRUE(text.contains("\"43\", \"44\"")) << text.toStdString();
+    QFile script(extension.folder() + "/extension.js");
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(script.readAll().contains("function init()"));
+
+    ASSERT_FALSE(extension.install(46));
+    EXPECT_TRUE(extension.isInstalled(46));
+    QFile module(extension.folder() + "/extension.js");
+    ASSERT_TRUE(module.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(module.readAll().contains("export default class"));
+    // Only its owner can change what GNOME Shell runs.
+    EXPECT_FALSE(QFile::permissions(extension.folder() + "/extension.js") & (QFile::WriteGroup | QFile::WriteOther));
+}
