@@ -138,6 +138,11 @@ void AppDelegate::applicationDidFinishLaunching()
     setupTrackingComponents();
     if (m_factories.makeStatusBarController)
         m_statusBarController = m_factories.makeStatusBarController(*this, m_mainMenu.get());
+    // The popover opens over the application in front: while it shows, the tracker
+    // keeps that application.
+    if (m_statusBarController && m_appTracker)
+        connect(m_statusBarController.get(), &StatusBarController::popoverShownChanged, m_appTracker.get(),
+                &AppTracker::setOwnPopoverShown);
     if (m_factories.makeLaunchSync)
         m_launchSync = m_factories.makeLaunchSync(*this);
     m_services.scheduler.singleShot(Scheduler::Duration(0), this, [this] { syncDataOnLaunch(); });
@@ -194,6 +199,9 @@ void AppDelegate::setupTrackingComponents()
 {
     if (m_factories.makeAppTracker)
         m_appTracker = m_factories.makeAppTracker();
+    // Our own windows, known by our process and our desktop id.
+    if (m_appTracker)
+        m_appTracker->setOwnApplication(QCoreApplication::applicationPid(), m_services.bundle.bundleIdentifier());
     if (m_factories.makeLocationManager)
         m_locationManager = m_factories.makeLocationManager();
     if (m_factories.makeFocusViewModel)

@@ -60,6 +60,7 @@
 #include "ui/mainwindow/MainWindowController.h"
 #include "ui/onboarding/OnboardingContainerView.h"
 #include "ui/onboarding/OnboardingManager.h"
+#include "ui/popover/MainPopoverController.h"
 #include "ui/popover/MainPopoverView.h"
 #include "ui/settings/SettingsWindowController.h"
 #include "ui/updates/UpdateStateBannerSource.h"
@@ -213,9 +214,12 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
                                                     std::make_unique<NominatimLocalPlaceSearch>(openStreetMap)));
     };
     factories.makeFocusViewModel = [&] {
-        return std::make_unique<FocusViewModel>(
+        auto engine = std::make_unique<FocusViewModel>(
             FocusViewModel::Services{clock, scheduler, engineStore, syncManager, &notificationCenter},
             std::move(desktopSources.input));
+        // Sessions that end before the popover was first opened are announced too.
+        MainPopoverController::installSessionEndHandler(*engine, &banners);
+        return engine;
     };
     // The social services' coordinator and the place pipeline, whichever comes
     // first: the live-activity service reads places through the pipeline.

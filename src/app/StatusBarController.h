@@ -55,6 +55,10 @@ public:
     void configureStatusItemButton();
     void updateStatusIcon();
 
+signals:
+    // The popover came on screen or left it.
+    void popoverShownChanged(bool shown);
+
 private:
     // Redraws the icon for every focus level value, the current one first (on the
     // next turn of the event loop).

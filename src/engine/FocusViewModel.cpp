@@ -428,7 +428,7 @@ void FocusViewModel::tick()
     const double w = category && isHalfWeightCategory(*category) ? d * 0.5 : d;
 
     setElapsedSeconds(m_elapsedSeconds + d);
-    m_activeSeconds += w;
+    setActiveSeconds(m_activeSeconds + w);
 
     if (category) {
         m_activityBreakdown[*category] += d;
@@ -437,6 +437,8 @@ void FocusViewModel::tick()
 
     if (name && !isSystemProcessName(*name)) {
         m_appUsage[*name] += d;
+        if (!onSite && category && !m_usageKeyCategories.contains(*name))
+            m_usageKeyCategories.insert(*name, *category);
         emit currentSessionAppUsageChanged();
     }
 
@@ -476,7 +478,7 @@ void FocusViewModel::tick()
 void FocusViewModel::startSessionAt(const QDateTime &now)
 {
     m_sessionStartTime = now;
-    m_activeSeconds = 0;
+    setActiveSeconds(0);
     setElapsedSeconds(0);
     m_maxLevelReached = FocusLevel::warmUp;
     m_currentSessionFinalized = false;
@@ -487,6 +489,7 @@ void FocusViewModel::startSessionAt(const QDateTime &now)
     captureSessionLocation();
     setActivityBreakdown({});
     setAppUsage({});
+    m_usageKeyCategories.clear();
     setTimeToNextLevel(std::nullopt);
     setFocusLevel(FocusLevel::warmUp);
     setIsSessionActive(true);
@@ -712,7 +715,7 @@ std::optional<QString> FocusViewModel::topUsageKey() const
 std::pair<std::optional<AppCategory>, std::optional<QString>> FocusViewModel::primaryCategoryAndApp() const
 {
     if (const std::optional<QString> top = topUsageKey())
-        return {categorizeUsageKey(*top), *top};
+        return {usageKeyCategory(*top), *top};
     if (m_appTracker) {
         if (const std::optional<TrackedApp> app = m_appTracker->currentApp())
             return {app->category, app->name};
@@ -723,12 +726,22 @@ std::pair<std::optional<AppCategory>, std::optional<QString>> FocusViewModel::pr
 std::optional<AppCategory> FocusViewModel::categoryForUsageKey(const std::optional<QString> &key) const
 {
     if (key)
-        return categorizeUsageKey(*key);
+        return usageKeyCategory(*key);
     if (m_appTracker) {
         if (const std::optional<TrackedApp> app = m_appTracker->currentApp())
             return app->category;
     }
     return std::nullopt;
+}
+
+AppCategory FocusViewModel::usageKeyCategory(const QString &key) const
+{
+    // The rules decide; where the name alone knows nothing (a generic name such as
+    // "Terminal"), the category the application had in front by its desktop id.
+    const AppCategory byRules = categorizeUsageKey(key);
+    if (byRules != AppCategory::other)
+        return byRules;
+    return m_usageKeyCategories.value(key, AppCategory::other);
 }
 
 void FocusViewModel::saveCheckpointAt(const QDateTime &now)
@@ -796,7 +809,7 @@ void FocusViewModel::endCurrentSessionIfActive()
 
     // The program is about to stop: only what a second call would test is reset.
     m_sessionStartTime.reset();
-    m_activeSeconds = 0;
+    setActiveSeconds(0);
     setElapsedSeconds(0);
     setIsSessionActive(false);
     setPlateau(false);
@@ -810,7 +823,7 @@ void FocusViewModel::endCurrentSessionIfActive()
 void FocusViewModel::resetSessionState()
 {
     m_sessionStartTime.reset();
-    m_activeSeconds = 0;
+    setActiveSeconds(0);
     setElapsedSeconds(0);
     setIsSessionActive(false);
     setPlateau(false);
@@ -818,6 +831,7 @@ void FocusViewModel::resetSessionState()
     m_deep2Deep3StartTime.reset();
     setActivityBreakdown({});
     setAppUsage({});
+    m_usageKeyCategories.clear();
     setTimeToNextLevel(std::nullopt);
     m_timeInDeep2Deep3 = 0;
     setDeep1ReachedTime(std::nullopt);
@@ -877,6 +891,12 @@ void FocusViewModel::setElapsedSeconds(double value)
 {
     m_elapsedSeconds = value;
     emit elapsedSecondsChanged();
+}
+
+void FocusViewModel::setActiveSeconds(double value)
+{
+    m_activeSeconds = value;
+    emit activeSecondsChanged();
 }
 
 void FocusViewModel::setFocusLevel(FocusLevel level)

@@ -314,6 +314,20 @@ protected:
 
 } // namespace
 
+// The tracker knows our own windows by our process and our desktop id, so that our
+// popover never takes the front from the application the person works in.
+TEST_F(AppDelegateTest, TheTrackerKnowsOurOwnWindows)
+{
+    launch();
+    AppTracker *tracker = delegate->appTracker();
+    ASSERT_TRUE(tracker);
+    EXPECT_TRUE(
+        tracker->isOwnApplication(FrontmostApp{std::nullopt, QStringLiteral("x"), QCoreApplication::applicationPid()}));
+    EXPECT_TRUE(
+        tracker->isOwnApplication(FrontmostApp{QStringLiteral("com.quellhaven.tamlo"), QStringLiteral("Tamlo"), 0}));
+    EXPECT_FALSE(tracker->isOwnApplication(frontmostApp("com.apple.TextEdit", "TextEdit")));
+}
+
 TEST_F(AppDelegateTest, TheLaunchSequenceRunsInItsOrder)
 {
     EXPECT_FALSE(AppDelegate::shared());
@@ -926,7 +940,7 @@ TEST_F(AppDelegateTest, InLocalModeNeitherTheSocialServicesNorTheAIClientStart)
                                                        nullptr, nullptr, &cache}));
         auto *insights = qobject_cast<InsightsPage *>(popover->page(PopoverPage::insights));
         ASSERT_TRUE(insights);
-        insights->model().loadInsightsOnce();
+        insights->model().loadInsights();
         EXPECT_EQ(insights->model().isGeneratingWeeklyInsights(), row.started);
         EXPECT_EQ(insights->accountServiceNote()->isVisibleTo(insights), !row.started);
         EXPECT_EQ(insights->emptyState()->isVisibleTo(insights), row.started);

@@ -390,6 +390,20 @@ TEST_F(FocusEngineSave, PrimaryCategoryAndApplication)
     }
 }
 
+// A generic name ("Terminal") tells its category to nobody; the application had one
+// in front, found by its desktop id, and the session keeps it.
+TEST_F(FocusEngineSave, AGenericNameKeepsTheCategoryItHadInFront)
+{
+    configure(trackedApp("org.gnome.Terminal", "Terminal", AppCategory::coding));
+    work(120);
+    engine->endCurrentSessionIfActive();
+    ASSERT_EQ(store.appended.size(), 1);
+    const FocusSession &session = store.appended[0].first;
+    EXPECT_EQ(session.primaryApp, "Terminal");
+    EXPECT_EQ(session.primaryCategory, AppCategory::coding);
+    EXPECT_EQ(session.activeDuration, 120); // coding counts in full
+}
+
 TEST_F(FocusEngineSave, CheckpointWithoutUsageTakesTheApplicationByName)
 {
     // A browser that reports no site, whose usage key is a system process name: the

@@ -93,12 +93,13 @@ TEST_F(AnalyticsTest, AScreenReaderReadsThePeriodsFiguresAndTheThirtyDayPillAdds
     EXPECT_EQ(description("Avg Session"), "37m");
     EXPECT_EQ(description("Category breakdown"), "Total 1h 15m. Coding 67%, 50m; Writing 33%, 25m");
     EXPECT_EQ(description("Top apps chart"), "Xcode 50m, 67%; Pages 25m, 33%");
-    EXPECT_EQ(description("Locations chart"), "Home 50m, 1 sessions; Office 25m, 1 sessions");
+    EXPECT_EQ(description("Locations chart"), "Home 50m, 1 session; Office 25m, 1 session");
     const QString days = description("Daily focus");
     EXPECT_EQ(days.count(';'), 6) << days.toStdString();
-    EXPECT_TRUE(days.endsWith(": 0.8h; " + days.section("; ", -1, -1))) << days.toStdString();
-    EXPECT_TRUE(days.contains(": 0.4h; ")) << days.toStdString();
-    EXPECT_TRUE(description("Daily Trend summary").startsWith("Total 1.2h; Daily avg 0.2h; Best day 0.8h — "));
+    EXPECT_TRUE(days.endsWith(": 50m; " + days.section("; ", -1, -1))) << days.toStdString();
+    EXPECT_TRUE(days.contains(": 25m; ")) << days.toStdString();
+    EXPECT_TRUE(description("Daily Trend summary").startsWith("Total 1h 15m; Daily avg 10m; Best day 50m — "))
+        << description("Daily Trend summary").toStdString();
 
     // The 30-day pill: three weeks ago joins in.
     const AccessibleQuery thirty = showing("page tab", "30d");
@@ -108,7 +109,7 @@ TEST_F(AnalyticsTest, AScreenReaderReadsThePeriodsFiguresAndTheThirtyDayPillAdds
         return node.description == "3";
     })) << reader->dump().toStdString();
     EXPECT_EQ(description("Total Focus"), "2h 5m");
-    EXPECT_EQ(description("Locations chart"), "Home 1h 40m, 2 sessions; Office 25m, 1 sessions");
+    EXPECT_EQ(description("Locations chart"), "Home 1h 40m, 2 sessions; Office 25m, 1 session");
     EXPECT_EQ(description("Daily focus").count(';'), 29);
 
     EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();

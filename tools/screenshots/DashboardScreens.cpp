@@ -54,6 +54,8 @@ QList<FocusSession> todaysWork(const Clock &clock, int count)
         session.endTime = session.startTime.addSecs(25 * 60 + i * 60);
         session.activeDuration = 22 * 60;
         session.maxLevel = FocusLevel(1 + i % 4);
+        if (session.maxLevel != FocusLevel::warmUp)
+            session.timeToDeep1 = 10 * 60;
         session.primaryCategory = AppCategory::coding;
         sessions << session;
     }
@@ -69,6 +71,7 @@ DashboardServices services(ScreenContext &context, const Scene &scene)
         engine->setSessionActive(true);
         engine->setFocusLevel(scene.level);
         engine->setElapsedSeconds(scene.elapsed);
+        engine->setActiveSeconds(scene.elapsed);
         engine->setTimeToNextLevel(scene.toNext);
         engine->setEffectiveDisplay(QStringLiteral("Visual Studio Code"), AppCategory::coding);
         engine->setSessionLocation(QStringLiteral("Home office"), std::nullopt);

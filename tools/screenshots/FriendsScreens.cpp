@@ -259,6 +259,7 @@ QWidget *coworkingPage(ScreenContext &context, int people)
     engine->clock.set(now);
     engine->setSessionActive(true);
     engine->setElapsedSeconds(2712);
+    engine->setActiveSeconds(2712);
     engine->setFocusLevel(FocusLevel::deep1);
     engine->setCurrentSessionActivityBreakdown({{AppCategory::coding, 1500},
                                                 {AppCategory::writing, 700},

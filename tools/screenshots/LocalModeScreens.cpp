@@ -138,7 +138,7 @@ InsightsPage *insightsPage(ScreenContext &context, FocusEngineInterface *engine)
     auto *kept = new Kept(context);
     auto *page = new InsightsPage(
         new InsightsPageModel({context.clock, Scheduler::main(), &kept->cache, nullptr, true}, engine));
-    page->model().loadInsightsOnce();
+    page->model().loadInsights();
     return page;
 }
 

@@ -179,7 +179,7 @@ QSize InsightsPage::sizeHint() const
 void InsightsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_model->loadInsightsOnce();
+    m_model->loadInsights();
     refreshProgress();
 }
 

@@ -210,6 +210,12 @@ void TodaysSummaryStatsCard::setExpanded(bool expanded)
     m_fold->setOpen(expanded);
 }
 
+void TodaysSummaryStatsCard::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    setExpanded(false);
+}
+
 void TodaysSummaryStatsCard::setFigures(const TodaysSummaryFigures &figures)
 {
     m_total->setValue(formatDuration(figures.totalFocusTime));

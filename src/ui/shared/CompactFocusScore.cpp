@@ -18,8 +18,7 @@ CompactScoreState compactScoreState(const FocusScoreData &score, bool isLoading)
 {
     if (isLoading)
         return CompactScoreState::loading;
-    // NaN hours compare unequal to 0 and so count as tracked.
-    if (score.overallScore != 0 || !(score.hoursTracked == 0))
+    if (score.hasScore())
         return CompactScoreState::gauge;
     return CompactScoreState::empty;
 }

@@ -134,6 +134,25 @@ TEST_F(MainPopoverTest, AppearingInstallsTheSessionEndHandlerAndKeepsAPendingSug
     handler(finished);
 }
 
+// The program installs the handler at launch: a session that ends before the popover
+// was ever shown still brings its banner.
+TEST_F(MainPopoverTest, TheHandlerInstalledAtLaunchAnnouncesSessionsBeforeAnyPopover)
+{
+    FakeFocusEngine launched;
+    launched.clock.set(clock.now());
+    MainPopoverController::installSessionEndHandler(launched, &banners);
+    ASSERT_TRUE(launched.onSessionEnd);
+    QList<FocusSession> history;
+    for (int day = 1; day <= 5; ++day)
+        history << finishedSession(clock.now().addDays(-day), 600);
+    const FocusSession finished = finishedSession(clock.now().addSecs(-1200), 1200);
+    history << finished;
+    launched.setSessionHistory(history);
+    launched.onSessionEnd(finished);
+    ASSERT_TRUE(banners.currentNotification());
+    EXPECT_EQ(banners.currentNotification()->title, "Session insight");
+}
+
 TEST_F(MainPopoverTest, TheSessionEndHandlerIsANoOpWithoutItsObjects)
 {
     const FocusSession finished = finishedSession(clock.now().addSecs(-1200), 1200);

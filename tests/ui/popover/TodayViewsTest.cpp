@@ -160,8 +160,10 @@ TEST_F(TodayViewsTest, TheRunningSessionAndTheEmptyDay)
     editor.name = QStringLiteral("Editor");
     editor.category = AppCategory::coding;
     tracker.setCurrentApp(editor);
+    engine.setEffectiveDisplay(QStringLiteral("Editor"), AppCategory::coding);
     engine.setSessionActive(true);
     engine.setElapsedSeconds(3725);
+    engine.setActiveSeconds(3725);
     engine.setFocusLevel(FocusLevel::deep3);
     engine.setCurrentSessionActivityBreakdown({{AppCategory::coding, 2000}, {AppCategory::writing, 1725}});
     engine.setTimeToNextLevel(std::nullopt);
@@ -290,15 +292,44 @@ TEST_F(TodayViewsTest, BothPagesShowTodaysSessionsAndTheirDeepWork)
     EXPECT_EQ(page->streakText()->text(), "1-day streak");
     EXPECT_FALSE(page->emptyState()->isVisible());
 
-    // The running session's deep time joins once it is deep.
+    // The running session's focus time and, once it is deep, its deep time join, as
+    // it will be saved: 20 minutes of focus, deep after the first 10.
+    const QDateTime start = clock.now().addSecs(-1500);
+    engine.setSessionStartTime(start);
     engine.setSessionActive(true);
-    engine.setElapsedSeconds(1200);
+    engine.setElapsedSeconds(1500);
+    engine.setActiveSeconds(1200);
     engine.setFocusLevel(FocusLevel::deep1);
+    engine.setDeep1ReachedTime(start.addSecs(600));
     engine.setCurrentDeepWorkTotal(600);
     scheduler.advance(1);
     QCoreApplication::processEvents();
     EXPECT_EQ(page->totalFocus()->value(), "1h 0m");
     EXPECT_EQ(page->deepWork()->value(), "40m");
+}
+
+// Today's summary card enters the view folded each time: after another page, and
+// after the popover was closed.
+TEST_F(TodayViewsTest, TheSummaryCardEntersTheViewFolded)
+{
+    engine.setSessionHistory(sessionsToday(2));
+    open();
+    TodaysSummaryStatsCard *stats = section()->statsCard();
+    QTest::mouseClick(stats->summaryRow(), Qt::LeftButton);
+    ASSERT_TRUE(stats->isExpanded());
+
+    QTest::mouseClick(view->tabButton(Tab::today), Qt::LeftButton);
+    QTest::mouseClick(view->tabButton(Tab::focus), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(stats->isExpanded());
+    EXPECT_FALSE(stats->details()->isVisible());
+
+    QTest::mouseClick(stats->summaryRow(), Qt::LeftButton);
+    ASSERT_TRUE(stats->isExpanded());
+    view->hide();
+    view->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(stats->isExpanded());
 }
 
 TEST_F(TodayViewsTest, EmptyTodayPage)
@@ -350,5 +381,5 @@ TEST_F(TodayViewsTest, ExtremeHistoriesStaySane)
     CollapsibleSessionCard card(history[10000], &expansion);
     expansion.toggle(history[10000].id);
     ASSERT_TRUE(card.details());
-    EXPECT_EQ(sessionCardPresentation(history[10000]).wallLength, "20h 0m");
+    EXPECT_EQ(sessionCardPresentation(history[10000]).duration, "20h 0m");
 }

@@ -368,9 +368,11 @@ void DailyTrendChart::paintEvent(QPaintEvent *)
         line.emplace_back(l.days.bandCentre(int(i)), l.hours.map(m_points[i].hours));
     const QColor teal = Theme::teal();
     const QRectF fill(l.plot.left(), l.plot.top(), l.plot.width(), l.hours.map(0) - l.plot.top());
-    paintArea(painter, catmullRomArea(line, l.hours.map(0)),
+    // Hours are never negative: the curve keeps above the baseline and inside the plot.
+    const CurveBounds inside{l.plot.top(), l.hours.map(0)};
+    paintArea(painter, catmullRomArea(line, l.hours.map(0), 0.5, inside),
               bottomToTopGradient(fill, {{0, withOpacity(teal, 0.02)}, {1, withOpacity(teal, 0.3)}}));
-    paintCurve(painter, catmullRomPath(line), teal, 2);
+    paintCurve(painter, catmullRomPath(line, 0.5, inside), teal, 2);
     painter.setPen(Qt::NoPen);
     painter.setBrush(teal);
     for (const QPointF &point : line)
@@ -421,8 +423,8 @@ TrendSummaryRow::TrendSummaryRow(QWidget *parent)
 
 void TrendSummaryRow::setSummary(const TrendSummary &summary)
 {
-    m_values[0]->setText(hoursText(summary.total));
-    m_values[1]->setText(hoursText(summary.average));
+    m_values[0]->setText(durationText(summary.total));
+    m_values[1]->setText(durationText(summary.average));
     m_values[2]->setText(summary.best ? bestDayText(*summary.best) : QString());
     setAccessibleDescription(QStringLiteral("Total %1; Daily avg %2; Best day %3")
                                  .arg(m_values[0]->text(), m_values[1]->text(), m_values[2]->text()));

@@ -10,11 +10,10 @@ AnalyticsSnapshot analyticsSnapshot(const QList<FocusSession> &sessions, Analyti
     snapshot.period = period;
     snapshot.sessionCount = sessions.size();
     snapshot.metrics = metricStrip(sessions);
-    AppCategorizer categorize;
-    snapshot.slices = categoryTotals(sessions, categorize);
+    snapshot.slices = categoryTotals(sessions);
     snapshot.points = dailyFocusPoints(sessions, period, now);
     snapshot.summary = trendSummary(snapshot.points);
-    snapshot.apps = appTotals(sessions, categorize);
+    snapshot.apps = appTotals(sessions);
     for (const AppUsageBar &bar : snapshot.apps)
         snapshot.appsTotal += bar.duration;
     snapshot.locations = locationStats(sessions);

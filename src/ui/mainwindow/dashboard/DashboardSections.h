@@ -31,16 +31,20 @@ class SpringValue;
 class SymbolIcon;
 class TextLabel;
 
-// The level bar: a rounded track with the level's gradient filled to its share. A
+// The level bar: a rounded track with the level's gradient filled to the session's
+// progress (a quarter per level, growing toward the next with the focus time). A
 // change of level on screen moves the fill on a spring; a level set while the bar is
-// hidden (the first one of a session) is drawn at once.
+// hidden (the first one of a session) is drawn at once, and the progress within a
+// level follows at once.
 class LevelBar : public QWidget
 {
     Q_OBJECT
 public:
     LevelBar(int height, double cornerRadius, QWidget *parent = nullptr);
 
+    // The level alone: its quarter.
     void setLevel(FocusLevel level);
+    void setProgress(FocusLevel level, double progress);
     FocusLevel level() const { return m_level; }
     // The fill's width now, and the share of the track it is moving to.
     double fillWidth() const;
@@ -110,7 +114,7 @@ private:
     QWidget *m_activityRow;
     ColorDot *m_dot;
     TextLabel *m_activity;
-    TextLabel *m_paused;
+    TextLabel *m_tamloMark;
     TextLabel *m_placeDot;
     SymbolIcon *m_placeSymbol;
     TextLabel *m_place;
@@ -191,18 +195,6 @@ private:
     FoldReveal *m_fold; // opens and closes the empty state or the list
     QList<QWidget *> m_cards;
     QList<QUuid> m_shownIds;
-};
-
-// The card of one finished session in the completed list: when it ran, how long and
-// how deep it went.
-class CompletedSessionRow : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit CompletedSessionRow(const FocusSession &session, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace tamlo

@@ -1,5 +1,6 @@
 #include "ui/mainwindow/dashboard/TimelineRules.h"
 
+#include "engine/TextFormatting.h"
 #include "ui/shared/TodayRules.h"
 
 #include <QStringList>
@@ -162,7 +163,7 @@ std::optional<QString> levelAxisLabel(double value)
 
 QString bestWindowText(const std::pair<QDateTime, QDateTime> &window)
 {
-    return QStringLiteral("Best: ") + sessionTimeRange(window.first, window.second);
+    return QStringLiteral("Best: ") + formatTimeRange(window.first, window.second);
 }
 
 QString peakText(FocusLevel level)

@@ -226,7 +226,8 @@ ScoreRing::ScoreRing(QWidget *parent)
 void ScoreRing::setScore(const FocusScoreData &score)
 {
     m_score = score;
-    setAccessibleName(QStringLiteral("Focus score, %1").arg(score.overallScore));
+    setAccessibleName(QStringLiteral("Focus score, ") +
+                      (score.hasScore() ? QString::number(score.overallScore) : QStringLiteral("none")));
     update();
 }
 
@@ -235,7 +236,7 @@ void ScoreRing::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QColor band = toQColor(m_score.color());
+    const QColor band = scoreRingColor(m_score);
     const QRectF circle = QRectF(rect()).adjusted(2, 2, -2, -2);
     painter.setPen(QPen(Theme::borderSubtle(), 4, Qt::SolidLine, Qt::FlatCap));
     painter.drawEllipse(circle);
@@ -247,7 +248,7 @@ void ScoreRing::paintEvent(QPaintEvent *)
     }
     painter.setPen(band);
     painter.setFont(systemFont(22, FontWeight::semibold));
-    painter.drawText(QRectF(rect()), Qt::AlignCenter, QString::number(m_score.overallScore));
+    painter.drawText(QRectF(rect()), Qt::AlignCenter, scoreRingText(m_score));
 }
 
 // ---------------------------------------------------------------------------------
@@ -301,7 +302,7 @@ QString InsightsScoreCard::hoursText() const
 void InsightsScoreCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    paintCard(painter, QRectF(rect()), Theme::surface(), withOpacity(toQColor(m_score.color()), 0.2), 1.5);
+    paintCard(painter, QRectF(rect()), Theme::surface(), withOpacity(scoreRingColor(m_score), 0.2), 1.5);
 }
 
 // ---------------------------------------------------------------------------------

@@ -87,7 +87,7 @@ TEST_F(AnalyticsViewTest, AnEmptyPeriodShowsZerosEmptyStatesAndAFlatTrend)
     EXPECT_FALSE(page->topAppsChart()->isVisible());
     EXPECT_FALSE(page->locationsCard()->isVisible());
     EXPECT_EQ(page->trendChart()->points().size(), 7);
-    EXPECT_EQ(page->trendSummary()->values(), (QStringList{"0.0h", "0.0h", "0.0h — Mar 8"}));
+    EXPECT_EQ(page->trendSummary()->values(), (QStringList{"0m", "0m", "0m — Mar 8"}));
 }
 
 TEST_F(AnalyticsViewTest, SessionsFillEverySectionAndThePillsSwitchThePeriod)
@@ -104,8 +104,8 @@ TEST_F(AnalyticsViewTest, SessionsFillEverySectionAndThePillsSwitchThePeriod)
     ASSERT_EQ(page->topAppsChart()->bars().size(), 2);
     EXPECT_EQ(page->topAppsChart()->height(), 2 * 36 + 40);
     EXPECT_TRUE(page->locationsCard()->isVisible());
-    EXPECT_EQ(page->locationsChart()->accessibleDescription(), "Office 1h 30m, 1 sessions; Home 30m, 1 sessions");
-    EXPECT_TRUE(page->trendChart()->accessibleDescription().endsWith("Mar 12: 1.5h; Mar 13: 0.0h; Mar 14: 0.5h"));
+    EXPECT_EQ(page->locationsChart()->accessibleDescription(), "Office 1h 30m, 1 session; Home 30m, 1 session");
+    EXPECT_TRUE(page->trendChart()->accessibleDescription().endsWith("Mar 12: 1h 30m; Mar 13: 0m; Mar 14: 30m"));
 
     // The 30-day pill, pressed as a screen reader or the keyboard presses it.
     const QList<QAbstractButton *> pills = page->periodPicker()->pillButtons();
@@ -149,7 +149,7 @@ TEST_F(AnalyticsViewTest, ThePointerOverABarOrADayShowsItsTooltipUntilItLeaves)
     moveOver(trend, overLastDay);
     ASSERT_TRUE(trend->tooltip());
     EXPECT_EQ(trend->tooltip()->title, "Sat, Mar 14");
-    EXPECT_EQ(trend->tooltip()->detail, "0.5h focus");
+    EXPECT_EQ(trend->tooltip()->detail, "30m focus");
     // The hovered day stays across a change of period.
     page->periodPicker()->pillButtons()[1]->click();
     ASSERT_TRUE(trend->tooltip());

@@ -4,6 +4,7 @@
 #include "ui/mainwindow/dashboard/DashboardView.h"
 #include "ui/mainwindow/dashboard/GettingStartedChecklistCard.h"
 
+#include "engine/TextFormatting.h"
 #include "location/UserPlaceOverrideStore.h"
 #include "platform/Locations.h"
 #include "platform/UserDefaults.h"
@@ -11,6 +12,8 @@
 #include "ui/components/Motion.h"
 #include "ui/components/StatStrip.h"
 #include "ui/components/TextLabel.h"
+#include "ui/popover/CollapsibleSessionCard.h"
+#include "ui/popover/SessionWidgets.h"
 
 #include "AsyncWait.h"
 #include "FakeAppTracker.h"
@@ -70,12 +73,14 @@ protected:
         return page;
     }
 
-    void runSession(FocusLevel level, double elapsed, std::optional<double> toNext)
+    // The running session's clock shows its focus time.
+    void runSession(FocusLevel level, double focus, std::optional<double> toNext)
     {
         engine.setSessionActive(true);
         engine.setFocusLevel(level);
         engine.setTimeToNextLevel(toNext);
-        engine.setElapsedSeconds(elapsed);
+        engine.setActiveSeconds(focus);
+        engine.setElapsedSeconds(focus);
         redrawn();
     }
 
@@ -178,7 +183,7 @@ TEST_F(Dashboard, CurrentSessionCardFollowsTheRunningSession)
     runSession(FocusLevel::deep3, 3600, std::nullopt);
     EXPECT_EQ(card->levelLabel()->text(), QStringLiteral("Extended deep focus"));
     EXPECT_EQ(card->clockLabel()->text(), QStringLiteral("1:00:00"));
-    EXPECT_EQ(card->activityTexts(), (QStringList{"Code", "· paused", "·", "Home office"}));
+    EXPECT_EQ(card->activityTexts(), (QStringList{"Code", "· Tamlo in front", "·", "Home office"}));
     EXPECT_EQ(card->nextLevelTexts(), QStringList{"Peak State"});
     EXPECT_EQ(page->flowSection()->lineTexts(), (QStringList{"Extended deep focus", "1:00:00", "·", "Peak State"}));
 
@@ -375,4 +380,31 @@ TEST_F(Dashboard, CoWorkingBannerTicksOnlyWhileShown)
     // Off screen nothing ticks.
     page->hide();
     EXPECT_EQ(scheduler.pendingCount(), 0);
+}
+
+// Today's finished sessions are the expandable cards of finished sessions: one open
+// at a time, the open one kept while the list is folded, each reading its focus time.
+TEST_F(Dashboard, CompletedSessionsAreExpandableSessionCards)
+{
+    auto page = makePage();
+    engine.setSessionHistory({sessionAt(kMorning, 20), sessionAt(kMorning.addSecs(-3600), 20)});
+    redrawn();
+    const QList<QWidget *> cards = page->completedSessions()->cards();
+    ASSERT_EQ(cards.size(), 2);
+    auto *first = qobject_cast<CollapsibleSessionCard *>(cards[0]);
+    auto *second = qobject_cast<CollapsibleSessionCard *>(cards[1]);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(first->isExpanded());
+
+    first->header()->click();
+    EXPECT_TRUE(first->isExpanded());
+    EXPECT_EQ(page->model()->expandedSessionId(), first->session().id);
+    second->header()->click();
+    EXPECT_FALSE(first->isExpanded());
+    EXPECT_TRUE(second->isExpanded());
+
+    page->completedSessions()->header()->click();
+    page->completedSessions()->header()->click();
+    EXPECT_TRUE(second->isExpanded());
+    EXPECT_TRUE(first->header()->accessibleName().endsWith(formatDuration(first->session().activeDuration)));
 }
