@@ -10,8 +10,8 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/popover/SessionWidgets.h"
 #include "ui/shared/SessionCardRules.h"
+#include "ui/shared/SessionWidgets.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -10,7 +10,7 @@
 #include "ui/popover/MainPopoverRules.h"
 #include "ui/popover/PopoverPlaceSource.h"
 #include "ui/popover/PopoverTab.h"
-#include "ui/popover/SessionExpansion.h"
+#include "ui/shared/SessionExpansion.h"
 #include "ui/shared/TodayRules.h"
 
 #include <QDateTime>

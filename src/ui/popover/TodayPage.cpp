@@ -11,8 +11,8 @@
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 #include "ui/popover/MainPopoverController.h"
-#include "ui/popover/SessionWidgets.h"
 #include "ui/popover/TodaysSummaryStatsCard.h"
+#include "ui/shared/SessionWidgets.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

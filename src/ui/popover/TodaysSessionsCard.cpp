@@ -5,11 +5,11 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/popover/CollapsibleSessionCard.h"
 #include "ui/popover/CurrentSessionCard.h"
-#include "ui/popover/SessionExpansion.h"
-#include "ui/popover/SessionWidgets.h"
+#include "ui/shared/CollapsibleSessionCard.h"
 #include "ui/shared/SessionCardRules.h"
+#include "ui/shared/SessionExpansion.h"
+#include "ui/shared/SessionWidgets.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

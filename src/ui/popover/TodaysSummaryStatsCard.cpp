@@ -7,7 +7,7 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/popover/SessionWidgets.h"
+#include "ui/shared/SessionWidgets.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

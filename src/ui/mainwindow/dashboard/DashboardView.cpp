@@ -6,7 +6,7 @@
 #include "ui/mainwindow/dashboard/FocusDepthSection.h"
 #include "ui/mainwindow/dashboard/FriendsPanel.h"
 #include "ui/mainwindow/dashboard/GettingStartedChecklistCard.h"
-#include "ui/popover/CollapsibleSessionCard.h"
+#include "ui/shared/CollapsibleSessionCard.h"
 #include "ui/shared/TodayRules.h"
 
 #include <QHBoxLayout>

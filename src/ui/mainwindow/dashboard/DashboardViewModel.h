@@ -16,7 +16,7 @@
 #include "ui/mainwindow/dashboard/RefreshThrottle.h"
 #include "ui/mainwindow/dashboard/TimelineRules.h"
 #include "ui/onboarding/OnboardingManager.h"
-#include "ui/popover/SessionExpansion.h"
+#include "ui/shared/SessionExpansion.h"
 
 #include <QHash>
 #include <QObject>

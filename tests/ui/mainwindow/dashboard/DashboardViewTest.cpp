@@ -12,8 +12,8 @@
 #include "ui/components/Motion.h"
 #include "ui/components/StatStrip.h"
 #include "ui/components/TextLabel.h"
-#include "ui/popover/CollapsibleSessionCard.h"
-#include "ui/popover/SessionWidgets.h"
+#include "ui/shared/CollapsibleSessionCard.h"
+#include "ui/shared/SessionWidgets.h"
 
 #include "AsyncWait.h"
 #include "FakeAppTracker.h"

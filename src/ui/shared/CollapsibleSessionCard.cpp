@@ -1,12 +1,12 @@
-#include "ui/popover/CollapsibleSessionCard.h"
+#include "ui/shared/CollapsibleSessionCard.h"
 
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/popover/SessionExpansion.h"
-#include "ui/popover/SessionWidgets.h"
+#include "ui/shared/SessionExpansion.h"
+#include "ui/shared/SessionWidgets.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
