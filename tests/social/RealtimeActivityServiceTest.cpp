@@ -312,8 +312,11 @@ TEST_F(LiveActivity, WhileFocusingTheStatusIsResentEvery60SecondsAndFriendsAreRe
     EXPECT_EQ(activityReads(), reads + 2);
 
     engine.setSessionActive(false);
-    scheduler.advance(120);
-    drain();
+    // Each read answers before the next is due (a tick skips while one is out).
+    for (int i = 0; i < 4; ++i) {
+        scheduler.advance(30);
+        drain();
+    }
     EXPECT_EQ(activityWrites(), 2) << "the re-send stops with the session";
     EXPECT_EQ(activityReads(), reads + 6);
 }
