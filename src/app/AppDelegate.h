@@ -33,8 +33,9 @@ class UserDefaults;
 
 // The application delegate: runs the start-up sequence in its fixed order, owns the
 // long-lived components for the life of the process, and reacts to sleep, wake,
-// power-off, termination, opened URLs and reopening. Every component comes from a
-// factory, so a test can run the sequence with fakes and see its order.
+// power-off, termination, opened URLs and reopening. What exists before start-up is
+// handed in built; what is made during and after it comes from a factory, so a test
+// can run the sequence with fakes and see its order.
 // Main thread only.
 class AppDelegate final : public QObject
 {
@@ -56,9 +57,12 @@ public:
         SystemEvents *systemEvents = nullptr;              // sleep, wake, power-off
         SessionPersistenceManager *sessionStore = nullptr; // flushed at termination and power-off
         AuthManager *authManager = nullptr;                // receives opened URLs; tells local mode
+        // The browser extension's server, started with the tracking components.
+        WebsiteTrackingServer *websiteTrackingServer = nullptr;
     };
 
-    // Each step's component or action. Any may be empty: its step is skipped and the
+    // Each step's action, and the components made during and after start-up (the
+    // ones made before are in Services). Any may be empty: its step is skipped and the
     // component stays absent, which every reader tolerates.
     struct Factories
     {
@@ -76,7 +80,6 @@ public:
         // hands the manager to keep.
         std::function<void(QObject *context, std::function<void(std::unique_ptr<LocationCategorizationManager>)> keep)>
             launchLocationCategorization;
-        std::function<WebsiteTrackingServer *()> websiteTrackingServer;
         std::function<std::unique_ptr<SocialCoordinatorInterface>(FocusEngineInterface *, AppTrackerInterface *)>
             makeSocialCoordinator;
         std::function<std::unique_ptr<StatusBarController>(AppDelegate &, QMenu *mainMenu)> makeStatusBarController;

@@ -11,6 +11,7 @@
 
 namespace tamlo {
 
+class AuthManager;
 class Clock;
 
 // The failures of account deletion and data export.
@@ -71,13 +72,15 @@ public:
 
     AccountDeletionManager() = delete;
 
-    // Success: when the backend will delete the account.
-    static void requestDeletion(QObject *context, DeletionCompletion completion);
+    // Success: when the backend will delete the account. The call goes through the
+    // client of auth, which must outlive the call.
+    static void requestDeletion(const AuthManager &auth, QObject *context, DeletionCompletion completion);
 
     // Success: the path of the saved file, "tamlo-data-export-<seconds since
     // 1970>.json" in the Downloads folder, holding the reply body as sent. A file of
-    // the same name is replaced. clock must outlive the call.
-    static void exportUserData(QObject *context, ExportCompletion completion, const Clock &clock);
+    // the same name is replaced. auth and clock must outlive the call.
+    static void exportUserData(const AuthManager &auth, QObject *context, ExportCompletion completion,
+                               const Clock &clock);
 
     // "deletion_scheduled_for": ISO 8601 date and time to the second with "Z" or
     // ±hh:mm, without fractional seconds; nothing otherwise.

@@ -436,7 +436,7 @@ TEST_F(PipelineTest, LaunchBuildsTheManagerInATaskAndStartsIt)
     std::unique_ptr<LocationCategorizationManager> kept;
     LocationCategorizationManager::launch(&context, std::make_unique<LocationCaptureService>(std::move(ownedProvider)),
                                           nullptr, std::make_unique<NominatimReverseGeocoder>(*osm), clock,
-                                          [&](auto made) { kept = std::move(made); });
+                                          Locations::current(), [&](auto made) { kept = std::move(made); });
     EXPECT_FALSE(kept); // not before the launch sequence has returned to the event loop
     QCoreApplication::sendPostedEvents();
     ASSERT_TRUE(kept);

@@ -46,7 +46,7 @@ protected:
 
     std::unique_ptr<AnalyticsView> makePage()
     {
-        auto page = std::make_unique<AnalyticsView>(AnalyticsServices{&clock, &engine});
+        auto page = std::make_unique<AnalyticsView>(AnalyticsServices{clock, &engine});
         page->resize(900, 680);
         page->show();
         return page;
