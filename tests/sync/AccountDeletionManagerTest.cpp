@@ -158,7 +158,7 @@ TEST_F(AccountDeletion, WithoutConfigurationClientOrSession)
     std::optional<QString> immediate;
     QObject context;
     AccountDeletionManager::requestDeletion(
-        *auth, &context, [&](AccountDeletionResult<QDateTime> result) { immediate = failureText(result); });
+        *auth, &context, [&](const AccountDeletionResult<QDateTime> &result) { immediate = failureText(result); });
     EXPECT_EQ(immediate, QStringLiteral("Invalid app configuration"));
     EXPECT_EQ(failureText(exportUserData()), QStringLiteral("Invalid app configuration"));
     EXPECT_TRUE(calls(AccountDeletionManager::kDeleteFunction).isEmpty());
@@ -173,7 +173,7 @@ TEST_F(AccountDeletion, WithoutConfigurationClientOrSession)
     EXPECT_EQ(backendError->kind, BackendError::Kind::NotSignedIn);
 
     // No client at all: an auth manager made while no backend was named.
-    writeBundle({{QStringLiteral("SUPABASE_URL"), QJsonValue(QJsonValue::Undefined)}});
+    writeBundle({{QStringLiteral("SUPABASE_URL"), QString()}});
     makeManager();
     ASSERT_FALSE(auth->supabaseClient());
     writeBundle({});
