@@ -174,7 +174,7 @@ struct Day
     {
         auto monitor = std::make_unique<test::FakeInputActivityMonitor>();
         input = monitor.get();
-        engine = std::make_unique<FocusViewModel>(FocusViewModel::Services{clock, scheduler, store, cloud, &center},
+        engine = std::make_unique<FocusViewModel>(FocusViewModel::Services{clock, scheduler, store, cloud, center},
                                                   std::move(monitor));
         tracker.setCurrentApp(apps()[0]);
         engine->configure(&tracker, nullptr, &websites);

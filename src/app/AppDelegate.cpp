@@ -209,8 +209,7 @@ void AppDelegate::setupTrackingComponents()
 
     setupLocationCategorization();
 
-    if (m_factories.websiteTrackingServer)
-        m_websiteTrackingServer = m_factories.websiteTrackingServer();
+    m_websiteTrackingServer = m_services.websiteTrackingServer;
     if (m_websiteTrackingServer)
         m_websiteTrackingServer->start();
 

@@ -34,8 +34,9 @@ class UserDefaults;
 
 // The application delegate: runs the start-up sequence in its fixed order, owns the
 // long-lived components for the life of the process, and reacts to sleep, wake,
-// power-off, termination, opened URLs and reopening. Every component comes from a
-// factory, so a test can run the sequence with fakes and see its order.
+// power-off, termination, opened URLs and reopening. What exists before start-up is
+// handed in built; what is made during and after it comes from a factory, so a test
+// can run the sequence with fakes and see its order.
 // Main thread only.
 class AppDelegate final : public QObject
 {
@@ -60,10 +61,13 @@ public:
         SystemEvents *systemEvents = nullptr;              // sleep, wake, power-off
         SessionPersistenceManager *sessionStore = nullptr; // flushed at termination and power-off
         AuthManager *authManager = nullptr;                // receives opened URLs; tells local mode
+        // The browser extension's server, started with the tracking components.
+        WebsiteTrackingServer *websiteTrackingServer = nullptr;
         std::chrono::milliseconds quitNetworkWait = kQuitNetworkWait;
     };
 
-    // Each step's component or action. Any may be empty: its step is skipped and the
+    // Each step's action, and the components made during and after start-up (the
+    // ones made before are in Services). Any may be empty: its step is skipped and the
     // component stays absent, which every reader tolerates.
     struct Factories
     {
@@ -81,7 +85,6 @@ public:
         // hands the manager to keep.
         std::function<void(QObject *context, std::function<void(std::unique_ptr<LocationCategorizationManager>)> keep)>
             launchLocationCategorization;
-        std::function<WebsiteTrackingServer *()> websiteTrackingServer;
         std::function<std::unique_ptr<SocialCoordinatorInterface>(FocusEngineInterface *, AppTrackerInterface *)>
             makeSocialCoordinator;
         std::function<std::unique_ptr<StatusBarController>(AppDelegate &, QMenu *mainMenu)> makeStatusBarController;

@@ -24,10 +24,11 @@ InsightsPage *makeInsightsPage(AppDelegate &delegate, const PopoverServices &ser
     const bool localMode = isLocalMode(delegate.authManager());
     InsightsPageModel::EngineMaker makeEngine;
     if (cache && !localMode) {
-        // The clock and scheduler are the program's, which outlive every popover.
-        makeEngine = [&clock = services.clock, &scheduler = services.scheduler,
+        // The clock, scheduler and auth manager are the program's, which outlive every popover.
+        makeEngine = [&clock = services.clock, &scheduler = services.scheduler, auth = delegate.authManager(),
                       cache]() -> std::unique_ptr<AIInsightEngineInterface> {
-            auto client = std::make_unique<SupabaseAIService>(SupabaseAIService::Services{clock, scheduler});
+            auto client = std::make_unique<SupabaseAIService>(SupabaseAIService::Services{
+                clock, scheduler, [auth]() -> AuthManagerSessionInterface * { return auth; }});
             return std::make_unique<AIInsightEngine>(std::move(client),
                                                      AIInsightEngine::Services{clock, scheduler, *cache});
         };

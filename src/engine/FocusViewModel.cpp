@@ -83,8 +83,7 @@ FocusViewModel::FocusViewModel(Services services, std::unique_ptr<InputActivityM
     , m_scheduler(services.scheduler)
     , m_store(services.store)
     , m_cloud(services.cloud)
-    , m_notificationCenter(services.notificationCenter ? services.notificationCenter
-                                                       : &NotificationCenter::defaultCenter())
+    , m_notificationCenter(&services.notificationCenter)
     , m_inputMonitor(std::move(inputMonitor))
 {
     const QDateTime now = m_clock.now();

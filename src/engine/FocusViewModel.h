@@ -46,8 +46,8 @@ public:
         Scheduler &scheduler;
         SessionPersistenceManagerInterface &store;
         SessionFetchInterface &cloud;
-        // Where "AuthManager.effectiveUserDidChange" is observed; the default centre when absent.
-        NotificationCenter *notificationCenter = nullptr;
+        // Where "AuthManager.effectiveUserDidChange" is observed.
+        NotificationCenter &notificationCenter;
     };
 
     // Tuning constants, in seconds unless stated.

@@ -78,7 +78,7 @@ RealtimeActivityService::~RealtimeActivityService()
 
 NotificationCenter &RealtimeActivityService::notificationCenter() const
 {
-    return m_notifications ? *m_notifications : NotificationCenter::defaultCenter();
+    return m_notifications;
 }
 
 void RealtimeActivityService::setFriendActivities(QHash<QUuid, FriendLiveActivity> activities)

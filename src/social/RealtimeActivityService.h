@@ -84,8 +84,8 @@ public:
     {
         SocialAccountInterface &account;
         const Clock &clock;
-        Scheduler &scheduler;                        // timers, and the realtime connection's waits
-        NotificationCenter *notifications = nullptr; // the default centre when null
+        Scheduler &scheduler; // timers, and the realtime connection's waits
+        NotificationCenter &notifications;
     };
 
     explicit RealtimeActivityService(Services services, QObject *parent = nullptr);
@@ -199,7 +199,7 @@ private:
     SocialAccountInterface &m_account;
     const Clock &m_clock;
     Scheduler &m_scheduler;
-    NotificationCenter *m_notifications;
+    NotificationCenter &m_notifications;
 
     QHash<QUuid, FriendLiveActivity> m_friendActivities;
     QList<ActivityFeedItem> m_recentFeedItems;

@@ -34,17 +34,16 @@ AccountDeletionError errorOf(const QByteArray &body)
 }
 
 // Runs the edge-function call of both operations: checks, client, request, reply.
-void callFunction(const QString &name, const QByteArray &method, const QString &failureLine, QObject *context,
-                  std::function<void(AccountDeletionFailure)> fail,
+void callFunction(const AuthManager &auth, const QString &name, const QByteArray &method, const QString &failureLine,
+                  QObject *context, std::function<void(AccountDeletionFailure)> fail,
                   std::function<void(const FunctionResponse &)> answered)
 {
     const QPointer<QObject> guard(context);
     // Like every completion here, after the call returned and on the main thread.
     QMetaObject::invokeMethod(
         context,
-        [guard, name, method, failureLine, fail = std::move(fail), answered = std::move(answered)] {
-            AuthManager *auth = AuthManager::shared();
-            BackendClient *client = auth ? auth->supabaseClient() : nullptr;
+        [&auth, guard, name, method, failureLine, fail = std::move(fail), answered = std::move(answered)] {
+            BackendClient *client = auth.supabaseClient();
             if (!client) {
                 fail(AccountDeletionError{AccountDeletionError::Kind::notAuthenticated, {}});
                 return;
@@ -134,7 +133,7 @@ std::optional<QDateTime> AccountDeletionManager::parseDeletionDate(const QString
     return parseBackendDate(text);
 }
 
-void AccountDeletionManager::requestDeletion(QObject *context, DeletionCompletion completion)
+void AccountDeletionManager::requestDeletion(const AuthManager &auth, QObject *context, DeletionCompletion completion)
 {
     if (!BackendSettings::hostAddress()) {
         completion(AccountDeletionError{AccountDeletionError::Kind::invalidConfiguration, {}});
@@ -142,7 +141,7 @@ void AccountDeletionManager::requestDeletion(QObject *context, DeletionCompletio
     }
     auto fail = [completion](AccountDeletionFailure failure) { completion(std::move(failure)); };
     callFunction(
-        kDeleteFunction, "POST", QStringLiteral("❌ [AccountDeletion] Error requesting deletion: "), context,
+        auth, kDeleteFunction, "POST", QStringLiteral("❌ [AccountDeletion] Error requesting deletion: "), context,
         std::move(fail), [completion = std::move(completion)](const FunctionResponse &response) {
             if (response.status == 200) {
                 const QJsonValue date =
@@ -158,7 +157,8 @@ void AccountDeletionManager::requestDeletion(QObject *context, DeletionCompletio
         });
 }
 
-void AccountDeletionManager::exportUserData(QObject *context, ExportCompletion completion, const Clock &clock)
+void AccountDeletionManager::exportUserData(const AuthManager &auth, QObject *context, ExportCompletion completion,
+                                            const Clock &clock)
 {
     if (!BackendSettings::hostAddress()) {
         completion(AccountDeletionError{AccountDeletionError::Kind::invalidConfiguration, {}});
@@ -166,7 +166,7 @@ void AccountDeletionManager::exportUserData(QObject *context, ExportCompletion c
     }
     auto fail = [completion](AccountDeletionFailure failure) { completion(std::move(failure)); };
     const QString failureLine = QStringLiteral("❌ [AccountDeletion] Error exporting data: ");
-    callFunction(kExportFunction, "GET", failureLine, context, std::move(fail),
+    callFunction(auth, kExportFunction, "GET", failureLine, context, std::move(fail),
                  [completion = std::move(completion), failureLine, &clock](const FunctionResponse &response) {
                      if (response.status != 200) {
                          completion(AccountDeletionFailure(errorOf(response.body)));

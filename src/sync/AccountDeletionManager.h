@@ -11,6 +11,7 @@
 
 namespace tamlo {
 
+class AuthManager;
 class Clock;
 
 // The failures of account deletion and data export.
@@ -72,16 +73,18 @@ public:
 
     AccountDeletionManager() = delete;
 
-    // Success: when the backend will delete the account.
-    static void requestDeletion(QObject *context, DeletionCompletion completion);
+    // Success: when the backend will delete the account. The call goes through the
+    // client of auth, which must outlive the call.
+    static void requestDeletion(const AuthManager &auth, QObject *context, DeletionCompletion completion);
 
     // Success: the path of the saved file, "tamlo-data-export-<seconds since
     // 1970>.json" in the Downloads folder, holding the reply body (JSON indented for
     // reading; any other body as sent). It is written owner-only and whole or not at
     // all; a file of the same name is replaced. A body without any data (empty, or
     // JSON whose objects and lists are all empty) is an emptyExport failure and
-    // writes nothing. clock must outlive the call.
-    static void exportUserData(QObject *context, ExportCompletion completion, const Clock &clock);
+    // writes nothing. auth and clock must outlive the call.
+    static void exportUserData(const AuthManager &auth, QObject *context, ExportCompletion completion,
+                               const Clock &clock);
 
     // "deletion_scheduled_for": ISO 8601 date and time to the second with "Z" or
     // ±hh:mm, without fractional seconds; nothing otherwise.

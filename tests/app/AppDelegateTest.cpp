@@ -84,8 +84,8 @@ public:
     RecordingSocial(bool started, const Clock &clock, Scheduler &scheduler)
         : started(started)
         , friends(account, scheduler)
-        , activity({account, clock, scheduler})
-        , groups({account, clock, scheduler})
+        , activity({account, clock, scheduler, center})
+        , groups({account, clock, scheduler, center})
     {}
     bool isStarted() const override { return started; }
     // Answered after offlineAnswerMs (never when negative).
@@ -111,6 +111,7 @@ public:
     bool publishing = false;
     QStringList *order = nullptr;
     FakeSocialAccount account;
+    NotificationCenter center;
     mutable FriendService friends;
     mutable RealtimeActivityService activity;
     mutable GroupSessionService groups;
@@ -231,13 +232,9 @@ protected:
         f.makeFocusViewModel = [this] {
             order << "makeFocusViewModel";
             return std::make_unique<FocusViewModel>(
-                FocusViewModel::Services{clock, scheduler, *engineStore, cloud, &NotificationCenter::defaultCenter()});
+                FocusViewModel::Services{clock, scheduler, *engineStore, cloud, NotificationCenter::defaultCenter()});
         };
         f.launchLocationCategorization = [this](QObject *, auto) { order << "launchLocationCategorization"; };
-        f.websiteTrackingServer = [this] {
-            order << "websiteTrackingServer";
-            return &server;
-        };
         f.makeSocialCoordinator = [this](FocusEngineInterface *engine, AppTrackerInterface *tracker) {
             order << "makeSocialCoordinator";
             EXPECT_TRUE(engine && tracker);
@@ -274,7 +271,7 @@ protected:
     {
         delegate = std::make_unique<AppDelegate>(
             AppDelegate::Services{scheduler, env.defaults(), NotificationCenter::defaultCenter(), bundle, desktop,
-                                  &events, realStore.get(), authManager.get(), quitWait},
+                                  &events, realStore.get(), authManager.get(), &server, quitWait},
             factories());
         delegate->applicationDidFinishLaunching();
     }
@@ -334,12 +331,11 @@ TEST_F(AppDelegateTest, TheLaunchSequenceRunsInItsOrder)
     desktop.log = &order;
     launch();
 
-    EXPECT_EQ(order,
-              (QStringList{"ensureUrlSchemeHandler", "removeDeprecatedCredentials", "createOnboardingManager",
-                           "registerLoginItem", "resetLocationCache", "configureAnalytics", "createUpdater",
-                           "makeAppTracker", "makeLocationManager", "makeFocusViewModel",
-                           "launchLocationCategorization", "websiteTrackingServer", "makeSocialCoordinator",
-                           "makeStatusBarController", "makeLaunchSync", "makeMainWindowController", "showMainWindow"}));
+    EXPECT_EQ(order, (QStringList{"ensureUrlSchemeHandler", "removeDeprecatedCredentials", "createOnboardingManager",
+                                  "registerLoginItem", "resetLocationCache", "configureAnalytics", "createUpdater",
+                                  "makeAppTracker", "makeLocationManager", "makeFocusViewModel",
+                                  "launchLocationCategorization", "makeSocialCoordinator", "makeStatusBarController",
+                                  "makeLaunchSync", "makeMainWindowController", "showMainWindow"}));
     EXPECT_EQ(AppDelegate::shared(), delegate.get());
     EXPECT_EQ(desktop.handledSchemes, QStringList{"tamlo"});
     EXPECT_EQ(menuGivenToStatusBar, delegate->mainMenu());

@@ -19,22 +19,23 @@ protected:
         backend.addFunction(AccountDeletionManager::kExportFunction,
                             [this](const BackendDouble::Call &) { return reply; });
         storeSession(jane);
+        // The auth manager is handed in; none is installed as the program's.
         makeManager();
-        AuthManager::setShared(auth.get());
     }
 
     AccountDeletionResult<QDateTime> requestDeletion()
     {
         const auto result = awaitResult<AccountDeletionResult<QDateTime>>(
-            [](QObject *context, auto done) { AccountDeletionManager::requestDeletion(context, done); });
+            [this](QObject *context, auto done) { AccountDeletionManager::requestDeletion(*auth, context, done); });
         EXPECT_TRUE(result.has_value()) << "the completion never ran";
         return result.value_or(AccountDeletionFailure(AccountDeletionError{}));
     }
 
     AccountDeletionResult<QString> exportUserData()
     {
-        const auto result = awaitResult<AccountDeletionResult<QString>>(
-            [this](QObject *context, auto done) { AccountDeletionManager::exportUserData(context, done, clock); });
+        const auto result = awaitResult<AccountDeletionResult<QString>>([this](QObject *context, auto done) {
+            AccountDeletionManager::exportUserData(*auth, context, done, clock);
+        });
         EXPECT_TRUE(result.has_value()) << "the completion never ran";
         return result.value_or(AccountDeletionFailure(AccountDeletionError{}));
     }
@@ -194,7 +195,7 @@ TEST_F(AccountDeletion, WithoutConfigurationClientOrSession)
     std::optional<QString> immediate;
     QObject context;
     AccountDeletionManager::requestDeletion(
-        &context, [&](const AccountDeletionResult<QDateTime> &result) { immediate = failureText(result); });
+        *auth, &context, [&](const AccountDeletionResult<QDateTime> &result) { immediate = failureText(result); });
     EXPECT_EQ(immediate, QStringLiteral("Invalid app configuration"));
     EXPECT_EQ(failureText(exportUserData()), QStringLiteral("Invalid app configuration"));
     EXPECT_TRUE(calls(AccountDeletionManager::kDeleteFunction).isEmpty());
@@ -208,8 +209,11 @@ TEST_F(AccountDeletion, WithoutConfigurationClientOrSession)
     ASSERT_NE(backendError, nullptr);
     EXPECT_EQ(backendError->kind, BackendError::Kind::NotSignedIn);
 
-    // No client at all.
-    AuthManager::setShared(nullptr);
+    // No client at all: an auth manager made while no backend was named.
+    writeBundle({{QStringLiteral("SUPABASE_URL"), QString()}});
+    makeManager();
+    ASSERT_FALSE(auth->supabaseClient());
+    writeBundle({});
     EXPECT_EQ(failureText(requestDeletion()), QStringLiteral("Not authenticated"));
     EXPECT_EQ(failureText(exportUserData()), QStringLiteral("Not authenticated"));
 }

@@ -111,7 +111,7 @@ QWidget *page(ScreenContext &context, const Look &look)
         engine->setSessionHistory(fiftyMinutes(context.clock.now(), look.period));
     else if (look.withSessions)
         engine->setSessionHistory(busyMonth(context.clock.now()));
-    auto *view = new AnalyticsView(AnalyticsServices{&context.clock, engine});
+    auto *view = new AnalyticsView(AnalyticsServices{context.clock, engine});
     view->model()->setSelectedPeriod(look.period);
     if (look.pointer) {
         QTimer::singleShot(0, view, [view, pointer = look.pointer] { pointer(*view); });

@@ -7,6 +7,7 @@
 #include "StillFriendService.h"
 
 #include "location/UserPlaceOverrideStore.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "social/RealtimeActivityService.h"
@@ -246,7 +247,8 @@ QWidget *friendsCard(ScreenContext &context, FriendsScene scene)
         auto *friends = new StillFriendService(context.owner);
         friends->code = QStringLiteral("K7M2P9QA");
         services.friendService = friends;
-        auto *activity = new RealtimeActivityService({account, *clock, Scheduler::main()}, context.owner);
+        auto *activity = new RealtimeActivityService(
+            {account, *clock, Scheduler::main(), NotificationCenter::defaultCenter()}, context.owner);
         services.activityService = activity;
         if (scene == FriendsScene::mixed) {
             const auto person = [](const QString &name) {

@@ -109,9 +109,7 @@ QWidget *window(ScreenContext &context, WindowTab tab, bool onboarded, int step 
 {
     auto *kept = new Kept(context);
     kept->onboarding.setHasCompletedOnboarding(onboarded);
-    MainWindowServices services;
-    services.clock = &context.clock;
-    services.scheduler = &Scheduler::main();
+    MainWindowServices services{context.clock, Scheduler::main()};
     services.defaults = &kept->defaults;
     services.authManager = &kept->auth;
     services.onboardingManager = &kept->onboarding;

@@ -5,6 +5,7 @@
 #include "ui/mainwindow/insights/InsightsWindowView.h"
 
 #include "insights/InsightCache.h"
+#include "platform/Scheduler.h"
 #include "ui/mainwindow/MainWindowServices.h"
 #include "ui/mainwindow/WindowPages.h"
 #include "ui/onboarding/OnboardingManager.h"
@@ -304,8 +305,8 @@ TEST_F(InsightsWindowTest, LongAndStrangeTextsStayInsideTheirColumns)
 
 TEST_F(InsightsWindowTest, TheInsightsTabShowsThisPage)
 {
-    MainWindowServices services;
-    services.clock = &clock;
+    QtScheduler scheduler;
+    MainWindowServices services{clock, scheduler};
     services.insightCache = &cache;
     services.onboardingManager = &onboarding;
     services.focusViewModel = &focus;

@@ -49,7 +49,7 @@ protected:
 
     std::unique_ptr<AnalyticsView> makePage()
     {
-        auto page = std::make_unique<AnalyticsView>(AnalyticsServices{&clock, &engine});
+        auto page = std::make_unique<AnalyticsView>(AnalyticsServices{clock, &engine});
         page->resize(900, 680);
         page->show();
         return page;

@@ -314,7 +314,7 @@ TEST_F(Dashboard, CompletedListShowsTodaysFiveNewestAndCountsTheRest)
 TEST_F(Dashboard, ChecklistTicksOffAndStaysDismissed)
 {
     FakeFriendService friends;
-    UserPlaceOverrideStore overrides;
+    UserPlaceOverrideStore overrides(Locations::current());
     services.friendService = &friends;
     services.placeOverrides = &overrides;
     auto page = makePage();

@@ -6,6 +6,7 @@
 #include "ui/mainwindow/dashboard/FocusDepthSection.h"
 #include "ui/mainwindow/dashboard/FriendsPanel.h"
 
+#include "platform/NotificationCenter.h"
 #include "social/RealtimeActivityService.h"
 #include "ui/components/TextLabel.h"
 #include "ui/friends/FriendProfileView.h"
@@ -183,7 +184,8 @@ TEST_F(DashboardSections, AStaleFriendStatusReadsAsOfflineAsOnTheFriendsPage)
 TEST_F(DashboardSections, FriendsCardListsFriendsAndKeepsTheSheetOpenWhenARemovalFails)
 {
     FakeFriendService friends;
-    RealtimeActivityService activity({account, clock, scheduler});
+    NotificationCenter center;
+    RealtimeActivityService activity({account, clock, scheduler, center});
     const FriendProfile ana{QUuid::createUuid(), "Ana", "ANA1", std::nullopt};
     const FriendProfile ben{QUuid::createUuid(), "Ben", "BEN1", std::nullopt};
     friends.setFriends({ben, ana});
