@@ -150,7 +150,7 @@ struct Platform
 struct Services
 {
     Services(const Core &core, Platform &platform)
-        : ownedStore(std::make_unique<SessionPersistenceManager>(
+        : ownedStore(new SessionPersistenceManager(
               SessionPersistenceManager::Services{platform.secrets, core.clock, core.defaults,
                                                   &core.notificationCenter},
               core.locations.productFolderPath()))

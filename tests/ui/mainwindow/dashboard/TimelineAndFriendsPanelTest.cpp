@@ -137,7 +137,8 @@ TEST_F(DashboardSections, FriendsCardAsksToSignInWithoutAFriendService)
 TEST_F(DashboardSections, AStaleFriendStatusReadsAsOfflineAsOnTheFriendsPage)
 {
     FakeFriendService friends;
-    RealtimeActivityService activity({account, clock, scheduler});
+    NotificationCenter center;
+    RealtimeActivityService activity({account, clock, scheduler, center});
     const FriendProfile ana{QUuid::createUuid(), "Ana", "ANA1", std::nullopt};
     friends.setFriends({ana});
     struct Case
