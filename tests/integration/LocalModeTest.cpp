@@ -134,7 +134,7 @@ TEST_F(LocalModeTest, AFirstStartShowsTheSessionInThePopoverAndTheMainWindowWith
     EXPECT_TRUE(focusTab->selected);
     ASSERT_TRUE(reader->waitFor(showing("push button", "Completed Sessions (1)"), 20000))
         << reader->dump().toStdString();
-    const QList<AccessibleNode> cards = reader->find({"push button", {}, " - ", true});
+    const QList<AccessibleNode> cards = reader->find({"push button", {}, " – ", true});
     ASSERT_EQ(cards.size(), 1) << reader->dump().toStdString();
     EXPECT_TRUE(cards[0].description.contains("Warming up • Alpha Notes")) << cards[0].description.toStdString();
 
@@ -158,7 +158,7 @@ TEST_F(LocalModeTest, AFirstStartShowsTheSessionInThePopoverAndTheMainWindowWith
         return node.description == "1 of 3 done";
     })) << reader->dump().toStdString();
     EXPECT_EQ(description("Sessions"), "1");
-    const QList<AccessibleNode> rows = reader->find({"label", {}, " - ", true});
+    const QList<AccessibleNode> rows = reader->find({"label", {}, " – ", true});
     ASSERT_EQ(rows.size(), 1) << reader->dump().toStdString();
     EXPECT_TRUE(reader->findFirst(showing("label", "Warming up"))) << reader->dump().toStdString();
 
