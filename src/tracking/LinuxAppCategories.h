@@ -12,7 +12,7 @@ namespace tamlo {
 // counterpart in the bundle table: terminals and editors with the coding tools,
 // word processors with the writing tools, browsers and file managers with the
 // desktop's own tools, mail and chat with the messengers, image, vector and video
-// editors with the design tools, note vaults with the research tools, players and
+// editors with the drawing and design tools, note vaults with the research tools, players and
 // game stores with leisure.
 
 // By desktop-entry id, as the desktop names the application in front (any letter
