@@ -150,10 +150,10 @@ struct Platform
 struct Services
 {
     Services(const Core &core, Platform &platform)
-        : ownedStore(new SessionPersistenceManager(
-              SessionPersistenceManager::Services{platform.secrets, core.clock, core.defaults,
-                                                  &core.notificationCenter},
-              core.locations.productFolderPath()))
+        : ownedStore(new SessionPersistenceManager(SessionPersistenceManager::Services{platform.secrets, core.clock,
+                                                                                       core.defaults,
+                                                                                       &core.notificationCenter},
+                                                   core.locations.productFolderPath()))
         , sessionStore(*ownedStore)
         , engineStore(sessionStore)
         , analytics({platform.network, core.clock, core.scheduler, core.defaults, core.bundle})
@@ -197,7 +197,8 @@ struct Services
                 delete store;
                 return;
             }
-            log::print(QStringLiteral("⚠️ [TamloApp] The session store is still busy; the program ends without it"));
+            log::print(
+                QStringLiteral("⚠️ [TamloApp] The session store is still busy; the program ends without it"));
             // left running on purpose
         }
     };
@@ -384,11 +385,10 @@ AppDelegate::Factories makeFactories(const Core &core, Platform &platform, Servi
                 services.openStreetMap, std::make_unique<NominatimLocalPlaceSearch>(services.openStreetMap)));
     };
     factories.makeFocusViewModel = [&] {
-        auto engine = std::make_unique<FocusViewModel>(FocusViewModel::Services{core.clock, core.scheduler,
-                                                                                services.engineStore,
-                                                                                services.syncManager,
-                                                                                core.notificationCenter},
-                                                       std::move(platform.desktopSources.input));
+        auto engine =
+            std::make_unique<FocusViewModel>(FocusViewModel::Services{core.clock, core.scheduler, services.engineStore,
+                                                                      services.syncManager, core.notificationCenter},
+                                             std::move(platform.desktopSources.input));
         // Sessions that end before the popover was first opened are announced too.
         MainPopoverController::installSessionEndHandler(*engine, &services.banners);
         return engine;
