@@ -29,7 +29,7 @@ void BM_PeriodSwitchToFirstFrame(benchmark::State &state)
         history << bench::heavySession(clock.now().addSecs(-qint64(i) * 2800), i);
     engine.setSessionHistory(history);
 
-    AnalyticsView page(AnalyticsServices{&clock, &engine});
+    AnalyticsView page(AnalyticsServices{clock, &engine});
     page.resize(800, 680);
     page.show();
     bench::PaintCounter counter;

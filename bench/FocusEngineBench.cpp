@@ -81,7 +81,12 @@ public:
     void loadSessions(QObject *, SessionsCompletion completion) override { completion({}); }
     qint64 authEpoch() const override { return 0; }
     void mergeCloudSessions(const QList<FocusSession> &, qint64) override {}
-    void saveAndSyncSession(const FocusSession &, bool) override { ++saved; }
+    void saveAndSyncSession(const FocusSession &, bool, SaveOutcome outcome) override
+    {
+        ++saved;
+        if (outcome)
+            outcome(SaveResult::saved, {});
+    }
     void saveCheckpoint(const SessionSnapshot &) override { ++checkpoints; }
     void loadHistory(QObject *, HistoryCompletion completion) override { completion({}, std::nullopt); }
 
@@ -169,7 +174,7 @@ struct Day
     {
         auto monitor = std::make_unique<test::FakeInputActivityMonitor>();
         input = monitor.get();
-        engine = std::make_unique<FocusViewModel>(FocusViewModel::Services{clock, scheduler, store, cloud, &center},
+        engine = std::make_unique<FocusViewModel>(FocusViewModel::Services{clock, scheduler, store, cloud, center},
                                                   std::move(monitor));
         tracker.setCurrentApp(apps()[0]);
         engine->configure(&tracker, nullptr, &websites);

@@ -37,9 +37,7 @@ struct Scene
         engine.setSessionHistory(history);
         auth.setAuthenticated(true);
         onboarding.setHasCompletedOnboarding(true);
-        MainWindowServices program;
-        program.clock = &Clock::system();
-        program.scheduler = &Scheduler::main();
+        MainWindowServices program{Clock::system(), Scheduler::main()};
         program.defaults = &defaults;
         program.authManager = &auth;
         program.onboardingManager = &onboarding;

@@ -1,7 +1,7 @@
 // The popover's timing and footprint goals, offscreen: opening it to its first
 // painted frame, the per-second refresh with 2,000 sessions in the history, the CPU
-// it takes while open with the deep-3 flame animating and once closed, and its
-// resident memory over 20 open/close cycles.
+// it takes while open with the deep-3 flame animating, while its tab changes fade,
+// and once closed, and its resident memory over 20 open/close cycles.
 #include "BenchSessions.h"
 #include "BenchUi.h"
 #include "FakeAppTracker.h"
@@ -10,6 +10,8 @@
 
 #include "insights/NotificationManager.h"
 #include "platform/Scheduler.h"
+#include "ui/components/Motion.h"
+#include "ui/components/PlainButton.h"
 #include "ui/components/ViewKit.h"
 #include "ui/popover/MainPopoverView.h"
 
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QPaintEvent>
+#include <QTimer>
 
 using namespace tamlo;
 
@@ -116,6 +119,31 @@ void BM_CpuOpenWithDeep3FlameAndClosed(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CpuOpenWithDeep3FlameAndClosed)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The motions of the shell while it is used: a tab change every second (the pages'
+// cross-fade, the highlight's ease-out) over the deep-3 flame, then closed mid-fade:
+// nothing may run once it is closed.
+void BM_CpuWhileMotionsRunAndClosed(benchmark::State &state)
+{
+    Scene &s = scene();
+    for (auto _ : state) {
+        s.open();
+        int next = 0;
+        QTimer changes;
+        QObject::connect(&changes, &QTimer::timeout, [&] {
+            next = (next + 1) % int(tabBarTabs().size());
+            s.view->tabButton(tabBarTabs()[size_t(next)])->click();
+        });
+        changes.start(1000);
+        state.counters["animating_cpu_percent"] = 100 * bench::cpuShare(6000);
+        changes.stop();
+        s.view->tabButton(tabBarTabs()[0])->click();
+        s.close();
+        state.counters["moving_after_close"] = Motion::movingCount();
+        state.counters["closed_cpu_percent"] = 100 * bench::cpuShare(3000);
+    }
+}
+BENCHMARK(BM_CpuWhileMotionsRunAndClosed)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_ResidentMemoryOverTwentyCycles(benchmark::State &state)
 {

@@ -1,5 +1,7 @@
 // Load and save of a full session file: 2,000 sessions, 65 days of heavy use.
-// Goal: each under 20 ms.
+// Goal: each under 20 ms. And a history far beyond that (100,001 sessions, a 31 MB
+// file): the memory its load holds and takes at its peak, and how long loading,
+// saving one more session and quitting take.
 #include "store/SessionPersistenceManager.h"
 
 #include "BenchSessions.h"
@@ -13,9 +15,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 
+#include <cstring>
 #include <memory>
+
+#include <malloc.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,8 +70,8 @@ struct Fixture
     FocusSession sample;
 };
 
-// Open, decode and window the whole file, as the store does it while it knows the
-// file (every load after the first: the worker keeps the last file it read or wrote).
+// Open, decode and window the whole file, as every load does it (the store keeps no
+// decoded copy; it knows the last file it read or wrote by an index only).
 void BM_LoadSessions(benchmark::State &state)
 {
     Fixture f;
@@ -89,8 +98,7 @@ void BM_ReplaceAndSave(benchmark::State &state)
 }
 BENCHMARK(BM_ReplaceAndSave)->Unit(benchmark::kMillisecond);
 
-// The same after something else changed the file (the first load after launch):
-// read, open, parse and decode everything.
+// The same after something else changed the file (the first load after launch).
 void BM_LoadSessionsCold(benchmark::State &state)
 {
     Fixture f;
@@ -106,7 +114,7 @@ void BM_LoadSessionsCold(benchmark::State &state)
 }
 BENCHMARK(BM_LoadSessionsCold)->Unit(benchmark::kMillisecond);
 
-// Replace and save when the file is not known yet: full decode and full encode.
+// Replace and save when the file is not known yet: every record read for the index.
 void BM_ReplaceAndSaveCold(benchmark::State &state)
 {
     Fixture f;
@@ -122,6 +130,120 @@ void BM_ReplaceAndSaveCold(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ReplaceAndSaveCold)->Unit(benchmark::kMillisecond);
+
+// --- A history far beyond 65 days of use ----------------------------------------------
+
+constexpr int kLargeHistory = 100001;
+
+// A session as most are: three applications, no place fields (about 310 bytes).
+FocusSession typicalSession(const QDateTime &start, int index)
+{
+    FocusSession s;
+    s.id = newUuid();
+    s.startTime = start;
+    s.endTime = start.addSecs(1800);
+    s.activeDuration = 1500.5;
+    s.timeToDeep1 = 610.25;
+    s.maxLevel = FocusLevel(index % 5);
+    s.primaryCategory = AppCategory::coding;
+    s.primaryApp = QStringLiteral("Code Editor");
+    s.appUsageBreakdown = QMap<QString, double>{{QStringLiteral("Code Editor"), 900.0 + index % 300},
+                                                {QStringLiteral("Terminal"), 400.0},
+                                                {QStringLiteral("github.com"), 200.0}};
+    s.breakCount = index % 3;
+    s.lastSyncedAt = s.endTime;
+    return s;
+}
+
+// The process's resident set and its peak, in MB (the peak is reset by resetPeak()).
+double statusMegabytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// The first load of a 100,001-session file, one session more, and the quit. The
+// counters: the file's size, what the loaded history holds (the one decoded copy the
+// engine keeps), the peak above the start while loading, and each step's time.
+void BM_HundredThousandSessions(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        test::TestEnvironment env;
+        test::MemorySecretStore secrets;
+        test::FakeClock clock(test::localTime(2026, 3, 10, 9, 0));
+        const QString folder = Locations::current().productFolderPath();
+        auto store = std::make_unique<SessionPersistenceManager>(
+            SessionPersistenceManager::Services{secrets, clock, env.defaults()}, folder);
+        store->setActiveUser(kUser);
+        const QString path = store->ownerFolderPath(kUser) + QStringLiteral("/sessions.json");
+        qint64 fileBytes = 0;
+        {
+            QByteArray document("[");
+            for (int i = 0; i < kLargeHistory; ++i) {
+                const FocusSession session =
+                    typicalSession(clock.now().addSecs(-qint64(i) * 60 * 86400 / kLargeHistory - 60), i);
+                if (i > 0)
+                    document.append(',');
+                document.append(QJsonDocument(session.toJson()).toJson(QJsonDocument::Compact));
+            }
+            document.append(']');
+            const QByteArray sealed = SessionCrypto::seal(document, store->crypto().sessionKey());
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(sealed);
+            fileBytes = sealed.size();
+        }
+        ::malloc_trim(0);
+        const double residentBefore = statusMegabytes("VmRSS:");
+        resetPeak();
+        QElapsedTimer step;
+        state.ResumeTiming();
+
+        step.start();
+        std::vector<FocusSession> history = store->loadSessions();
+        const double loadMs = double(step.nsecsElapsed()) / 1e6;
+        ::malloc_trim(0);
+        const double held = statusMegabytes("VmRSS:") - residentBefore;
+        const double peak = statusMegabytes("VmHWM:") - residentBefore;
+        if (history.size() != size_t(kLargeHistory))
+            state.SkipWithError("unexpected session count");
+
+        step.restart();
+        store->appendSession(typicalSession(clock.now().addSecs(-30), 7));
+        store->flush();
+        const double appendMs = double(step.nsecsElapsed()) / 1e6;
+
+        step.restart();
+        store->appendSession(typicalSession(clock.now().addSecs(-20), 8));
+        store.reset(); // the quit: what is queued is written, then the worker ends
+        const double quitMs = double(step.nsecsElapsed()) / 1e6;
+
+        state.PauseTiming();
+        state.counters["file_MB"] = double(fileBytes) / 1048576.0;
+        state.counters["held_MB"] = held;
+        state.counters["peak_MB"] = peak;
+        state.counters["load_ms"] = loadMs;
+        state.counters["append_ms"] = appendMs;
+        state.counters["quit_ms"] = quitMs;
+        history.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HundredThousandSessions)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -26,12 +26,6 @@ const QString AuthManager::kNotConfiguredMessage = QStringLiteral("Supabase not 
 
 namespace {
 
-AuthManager *&sharedSlot()
-{
-    static AuthManager *manager = nullptr;
-    return manager;
-}
-
 // What may be logged of an address: scheme and host, never the query (a callback's
 // query carries the authorization code).
 QString addressForLog(const QUrl &url)
@@ -99,24 +93,12 @@ AuthManager::AuthManager(Services services, QObject *parent)
 
 AuthManager::~AuthManager()
 {
-    if (sharedSlot() == this)
-        sharedSlot() = nullptr;
     // The client goes first, while everything its last completions and signals
     // might reach still exists.
     if (m_client) {
         disconnect(m_client, nullptr, this, nullptr);
         delete std::exchange(m_client, nullptr);
     }
-}
-
-AuthManager *AuthManager::shared()
-{
-    return sharedSlot();
-}
-
-void AuthManager::setShared(AuthManager *manager)
-{
-    sharedSlot() = manager;
 }
 
 // --- Published state

@@ -99,10 +99,6 @@ public:
     explicit AuthManager(Services services, QObject *parent = nullptr);
     ~AuthManager() override;
 
-    // The program's manager, installed by the application (tests install their own).
-    static AuthManager *shared();
-    static void setShared(AuthManager *manager);
-
     // Seams installed after creation (not owned; null removes).
     void setSyncService(AccountSyncInterface *sync) { m_sync = sync; }
     void setAnalytics(AccountAnalyticsInterface *analytics) { m_analytics = analytics; }

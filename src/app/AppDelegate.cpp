@@ -18,9 +18,11 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
+#include <QTimer>
 
 #include <utility>
 
@@ -53,6 +55,30 @@ QString addressForLog(const QUrl &url)
 }
 
 } // namespace
+
+QString AppDelegate::saveOutcomeLine(const SessionPersistenceManager::FlushReport &report)
+{
+    if (report.allSaved())
+        return QStringLiteral("✅ [TamloApp] Sessions saved before system event");
+    QString line = !report.finished     ? QStringLiteral("⚠️ [TamloApp] Sessions not saved in time")
+                   : report.unsaved > 0 ? QStringLiteral("❌ [TamloApp] Sessions could not be saved")
+                                        : QStringLiteral("⚠️ [TamloApp] Sessions kept sealed for later");
+    if (!report.problem.isEmpty())
+        line += QStringLiteral(" (") + report.problem + u')';
+    QStringList what;
+    if (report.keptSealed > 0)
+        what << QString::number(report.keptSealed) +
+                    QStringLiteral(" sealed until the session key can be had, then they join the history");
+    if (report.unsaved == 1 && report.checkpointKept)
+        what << QStringLiteral("the running session stays in its checkpoint for the next start");
+    else if (report.unsaved > 0)
+        what << QString::number(report.unsaved) + QStringLiteral(" lost when the program ends") +
+                    (report.checkpointKept ? QStringLiteral(" but the last one, which stays in its checkpoint")
+                                           : QString());
+    if (what.isEmpty())
+        what << QStringLiteral("no session waits to be written");
+    return line + QStringLiteral("; ") + what.join(QStringLiteral("; "));
+}
 
 AppDelegate::AppDelegate(Services services, Factories factories, QObject *parent)
     : QObject(parent)
@@ -112,6 +138,11 @@ void AppDelegate::applicationDidFinishLaunching()
     setupTrackingComponents();
     if (m_factories.makeStatusBarController)
         m_statusBarController = m_factories.makeStatusBarController(*this, m_mainMenu.get());
+    // The popover opens over the application in front: while it shows, the tracker
+    // keeps that application.
+    if (m_statusBarController && m_appTracker)
+        connect(m_statusBarController.get(), &StatusBarController::popoverShownChanged, m_appTracker.get(),
+                &AppTracker::setOwnPopoverShown);
     if (m_factories.makeLaunchSync)
         m_launchSync = m_factories.makeLaunchSync(*this);
     m_services.scheduler.singleShot(Scheduler::Duration(0), this, [this] { syncDataOnLaunch(); });
@@ -168,6 +199,9 @@ void AppDelegate::setupTrackingComponents()
 {
     if (m_factories.makeAppTracker)
         m_appTracker = m_factories.makeAppTracker();
+    // Our own windows, known by our process and our desktop id.
+    if (m_appTracker)
+        m_appTracker->setOwnApplication(QCoreApplication::applicationPid(), m_services.bundle.bundleIdentifier());
     if (m_factories.makeLocationManager)
         m_locationManager = m_factories.makeLocationManager();
     if (m_factories.makeFocusViewModel)
@@ -175,8 +209,7 @@ void AppDelegate::setupTrackingComponents()
 
     setupLocationCategorization();
 
-    if (m_factories.websiteTrackingServer)
-        m_websiteTrackingServer = m_factories.websiteTrackingServer();
+    m_websiteTrackingServer = m_services.websiteTrackingServer;
     if (m_websiteTrackingServer)
         m_websiteTrackingServer->start();
 
@@ -306,19 +339,13 @@ void AppDelegate::saveCurrentSession()
     m_focusViewModel->endCurrentSessionIfActive();
     log::print(QStringLiteral("💾 [TamloApp] Saving ") + QString::number(m_focusViewModel->sessionHistory().size()) +
                QStringLiteral(" sessions synchronously..."));
-    // A keyring that prompts or does not answer must not hold the quit or the power-off:
-    // what cannot be sealed in time stays in its checkpoint for the next start.
-    const std::optional<bool> written =
-        m_services.sessionStore ? m_services.sessionStore->flush(kSaveWait) : std::optional<bool>(true);
-    if (!written) {
-        log::print(QStringLiteral("⚠️ [TamloApp] Sessions not saved in time (the keyring does not answer); "
-                                  "the running session stays in its checkpoint for the next start"));
-    } else if (!*written) {
-        log::print(QStringLiteral("❌ [TamloApp] Sessions could not be saved; "
-                                  "the running session stays in its checkpoint for the next start"));
-    } else {
-        log::print(QStringLiteral("✅ [TamloApp] Sessions saved before system event"));
-    }
+    // A keyring that prompts or a file that does not answer must not hold the quit or
+    // the power-off: the store says what it could not write in time, and why.
+    SessionPersistenceManager::FlushReport report;
+    report.finished = true;
+    if (m_services.sessionStore)
+        report = m_services.sessionStore->flush(kSaveWait);
+    log::print(saveOutcomeLine(report));
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -326,10 +353,44 @@ void AppDelegate::applicationWillTerminate()
     if (m_factories.analyticsIsConfigured && m_factories.analyticsIsConfigured() && m_factories.flushAnalytics)
         m_factories.flushAnalytics();
     saveCurrentSession();
-    // Not waited for: the process may end before the broadcast completes.
-    if (m_socialCoordinator && m_socialCoordinator->isStarted())
-        m_socialCoordinator->goOffline();
+
+    // The event loop has ended; the network work of the quit runs in a short one of
+    // its own. The session's upload and its "idle" and "session_completed" go first,
+    // so that "offline" is the last status friends get.
+    const QDeadlineTimer deadline(m_services.quitNetworkWait);
+    SessionPersistenceManager *store = m_services.sessionStore;
+    SocialCoordinatorInterface *social = m_socialCoordinator.get();
+    const bool socialStarted = social && social->isStarted();
+    const bool settled =
+        waitUntil([&] { return !(store && store->hasUploadsInFlight()) && !(socialStarted && social->isPublishing()); },
+                  deadline);
+    bool offlineSent = !socialStarted;
+    if (socialStarted) {
+        auto sent = std::make_shared<bool>(false);
+        social->goOffline([sent] { *sent = true; });
+        offlineSent = waitUntil([sent] { return *sent; }, deadline);
+    }
+    if (!settled || !offlineSent)
+        log::print(QStringLiteral("⚠️ [TamloApp] The backend did not answer in time; what did not go is queued"));
+    if (store)
+        store->queueUnfinishedUploads();
     removeWorkspaceObservers();
+}
+
+bool AppDelegate::waitUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline)
+{
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    if (!done() && !deadline.hasExpired()) {
+        poll.start();
+        loop.exec();
+    }
+    return done();
 }
 
 void AppDelegate::openUrls(const QList<QUrl> &urls)

@@ -2,8 +2,10 @@
 
 #include "app/LaunchServices.h"
 #include "platform/NotificationCenter.h"
+#include "store/SessionPersistenceManager.h"
 #include "tracking/WebsiteTrackingServer.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -26,15 +28,15 @@ class FocusViewModel;
 class LocationCategorizationManager;
 class LocationManager;
 class Scheduler;
-class SessionPersistenceManager;
 class StatusBarController;
 class SystemEvents;
 class UserDefaults;
 
 // The application delegate: runs the start-up sequence in its fixed order, owns the
 // long-lived components for the life of the process, and reacts to sleep, wake,
-// power-off, termination, opened URLs and reopening. Every component comes from a
-// factory, so a test can run the sequence with fakes and see its order.
+// power-off, termination, opened URLs and reopening. What exists before start-up is
+// handed in built; what is made during and after it comes from a factory, so a test
+// can run the sequence with fakes and see its order.
 // Main thread only.
 class AppDelegate final : public QObject
 {
@@ -45,6 +47,9 @@ public:
     static const QString kOpenMainWindow;         // "OpenMainWindow"
     // How long termination and power-off wait for the session store.
     static constexpr std::chrono::seconds kSaveWait{5};
+    // How long termination waits, after the save, for the last session's upload and
+    // feed event and for the "offline" status to reach the backend.
+    static constexpr std::chrono::milliseconds kQuitNetworkWait{3000};
 
     struct Services
     {
@@ -56,9 +61,13 @@ public:
         SystemEvents *systemEvents = nullptr;              // sleep, wake, power-off
         SessionPersistenceManager *sessionStore = nullptr; // flushed at termination and power-off
         AuthManager *authManager = nullptr;                // receives opened URLs; tells local mode
+        // The browser extension's server, started with the tracking components.
+        WebsiteTrackingServer *websiteTrackingServer = nullptr;
+        std::chrono::milliseconds quitNetworkWait = kQuitNetworkWait;
     };
 
-    // Each step's component or action. Any may be empty: its step is skipped and the
+    // Each step's action, and the components made during and after start-up (the
+    // ones made before are in Services). Any may be empty: its step is skipped and the
     // component stays absent, which every reader tolerates.
     struct Factories
     {
@@ -76,7 +85,6 @@ public:
         // hands the manager to keep.
         std::function<void(QObject *context, std::function<void(std::unique_ptr<LocationCategorizationManager>)> keep)>
             launchLocationCategorization;
-        std::function<WebsiteTrackingServer *()> websiteTrackingServer;
         std::function<std::unique_ptr<SocialCoordinatorInterface>(FocusEngineInterface *, AppTrackerInterface *)>
             makeSocialCoordinator;
         std::function<std::unique_ptr<StatusBarController>(AppDelegate &, QMenu *mainMenu)> makeStatusBarController;
@@ -111,8 +119,14 @@ public:
     void pauseCurrentSession();
     void handleWakeEvent();
     // Ends the running session and waits, at most kSaveWait, until the store has
-    // written every session; says on standard output whether it has.
+    // written every session; says on standard output whether it has, and if not,
+    // why and where each session is.
     void saveCurrentSession();
+    static QString saveOutcomeLine(const SessionPersistenceManager::FlushReport &report);
+    // Flushes analytics, saves the running session, then waits at most
+    // quitNetworkWait for its upload and feed event and, after them, for the
+    // "offline" status, so friends do not see the person focusing after the program
+    // has gone. An upload that has not ended by then is queued for the next start.
     void applicationWillTerminate();
     void openUrls(const QList<QUrl> &urls);
 
@@ -135,6 +149,8 @@ public:
 
 private:
     void syncDataOnLaunch();
+    // Runs the event loop until done() or the deadline; false when the time ran out.
+    static bool waitUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline);
 
     Services m_services;
     Factories m_factories;

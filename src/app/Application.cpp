@@ -55,10 +55,12 @@
 #include "sync/SupabaseSyncManager.h"
 #include "tracking/AppTracker.h"
 #include "tracking/WebsiteTrackingServer.h"
+#include "ui/components/Motion.h"
 #include "ui/components/ViewKit.h"
 #include "ui/mainwindow/MainWindowController.h"
 #include "ui/onboarding/OnboardingContainerView.h"
 #include "ui/onboarding/OnboardingManager.h"
+#include "ui/popover/MainPopoverController.h"
 #include "ui/popover/MainPopoverView.h"
 #include "ui/settings/SettingsWindowController.h"
 #include "ui/updates/UpdateStateBannerSource.h"
@@ -70,13 +72,428 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QNetworkAccessManager>
-#include <QScopeGuard>
 #include <QSystemTrayIcon>
 
 #include <csignal>
 #include <future>
 
 namespace tamlo {
+
+namespace {
+
+// The composition root. Start-up builds the program in layers, each a struct whose
+// members are made in order and torn down in reverse: Core (the process-wide clock,
+// scheduler, settings, notification centre and folders), Platform (the desktop's
+// parts), Services (the models and backend services) and Later (what is made after
+// start-up: the updater, the first-run flags, the place overrides). The delegate
+// makes the tracking components, the social coordinator, the place pipeline, the
+// tray and the windows with the factories of makeFactories.
+
+// The process-wide parts every layer reads.
+struct Core
+{
+    QString applicationId;
+    const BundleInfo &bundle;
+    const Clock &clock;
+    Scheduler &scheduler;
+    UserDefaults &defaults;
+    NotificationCenter &notificationCenter;
+    const Locations &locations;
+    // The update state the banner and the settings show; the updater comes at launch.
+    QString runningVersion;
+    UpdateInstallation installation;
+};
+
+Core makeCore(QString applicationId)
+{
+    return Core{std::move(applicationId),
+                BundleInfo::main(),
+                Clock::system(),
+                Scheduler::main(),
+                UserDefaults::standard(),
+                NotificationCenter::defaultCenter(),
+                Locations::current(),
+                QApplication::applicationVersion(),
+                UpdateInstallation::locate(QCoreApplication::applicationFilePath())};
+}
+
+// The desktop's parts: the keyring, the network, the browser, the activity sources,
+// logind, the desktop entries, the location switch, the light or dark look and the
+// file manager.
+struct Platform
+{
+    explicit Platform(const Core &core)
+        // Wayland or X11, chosen for this session.
+        : desktopSources(makeDesktopActivitySources(core.clock, core.applicationId))
+        // Login item and scheme handler start the program through the installation's
+        // "current" link, so they start the installed update too.
+        , desktop(core.locations, core.applicationId, QStringLiteral("Tamlo"), core.installation.launchProgram())
+        , fileRevealer(QDBusConnection::sessionBus(), urlOpener)
+    {}
+
+    QtKeychainSecretStore secrets;
+    QNetworkAccessManager network;
+    QtNetworkMonitor networkMonitor;
+    DesktopUrlOpener urlOpener;
+    DesktopActivitySources desktopSources;
+    LogindSystemEvents systemEvents;
+    XdgDesktopIntegration desktop;
+    // The popover's location switch.
+    DesktopLocationSettings locationSettings;
+    // The tray's flame follows the desktop turning light or dark; the views' motion
+    // stops where the desktop turns animations off.
+    PortalDesktopAppearance appearance;
+    FreedesktopFileRevealer fileRevealer;
+};
+
+// The models and backend services, made once for the run.
+struct Services
+{
+    Services(const Core &core, Platform &platform)
+        : ownedStore(new SessionPersistenceManager(SessionPersistenceManager::Services{platform.secrets, core.clock,
+                                                                                       core.defaults,
+                                                                                       &core.notificationCenter},
+                                                   core.locations.productFolderPath()))
+        , sessionStore(*ownedStore)
+        , engineStore(sessionStore)
+        , analytics({platform.network, core.clock, core.scheduler, core.defaults, core.bundle})
+        , authManager(AuthManager::Services{platform.secrets, core.clock, core.scheduler, core.defaults,
+                                            platform.urlOpener, &platform.networkMonitor, &sessionStore,
+                                            &core.notificationCenter})
+        , syncManager(SupabaseSyncManager::Services{core.clock, core.scheduler, core.defaults, &authManager,
+                                                    &sessionStore, &platform.networkMonitor, QString()})
+        , socialAccount(authManager)
+        , banners(core.clock, core.scheduler)
+        , insightCache(core.defaults, core.clock)
+        , updateState({core.defaults, core.clock, core.scheduler}, core.runningVersion)
+        , updateBanner(&updateState)
+        , websiteServer(core.clock, core.scheduler, WebsiteTrackingServer::configuredPort(core.defaults))
+        , openStreetMap(platform.network, core.clock, core.scheduler,
+                        OpenStreetMapClient::configuredBaseUrl(core.defaults))
+    {
+        authManager.setReauthenticationAlert(&reauthenticationAlert);
+        authManager.setAnalytics(&analytics);
+        authManager.setSyncService(&syncManager);
+        sessionStore.setSyncService(&syncManager);
+    }
+
+    // The store and the auth manager outlive the sync manager; they forget it first.
+    ~Services()
+    {
+        authManager.setSyncService(nullptr);
+        sessionStore.setSyncService(nullptr);
+    }
+
+    Services(const Services &) = delete;
+    Services &operator=(const Services &) = delete;
+
+    // Last of all at the end: a store worker stuck on a file that never answers is not
+    // waited for; it is left to the end of the process.
+    struct StopStore
+    {
+        void operator()(SessionPersistenceManager *store) const
+        {
+            if (store->stopWithin(std::chrono::seconds(2))) {
+                delete store;
+                return;
+            }
+            log::print(
+                QStringLiteral("⚠️ [TamloApp] The session store is still busy; the program ends without it"));
+            // left running on purpose
+        }
+    };
+    std::unique_ptr<SessionPersistenceManager, StopStore> ownedStore;
+    SessionPersistenceManager &sessionStore;
+    EngineSessionStore engineStore;
+    // Product analytics: configured at launch (a key and address built in), told
+    // about sign-ins and sign-outs by the account, flushed first at termination.
+    AnalyticsService analytics;
+    ReauthenticationAlert reauthenticationAlert;
+    AuthManager authManager;
+    // The cloud sync: the store's uploads, the account's cancel before a change of
+    // person and the engine's fetches. Without a backend it reports nobody signed in
+    // and finds nothing.
+    SupabaseSyncManager syncManager;
+    // The account as the social services and the Friends page read it.
+    AuthManagerAccount socialAccount;
+    // The in-app banners the popover shows.
+    NotificationManager banners;
+    // The AI texts already written, per day and week; the popover's Insights page
+    // fills it and the main window reads it.
+    InsightCache insightCache;
+    UpdateNotificationManager updateState;
+    UpdateStateBannerSource updateBanner;
+    WebsiteTrackingServer websiteServer;
+    OpenStreetMapClient openStreetMap;
+};
+
+// What is made after start-up, kept for the run; each is absent until made.
+struct Later
+{
+    // Once per installation and off the main thread, so that the tray and the extension
+    // server never wait for the keyring. Waited for (briefly: quitting abandons keyring
+    // waits) before the secret store goes.
+    std::future<void> deprecatedCredentials;
+    std::unique_ptr<AppUpdater> updater;
+    // The first-run flags, read once at start before the windows exist.
+    std::unique_ptr<OnboardingManager> onboarding;
+    // The place overrides the main window counts, read once and again when the file changes.
+    std::unique_ptr<UserPlaceOverrideStore> placeOverrides;
+    // The social services' coordinator and the place pipeline (both owned by the
+    // delegate), whichever comes first: the live-activity service reads places
+    // through the pipeline.
+    SocialCoordinator *socialCoordinator = nullptr;
+    LocationCategorizationManager *placeManager = nullptr;
+    // The delegate, for the settings screens made after it exists.
+    AppDelegate *delegate = nullptr;
+
+    void givePlacesToSocial() const
+    {
+        if (socialCoordinator && placeManager)
+            socialCoordinator->activityService()->setLocationCategorizationManager(placeManager);
+    }
+};
+
+// The updater: made at launch; "Restart to update" quits as usual (the session is
+// saved), then the update starts.
+void createUpdater(const Core &core, Platform &platform, Services &services, Later &later, std::string *relaunchProgram)
+{
+    UpdaterConfiguration configuration;
+    configuration.runningVersion = core.runningVersion;
+    configuration.installation = core.installation;
+    later.updater = std::make_unique<AppUpdater>(
+        AppUpdater::Services{platform.network, core.scheduler, core.defaults, core.bundle, services.updateState},
+        std::move(configuration));
+    QObject::connect(later.updater->updaterController(), &UpdaterController::relaunchRequested, qApp,
+                     [relaunchProgram](const QString &program) {
+                         if (relaunchProgram)
+                             *relaunchProgram = QFile::encodeName(program).toStdString();
+                         QCoreApplication::quit();
+                     });
+}
+
+// The place pipeline, in a main-thread task after the launch sequence; the manager
+// goes to keep (the delegate) and to the social services.
+void launchLocationCategorization(const Core &core, Platform &platform, Services &services, Later &later,
+                                  QObject *context,
+                                  std::function<void(std::unique_ptr<LocationCategorizationManager>)> keep)
+{
+    auto capture = std::make_unique<LocationCaptureService>(
+        QtLocationProvider::createDefault(core.applicationId, core.clock, core.scheduler));
+    std::unique_ptr<GooglePlacesClientInterface> places = GooglePlacesClient::makeIfConfigured(
+        GooglePlacesConfig::apiKey(), platform.network, core.clock, core.scheduler);
+    if (places) {
+        TAMLO_DEBUG(QStringLiteral("✅ [TamloApp] Google Places API key found"));
+    } else {
+        TAMLO_DEBUG(
+            QStringLiteral("⚠️ [TamloApp] Google Places API key not configured - using geocoder fallback only"));
+        TAMLO_DEBUG(QStringLiteral(
+            "⚠️ [TamloApp] Check TAMLO_GOOGLE_PLACES_API_KEY in Info.json or GOOGLE_PLACES_API_KEY"));
+    }
+    LocationCategorizationManager::launch(
+        context, std::move(capture), std::move(places),
+        std::make_unique<NominatimReverseGeocoder>(services.openStreetMap), core.clock, core.locations,
+        [&later, keep = std::move(keep)](std::unique_ptr<LocationCategorizationManager> manager) {
+            later.placeManager = manager.get();
+            later.givePlacesToSocial();
+            keep(std::move(manager));
+        });
+}
+
+// What each settings screen is made with, in the settings window and the main
+// window's Settings tab alike.
+SettingsViewModel::Services settingsServices(const Core &core, Platform &platform, Services &services,
+                                             const Later &later)
+{
+    return {core.clock,
+            core.defaults,
+            core.bundle,
+            platform.desktop,
+            platform.fileRevealer,
+            &services.updateState,
+            &services.authManager,
+            &services.analytics,
+            [&later]() -> LocationCategorizationManagerInterface * {
+                return later.delegate ? later.delegate->locationCategorizationManager() : nullptr;
+            },
+            [&auth = services.authManager](QObject *context, AccountDeletionManager::DeletionCompletion completion) {
+                AccountDeletionManager::requestDeletion(auth, context, std::move(completion));
+            },
+            [&auth = services.authManager, &clock = core.clock](QObject *context,
+                                                                AccountDeletionManager::ExportCompletion completion) {
+                AccountDeletionManager::exportUserData(auth, context, std::move(completion), clock);
+            },
+            [] { QCoreApplication::quit(); }};
+}
+
+// The main window's program part, the same for every show.
+MainWindowServices mainWindowServices(const Core &core, Platform &platform, Services &services, Later &later)
+{
+    later.placeOverrides = std::make_unique<UserPlaceOverrideStore>(core.locations);
+    MainWindowServices program{core.clock, core.scheduler};
+    program.defaults = &core.defaults;
+    program.authManager = &services.authManager;
+    program.onboardingManager = later.onboarding.get();
+    program.insightCache = &services.insightCache;
+    program.socialAccount = &services.socialAccount;
+    program.placeOverrides = later.placeOverrides.get();
+    program.updateBanner = &services.updateBanner;
+    program.settingsServices = [&core, &platform, &services, &later] {
+        return settingsServices(core, platform, services, later);
+    };
+    program.urlOpener = &platform.urlOpener;
+    program.extensionServer = &services.websiteServer;
+    program.extensionStoreUrl = core.bundle.string(QString::fromLatin1(kExtensionStoreUrlKey)).value_or(QString());
+    // Without a tray the window is the way to the program: it says so, and quits.
+    program.trayMissing = !QSystemTrayIcon::isSystemTrayAvailable();
+    program.quit = [] { QCoreApplication::quit(); };
+    // The place pipeline comes after the window; the location step asks for it when pressed.
+    program.locationCaptureService = [&later]() -> LocationCaptureServiceInterface * {
+        return later.placeManager ? later.placeManager->captureService() : nullptr;
+    };
+    return program;
+}
+
+// The delegate's steps and what it makes during and after start-up. Everything
+// captured outlives the delegate.
+AppDelegate::Factories makeFactories(const Core &core, Platform &platform, Services &services, Later &later,
+                                     std::unique_ptr<QSystemTrayIcon> &statusItem, std::string *relaunchProgram)
+{
+    AppDelegate::Factories factories;
+    factories.removeDeprecatedCredentials = [&] {
+        later.deprecatedCredentials =
+            SecureCredentialManager::removeDeprecatedCredentialsOnce(platform.secrets, core.defaults);
+    };
+    factories.createOnboardingManager = [&] { later.onboarding = std::make_unique<OnboardingManager>(core.defaults); };
+    factories.resetLocationCache = [&] { LocationCacheStore::resetOnce(core.defaults, core.clock); };
+    factories.configureAnalytics = [&] { services.analytics.configure(); };
+    factories.analyticsIsConfigured = [&] { return services.analytics.isConfigured(); };
+    // What waits goes out before quitting; a silent service holds the quit briefly.
+    factories.flushAnalytics = [&] { services.analytics.flushBeforeQuit(std::chrono::seconds(2)); };
+    factories.createUpdater = [&, relaunchProgram] { createUpdater(core, platform, services, later, relaunchProgram); };
+
+    // The tracking components.
+    factories.makeAppTracker = [&] {
+        return std::make_unique<AppTracker>(*platform.desktopSources.frontmost, core.clock, core.scheduler);
+    };
+    // The location source is made when it is first needed (see QtLocationProvider).
+    factories.makeLocationManager = [&] {
+        return std::make_unique<LocationManager>(
+            QtLocationProvider::createDefault(core.applicationId, core.clock, core.scheduler),
+            std::make_unique<NominatimReverseGeocoder>(services.openStreetMap),
+            std::make_unique<NearbyPlaceNameSearch>(
+                services.openStreetMap, std::make_unique<NominatimLocalPlaceSearch>(services.openStreetMap)));
+    };
+    factories.makeFocusViewModel = [&] {
+        auto engine =
+            std::make_unique<FocusViewModel>(FocusViewModel::Services{core.clock, core.scheduler, services.engineStore,
+                                                                      services.syncManager, core.notificationCenter},
+                                             std::move(platform.desktopSources.input));
+        // Sessions that end before the popover was first opened are announced too.
+        MainPopoverController::installSessionEndHandler(*engine, &services.banners);
+        return engine;
+    };
+    factories.launchLocationCategorization =
+        [&](QObject *context, std::function<void(std::unique_ptr<LocationCategorizationManager>)> keep) {
+            launchLocationCategorization(core, platform, services, later, context, std::move(keep));
+        };
+    // Friends, live activity and co-working groups, started and stopped by the
+    // account's notifications.
+    factories.makeSocialCoordinator = [&](FocusEngineInterface *engine, AppTrackerInterface *tracker) {
+        auto coordinator = std::make_unique<SocialCoordinator>(
+            SocialCoordinator::Services{services.authManager, services.socialAccount, core.clock, core.scheduler,
+                                        core.notificationCenter},
+            engine, tracker);
+        later.socialCoordinator = coordinator.get();
+        later.givePlacesToSocial();
+        return std::make_unique<SocialCoordinatorAdapter>(std::move(coordinator));
+    };
+    factories.makeLaunchSync = [&](AppDelegate &delegate) {
+        return std::make_unique<LaunchSyncAdapter>(
+            std::make_unique<LaunchSync>(services.authManager, services.sessionStore, services.syncManager,
+                                         delegate.focusViewModel(), core.defaults, core.clock, core.scheduler));
+    };
+
+    // The views. The tray takes over the icon shown first; its popover is made by the
+    // tray menu once someone is signed in.
+    factories.makeStatusBarController = [&](AppDelegate &delegate, QMenu *mainMenu) {
+        const PopoverServices popoverServices{core.clock,
+                                              core.scheduler,
+                                              core.notificationCenter,
+                                              &services.banners,
+                                              &platform.locationSettings,
+                                              &services.updateBanner,
+                                              &services.insightCache};
+        return std::make_unique<StatusBarController>(
+            &services.authManager, delegate.focusViewModel(), core.scheduler, mainMenu,
+            [&delegate, popoverServices]() -> QWidget * { return makeMainPopover(delegate, popoverServices); },
+            &platform.appearance, std::move(statusItem));
+    };
+    factories.makeMainWindowController = [&] {
+        return std::make_unique<MainWindowControllerAdapter>(
+            std::make_unique<MainWindowController>(mainWindowServices(core, platform, services, later)));
+    };
+    factories.makeSettingsWindowController = [&] {
+        return std::make_unique<SettingsWindowControllerAdapter>(std::make_unique<SettingsWindowController>(
+            [&] { return settingsServices(core, platform, services, later); }));
+    };
+    return factories;
+}
+
+// Termination, reopening, sleep and activation, connected to the delegate and the
+// auth manager.
+void connectProgramEvents(QApplication &app, const Core &core, Platform &platform, Services &services,
+                          AppDelegate &delegate, SingleInstance &instance, UnixSignalWatcher &terminationSignals)
+{
+    // Termination: quitting from the menu, SIGTERM, SIGINT and SIGHUP (the terminal or
+    // session that started it went away) all end the event loop,
+    // and the session is saved on the way out.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    // Then no keyring call may hold the exit (the store's worker may still be waiting).
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] { QtKeychainSecretStore::abandonWaits(); });
+    QObject::connect(&terminationSignals, &UnixSignalWatcher::signalReceived, &app,
+                     [](int) { QCoreApplication::quit(); });
+
+    // Another start: its addresses (the sign-in callback), or a plain reopen.
+    QObject::connect(&instance, &SingleInstance::messageReceived, &delegate, [&delegate](const QList<QUrl> &received) {
+        if (received.isEmpty()) {
+            const MainWindowControllerInterface *window = delegate.mainWindowController();
+            delegate.applicationShouldHandleReopen(window && window->hasVisibleWindow());
+        } else {
+            delegate.openUrls(received);
+        }
+    });
+    // A closed window leaves its memory freed but kept by the allocator; the program
+    // then idles in the tray, so it goes back a moment later (the window is deleted
+    // on the next turn of the event loop).
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&scheduler = core.scheduler, &app] {
+        scheduler.singleShot(std::chrono::seconds(1), &app, releaseFreeHeapMemory);
+    });
+    // The sign-in upkeep checks its token on wake and when the program becomes active.
+    AuthManager &authManager = services.authManager;
+    QObject::connect(&platform.systemEvents, &SystemEvents::didWake, &authManager, &AuthManager::handleWakeFromSleep);
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &authManager,
+                     [&authManager](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive)
+                             authManager.handleAppActivated();
+                     });
+}
+
+// GNOME on Wayland: the application in front only through our extension, installed
+// with the person's consent.
+GnomeExtensionOffer::Services gnomeExtensionServices(const Core &core)
+{
+    return {core.defaults,
+            [&locations = core.locations]() -> std::optional<QString> {
+                const std::optional<int> shell = GnomeShellExtension::shellMajorVersion(QDBusConnection::sessionBus());
+                if (!shell)
+                    return QStringLiteral("GNOME Shell does not answer");
+                return GnomeShellExtension(locations.dataHome()).install(*shell);
+            },
+            [] { return GnomeShellExtension::enable(QDBusConnection::sessionBus()); }};
+}
+
+} // namespace
 
 int runApplication(int argc, char **argv, std::string *relaunchProgram)
 {
@@ -101,276 +518,31 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     // the tracking start. The status bar controller takes it over at launch.
     std::unique_ptr<QSystemTrayIcon> statusItem = StatusBarController::showStatusItem();
 
-    const Clock &clock = Clock::system();
-    Scheduler &scheduler = Scheduler::main();
-    UserDefaults &defaults = UserDefaults::standard();
-    NotificationCenter &notificationCenter = NotificationCenter::defaultCenter();
-    const Locations &locations = Locations::current();
+    const Core core = makeCore(applicationId);
     // The icon, in the person's icon theme (the launcher entry names it) and on every window.
-    if (const std::optional<QString> error = installApplicationIcon(locations.dataHome(), applicationId))
+    if (const std::optional<QString> error = installApplicationIcon(core.locations.dataHome(), applicationId))
         log::print(QStringLiteral("[Desktop] The icon could not be installed: ") + *error);
-    QApplication::setWindowIcon(applicationIcon(locations.dataHome(), applicationId));
+    QApplication::setWindowIcon(applicationIcon(core.locations.dataHome(), applicationId));
 
-    QtKeychainSecretStore secrets;
-    SessionPersistenceManager sessionStore({secrets, clock, defaults, &notificationCenter},
-                                           locations.productFolderPath());
-    EngineSessionStore engineStore(sessionStore);
-
-    QNetworkAccessManager network;
-    // Product analytics: configured at launch (a key and address built in), told
-    // about sign-ins and sign-outs by the account, flushed first at termination.
-    AnalyticsService analytics({network, clock, scheduler, defaults, bundle});
-    QtNetworkMonitor networkMonitor;
-    DesktopUrlOpener urlOpener;
-    ReauthenticationAlert reauthenticationAlert;
-    AuthManager authManager(AuthManager::Services{secrets, clock, scheduler, defaults, urlOpener, &networkMonitor,
-                                                  &sessionStore, &notificationCenter});
-    AuthManager::setShared(&authManager);
-    authManager.setReauthenticationAlert(&reauthenticationAlert);
-    authManager.setAnalytics(&analytics);
-    // The cloud sync: the store's uploads, the account's cancel before a change of
-    // person and the engine's fetches. Without a backend it reports nobody signed in
-    // and finds nothing.
-    SupabaseSyncManager syncManager(SupabaseSyncManager::Services{clock, scheduler, defaults, &authManager,
-                                                                  &sessionStore, &networkMonitor, QString()});
-    authManager.setSyncService(&syncManager);
-    sessionStore.setSyncService(&syncManager);
-    // The store and the auth manager outlive the sync manager; they forget it first.
-    const auto forgetSyncManager = qScopeGuard([&] {
-        authManager.setSyncService(nullptr);
-        sessionStore.setSyncService(nullptr);
-    });
-
-    // The in-app banners the popover shows.
-    NotificationManager banners(clock, scheduler);
-    // The AI texts already written, per day and week; the popover's Insights page
-    // fills it and the main window reads it.
-    InsightCache insightCache(defaults, clock);
-
-    // The update state the banner and the settings show; the updater comes at launch.
-    const QString runningVersion = QApplication::applicationVersion();
-    const UpdateInstallation installation = UpdateInstallation::locate(QCoreApplication::applicationFilePath());
-    UpdateNotificationManager updateState({defaults, clock, scheduler}, runningVersion);
-    UpdateStateBannerSource updateBanner(&updateState);
-    std::unique_ptr<AppUpdater> updater;
-
+    Platform platform(core);
+    Services services(core, platform);
     installViewKit();
+    Motion::followDesktop(platform.appearance);
+    Later later;
 
-    DesktopActivitySources desktopSources = makeDesktopActivitySources(clock, applicationId);
-    FrontmostAppSource &frontmost = *desktopSources.frontmost;
-    WebsiteTrackingServer websiteServer(clock, scheduler, WebsiteTrackingServer::configuredPort(defaults));
-    LogindSystemEvents systemEvents;
-    // Login item and scheme handler start the program through the installation's
-    // "current" link, so they start the installed update too.
-    XdgDesktopIntegration desktop(locations, applicationId, QStringLiteral("Tamlo"), installation.launchProgram());
-    OpenStreetMapClient openStreetMap(network, clock, scheduler, OpenStreetMapClient::configuredBaseUrl(defaults));
+    AppDelegate delegate(AppDelegate::Services{core.scheduler, core.defaults, core.notificationCenter, core.bundle,
+                                               platform.desktop, &platform.systemEvents, &services.sessionStore,
+                                               &services.authManager, &services.websiteServer},
+                         makeFactories(core, platform, services, later, statusItem, relaunchProgram));
+    later.delegate = &delegate;
 
-    AppDelegate::Factories factories;
-    // Once per installation and off the main thread, so that the tray and the extension
-    // server never wait for the keyring. Waited for (briefly: quitting abandons keyring
-    // waits) before the secret store goes.
-    std::future<void> deprecatedCredentials;
-    factories.removeDeprecatedCredentials = [&] {
-        deprecatedCredentials = SecureCredentialManager::removeDeprecatedCredentialsOnce(secrets, defaults);
-    };
-    factories.configureAnalytics = [&] { analytics.configure(); };
-    factories.analyticsIsConfigured = [&] { return analytics.isConfigured(); };
-    // What waits goes out before quitting; a silent service holds the quit briefly.
-    factories.flushAnalytics = [&] { analytics.flushBeforeQuit(std::chrono::seconds(2)); };
-    factories.resetLocationCache = [&] { LocationCacheStore::resetOnce(defaults, clock); };
-    factories.createUpdater = [&] {
-        UpdaterConfiguration configuration;
-        configuration.runningVersion = runningVersion;
-        configuration.installation = installation;
-        updater = std::make_unique<AppUpdater>(AppUpdater::Services{network, scheduler, defaults, bundle, updateState},
-                                               std::move(configuration));
-        // "Restart to update": quit as usual (the session is saved), then start the update.
-        QObject::connect(updater->updaterController(), &UpdaterController::relaunchRequested, &app,
-                         [relaunchProgram](const QString &program) {
-                             if (relaunchProgram)
-                                 *relaunchProgram = QFile::encodeName(program).toStdString();
-                             QCoreApplication::quit();
-                         });
-    };
-    factories.makeAppTracker = [&] { return std::make_unique<AppTracker>(frontmost, clock, scheduler); };
-    factories.makeLocationManager = [&] {
-        return std::make_unique<LocationManager>(
-            QtLocationProvider::createDefault(applicationId, clock, scheduler),
-            std::make_unique<NominatimReverseGeocoder>(openStreetMap),
-            std::make_unique<NearbyPlaceNameSearch>(openStreetMap,
-                                                    std::make_unique<NominatimLocalPlaceSearch>(openStreetMap)));
-    };
-    factories.makeFocusViewModel = [&] {
-        return std::make_unique<FocusViewModel>(
-            FocusViewModel::Services{clock, scheduler, engineStore, syncManager, &notificationCenter},
-            std::move(desktopSources.input));
-    };
-    // The social services' coordinator and the place pipeline, whichever comes
-    // first: the live-activity service reads places through the pipeline.
-    SharedAuthManagerAccount socialAccount;
-    SocialCoordinator *socialCoordinator = nullptr;
-    LocationCategorizationManager *placeManager = nullptr;
-    const auto givePlacesToSocial = [&] {
-        if (socialCoordinator && placeManager)
-            socialCoordinator->activityService()->setLocationCategorizationManager(placeManager);
-    };
-    factories.launchLocationCategorization =
-        [&](QObject *context, std::function<void(std::unique_ptr<LocationCategorizationManager>)> keep) {
-            auto capture = std::make_unique<LocationCaptureService>(
-                QtLocationProvider::createDefault(applicationId, clock, scheduler));
-            std::unique_ptr<GooglePlacesClientInterface> places =
-                GooglePlacesClient::makeIfConfigured(GooglePlacesConfig::apiKey(), network, clock, scheduler);
-            if (places) {
-                TAMLO_DEBUG(QStringLiteral("✅ [TamloApp] Google Places API key found"));
-            } else {
-                TAMLO_DEBUG(QStringLiteral(
-                    "⚠️ [TamloApp] Google Places API key not configured - using geocoder fallback only"));
-                TAMLO_DEBUG(QStringLiteral(
-                    "⚠️ [TamloApp] Check TAMLO_GOOGLE_PLACES_API_KEY in Info.json or GOOGLE_PLACES_API_KEY"));
-            }
-            LocationCategorizationManager::launch(
-                context, std::move(capture), std::move(places),
-                std::make_unique<NominatimReverseGeocoder>(openStreetMap), clock,
-                [&, keep = std::move(keep)](std::unique_ptr<LocationCategorizationManager> manager) {
-                    placeManager = manager.get();
-                    givePlacesToSocial();
-                    keep(std::move(manager));
-                });
-        };
-    factories.websiteTrackingServer = [&] { return &websiteServer; };
-    // Friends, live activity and co-working groups, started and stopped by the
-    // account's notifications.
-    factories.makeSocialCoordinator = [&](FocusEngineInterface *engine, AppTrackerInterface *tracker) {
-        auto coordinator = std::make_unique<SocialCoordinator>(
-            SocialCoordinator::Services{authManager, socialAccount, clock, scheduler, &notificationCenter}, engine,
-            tracker);
-        socialCoordinator = coordinator.get();
-        givePlacesToSocial();
-        return std::make_unique<SocialCoordinatorAdapter>(std::move(coordinator));
-    };
-    // The popover, made by the tray menu once someone is signed in.
-    DesktopLocationSettings locationSettings;
-    // The tray's flame follows the desktop turning light or dark.
-    PortalDesktopAppearance appearance;
-    factories.makeStatusBarController = [&](AppDelegate &delegate, QMenu *mainMenu) {
-        const PopoverServices popoverServices{
-            clock, scheduler, notificationCenter, &banners, &locationSettings, &updateBanner, &insightCache};
-        return std::make_unique<StatusBarController>(
-            &authManager, delegate.focusViewModel(), scheduler, mainMenu,
-            [&delegate, popoverServices]() -> QWidget * { return makeMainPopover(delegate, popoverServices); },
-            &appearance, std::move(statusItem));
-    };
-    factories.makeLaunchSync = [&](AppDelegate &delegate) {
-        return std::make_unique<LaunchSyncAdapter>(std::make_unique<LaunchSync>(
-            authManager, sessionStore, syncManager, delegate.focusViewModel(), defaults, clock, scheduler));
-    };
-    // The first-run flags, read once at start before the windows exist.
-    std::unique_ptr<OnboardingManager> onboarding;
-    factories.createOnboardingManager = [&] { onboarding = std::make_unique<OnboardingManager>(defaults); };
-    // The place overrides the main window counts, read once and again when the file changes.
-    std::unique_ptr<UserPlaceOverrideStore> placeOverrides;
-    // What each settings screen is made with, in the settings window and the main
-    // window's Settings tab alike. The delegate exists by the time a screen is made.
-    FreedesktopFileRevealer fileRevealer(QDBusConnection::sessionBus(), urlOpener);
-    AppDelegate *delegateForSettings = nullptr;
-    const auto settingsServices = [&]() -> SettingsViewModel::Services {
-        return {clock,
-                defaults,
-                bundle,
-                desktop,
-                fileRevealer,
-                &updateState,
-                &authManager,
-                &analytics,
-                [&delegateForSettings]() -> LocationCategorizationManagerInterface * {
-                    return delegateForSettings ? delegateForSettings->locationCategorizationManager() : nullptr;
-                },
-                &AccountDeletionManager::requestDeletion,
-                [&clock](QObject *context, AccountDeletionManager::ExportCompletion completion) {
-                    AccountDeletionManager::exportUserData(context, std::move(completion), clock);
-                },
-                [] { QCoreApplication::quit(); }};
-    };
-    factories.makeMainWindowController = [&] {
-        placeOverrides = std::make_unique<UserPlaceOverrideStore>();
-        MainWindowServices program;
-        program.clock = &clock;
-        program.scheduler = &scheduler;
-        program.defaults = &defaults;
-        program.authManager = &authManager;
-        program.onboardingManager = onboarding.get();
-        program.insightCache = &insightCache;
-        program.placeOverrides = placeOverrides.get();
-        program.updateBanner = &updateBanner;
-        program.settingsServices = settingsServices;
-        program.urlOpener = &urlOpener;
-        program.extensionServer = &websiteServer;
-        program.extensionStoreUrl = bundle.string(QString::fromLatin1(kExtensionStoreUrlKey)).value_or(QString());
-        // Without a tray the window is the way to the program: it says so, and quits.
-        program.trayMissing = !QSystemTrayIcon::isSystemTrayAvailable();
-        program.quit = [] { QCoreApplication::quit(); };
-        // The place pipeline comes after the window; the location step asks for it when pressed.
-        program.locationCaptureService = [&placeManager]() -> LocationCaptureServiceInterface * {
-            return placeManager ? placeManager->captureService() : nullptr;
-        };
-        return std::make_unique<MainWindowControllerAdapter>(std::make_unique<MainWindowController>(program));
-    };
-    factories.makeSettingsWindowController = [&] {
-        return std::make_unique<SettingsWindowControllerAdapter>(
-            std::make_unique<SettingsWindowController>(settingsServices));
-    };
-
-    AppDelegate delegate(AppDelegate::Services{scheduler, defaults, notificationCenter, bundle, desktop, &systemEvents,
-                                               &sessionStore, &authManager},
-                         std::move(factories));
-    delegateForSettings = &delegate;
-
-    // Termination: quitting from the menu, SIGTERM, SIGINT and SIGHUP (the terminal or
-    // session that started it went away) all end the event loop,
-    // and the session is saved on the way out.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
-    // Then no keyring call may hold the exit (the store's worker may still be waiting).
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] { QtKeychainSecretStore::abandonWaits(); });
     UnixSignalWatcher terminationSignals({SIGTERM, SIGINT, SIGHUP});
-    QObject::connect(&terminationSignals, &UnixSignalWatcher::signalReceived, &app,
-                     [](int) { QCoreApplication::quit(); });
-
-    // Another start: its addresses (the sign-in callback), or a plain reopen.
-    QObject::connect(&instance, &SingleInstance::messageReceived, &delegate, [&delegate](const QList<QUrl> &received) {
-        if (received.isEmpty()) {
-            const MainWindowControllerInterface *window = delegate.mainWindowController();
-            delegate.applicationShouldHandleReopen(window && window->hasVisibleWindow());
-        } else {
-            delegate.openUrls(received);
-        }
-    });
-    // A closed window leaves its memory freed but kept by the allocator; the program
-    // then idles in the tray, so it goes back a moment later (the window is deleted
-    // on the next turn of the event loop).
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&scheduler, &app] {
-        scheduler.singleShot(std::chrono::seconds(1), &app, releaseFreeHeapMemory);
-    });
-    // The sign-in upkeep checks its token on wake and when the program becomes active.
-    QObject::connect(&systemEvents, &SystemEvents::didWake, &authManager, &AuthManager::handleWakeFromSleep);
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &authManager,
-                     [&authManager](Qt::ApplicationState state) {
-                         if (state == Qt::ApplicationActive)
-                             authManager.handleAppActivated();
-                     });
+    connectProgramEvents(app, core, platform, services, delegate, instance, terminationSignals);
 
     delegate.applicationDidFinishLaunching();
-    // GNOME on Wayland: the application in front only through our extension, installed
-    // with the person's consent.
-    GnomeExtensionOffer gnomeExtension({defaults,
-                                        [&locations]() -> std::optional<QString> {
-                                            const std::optional<int> shell =
-                                                GnomeShellExtension::shellMajorVersion(QDBusConnection::sessionBus());
-                                            if (!shell)
-                                                return QStringLiteral("GNOME Shell does not answer");
-                                            return GnomeShellExtension(locations.dataHome()).install(*shell);
-                                        },
-                                        [] { return GnomeShellExtension::enable(QDBusConnection::sessionBus()); }});
-    if (gnomeExtension.shouldOffer(desktopSources.gnomeShellExtensionMissing))
+    // The offer's window stays open while the program runs; it answers when pressed.
+    GnomeExtensionOffer gnomeExtension(gnomeExtensionServices(core));
+    if (gnomeExtension.shouldOffer(platform.desktopSources.gnomeShellExtensionMissing))
         gnomeExtension.offer();
     if (!urls.isEmpty())
         delegate.openUrls(urls);

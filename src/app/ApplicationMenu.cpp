@@ -138,6 +138,8 @@ void ApplicationMenu::toggle(const QRect &anchor)
 
 bool ApplicationMenu::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_menu.get() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        emit shownChanged(event->type() == QEvent::Show);
     // A click in another window, or any other loss of focus, closes it. When that
     // click was on the tray icon, its activation follows at once and must not open
     // the popover again.

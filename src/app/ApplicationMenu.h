@@ -67,6 +67,11 @@ public:
     // (a top panel), above one in the lower half, kept inside the available area.
     static QPoint popupPosition(const QRect &anchor, const QSize &size, const QRect &available);
 
+signals:
+    // The popup came on screen (true) or left it (false); emitted before the desktop
+    // activates or deactivates its window.
+    void shownChanged(bool shown);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -1,6 +1,7 @@
 #include "app/LaunchServices.h"
 
 #include "social/FriendService.h"
+#include "social/RealtimeActivityService.h"
 #include "social/SocialCoordinator.h"
 #include "sync/LaunchSync.h"
 #include "ui/mainwindow/MainWindowController.h"
@@ -37,9 +38,15 @@ bool SocialCoordinatorAdapter::isStarted() const
     return m_coordinator->isStarted();
 }
 
-void SocialCoordinatorAdapter::goOffline()
+void SocialCoordinatorAdapter::goOffline(std::function<void()> done)
 {
-    m_coordinator->goOffline();
+    m_coordinator->goOfflineTask(std::move(done));
+}
+
+bool SocialCoordinatorAdapter::isPublishing() const
+{
+    const RealtimeActivityService *activity = m_coordinator->activityService();
+    return activity && activity->isPublishing();
 }
 
 FriendServiceInterface *SocialCoordinatorAdapter::friendService() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace tamlo {
@@ -30,8 +31,11 @@ public:
 
     // The social services are started for a signed-in person.
     virtual bool isStarted() const = 0;
-    // Starts publishing the person as "offline" and returns at once (nothing waits).
-    virtual void goOffline() = 0;
+    // Starts publishing the person as "offline" and returns at once; done runs once
+    // the backend answered (or at once when there is nothing to send).
+    virtual void goOffline(std::function<void()> done) = 0;
+    // A status write or a feed event is still on its way.
+    virtual bool isPublishing() const { return false; }
 
     // The services it runs, which the windows show; none without a coordinator.
     virtual FriendServiceInterface *friendService() const { return nullptr; }
@@ -83,7 +87,11 @@ class NullSocialCoordinator final : public SocialCoordinatorInterface
 {
 public:
     bool isStarted() const override { return false; }
-    void goOffline() override {}
+    void goOffline(std::function<void()> done) override
+    {
+        if (done)
+            done();
+    }
 };
 
 // --- Adapters of the real components ---------------------------------------------
@@ -111,7 +119,8 @@ public:
     ~SocialCoordinatorAdapter() override;
 
     bool isStarted() const override;
-    void goOffline() override;
+    void goOffline(std::function<void()> done) override;
+    bool isPublishing() const override;
     FriendServiceInterface *friendService() const override;
     RealtimeActivityService *activityService() const override;
     GroupSessionService *groupSessionService() const override;

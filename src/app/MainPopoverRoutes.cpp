@@ -8,7 +8,6 @@
 #include "location/LocationCategorizationManager.h"
 #include "platform/NotificationCenter.h"
 #include "tracking/AppTracker.h"
-#include "ui/components/UpdateBannerSlot.h"
 #include "ui/popover/InsightsPage.h"
 #include "ui/popover/MainPopoverView.h"
 
@@ -25,10 +24,11 @@ InsightsPage *makeInsightsPage(AppDelegate &delegate, const PopoverServices &ser
     const bool localMode = isLocalMode(delegate.authManager());
     InsightsPageModel::EngineMaker makeEngine;
     if (cache && !localMode) {
-        // The clock and scheduler are the program's, which outlive every popover.
-        makeEngine = [&clock = services.clock, &scheduler = services.scheduler,
+        // The clock, scheduler and auth manager are the program's, which outlive every popover.
+        makeEngine = [&clock = services.clock, &scheduler = services.scheduler, auth = delegate.authManager(),
                       cache]() -> std::unique_ptr<AIInsightEngineInterface> {
-            auto client = std::make_unique<SupabaseAIService>(SupabaseAIService::Services{clock, scheduler});
+            auto client = std::make_unique<SupabaseAIService>(SupabaseAIService::Services{
+                clock, scheduler, [auth]() -> AuthManagerSessionInterface * { return auth; }});
             return std::make_unique<AIInsightEngine>(std::move(client),
                                                      AIInsightEngine::Services{clock, scheduler, *cache});
         };
@@ -67,18 +67,7 @@ MainPopoverView *makeMainPopover(AppDelegate &delegate, const PopoverServices &s
             insightsPage->refreshProgress();
     });
 
-    if (UpdateBannerSource *source = services.updateBanner) {
-        const QPointer<UpdateBannerSource> state(source);
-        QWidget *banner = source->makeBanner(nullptr);
-        const auto follow = [banner, state] {
-            banner->setVisible(state &&
-                               isUpdateBannerVisible(state->hasAvailableUpdate(), state->bannerDismissedThisSession()));
-        };
-        QObject::connect(source, &UpdateBannerSource::hasAvailableUpdateChanged, banner, follow);
-        QObject::connect(source, &UpdateBannerSource::bannerDismissedThisSessionChanged, banner, follow);
-        follow();
-        popover->setUpdateBanner(banner);
-    }
+    popover->setUpdateBannerSource(services.updateBanner);
     return popover;
 }
 

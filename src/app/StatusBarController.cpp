@@ -67,6 +67,7 @@ void StatusBarController::configureStatusItemButton()
 void StatusBarController::attachMenu(AuthManagerInterface *authManager, std::function<QWidget *()> makePopover)
 {
     m_applicationMenu = new ApplicationMenu(authManager, m_scheduler, std::move(makePopover), this);
+    connect(m_applicationMenu, &ApplicationMenu::shownChanged, this, &StatusBarController::popoverShownChanged);
     m_applicationMenu->buildMenu();
     // Ctrl+Q works while the popup has the keyboard.
     if (m_mainMenu) {

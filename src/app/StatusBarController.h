@@ -57,6 +57,10 @@ public:
     // "Tamlo — Deep focus, 50 min" while a session runs, "Tamlo" otherwise.
     void updateToolTip();
 
+signals:
+    // The popover came on screen or left it.
+    void popoverShownChanged(bool shown);
+
 private:
     // Redraws the icon for every focus level value, the current one first (on the
     // next turn of the event loop).

@@ -97,6 +97,8 @@ BackendClient::BackendClient(const QUrl &baseUrl, const QString &anonKey, const 
     m_basePath = m_baseUrl.path();
     while (m_basePath.endsWith(u'/'))
         m_basePath.chop(1);
+    // A sign-out the service missed goes again once it answers.
+    connect(this, &BackendClient::serviceAnswered, this, &BackendClient::retryRevocation, Qt::QueuedConnection);
 }
 
 BackendClient::~BackendClient() = default;
@@ -142,25 +144,29 @@ void BackendClient::send(const QNetworkRequest &request, const QByteArray &metho
             reply->abort();
         });
     }
-    connect(reply, &QNetworkReply::finished, this, [reply, method, path, overLimit, onAnswer = std::move(onAnswer)]() {
-        reply->deleteLater();
-        Answer answer;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        // A transfer cut off at its limit has no answer, whatever had arrived of it.
-        if (status.isValid() && !*overLimit) {
-            answer.answered = true;
-            answer.status = status.toInt();
-            answer.headers = reply->rawHeaderPairs();
-            answer.body = reply->readAll();
-            TAMLO_DEBUG(QStringLiteral("[Backend] %1 %2 -> %3")
-                            .arg(QString::fromLatin1(method), path, QString::number(answer.status)));
-        } else {
-            answer.error = *overLimit ? QNetworkReply::TimeoutError : reply->error();
-            TAMLO_DEBUG(QStringLiteral("[Backend] %1 %2 -> %3")
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, method, path, overLimit, onAnswer = std::move(onAnswer)]() {
+                reply->deleteLater();
+                Answer answer;
+                const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                // A transfer cut off at its limit has no answer, whatever had arrived of it.
+                if (status.isValid() && !*overLimit) {
+                    answer.answered = true;
+                    answer.status = status.toInt();
+                    answer.headers = reply->rawHeaderPairs();
+                    answer.body = reply->readAll();
+                    TAMLO_DEBUG(QStringLiteral("[Backend] %1 %2 -> %3")
+                                    .arg(QString::fromLatin1(method), path, QString::number(answer.status)));
+                } else {
+                    answer.error = *overLimit ? QNetworkReply::TimeoutError : reply->error();
+                    TAMLO_DEBUG(
+                        QStringLiteral("[Backend] %1 %2 -> %3")
                             .arg(QString::fromLatin1(method), path, BackendError::network(answer.error).description()));
-        }
-        onAnswer(answer);
-    });
+                }
+                if (answer.answered && answer.status < 500)
+                    emit serviceAnswered();
+                onAnswer(answer);
+            });
 }
 
 template <typename T>
@@ -341,29 +347,91 @@ void BackendClient::signOut(QObject *context, BackendCompletion<BackendDone> com
     // sessions too; the held one otherwise.
     currentSession(this, [this, context = QPointer<QObject>(context),
                           completion = std::move(completion)](BackendResult<BackendSession> current) mutable {
-        QString token;
+        std::optional<BackendSession> ending = m_session;
         if (const auto *session = std::get_if<BackendSession>(&current))
-            token = session->accessToken;
-        else if (m_session)
-            token = m_session->accessToken;
+            ending = *session;
         replaceSession(std::nullopt);
-        if (token.isEmpty()) {
+        if (!ending || ending->accessToken.isEmpty()) {
             if (context)
                 completion(BackendDone{});
             return;
         }
-        postAuth(QStringLiteral("/auth/v1/logout"), "scope=global", {}, token,
-                 [context, completion = std::move(completion)](const Answer &answer) {
-                     if (!context)
-                         return;
+        postAuth(QStringLiteral("/auth/v1/logout"), "scope=global", {}, ending->accessToken,
+                 [this, ending, context, completion = std::move(completion)](const Answer &answer) {
                      const bool ended = answer.answered && (isSuccess(answer.status) || answer.status == 401 ||
                                                             answer.status == 403 || answer.status == 404);
+                     if (!ended) {
+                         // The refresh token still works at the service: it must not stay so.
+                         TAMLO_DEBUG(QStringLiteral("[Backend] The sign-out did not reach the service; kept pending"));
+                         m_pendingRevocations.append(*ending);
+                     }
+                     if (!context)
+                         return;
                      if (ended)
                          completion(BackendDone{});
                      else
                          completion(*answer.failure());
                  });
     });
+}
+
+void BackendClient::sendLogout(const QString &accessToken, std::function<void(bool ended)> done)
+{
+    // Only the session that was signed out: the person may have signed in again since,
+    // here or elsewhere, and those sessions are theirs to keep.
+    postAuth(QStringLiteral("/auth/v1/logout"), "scope=local", {}, accessToken,
+             [done = std::move(done)](const Answer &answer) {
+                 done(answer.answered && (isSuccess(answer.status) || answer.status == 401 || answer.status == 403 ||
+                                          answer.status == 404));
+             });
+}
+
+void BackendClient::retryRevocation()
+{
+    if (m_pendingRevocations.isEmpty() || m_revoking)
+        return;
+    m_revoking = true;
+    const BackendSession ending = m_pendingRevocations.first();
+    const QString refreshToken = ending.refreshToken;
+    if (!ending.expiresWithin(m_clock.now(), kExpiryMargin)) {
+        sendLogout(ending.accessToken, [this, refreshToken](bool ended) { settleRevocation(refreshToken, ended); });
+        return;
+    }
+    // The access token has expired, and the service would take its logout as done
+    // while the refresh token stays valid: renew first, then end what was renewed.
+    const QJsonObject body{{QStringLiteral("refresh_token"), refreshToken}};
+    postAuth(QStringLiteral("/auth/v1/token"), "grant_type=refresh_token", body, {},
+             [this, refreshToken](const Answer &answer) {
+                 const BackendResult<BackendSession> renewed =
+                     sessionFromAnswer(answer.failure(), answer.body, m_clock.now());
+                 if (const auto *session = std::get_if<BackendSession>(&renewed)) {
+                     // The renewal replaced the refresh token: the new one is what must end.
+                     settleRevocation(refreshToken, false, *session);
+                     m_revoking = true;
+                     sendLogout(session->accessToken,
+                                [this, next = session->refreshToken](bool ended) { settleRevocation(next, ended); });
+                     return;
+                 }
+                 // A refresh token the service refuses can no longer sign anybody in.
+                 settleRevocation(refreshToken, std::get<BackendError>(renewed).isRefreshTokenRefused());
+             });
+}
+
+void BackendClient::settleRevocation(const QString &refreshToken, bool ended,
+                                     const std::optional<BackendSession> &renewed)
+{
+    m_revoking = false;
+    for (qsizetype i = 0; i < m_pendingRevocations.size(); ++i) {
+        if (m_pendingRevocations[i].refreshToken != refreshToken)
+            continue;
+        if (renewed)
+            m_pendingRevocations[i] = *renewed;
+        else if (ended)
+            m_pendingRevocations.removeAt(i);
+        break;
+    }
+    if (ended && !m_pendingRevocations.isEmpty())
+        retryRevocation(); // the next one, while the service answers
 }
 
 void BackendClient::setSession(const std::optional<BackendSession> &session)

@@ -118,8 +118,15 @@ public:
     // Ends every session of the person at the service (global scope) and drops the
     // client's session, which happens whatever the service answers. Answers 401,
     // 403 and 404 mean the session had already ended and count as success. Code
-    // exchanges still under way install nothing.
+    // exchanges still under way install nothing. When the service could not be told
+    // (no answer, a server error) the completion gets that error and the ending stays
+    // pending: it is sent again, for that session alone (a sign-in since is left
+    // alone), when the service next answers a request, with a token renewed through
+    // the ended session's refresh token once its access token has expired, until the
+    // service takes it or refuses that refresh token.
     void signOut(QObject *context, BackendCompletion<BackendDone> completion);
+    // A sign-out the service has not taken yet.
+    bool hasPendingRevocation() const { return !m_pendingRevocations.isEmpty(); }
 
     // The session as held, not renewed.
     const std::optional<BackendSession> &session() const { return m_session; }
@@ -148,6 +155,9 @@ signals:
     // The auth service refused the refresh token for good and the session was
     // dropped (after sessionChanged and after the waiting completions).
     void sessionExpired();
+    // The service answered a request with something other than a server error: it
+    // is reachable, whatever the desktop's network report says.
+    void serviceAnswered();
 
 private:
     struct Answer;
@@ -169,6 +179,12 @@ private:
     void sendRest(const RestRequest &request, bool single, QObject *context, BackendCompletion<QJsonValue> completion);
     void replaceSession(const std::optional<BackendSession> &session);
     void finishRefresh(quint64 generation, const Answer &answer);
+    // Sends the logout of the one session of a token that has been dropped; done(true)
+    // once the service has ended it (or it had ended already).
+    void sendLogout(const QString &accessToken, std::function<void(bool ended)> done);
+    void retryRevocation();
+    // The pending sign-out of this refresh token is over: taken, or replaced by renewed.
+    void settleRevocation(const QString &refreshToken, bool ended, const std::optional<BackendSession> &renewed = {});
 
     template <typename T> static void later(QObject *context, BackendCompletion<T> completion, BackendResult<T> result);
 
@@ -189,6 +205,8 @@ private:
         BackendError error;
     };
     std::optional<RefreshFailure> m_refreshFailure; // the last renewal failed for a passing reason
+    QList<BackendSession> m_pendingRevocations;     // signed out here, not yet at the service, oldest first
+    bool m_revoking = false;
 };
 
 // url with every "prompt" query item removed and "prompt=select_account" appended

@@ -4,6 +4,8 @@
 #include "backend/RestQuery.h"
 #include "platform/Log.h"
 
+#include <algorithm>
+
 #include <QJsonDocument>
 #include <QMetaObject>
 #include <QWebSocket>
@@ -78,9 +80,14 @@ void RealtimeChannel::subscribe(QObject *context, BackendCompletion<BackendDone>
         return;
     }
     m_subscribeWaiters.append({context, std::move(completion)});
-    if (m_wantsJoin)
-        return; // a join or a rejoin is already on its way; this waiter gets its outcome
+    if (m_wantsJoin) {
+        // A join or a rejoin is already on its way; this waiter gets its outcome. A
+        // connection waiting out its backoff is tried again now.
+        m_client.reconnectNow();
+        return;
+    }
     m_wantsJoin = true;
+    m_gaveUp = false;
     m_retries = 0;
     setState(State::Joining);
     m_client.requestJoin(this);
@@ -122,6 +129,7 @@ void RealtimeChannel::finishLeaving()
     const bool wasEnded = m_ended;
     m_ended = true;
     m_wantsJoin = false;
+    m_gaveUp = false;
     m_rejoinTimer.reset();
     m_joinRef.clear();
     ++m_joinAttempt;
@@ -142,6 +150,7 @@ RealtimeClient::RealtimeClient(BackendClient &client, Scheduler &scheduler, Real
     , m_options(options)
 {
     connect(&m_client, &BackendClient::sessionChanged, this, &RealtimeClient::onSessionChanged);
+    connect(&m_client, &BackendClient::serviceAnswered, this, &RealtimeClient::onServiceAnswered);
 }
 
 RealtimeClient::~RealtimeClient()
@@ -313,8 +322,9 @@ void RealtimeClient::scheduleRejoin(RealtimeChannel *channel)
     if (!channel->m_wantsJoin)
         return;
     if (channel->m_retries >= m_options.maxRetryAttempts) {
-        TAMLO_DEBUG(QStringLiteral("[Realtime] gave up joining %1").arg(channel->topic()));
+        TAMLO_DEBUG(QStringLiteral("[Realtime] gave up joining %1 until the session changes").arg(channel->topic()));
         channel->m_wantsJoin = false;
+        channel->m_gaveUp = true;
         channel->deliverOutcome(BackendError::network(QNetworkReply::OperationCanceledError));
         return;
     }
@@ -419,6 +429,7 @@ void RealtimeClient::onOpened()
     m_connectTimeout.reset();
     m_reconnectTimer.reset();
     m_reconnectAttempts = 0;
+    m_mayReconnectEarly = false;
     m_pendingHeartbeat.reset();
     setStatus(Status::Connected);
     m_heartbeatTimer = m_scheduler.schedule(m_options.heartbeatInterval, true, this, [this] { heartbeat(); });
@@ -476,18 +487,41 @@ void RealtimeClient::onClosed()
         m_reconnectAttempts = 0;
         return;
     }
-    if (m_reconnectAttempts >= m_options.maxRetryAttempts) {
-        TAMLO_DEBUG(QStringLiteral("[Realtime] gave up reconnecting"));
-        m_reconnectAttempts = 0;
-        for (RealtimeChannel *channel : waiting)
-            channel->m_wantsJoin = false;
-        return;
-    }
+    // However long the service stays away, a wanted channel is never given up: the
+    // wait grows instead.
     ++m_reconnectAttempts;
-    m_reconnectTimer = m_scheduler.schedule(m_options.reconnectDelay, false, this, [this] {
+    const Scheduler::Duration wait = reconnectWait(m_reconnectAttempts);
+    m_mayReconnectEarly = wait > m_options.reconnectDelay;
+    TAMLO_DEBUG(QStringLiteral("[Realtime] reconnecting in %1 ms").arg(wait.count()));
+    m_reconnectTimer = m_scheduler.schedule(wait, false, this, [this] {
         if (m_status == Status::Disconnected)
             connectSocket();
     });
+}
+
+Scheduler::Duration RealtimeClient::reconnectWait(int attempt) const
+{
+    Scheduler::Duration wait = m_options.reconnectDelay;
+    for (int step = 1; step < attempt && wait < m_options.maxReconnectDelay; ++step)
+        wait *= 2;
+    return std::min(wait, m_options.maxReconnectDelay);
+}
+
+void RealtimeClient::reconnectNow()
+{
+    if (m_status != Status::Disconnected || !isReconnectPending())
+        return;
+    m_reconnectTimer.reset();
+    m_mayReconnectEarly = false;
+    connectSocket();
+}
+
+void RealtimeClient::onServiceAnswered()
+{
+    // The backend answers again: a long backoff is cut short, once per wait, so that a
+    // service whose realtime part stays down is not asked on every other call.
+    if (m_mayReconnectEarly)
+        reconnectNow();
 }
 
 void RealtimeClient::closeSocket()
@@ -497,6 +531,7 @@ void RealtimeClient::closeSocket()
     m_heartbeatTimer.reset();
     m_pendingHeartbeat.reset();
     m_reconnectAttempts = 0;
+    m_mayReconnectEarly = false;
     m_joinedAs.reset();
     if (QWebSocket *socket = std::exchange(m_socket, nullptr)) {
         TAMLO_DEBUG(QStringLiteral("[Realtime] closing the connection"));
@@ -617,13 +652,28 @@ void RealtimeClient::onSessionChanged()
         endAllChannels();
         return;
     }
-    if (!session || m_status != Status::Connected)
+    if (!session)
+        return;
+    if (m_status == Status::Disconnected) {
+        // A new token often follows the network's return: try at once.
+        reconnectNow();
+        return;
+    }
+    if (m_status != Status::Connected)
         return;
     m_joinedAs = user;
     for (RealtimeChannel *channel : QList<RealtimeChannel *>(m_channels)) {
-        if (channel->m_state == RealtimeChannel::State::Joined)
+        if (channel->m_state == RealtimeChannel::State::Joined) {
             push(channel->topic(), QStringLiteral("access_token"),
                  {{QStringLiteral("access_token"), session->accessToken}}, channel->m_joinRef);
+        } else if (channel->m_gaveUp && !channel->m_ended && channel->m_state == RealtimeChannel::State::Errored) {
+            // Its joins were refused with the old token; the new one may be taken.
+            channel->m_gaveUp = false;
+            channel->m_wantsJoin = true;
+            channel->m_retries = 0;
+            channel->setState(RealtimeChannel::State::Joining);
+            requestJoin(channel);
+        }
     }
 }
 

@@ -27,9 +27,10 @@ class RealtimeClient;
 struct RealtimeOptions
 {
     Scheduler::Duration heartbeatInterval = seconds(25); // a heartbeat on "phoenix"
-    Scheduler::Duration reconnectDelay = seconds(7);     // before reconnecting or rejoining
+    Scheduler::Duration reconnectDelay = seconds(7);     // before rejoining, and before the first reconnect
+    Scheduler::Duration maxReconnectDelay = seconds(60); // the reconnect wait doubles up to this
     Scheduler::Duration timeout = seconds(10);           // opening, joining, leaving
-    int maxRetryAttempts = 5;                            // reconnects or rejoins in a row, then it gives up
+    int maxRetryAttempts = 5;                            // refused rejoins in a row before it waits
 };
 
 // One channel of the realtime service: the topic "realtime:<name>" with the row
@@ -63,9 +64,10 @@ public:
     // Connects if needed and joins with the session's access token (the public key
     // while nobody is signed in). The completion gets the outcome of the first
     // attempt: joined, refused (ChannelRefused), timed out or unreachable (Network).
-    // After a failure, an error from the service or a dropped connection the
-    // channel rejoins on its own after the reconnect delay, at most
-    // maxRetryAttempts times in a row.
+    // After a dropped connection the channel joins again with the reconnect, however
+    // long the service stays away. After a refused or unanswered join it rejoins on
+    // its own after the reconnect delay, at most maxRetryAttempts times in a row;
+    // then it waits for the next change of the sign-in session.
     void subscribe(QObject *context, BackendCompletion<BackendDone> completion);
 
     // Leaves the topic and ends the channel. The completion runs once the service
@@ -104,6 +106,7 @@ private:
     State m_state = State::Closed;
     QJsonArray m_postgresChanges;
     bool m_wantsJoin = false; // subscribed and not left: join (again) when possible
+    bool m_gaveUp = false;    // the rejoins were refused in a row: join again on a new session
     bool m_ended = false;
     QString m_joinRef; // the ref of the join that is on its way or succeeded
     quint64 m_joinAttempt = 0;
@@ -120,10 +123,14 @@ private:
 // It connects on the first subscription and closes when the last channel has left.
 // While open it sends a heartbeat on "phoenix" every heartbeatInterval; a heartbeat
 // still unanswered at the next one counts as a dead connection. A connection that
-// drops is reopened after reconnectDelay (at most maxRetryAttempts failures in a
-// row) and its channels join again. A renewed access token is handed to the joined
-// channels; when the session is lost, or another person signs in, the connection
-// closes and every channel ends, since they were joined as someone who is gone.
+// drops is reopened after reconnectDelay, and while it stays unreachable the wait
+// doubles up to maxReconnectDelay; it keeps trying as long as a channel wants to
+// be joined, and its channels join again once it is open. An answer of the
+// backend to any other call, or a change of the sign-in session, cuts a long wait
+// short. A renewed access token is handed to the joined channels (and channels
+// whose joins were refused try again); when the session is lost, or another person
+// signs in, the connection closes and every channel ends, since they were joined
+// as someone who is gone.
 //
 // Every wait goes through the Scheduler. Completions run on the main thread after
 // the starting call returned. Nothing logs the address's query or a token.
@@ -184,6 +191,11 @@ private:
     void endAllChannels();
     void setStatus(Status status);
     bool isReconnectPending() const;
+    // The wait before the given reconnect attempt (1 for the first after a drop).
+    Scheduler::Duration reconnectWait(int attempt) const;
+    // Reconnects at once instead of waiting out the backoff.
+    void reconnectNow();
+    void onServiceAnswered();
 
     // Sends a frame; the reply (or "timeout", or "closed" when the connection drops)
     // goes to onReply.
@@ -203,7 +215,8 @@ private:
     std::unique_ptr<ScheduledTask> m_reconnectTimer;
     std::optional<QString> m_pendingHeartbeat;
     int m_reconnectAttempts = 0;
-    bool m_closing = false; // onClosed is settling the channels
+    bool m_mayReconnectEarly = false; // the pending reconnect waits longer than reconnectDelay
+    bool m_closing = false;           // onClosed is settling the channels
     quint64 m_ref = 0;
     QHash<QString, std::shared_ptr<Pending>> m_pending;
     QList<RealtimeChannel *> m_channels;

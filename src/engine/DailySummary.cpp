@@ -1,5 +1,7 @@
 #include "engine/DailySummary.h"
 
+#include "engine/SessionFigures.h"
+
 #include <algorithm>
 
 namespace tamlo {
@@ -39,12 +41,13 @@ void DailySummaryViewModel::calculateSummary(const AppTrackerInterface &tracker,
     summary.date = today.startOfDay().toUTC();
 
     const LocalDaySpan span = localDaySpan(today);
+    QList<FocusSession> todays;
     for (const FocusSession &session : engine.sessionHistory()) {
         if (span.contains(session.startTime))
-            summary.totalFocusTime += session.activeDuration;
+            todays.append(session);
     }
-    if (sessionActive)
-        summary.totalFocusTime += engine.elapsedSeconds();
+    // The running session counts with the focus time it will be saved with.
+    summary.totalFocusTime = todaysFocusSeconds(todays, &engine, now);
 
     const QList<TrackedApp> apps = tracker.trackedApps();
     const TrackedApp *longest = nullptr;

@@ -28,6 +28,7 @@ class FocusEngineInterface : public QObject
     Q_PROPERTY(QList<tamlo::FocusSession> sessionHistory READ sessionHistory NOTIFY sessionHistoryChanged)
     Q_PROPERTY(bool isSessionActive READ isSessionActive NOTIFY isSessionActiveChanged)
     Q_PROPERTY(double elapsedSeconds READ elapsedSeconds NOTIFY elapsedSecondsChanged)
+    Q_PROPERTY(double activeSeconds READ activeSeconds NOTIFY activeSecondsChanged)
     Q_PROPERTY(tamlo::FocusLevel focusLevel READ focusLevel NOTIFY focusLevelChanged)
     Q_PROPERTY(bool plateau READ plateau NOTIFY plateauChanged)
     Q_PROPERTY(std::optional<QDateTime> deep1ReachedTime READ deep1ReachedTime NOTIFY deep1ReachedTimeChanged)
@@ -59,6 +60,10 @@ public:
     virtual bool isSessionActive() const = 0;
     // Unweighted seconds counted in the running session (pauses excluded).
     virtual double elapsedSeconds() const = 0;
+    // The running (or paused) session's focus time: its weighted active seconds, which
+    // set its level and its countdown and become its saved duration. Every view shows
+    // a session's duration as this (engine/SessionFigures.h).
+    virtual double activeSeconds() const = 0;
     virtual FocusLevel focusLevel() const = 0;
     // The plateau hint: true for one tick at most once a calendar day.
     virtual bool plateau() const = 0;
@@ -118,6 +123,7 @@ signals:
     void sessionHistoryChanged();
     void isSessionActiveChanged();
     void elapsedSecondsChanged();
+    void activeSecondsChanged();
     void focusLevelChanged();
     void plateauChanged();
     void deep1ReachedTimeChanged();

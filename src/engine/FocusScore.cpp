@@ -7,6 +7,11 @@
 
 namespace tamlo {
 
+bool FocusScoreData::hasScore() const
+{
+    return overallScore != 0 || !(hoursTracked == 0);
+}
+
 Color FocusScoreData::color() const
 {
     if (overallScore >= 80 && overallScore <= 100)

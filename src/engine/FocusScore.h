@@ -25,6 +25,10 @@ struct FocusScoreData
 
     // The band colour of overallScore.
     Color color() const;
+    // A day with something to score: a score, or tracked hours (a value that is not
+    // a number counts as something). Every view shows a day without one as no
+    // score ("—"), never as a 0 in the lowest band.
+    bool hasScore() const;
 
     friend bool operator==(const FocusScoreData &, const FocusScoreData &) = default;
 };

@@ -83,8 +83,7 @@ FocusViewModel::FocusViewModel(Services services, std::unique_ptr<InputActivityM
     , m_scheduler(services.scheduler)
     , m_store(services.store)
     , m_cloud(services.cloud)
-    , m_notificationCenter(services.notificationCenter ? services.notificationCenter
-                                                       : &NotificationCenter::defaultCenter())
+    , m_notificationCenter(&services.notificationCenter)
     , m_inputMonitor(std::move(inputMonitor))
 {
     const QDateTime now = m_clock.now();
@@ -291,6 +290,12 @@ void FocusViewModel::syncSessionsForNewUser()
 {
     if (!m_cloud.isAuthenticated())
         return;
+    // A sign-in starts the launch sync too; when it began while the history loaded,
+    // its fetch brings the same sessions, and one is enough.
+    if (m_isSyncDataOnLaunchRunning) {
+        TAMLO_DEBUG(QStringLiteral("[FocusViewModel] Cloud fetch left to the launch sync that is running"));
+        return;
+    }
     const QDateTime since = calendarDaysBefore(m_clock.now(), kHistoryDays);
     const qint64 epoch = m_store.authEpoch();
     m_cloud.fetchFocusSessions(since, kCloudFetchLimit, this, [this, epoch](const QList<FocusSession> &cloud) {
@@ -422,7 +427,7 @@ void FocusViewModel::tick()
     const double w = category && isHalfWeightCategory(*category) ? d * 0.5 : d;
 
     setElapsedSeconds(m_elapsedSeconds + d);
-    m_activeSeconds += w;
+    setActiveSeconds(m_activeSeconds + w);
 
     if (category) {
         m_activityBreakdown[*category] += d;
@@ -431,6 +436,8 @@ void FocusViewModel::tick()
 
     if (name && !isSystemProcessName(*name)) {
         m_appUsage[*name] += d;
+        if (!onSite && category && !m_usageKeyCategories.contains(*name))
+            m_usageKeyCategories.insert(*name, *category);
         emit currentSessionAppUsageChanged();
     }
 
@@ -470,7 +477,7 @@ void FocusViewModel::tick()
 void FocusViewModel::startSessionAt(const QDateTime &now)
 {
     m_sessionStartTime = now;
-    m_activeSeconds = 0;
+    setActiveSeconds(0);
     setElapsedSeconds(0);
     m_maxLevelReached = FocusLevel::warmUp;
     m_currentSessionFinalized = false;
@@ -481,6 +488,7 @@ void FocusViewModel::startSessionAt(const QDateTime &now)
     captureSessionLocation();
     setActivityBreakdown({});
     setAppUsage({});
+    m_usageKeyCategories.clear();
     setTimeToNextLevel(std::nullopt);
     setFocusLevel(FocusLevel::warmUp);
     setIsSessionActive(true);
@@ -627,7 +635,8 @@ void FocusViewModel::checkContinuationWindow()
 // ---------------------------------------------------------------------------------
 // Ending and saving
 
-void FocusViewModel::saveCurrentSessionAt(const QDateTime &end, const QDateTime &now)
+void FocusViewModel::saveCurrentSessionAt(const QDateTime &end, const QDateTime &now,
+                                          SessionPersistenceManagerInterface::SaveOutcome outcome)
 {
     log::print(QStringLiteral("💾 [FocusViewModel] saveCurrentSession() called"));
     if (!m_sessionStartTime) {
@@ -639,7 +648,8 @@ void FocusViewModel::saveCurrentSessionAt(const QDateTime &end, const QDateTime 
     FocusSession session;
     session.id = newUuid();
     session.startTime = start;
-    session.endTime = end;
+    // A wall clock set back during the session must not end it before it began.
+    session.endTime = std::max(end, start);
     session.activeDuration = m_activeSeconds;
     if (m_deep1ReachedTime)
         session.timeToDeep1 = secondsBetween(start, *m_deep1ReachedTime);
@@ -648,7 +658,7 @@ void FocusViewModel::saveCurrentSessionAt(const QDateTime &end, const QDateTime 
     if (!m_appUsage.isEmpty())
         session.appUsageBreakdown = m_appUsage;
     session.location = m_sessionLocationDisplayString;
-    const double wall = secondsBetween(start, end);
+    const double wall = secondsBetween(start, session.endTime);
     session.wasFragmented = m_sessionBreakCount == 0 && wall > 0 && m_activeSeconds / wall < kFragmentedRatio;
     session.breakTime = m_totalBreakTime;
     session.breakCount = m_sessionBreakCount;
@@ -676,7 +686,7 @@ void FocusViewModel::saveCurrentSessionAt(const QDateTime &end, const QDateTime 
 
     log::print(QStringLiteral("💾 [FocusViewModel] Calling saveAndSyncSession..."));
     // The store deletes the checkpoint once the session is in its file.
-    m_store.saveAndSyncSession(session, false);
+    m_store.saveAndSyncSession(session, false, std::move(outcome));
     m_lastCheckpointTime.reset();
 
     if (m_onSessionEnd)
@@ -704,7 +714,7 @@ std::optional<QString> FocusViewModel::topUsageKey() const
 std::pair<std::optional<AppCategory>, std::optional<QString>> FocusViewModel::primaryCategoryAndApp() const
 {
     if (const std::optional<QString> top = topUsageKey())
-        return {categorizeUsageKey(*top), *top};
+        return {usageKeyCategory(*top), *top};
     if (m_appTracker) {
         if (const std::optional<TrackedApp> app = m_appTracker->currentApp())
             return {app->category, app->name};
@@ -715,12 +725,22 @@ std::pair<std::optional<AppCategory>, std::optional<QString>> FocusViewModel::pr
 std::optional<AppCategory> FocusViewModel::categoryForUsageKey(const std::optional<QString> &key) const
 {
     if (key)
-        return categorizeUsageKey(*key);
+        return usageKeyCategory(*key);
     if (m_appTracker) {
         if (const std::optional<TrackedApp> app = m_appTracker->currentApp())
             return app->category;
     }
     return std::nullopt;
+}
+
+AppCategory FocusViewModel::usageKeyCategory(const QString &key) const
+{
+    // The rules decide; where the name alone knows nothing (a generic name such as
+    // "Terminal"), the category the application had in front by its desktop id.
+    const AppCategory byRules = categorizeUsageKey(key);
+    if (byRules != AppCategory::other)
+        return byRules;
+    return m_usageKeyCategories.value(key, AppCategory::other);
 }
 
 void FocusViewModel::saveCheckpointAt(const QDateTime &now)
@@ -769,11 +789,26 @@ void FocusViewModel::endCurrentSessionIfActive()
     }
     log::print(QStringLiteral("✅ [FocusViewModel] Session qualifies for save, finalizing..."));
     m_currentSessionFinalized = true;
-    saveCurrentSessionAt(now, now);
+    // What became of it is said once the store knows.
+    saveCurrentSessionAt(now, now, [](SessionPersistenceManagerInterface::SaveResult result, const QString &problem) {
+        switch (result) {
+        case SessionPersistenceManagerInterface::SaveResult::saved:
+            log::print(QStringLiteral("✅ [FocusViewModel] Session ended and saved"));
+            break;
+        case SessionPersistenceManagerInterface::SaveResult::keptSealed:
+            log::print(QStringLiteral("⚠️ [FocusViewModel] Session ended and kept sealed until the session key can "
+                                      "be had (") +
+                       problem + u')');
+            break;
+        case SessionPersistenceManagerInterface::SaveResult::notSaved:
+            log::print(QStringLiteral("❌ [FocusViewModel] Session ended but not saved (") + problem + u')');
+            break;
+        }
+    });
 
     // The program is about to stop: only what a second call would test is reset.
     m_sessionStartTime.reset();
-    m_activeSeconds = 0;
+    setActiveSeconds(0);
     setElapsedSeconds(0);
     setIsSessionActive(false);
     setPlateau(false);
@@ -782,13 +817,12 @@ void FocusViewModel::endCurrentSessionIfActive()
     m_timeInDeep2Deep3 = 0;
     setDeep1ReachedTime(std::nullopt);
     m_maxLevelReached = FocusLevel::idle;
-    log::print(QStringLiteral("✅ [FocusViewModel] Session ended and saved"));
 }
 
 void FocusViewModel::resetSessionState()
 {
     m_sessionStartTime.reset();
-    m_activeSeconds = 0;
+    setActiveSeconds(0);
     setElapsedSeconds(0);
     setIsSessionActive(false);
     setPlateau(false);
@@ -796,6 +830,7 @@ void FocusViewModel::resetSessionState()
     m_deep2Deep3StartTime.reset();
     setActivityBreakdown({});
     setAppUsage({});
+    m_usageKeyCategories.clear();
     setTimeToNextLevel(std::nullopt);
     m_timeInDeep2Deep3 = 0;
     setDeep1ReachedTime(std::nullopt);
@@ -855,6 +890,12 @@ void FocusViewModel::setElapsedSeconds(double value)
 {
     m_elapsedSeconds = value;
     emit elapsedSecondsChanged();
+}
+
+void FocusViewModel::setActiveSeconds(double value)
+{
+    m_activeSeconds = value;
+    emit activeSecondsChanged();
 }
 
 void FocusViewModel::setFocusLevel(FocusLevel level)

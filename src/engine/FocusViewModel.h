@@ -13,6 +13,7 @@
 #include "tracking/WebsiteTrackingInterface.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMetaObject>
@@ -45,8 +46,8 @@ public:
         Scheduler &scheduler;
         SessionPersistenceManagerInterface &store;
         SessionFetchInterface &cloud;
-        // Where "AuthManager.effectiveUserDidChange" is observed; the default centre when absent.
-        NotificationCenter *notificationCenter = nullptr;
+        // Where "AuthManager.effectiveUserDidChange" is observed.
+        NotificationCenter &notificationCenter;
     };
 
     // Tuning constants, in seconds unless stated.
@@ -68,6 +69,7 @@ public:
     QList<FocusSession> sessionHistory() const override { return m_sessionHistory; }
     bool isSessionActive() const override { return m_isSessionActive; }
     double elapsedSeconds() const override { return m_elapsedSeconds; }
+    double activeSeconds() const override { return m_activeSeconds; }
     FocusLevel focusLevel() const override { return m_focusLevel; }
     bool plateau() const override { return m_plateau; }
     std::optional<QDateTime> deep1ReachedTime() const override { return m_deep1ReachedTime; }
@@ -114,7 +116,6 @@ public:
     // --- Internal state, read by tests and diagnostics ------------------------------
 
     std::optional<QDateTime> sessionStartTime() const override { return m_sessionStartTime; }
-    double activeSeconds() const { return m_activeSeconds; }
     FocusLevel maxLevelReached() const { return m_maxLevelReached; }
     std::optional<QDateTime> deep2Deep3StartTime() const { return m_deep2Deep3StartTime; }
     double timeInDeep2Deep3() const { return m_timeInDeep2Deep3; }
@@ -145,12 +146,16 @@ private:
     void updateFocusLevelAt(const QDateTime &now);
     bool plateauShownOnDayOf(const QDateTime &now) const;
     void startSessionAt(const QDateTime &now);
-    void saveCurrentSessionAt(const QDateTime &end, const QDateTime &now);
+    void saveCurrentSessionAt(const QDateTime &end, const QDateTime &now,
+                              SessionPersistenceManagerInterface::SaveOutcome outcome = {});
     void saveCheckpointAt(const QDateTime &now);
     void recordAppSwitch();
     void resetSessionState();
     std::pair<std::optional<AppCategory>, std::optional<QString>> primaryCategoryAndApp() const;
     std::optional<AppCategory> categoryForUsageKey(const std::optional<QString> &key) const;
+    // A usage key's category: the rules', else (when they say Other) the one its
+    // application had in front.
+    AppCategory usageKeyCategory(const QString &key) const;
 
     // Inputs.
     void handleUserChange(const Notification &notification);
@@ -176,6 +181,7 @@ private:
     // Published setters: each emits its signal on every call.
     void setIsSessionActive(bool value);
     void setElapsedSeconds(double value);
+    void setActiveSeconds(double value);
     void setFocusLevel(FocusLevel level);
     void setPlateau(bool value);
     void setDeep1ReachedTime(std::optional<QDateTime> value);
@@ -206,6 +212,9 @@ private:
     QList<FocusSession> m_sessionHistory;
     QMap<AppCategory, double> m_activityBreakdown;
     QMap<QString, double> m_appUsage;
+    // The category each application key of the usage map had in front (found with
+    // its desktop id, which the key, a name, no longer carries).
+    QHash<QString, AppCategory> m_usageKeyCategories;
     std::optional<double> m_timeToNextLevel;
     std::optional<QString> m_effectiveDisplayName;
     std::optional<AppCategory> m_effectiveDisplayCategory;

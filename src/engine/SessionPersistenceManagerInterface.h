@@ -41,13 +41,23 @@ public:
     // person changed since epoch was read.
     virtual void mergeCloudSessions(const QList<FocusSession> &cloud, qint64 epoch) = 0;
 
+    // What became of a finished session handed to the store.
+    enum class SaveResult {
+        saved,      // in the active person's session file
+        keptSealed, // sealed in a waiting file until the session key can be had; it joins the file then
+        notSaved,   // in memory only, written with the next save that succeeds
+    };
+    // Told on the main thread once the store knows; problem says why it is not saved.
+    using SaveOutcome = std::function<void(SaveResult result, const QString &problem)>;
+
     // Appends one finished session to the file (never rewriting the list from the
     // caller's copy), then uploads it and, unless isRecovered, announces it with
-    // "SessionPersistenceManager.sessionSaved". Returns at once. Once the running
-    // session is in the file, its checkpoints are deleted wherever they were written,
-    // so none survives to be recovered as a second copy; a session that could not be
-    // written keeps its checkpoint.
-    virtual void saveAndSyncSession(const FocusSession &session, bool isRecovered) = 0;
+    // "SessionPersistenceManager.sessionSaved". Returns at once; outcome (may be
+    // empty) learns what became of it. Once the running session is in the file, its
+    // checkpoints are deleted wherever they were written, so none survives to be
+    // recovered as a second copy; a session that could not be written keeps its
+    // checkpoint.
+    virtual void saveAndSyncSession(const FocusSession &session, bool isRecovered, SaveOutcome outcome) = 0;
 
     // Replaces the running session's checkpoint. Returns at once; the write is
     // queued behind earlier writes and dropped when another person is active by then.

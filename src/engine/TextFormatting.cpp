@@ -3,6 +3,10 @@
 #include "platform/Numeric.h"
 
 #include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstdio>
 
 namespace tamlo {
 
@@ -57,11 +61,41 @@ QString formatElapsedTime(double seconds)
     return QStringLiteral("%1h %2m %3s").arg(p.hours).arg(p.minutes).arg(p.seconds);
 }
 
-QString formatTimeRange(const QDateTime &start, const QDateTime &end)
+QString formatTimeOfDay(const QDateTime &moment)
 {
     const QLocale locale;
-    return locale.toString(start.toLocalTime().time(), QLocale::ShortFormat) + QStringLiteral(" - ") +
-           locale.toString(end.toLocalTime().time(), QLocale::ShortFormat);
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
+    format.remove(seconds);
+    return locale.toString(moment.toLocalTime().time(), format);
+}
+
+QString formatTimeRange(const QDateTime &start, const QDateTime &end)
+{
+    return formatTimeOfDay(start) + QStringLiteral(" \u2013 ") + formatTimeOfDay(end);
+}
+
+QString formatFigure(const char *format, double value)
+{
+    // C's formatter, not Qt's: Qt rounds exact halves away from zero.
+    char text[64];
+    std::snprintf(text, sizeof text, format, std::isfinite(value) ? value : 0.0);
+    return QString::fromLatin1(text);
+}
+
+QString formatPercent(double percent)
+{
+    return formatFigure("%.0f%%", percent);
+}
+
+QString formatSignedPercent(double percent)
+{
+    return formatFigure("%+.0f%%", percent);
+}
+
+QString countText(qint64 count, const QString &singular, const QString &plural)
+{
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? singular : plural);
 }
 
 LinearGradient focusLevelGradient(FocusLevel level)

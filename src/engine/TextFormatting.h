@@ -20,9 +20,24 @@ QString formatClockTime(double seconds);
 // "1m 5s", "1h 2m 5s"; negative values keep their sign in every part.
 QString formatElapsedTime(double seconds);
 
-// Both clock times in the short time format of the current locale and the local
-// time zone, joined by " - ".
+// A clock time of day in the current locale's short time format and the local time
+// zone, to the minute: "9:05 AM" (a locale whose short format has seconds, like C's,
+// loses them: "09:05"). Every view writes session times with it.
+QString formatTimeOfDay(const QDateTime &moment);
+
+// Both clock times as formatTimeOfDay writes them, joined by " – " (an en dash).
 QString formatTimeRange(const QDateTime &start, const QDateTime &end);
+
+// Figures as C's printf writes them, so every view rounds alike: the binary value
+// decides, and an exact half goes to the even neighbour (62.5 reads 62, 33.5 reads
+// 34). format takes one double; a value that is not finite prints as 0.
+QString formatFigure(const char *format, double value);
+// A whole percentage: "62%".
+QString formatPercent(double percent);
+// A whole percentage with its sign always shown: "+12%", "-40%", "+0%".
+QString formatSignedPercent(double percent);
+// A count and its noun, singular for exactly one: "1 session", "3 sessions".
+QString countText(qint64 count, const QString &singular, const QString &plural);
 
 // The colours of a level's gradient, from the leading to the trailing edge.
 LinearGradient focusLevelGradient(FocusLevel level);

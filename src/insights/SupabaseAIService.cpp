@@ -1,6 +1,5 @@
 #include "insights/SupabaseAIService.h"
 
-#include "account/AuthManager.h"
 #include "account/AuthManagerSessionInterface.h"
 #include "backend/BackendClient.h"
 #include "backend/BackendSettings.h"
@@ -136,11 +135,6 @@ struct SupabaseAIService::Call
     Completion completion;
     bool finished = false;
 };
-
-SupabaseAIService::AccountProvider SupabaseAIService::sharedAccount()
-{
-    return []() -> AuthManagerSessionInterface * { return AuthManager::shared(); };
-}
 
 SupabaseAIService::SupabaseAIService(Services services, QString functionName, double minRequestInterval,
                                      QObject *parent)

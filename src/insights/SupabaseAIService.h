@@ -105,13 +105,10 @@ public:
     struct Services
     {
         const Clock &clock;
-        Scheduler &scheduler; // the throttle's waits
-        AccountProvider account = sharedAccount();
+        Scheduler &scheduler;    // the throttle's waits
+        AccountProvider account; // the program's account, looked up at each use
         int transferLimitMs = kTransferLimitMs;
     };
-
-    // AuthManager::shared(), looked up at each use.
-    static AccountProvider sharedAccount();
 
     explicit SupabaseAIService(Services services, QString functionName = kDefaultFunctionName,
                                double minRequestInterval = kDefaultMinRequestInterval, QObject *parent = nullptr);

@@ -8,6 +8,7 @@
 #include "location/PlaceCategorizer.h"
 #include "location/UserPlaceOverrideStore.h"
 #include "platform/Clock.h"
+#include "platform/Locations.h"
 #include "platform/Log.h"
 #include "platform/ReverseGeocoder.h"
 
@@ -47,6 +48,7 @@ void LocationCategorizationManager::launch(QObject *context,
                                            std::unique_ptr<LocationCaptureServiceInterface> captureService,
                                            std::unique_ptr<GooglePlacesClientInterface> placesClient,
                                            std::unique_ptr<ReverseGeocoder> geocoder, const Clock &clock,
+                                           const Locations &locations,
                                            std::function<void(std::unique_ptr<LocationCategorizationManager>)> keep)
 {
     struct Parts
@@ -59,10 +61,10 @@ void LocationCategorizationManager::launch(QObject *context,
         std::make_shared<Parts>(Parts{std::move(captureService), std::move(placesClient), std::move(geocoder)});
     QMetaObject::invokeMethod(
         context,
-        [parts, &clock, keep = std::move(keep)] {
+        [parts, &clock, locations, keep = std::move(keep)] {
             auto manager = std::make_unique<LocationCategorizationManager>(
                 std::move(parts->captureService), std::move(parts->placesClient), std::make_unique<PlaceCategorizer>(),
-                std::make_unique<LocationCacheStore>(clock), std::make_unique<UserPlaceOverrideStore>(),
+                std::make_unique<LocationCacheStore>(clock), std::make_unique<UserPlaceOverrideStore>(locations),
                 std::make_unique<DwellDetector>(clock), std::move(parts->geocoder), clock);
             const QPointer<LocationCategorizationManager> kept = manager.get();
             keep(std::move(manager));

@@ -16,6 +16,7 @@ class DwellDetectorInterface;
 class GooglePlacesClientInterface;
 class LocationCacheStoreInterface;
 class LocationCaptureServiceInterface;
+class Locations;
 class PlaceCategorizerInterface;
 class ReverseGeocoder;
 class UserPlaceOverrideStoreInterface;
@@ -61,12 +62,13 @@ public:
     ~LocationCategorizationManager() override;
 
     // Start-up's wiring: in a main-thread task (after the launch sequence) makes the
-    // categorizer, the cache and override stores and an empty dwell detector, builds the
-    // manager, hands it to keep and starts it. A failed start is only logged; the
-    // manager stays and receives no samples in this run.
+    // categorizer, the cache and override stores (the overrides in the product folder
+    // of locations) and an empty dwell detector, builds the manager, hands it to keep
+    // and starts it. A failed start is only logged; the manager stays and receives no
+    // samples in this run.
     static void launch(QObject *context, std::unique_ptr<LocationCaptureServiceInterface> captureService,
                        std::unique_ptr<GooglePlacesClientInterface> placesClient,
-                       std::unique_ptr<ReverseGeocoder> geocoder, const Clock &clock,
+                       std::unique_ptr<ReverseGeocoder> geocoder, const Clock &clock, const Locations &locations,
                        std::function<void(std::unique_ptr<LocationCategorizationManager>)> keep);
 
     // Published values.

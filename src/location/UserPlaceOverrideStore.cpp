@@ -29,10 +29,10 @@ QHash<QString, UserPlaceOverride> readFile(const QString &path)
 
 } // namespace
 
-UserPlaceOverrideStore::UserPlaceOverrideStore(QObject *parent)
+UserPlaceOverrideStore::UserPlaceOverrideStore(const Locations &locations, QObject *parent)
     : QObject(parent)
 {
-    const std::optional<QString> folder = Locations::current().ensureProductFolder();
+    const std::optional<QString> folder = locations.ensureProductFolder();
     if (!folder) {
         TAMLO_DEBUG(QStringLiteral("Place overrides: no product folder"));
         return;

@@ -11,6 +11,8 @@ class QFileSystemWatcher;
 
 namespace tamlo {
 
+class Locations;
+
 // The person's place overrides, read from "location_overrides.json" in the product
 // folder when the store is made and again whenever the file changes (it is watched, so
 // readers never touch the disk). The program never writes the file. A file that does
@@ -22,7 +24,8 @@ class UserPlaceOverrideStore final : public QObject, public UserPlaceOverrideSto
 public:
     static constexpr const char *kFileName = "location_overrides.json";
 
-    explicit UserPlaceOverrideStore(QObject *parent = nullptr);
+    // The overrides of the file in the product folder of locations.
+    explicit UserPlaceOverrideStore(const Locations &locations, QObject *parent = nullptr);
     // The overrides of the file at path (a file in a folder that exists).
     explicit UserPlaceOverrideStore(const QString &path, QObject *parent = nullptr);
     ~UserPlaceOverrideStore() override;

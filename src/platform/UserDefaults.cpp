@@ -3,8 +3,14 @@
 #include "platform/Locations.h"
 #include "platform/Numeric.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSettings>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tamlo {
 
@@ -16,7 +22,7 @@ class IniDefaultsStorage final : public DefaultsStorage
 {
 public:
     explicit IniDefaultsStorage(const QString &path)
-        : m_settings(path, QSettings::IniFormat)
+        : m_settings(madeOwnerOnly(path), QSettings::IniFormat)
     {}
 
     QVariant value(const QString &key) const override { return m_settings.value(key); }
@@ -27,6 +33,21 @@ public:
     void sync() override { m_settings.sync(); }
 
 private:
+    // The values include what the person's account holds (insight texts, analytics
+    // identifiers): the folder and the file are the owner's alone. The file is made
+    // owner-only before the first write, and each rewrite keeps its permissions.
+    static const QString &madeOwnerOnly(const QString &path)
+    {
+        makePrivateDirectory(QFileInfo(path).absolutePath());
+        const QByteArray native = QFile::encodeName(path);
+        const int fd = ::open(native.constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);
+            ::close(fd);
+        }
+        return path;
+    }
+
     QSettings m_settings;
 };
 

@@ -4,6 +4,7 @@
 #include "social/ActivityStatus.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QUuid>
 
@@ -35,7 +36,22 @@ struct FriendLiveActivity
     // focusing with a category; nothing otherwise.
     std::optional<QString> activityText() const;
 
+    // Written no more than kLiveStatusFreshSeconds before now (a moment ahead of now
+    // included): the friend's present status.
+    bool isCurrent(const QDateTime &now) const;
+    // The status as every view shows it now: offline (with nothing focused) once it
+    // is no longer current, as is.
+    FriendLiveActivity asOf(const QDateTime &now) const;
+
     friend bool operator==(const FriendLiveActivity &, const FriendLiveActivity &) = default;
 };
+
+// A status counts as the friend's present one for this long after the backend last
+// wrote it; a friend whose program stopped writing reads as offline everywhere.
+inline constexpr double kLiveStatusFreshSeconds = 180;
+
+// Each status as of now.
+QHash<QUuid, FriendLiveActivity> liveActivitiesAsOf(const QHash<QUuid, FriendLiveActivity> &activities,
+                                                    const QDateTime &now);
 
 } // namespace tamlo

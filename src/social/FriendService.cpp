@@ -141,6 +141,8 @@ BackendCompletion<QJsonValue> FriendService::applyReply(const char *operation, D
 {
     return [this, operation, listRead, epoch = m_epoch, changes = m_listChanges, decode = std::move(decode),
             apply = std::move(apply), done = std::move(done)](BackendResult<QJsonValue> result) {
+        if (std::holds_alternative<BackendError>(result))
+            ++m_failedReads;
         if (epoch == m_epoch && (!listRead || changes == m_listChanges)) {
             if (auto value = readReply(operation, result, decode))
                 apply(std::move(*value));
@@ -250,13 +252,22 @@ void FriendService::fetchBuildingStatus(Done done)
 void FriendService::startPolling()
 {
     m_pollTimer.reset();
+    m_pollBackoff.reset();
+    m_pollRefreshing = false;
     m_pollTimer = m_scheduler.schedule(seconds(kPollInterval), true, this, [this] { pollTick(); });
 }
 
 void FriendService::pollTick()
 {
-    // Ticks do not wait for an earlier refresh.
-    refresh({});
+    // One refresh at a time, and fewer while they fail.
+    if (!m_pollBackoff.tick())
+        return;
+    m_pollRefreshing = true;
+    const quint64 failedBefore = m_failedReads;
+    refresh([this, failedBefore] {
+        m_pollRefreshing = false;
+        m_pollBackoff.finished(m_failedReads == failedBefore);
+    });
 }
 
 void FriendService::refresh(Done done)
@@ -267,6 +278,8 @@ void FriendService::refresh(Done done)
 void FriendService::reset()
 {
     m_pollTimer.reset();
+    m_pollBackoff.reset();
+    m_pollRefreshing = false;
     ++m_epoch;
     m_savedShareLocation = false;
     m_savedBuildingStatus.reset();

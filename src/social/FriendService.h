@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backend/PollBackoff.h"
+
 #include "backend/BackendResult.h"
 #include "social/FriendProfile.h"
 #include "social/FriendRequest.h"
@@ -92,8 +94,12 @@ public:
     // outcome. A failed load keeps its value and shows no message.
     void loadAll(Done done = {}) override;
     // Refreshes requests, then friends, every kPollInterval (first one interval from
-    // now); replaces an earlier timer.
+    // now); replaces an earlier timer. A tick passes while the last refresh is on its
+    // way, and while refreshes fail the wait doubles, up to eight intervals.
     void startPolling() override;
+    // A refresh of the poll is on its way; the polls that failed in a row.
+    bool isPollRefreshing() const { return m_pollRefreshing; }
+    int pollFailures() const { return m_pollBackoff.failures(); }
     // Stops polling, drops replies still on their way and empties the published state
     // (isLoading keeps its value).
     void reset() override;
@@ -160,6 +166,9 @@ private:
     SocialAccountInterface &m_account;
     Scheduler &m_scheduler;
     std::unique_ptr<ScheduledTask> m_pollTimer;
+    PollBackoff m_pollBackoff;
+    bool m_pollRefreshing = false;
+    quint64 m_failedReads = 0; // replies that were errors, for the poll's backoff
     quint64 m_epoch = 0;
     quint64 m_listChanges = 0; // advanced by removes and blocks, sent and answered
 

@@ -72,7 +72,7 @@ GroupSessionService::~GroupSessionService()
 
 NotificationCenter &GroupSessionService::notificationCenter() const
 {
-    return m_notifications ? *m_notifications : NotificationCenter::defaultCenter();
+    return m_notifications;
 }
 
 bool GroupSessionService::isPolling() const

@@ -54,7 +54,7 @@ public:
         SocialAccountInterface &account;
         const Clock &clock;
         Scheduler &scheduler;
-        NotificationCenter *notifications = nullptr; // the default centre when null
+        NotificationCenter &notifications;
     };
 
     explicit GroupSessionService(Services services, QObject *parent = nullptr);
@@ -129,7 +129,7 @@ private:
     SocialAccountInterface &m_account;
     const Clock &m_clock;
     Scheduler &m_scheduler;
-    NotificationCenter *m_notifications;
+    NotificationCenter &m_notifications;
 
     std::optional<GroupSession> m_activeGroup;
     QList<GroupParticipant> m_groupParticipants;

@@ -4,6 +4,7 @@
 #include "backend/RealtimeClient.h"
 #include "engine/FocusEngineInterface.h"
 #include "engine/FocusSession.h"
+#include "engine/SessionFigures.h"
 #include "location/LocationCategorizationManagerInterface.h"
 #include "platform/Clock.h"
 #include "platform/Json.h"
@@ -77,7 +78,7 @@ RealtimeActivityService::~RealtimeActivityService()
 
 NotificationCenter &RealtimeActivityService::notificationCenter() const
 {
-    return m_notifications ? *m_notifications : NotificationCenter::defaultCenter();
+    return m_notifications;
 }
 
 void RealtimeActivityService::setFriendActivities(QHash<QUuid, FriendLiveActivity> activities)
@@ -95,11 +96,13 @@ void RealtimeActivityService::setRecentFeedItems(QList<ActivityFeedItem> items)
 void RealtimeActivityService::launch(std::function<void()> task)
 {
     const quint64 epoch = m_epoch;
+    ++m_publishing;
     QMetaObject::invokeMethod(
         this,
         [this, epoch, task = std::move(task)] {
             if (isCurrent(epoch))
                 task();
+            --m_publishing;
         },
         Qt::QueuedConnection);
 }
@@ -120,7 +123,11 @@ void RealtimeActivityService::start()
         stop();
     m_started = true;
     setUpObservers();
-    m_pollTimer = m_scheduler.schedule(seconds(kPollInterval), true, this, [this] { fetchFriendActivities(); });
+    m_pollBackoff.reset();
+    m_pollTimer = m_scheduler.schedule(seconds(kPollInterval), true, this, [this] {
+        if (m_pollBackoff.tick())
+            fetchFriendActivities([this] { m_pollBackoff.finished(!m_lastActivityReadFailed); });
+    });
     if (BackendClient *client = m_account.supabaseClient())
         subscribeToActivityChanges(*client);
     launch([this] { fetchFriendActivities(); });
@@ -327,7 +334,16 @@ void RealtimeActivityService::sendStatus(ActivityStatus status, QList<Done> done
     row.userId = *user;
     row.status = rawValue(status);
     if (status == ActivityStatus::focusing) {
-        if (m_appTracker) {
+        // Friends see the session as the person does: what it works in (never the
+        // program itself) and its focus time.
+        std::optional<RunningSessionFigures> figures;
+        if (FocusEngineInterface *engine = m_focusViewModel)
+            figures = runningSessionFigures(*engine);
+        if (figures && figures->subject.application) {
+            row.currentApp = figures->subject.application;
+            if (figures->subject.category)
+                row.currentCategory = rawValue(*figures->subject.category);
+        } else if (m_appTracker) {
             if (const auto app = m_appTracker->currentApp()) {
                 row.currentApp = app->name;
                 row.currentCategory = rawValue(app->category);
@@ -335,15 +351,17 @@ void RealtimeActivityService::sendStatus(ActivityStatus status, QList<Done> done
         }
         if (FocusEngineInterface *engine = m_focusViewModel) {
             row.sessionStartTime = engine->sessionStartTime();
-            row.elapsedSeconds = truncToInt64(engine->elapsedSeconds());
+            row.elapsedSeconds = truncToInt64(figures->focusSeconds);
             row.focusLevel = rawValue(engine->focusLevel());
         }
         row.location = location;
     }
     m_statusWriteInFlight = true;
+    ++m_publishing;
     client->execute(RestQuery(kActivityTable).upsert(row.toJson()), this,
                     [this, finish, done = std::move(done)](const BackendResult<QJsonValue> &result) {
                         logFailure(result, "status write");
+                        --m_publishing;
                         m_statusWriteInFlight = false;
                         finish(done);
                         if (auto waiting = std::exchange(m_waitingStatusWrite, std::nullopt))
@@ -363,8 +381,10 @@ void RealtimeActivityService::broadcastOffline(Done done)
     UserActivityDTO row;
     row.userId = *user;
     row.status = rawValue(ActivityStatus::offline);
+    ++m_publishing;
     client->execute(RestQuery(kActivityTable).upsert(row.toJson()), this,
-                    [done = std::move(done)](const BackendResult<QJsonValue> &result) {
+                    [this, done = std::move(done)](const BackendResult<QJsonValue> &result) {
+                        --m_publishing;
                         logFailure(result, "offline write");
                         if (done)
                             done();
@@ -373,6 +393,7 @@ void RealtimeActivityService::broadcastOffline(Done done)
 
 void RealtimeActivityService::fetchFriendActivities(Done done)
 {
+    m_lastActivityReadFailed = false;
     BackendClient *client = m_account.supabaseClient();
     FriendServiceInterface *friends = m_friendService;
     if (!client || !friends) {
@@ -391,6 +412,7 @@ void RealtimeActivityService::fetchFriendActivities(Done done)
     client->execute(RestQuery(kActivityTable).select(QStringLiteral("*")).in(QStringLiteral("user_id"), ids), this,
                     [this, epoch, done = std::move(done)](const BackendResult<QJsonValue> &result) {
                         const auto rows = decodeRows<UserActivityRow>(result, "friends' activity read");
+                        m_lastActivityReadFailed = !rows;
                         if (rows && isCurrent(epoch)) {
                             QHash<QUuid, QString> names;
                             if (FriendServiceInterface *friends = m_friendService) {
@@ -548,8 +570,10 @@ void RealtimeActivityService::writeFeedEvent(const QString &eventType, const Fee
         return;
     }
     const FeedEventInsert event{*userText, eventType, payload};
+    ++m_publishing;
     client->execute(RestQuery(kFeedTable).insert(event.toJson()), this,
-                    [done = std::move(done)](const BackendResult<QJsonValue> &result) {
+                    [this, done = std::move(done)](const BackendResult<QJsonValue> &result) {
+                        --m_publishing;
                         logFailure(result, "feed event write");
                         if (done)
                             done();
@@ -580,7 +604,8 @@ FeedPayload RealtimeActivityService::sessionCompletedPayload(const FocusSession 
 
 void RealtimeActivityService::postDeepFocusAchieved(FocusEngineInterface *engine, Done done)
 {
-    writeFeedEvent(kDeepFocusAchieved, deepFocusPayload(engine ? engine->elapsedSeconds() : 0), std::move(done));
+    writeFeedEvent(kDeepFocusAchieved, deepFocusPayload(engine ? runningSessionFigures(*engine).focusSeconds : 0),
+                   std::move(done));
 }
 
 void RealtimeActivityService::postSessionCompleted(const FocusSession &session, Done done)

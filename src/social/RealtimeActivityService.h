@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backend/PollBackoff.h"
+
 #include "backend/RealtimeClient.h"
 #include "engine/FocusEngineInterface.h"
 #include "location/LocationCategorizationManagerInterface.h"
@@ -53,6 +55,8 @@ struct ReactionTally
 // "session_completed") and, through the coordinator, at termination ("offline").
 // Friends' rows are read at start, every 30 s and on every change the realtime
 // channel "user-activity-changes" reports; a row older than 180 s reads as offline.
+// The 30-second read waits for the last one, and while reads fail it backs off
+// (up to eight intervals).
 //
 // Every backend operation reads the client and the person from the account seam
 // when it runs and does nothing without them. stop() ends exactly the channel that
@@ -80,8 +84,8 @@ public:
     {
         SocialAccountInterface &account;
         const Clock &clock;
-        Scheduler &scheduler;                        // timers, and the realtime connection's waits
-        NotificationCenter *notifications = nullptr; // the default centre when null
+        Scheduler &scheduler; // timers, and the realtime connection's waits
+        NotificationCenter &notifications;
     };
 
     explicit RealtimeActivityService(Services services, QObject *parent = nullptr);
@@ -136,6 +140,9 @@ public:
     void broadcastStatus(ActivityStatus status, Done done = {});
     // Writes "offline" with nothing else; needs only the account.
     void broadcastOffline(Done done = {}) override;
+    // A status write or a feed event is on its way or about to start (a saved
+    // session's "session_completed" included); termination waits for them.
+    bool isPublishing() const { return m_publishing > 0; }
     // Subscribes to every row change of "user_activity"; each change re-reads the
     // friends' rows (its contents are not read).
     void subscribeToActivityChanges(BackendClient &client);
@@ -192,7 +199,7 @@ private:
     SocialAccountInterface &m_account;
     const Clock &m_clock;
     Scheduler &m_scheduler;
-    NotificationCenter *m_notifications;
+    NotificationCenter &m_notifications;
 
     QHash<QUuid, FriendLiveActivity> m_friendActivities;
     QList<ActivityFeedItem> m_recentFeedItems;
@@ -203,11 +210,14 @@ private:
     QList<QMetaObject::Connection> m_cancellables;
     std::unique_ptr<ScheduledTask> m_broadcastTimer;
     std::unique_ptr<ScheduledTask> m_pollTimer;
+    PollBackoff m_pollBackoff;
+    bool m_lastActivityReadFailed = false;
     QPointer<RealtimeChannel> m_realtimeChannel;
     std::optional<quint64> m_sessionSavedObserver;
     bool m_hasEmittedDeepFocusThisSession = false;
     bool m_focusingBroadcastRequested = false;
     bool m_statusWriteInFlight = false;
+    int m_publishing = 0; // writes on their way and tasks that may start one
     struct WaitingWrite
     {
         ActivityStatus status;

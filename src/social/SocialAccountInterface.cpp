@@ -6,16 +6,14 @@ namespace tamlo {
 
 SocialAccountInterface::~SocialAccountInterface() = default;
 
-BackendClient *SharedAuthManagerAccount::supabaseClient() const
+BackendClient *AuthManagerAccount::supabaseClient() const
 {
-    const AuthManager *manager = AuthManager::shared();
-    return manager ? manager->supabaseClient() : nullptr;
+    return m_manager.supabaseClient();
 }
 
-std::optional<QString> SharedAuthManagerAccount::currentUserId() const
+std::optional<QString> AuthManagerAccount::currentUserId() const
 {
-    const AuthManager *manager = AuthManager::shared();
-    return manager ? manager->currentUserId() : std::nullopt;
+    return m_manager.currentUserId();
 }
 
 } // namespace tamlo

@@ -6,11 +6,12 @@
 
 namespace tamlo {
 
+class AuthManager;
 class BackendClient;
 
 // What the social services read of the account, afresh at every backend operation:
-// the shared backend client and the signed-in person. SharedAuthManagerAccount reads
-// AuthManager::shared(); tests hand in their own.
+// the shared backend client and the signed-in person. AuthManagerAccount reads the
+// program's auth manager; tests hand in their own.
 class SocialAccountInterface
 {
 public:
@@ -22,13 +23,19 @@ public:
     virtual std::optional<QString> currentUserId() const = 0;
 };
 
-// The program's account: AuthManager::shared() at the moment of each call (no
-// client and no person while no auth manager is installed).
-class SharedAuthManagerAccount final : public SocialAccountInterface
+// The program's account: the auth manager's client and person at the moment of each
+// call. The auth manager outlives the account.
+class AuthManagerAccount final : public SocialAccountInterface
 {
 public:
+    explicit AuthManagerAccount(const AuthManager &manager)
+        : m_manager(manager)
+    {}
     BackendClient *supabaseClient() const override;
     std::optional<QString> currentUserId() const override;
+
+private:
+    const AuthManager &m_manager;
 };
 
 } // namespace tamlo

@@ -38,7 +38,7 @@ SocialCoordinator::SocialCoordinator(Services services, FocusEngineInterface *fo
     m_madeGroupSessionService = static_cast<GroupSessionService *>(m_groupSessionService.get());
 }
 
-SocialCoordinator::SocialCoordinator(const AuthManagerInterface &auth, NotificationCenter *notifications, Parts parts,
+SocialCoordinator::SocialCoordinator(const AuthManagerInterface &auth, NotificationCenter &notifications, Parts parts,
                                      FocusEngineInterface *focusViewModel, AppTrackerInterface *appTracker)
     : m_auth(auth)
     , m_notifications(notifications)
@@ -63,7 +63,7 @@ SocialCoordinator::~SocialCoordinator()
 
 NotificationCenter &SocialCoordinator::notificationCenter() const
 {
-    return m_notifications ? *m_notifications : NotificationCenter::defaultCenter();
+    return m_notifications;
 }
 
 void SocialCoordinator::launch(std::function<void()> task)

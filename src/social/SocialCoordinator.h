@@ -51,7 +51,7 @@ public:
         SocialAccountInterface &account;  // the services' backend client and person
         const Clock &clock;
         Scheduler &scheduler;
-        NotificationCenter *notifications = nullptr; // the default centre when null
+        NotificationCenter &notifications;
     };
 
     // Services already made (tests hand in fakes); the coordinator owns them.
@@ -67,7 +67,7 @@ public:
     // the tracker are not owned; once either is gone the services no longer start.
     SocialCoordinator(Services services, FocusEngineInterface *focusViewModel, AppTrackerInterface *appTracker);
     // The same with services made by the caller.
-    SocialCoordinator(const AuthManagerInterface &auth, NotificationCenter *notifications, Parts parts,
+    SocialCoordinator(const AuthManagerInterface &auth, NotificationCenter &notifications, Parts parts,
                       FocusEngineInterface *focusViewModel, AppTrackerInterface *appTracker);
     ~SocialCoordinator();
 
@@ -105,7 +105,7 @@ private:
     NotificationCenter &notificationCenter() const;
 
     const AuthManagerInterface &m_auth;
-    NotificationCenter *m_notifications;
+    NotificationCenter &m_notifications;
 
     std::unique_ptr<FriendServiceInterface> m_friendService;
     std::unique_ptr<RealtimeActivityServiceInterface> m_activityService;

@@ -15,10 +15,24 @@ std::optional<QString> EngineSessionStore::activeUserId() const
     return m_store.activeUserId();
 }
 
+namespace {
+
+// Moved, not copied: a long history is held once.
+QList<FocusSession> toList(std::vector<FocusSession> sessions)
+{
+    QList<FocusSession> list;
+    list.reserve(qsizetype(sessions.size()));
+    for (FocusSession &session : sessions)
+        list.append(std::move(session));
+    return list;
+}
+
+} // namespace
+
 void EngineSessionStore::loadSessions(QObject *context, SessionsCompletion completion)
 {
-    m_store.loadSessions(context, [completion = std::move(completion)](const std::vector<FocusSession> &sessions) {
-        completion(QList<FocusSession>(sessions.cbegin(), sessions.cend()));
+    m_store.loadSessions(context, [completion = std::move(completion)](std::vector<FocusSession> sessions) {
+        completion(toList(std::move(sessions)));
     });
 }
 
@@ -29,12 +43,13 @@ qint64 EngineSessionStore::authEpoch() const
 
 void EngineSessionStore::mergeCloudSessions(const QList<FocusSession> &cloud, qint64 epoch)
 {
-    m_store.mergeSessions(std::vector<FocusSession>(cloud.cbegin(), cloud.cend()), MergePolicy::localWins, epoch);
+    m_store.mergeSessions(std::vector<FocusSession>(cloud.cbegin(), cloud.cend()), MergePolicy::localWins, epoch,
+                          nullptr, {});
 }
 
-void EngineSessionStore::saveAndSyncSession(const FocusSession &session, bool isRecovered)
+void EngineSessionStore::saveAndSyncSession(const FocusSession &session, bool isRecovered, SaveOutcome outcome)
 {
-    m_store.saveAndSyncSession(session, isRecovered);
+    m_store.saveAndSyncSession(session, isRecovered, std::move(outcome));
 }
 
 void EngineSessionStore::saveCheckpoint(const SessionSnapshot &snapshot)
@@ -44,9 +59,9 @@ void EngineSessionStore::saveCheckpoint(const SessionSnapshot &snapshot)
 
 void EngineSessionStore::loadHistory(QObject *context, HistoryCompletion completion)
 {
-    m_store.loadHistory(context, [completion = std::move(completion)](const std::vector<FocusSession> &sessions,
+    m_store.loadHistory(context, [completion = std::move(completion)](std::vector<FocusSession> sessions,
                                                                       std::optional<FocusSession> recovered) {
-        completion(QList<FocusSession>(sessions.cbegin(), sessions.cend()), std::move(recovered));
+        completion(toList(std::move(sessions)), std::move(recovered));
     });
 }
 

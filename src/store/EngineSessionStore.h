@@ -19,7 +19,7 @@ public:
     void loadSessions(QObject *context, SessionsCompletion completion) override;
     qint64 authEpoch() const override;
     void mergeCloudSessions(const QList<FocusSession> &cloud, qint64 epoch) override;
-    void saveAndSyncSession(const FocusSession &session, bool isRecovered) override;
+    void saveAndSyncSession(const FocusSession &session, bool isRecovered, SaveOutcome outcome) override;
     void saveCheckpoint(const SessionSnapshot &snapshot) override;
     void loadHistory(QObject *context, HistoryCompletion completion) override;
 

@@ -18,16 +18,38 @@ SerialQueue::~SerialQueue()
         m_stopping = true;
     }
     m_wake.notify_all();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool SerialQueue::stopWithin(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_mutex);
+    m_stopping = true;
+    m_wake.notify_all();
+    if (!m_stopped.wait_for(lock, limit, [this] { return m_finished; }))
+        return false;
+    lock.unlock();
+    if (m_thread.joinable())
+        m_thread.join();
+    return true;
 }
 
 void SerialQueue::async(std::function<void()> task)
 {
+    enqueue(std::move(task));
+}
+
+bool SerialQueue::enqueue(std::function<void()> task)
+{
     {
         std::lock_guard lock(m_mutex);
+        if (m_finished)
+            return false; // stopped: nothing runs there any more
         m_tasks.push_back(std::move(task));
     }
     m_wake.notify_one();
+    return true;
 }
 
 void SerialQueue::sync(const std::function<void()> &task)
@@ -38,7 +60,7 @@ void SerialQueue::sync(const std::function<void()> &task)
     }
     std::promise<void> done;
     std::future<void> finished = done.get_future();
-    async([&task, &done] {
+    const bool queued = enqueue([&task, &done] {
         try {
             task();
             done.set_value();
@@ -46,6 +68,10 @@ void SerialQueue::sync(const std::function<void()> &task)
             done.set_exception(std::current_exception());
         }
     });
+    if (!queued) {
+        task(); // the thread has stopped: nothing else runs
+        return;
+    }
     finished.get();
 }
 
@@ -61,8 +87,12 @@ void SerialQueue::run()
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
-            if (m_tasks.empty())
-                return; // stopping, and nothing left to run
+            if (m_tasks.empty()) {
+                // Stopping, and nothing left to run.
+                m_finished = true;
+                m_stopped.notify_all();
+                return;
+            }
             task = std::move(m_tasks.front());
             m_tasks.pop_front();
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -28,13 +29,21 @@ public:
 
     bool isCurrentThread() const;
 
+    // Lets the thread run what is queued and stop, waiting at most limit. False when
+    // it is still busy: the queue must then not be destroyed (its thread is left to
+    // the end of the process) and takes no more tasks.
+    bool stopWithin(std::chrono::milliseconds limit);
+
 private:
+    bool enqueue(std::function<void()> task);
     void run();
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_stopped;
     std::deque<std::function<void()>> m_tasks;
     bool m_stopping = false;
+    bool m_finished = false;
     std::thread m_thread; // last: starts after the members above exist
 };
 

@@ -87,7 +87,8 @@ QDateTime CheckpointRecovery::endTime(const SessionCheckpoint &checkpoint)
 
 FocusSession CheckpointRecovery::session(const SessionCheckpoint &checkpoint, const QUuid &id)
 {
-    const QDateTime end = endTime(checkpoint);
+    // A wall clock set back during the session must not end it before it began.
+    const QDateTime end = std::max(endTime(checkpoint), checkpoint.startTime);
     const double span = secondsBetween(checkpoint.startTime, end);
     const qint64 breaks = checkpoint.breakCount.value_or(0);
 

@@ -1,5 +1,6 @@
 #include "store/SessionCrypto.h"
 
+#include "platform/Clock.h"
 #include "platform/Locations.h"
 #include "platform/Log.h"
 #include "platform/PrivateFile.h"
@@ -11,6 +12,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -70,10 +73,12 @@ const QString SessionCrypto::kKeyAccount = QStringLiteral("session-key");
 
 const QString SessionCrypto::kKeyFileName = QStringLiteral(".session_key");
 
-SessionCrypto::SessionCrypto(SecretStore &secrets, QString keyFileFolder, std::function<bool()> hasSealedData)
+SessionCrypto::SessionCrypto(SecretStore &secrets, QString keyFileFolder, std::function<bool()> hasSealedData,
+                             const Clock *clock)
     : m_secrets(secrets)
     , m_keyFileFolder(std::move(keyFileFolder))
     , m_hasSealedData(std::move(hasSealedData))
+    , m_clock(clock)
 {}
 
 bool SessionCrypto::usesKeyFile() const
@@ -82,19 +87,48 @@ bool SessionCrypto::usesKeyFile() const
     return m_usesKeyFile;
 }
 
+std::optional<QByteArray> SessionCrypto::cachedKey() const
+{
+    std::lock_guard lock(m_cacheMutex);
+    return m_cachedKey;
+}
+
+QString SessionCrypto::lastProblem() const
+{
+    std::lock_guard lock(m_cacheMutex);
+    return m_problem;
+}
+
 std::optional<QByteArray> SessionCrypto::keyFromFile(bool create)
 {
     if (m_keyFileFolder.isEmpty())
         return std::nullopt;
     const QString path = m_keyFileFolder + u'/' + kKeyFileName;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray key = file.read(kKeyLength + 1);
-        if (key.size() != kKeyLength)
-            throw SessionStorageError::keychainAccess; // not ours to replace
-        return key;
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        QByteArray key;
+        QString error;
+        if (readRegularFile(path, &key, &error) && key.size() == kKeyLength)
+            return key;
+        // Not a key (empty, cut short, not a file). Nothing sealed with it: it is as
+        // good as missing. Otherwise it is kept for whoever can mend it, and the
+        // sealed files wait for a key that opens them.
+        if (m_hasSealedData && m_hasSealedData()) {
+            const QDateTime now = m_clock ? m_clock->now() : QDateTime::currentDateTimeUtc();
+            const QString aside =
+                path + QStringLiteral(".damaged-") + now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+            if (!QFile::rename(path, aside))
+                throw SessionStorageError::keychainAccess; // not ours to replace
+            log::print(QStringLiteral("⚠️ [Persistence] The session key file ") + path +
+                       QStringLiteral(" holds no usable key; kept as ") + QFileInfo(aside).fileName());
+        } else {
+            if (!QFile::remove(path))
+                throw SessionStorageError::keychainAccess;
+            log::print(QStringLiteral("⚠️ [Persistence] The session key file ") + path +
+                       QStringLiteral(" held no usable key and nothing was sealed with it; it is replaced"));
+        }
     }
-    if (!create || QFileInfo::exists(path))
+    if (!create)
         return std::nullopt;
     QByteArray key(kKeyLength, Qt::Uninitialized);
     QString error;
@@ -135,10 +169,31 @@ QByteArray SessionCrypto::sessionKey()
     std::lock_guard cacheLock(m_cacheMutex);
     if (m_cachedKey)
         return *m_cachedKey;
+    // Asked a short while ago and refused: each call would wait for the keyring again.
+    if (m_retryAt && m_clock && m_clock->now() < *m_retryAt)
+        throw SessionStorageError::keychainAccess;
+    QByteArray key = fetchKey();
+    m_cachedKey = key;
+    m_problem.clear();
+    m_retryAt.reset();
+    m_backoff = std::chrono::seconds(0);
+    return key;
+}
+
+void SessionCrypto::failed(const QString &problem)
+{
+    m_problem = problem;
+    if (m_clock) {
+        m_backoff = m_backoff.count() == 0 ? kFirstRetry : std::min(m_backoff * 2, kLastRetry);
+        m_retryAt = m_clock->now().addSecs(m_backoff.count());
+    }
+}
+
+QByteArray SessionCrypto::fetchKey()
+{
     // A key file, once there, is the installation's key.
     if (std::optional<QByteArray> key = keyFromFile(false)) {
         m_usesKeyFile = true;
-        m_cachedKey = key;
         return *key;
     }
     bool noProvider = false;
@@ -157,34 +212,34 @@ QByteArray SessionCrypto::sessionKey()
             break;
         }
         log::print(QStringLiteral("⚠️ [Persistence] The keyring did not give the session key: ") + read.errorText);
+        failed(QStringLiteral("the keyring did not give the session key (") + read.errorText + u')');
         throw SessionStorageError::keychainAccess;
     };
 
-    const auto remember = [this](const QByteArray &key) {
-        m_cachedKey = key;
-        return key;
-    };
     std::optional<QByteArray> key = fetch();
     if (key)
-        return remember(*key);
+        return *key;
     if (noProvider) {
         // Nothing sealed yet: this desktop has no keyring, the key file serves. Files
         // sealed before wait for their keyring to come back.
         if (m_hasSealedData && !m_hasSealedData()) {
             if ((key = keyFromFile(true))) {
                 m_usesKeyFile = true;
-                return remember(*key);
+                return *key;
             }
         }
         log::print(QStringLiteral("⚠️ [Persistence] No keyring answers; sessions wait until it is back"));
+        failed(QStringLiteral("no keyring answers"));
         throw SessionStorageError::keychainAccess;
     }
 
     std::lock_guard lock(m_keyCreation);
     if ((key = fetch())) // made by another process meanwhile
-        return remember(*key);
-    if (noProvider)
+        return *key;
+    if (noProvider) {
+        failed(QStringLiteral("no keyring answers"));
         throw SessionStorageError::keychainAccess;
+    }
 
     QByteArray made(kKeyLength, Qt::Uninitialized);
     if (RAND_bytes(bytes(made), kKeyLength) != 1)
@@ -192,11 +247,13 @@ QByteArray SessionCrypto::sessionKey()
     const SecretStore::WriteResult written = m_secrets.write(kKeyService, kKeyAccount, made);
     if (written.status != SecretStore::Status::Ok) {
         TAMLO_DEBUG(QStringLiteral("[Persistence] Could not store a new session key: ") + written.errorText);
+        failed(QStringLiteral("the keyring did not store a new session key (") + written.errorText + u')');
         throw SessionStorageError::keyGeneration;
     }
     // Use what the store holds now: another process may have stored its key last.
     if (auto stored = fetch())
-        return remember(*stored);
+        return *stored;
+    failed(QStringLiteral("the keyring did not give back the new session key"));
     throw SessionStorageError::keyGeneration;
 }
 
@@ -251,6 +308,56 @@ QByteArray SessionCrypto::open(const QByteArray &blob, const QByteArray &key)
         written + finalWritten != length)
         throw SessionStorageError::decryptionFailed;
     return plaintext;
+}
+
+void SessionCrypto::sealInPlace(QByteArray &plaintext, const QByteArray &key)
+{
+    const EVP_CIPHER *cipher = cipherForKey(key);
+    const qsizetype length = plaintext.size();
+    if (!cipher || length > std::numeric_limits<int>::max() - kOverhead)
+        throw SessionStorageError::encryptionFailed;
+    plaintext.resize(length + kOverhead);
+    unsigned char *nonce = bytes(plaintext);
+    unsigned char *text = nonce + kNonceLength;
+    std::memmove(text, nonce, size_t(length));
+    unsigned char *tag = text + length;
+    if (RAND_bytes(nonce, kNonceLength) != 1)
+        throw SessionStorageError::encryptionFailed;
+
+    CipherContext context(EVP_CIPHER_CTX_new());
+    int written = 0;
+    int finalWritten = 0;
+    if (!context || EVP_EncryptInit_ex(context.get(), cipher, nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceLength, nullptr) != 1 ||
+        EVP_EncryptInit_ex(context.get(), nullptr, nullptr, bytes(key), nonce) != 1 ||
+        EVP_EncryptUpdate(context.get(), text, &written, text, int(length)) != 1 ||
+        EVP_EncryptFinal_ex(context.get(), text + written, &finalWritten) != 1 || written + finalWritten != length ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagLength, tag) != 1)
+        throw SessionStorageError::encryptionFailed;
+}
+
+void SessionCrypto::openInPlace(QByteArray &blob, const QByteArray &key)
+{
+    const EVP_CIPHER *cipher = cipherForKey(key);
+    if (!cipher || blob.size() < kOverhead)
+        throw SessionStorageError::decryptionFailed;
+    const int length = int(blob.size() - kOverhead);
+    unsigned char *nonce = bytes(blob);
+    unsigned char *text = nonce + kNonceLength;
+    QByteArray tag = blob.right(kTagLength);
+
+    CipherContext context(EVP_CIPHER_CTX_new());
+    int written = 0;
+    int finalWritten = 0;
+    if (!context || EVP_DecryptInit_ex(context.get(), cipher, nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceLength, nullptr) != 1 ||
+        EVP_DecryptInit_ex(context.get(), nullptr, nullptr, bytes(key), nonce) != 1 ||
+        EVP_DecryptUpdate(context.get(), text, &written, text, length) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagLength, bytes(tag)) != 1 ||
+        EVP_DecryptFinal_ex(context.get(), text + written, &finalWritten) != 1 || written + finalWritten != length)
+        throw SessionStorageError::decryptionFailed;
+    std::memmove(nonce, text, size_t(length));
+    blob.truncate(length);
 }
 
 } // namespace tamlo

@@ -3,14 +3,17 @@
 #include "store/SessionStorageError.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
 
 namespace tamlo {
 
+class Clock;
 class SecretStore;
 
 // Seals the session store's files: AES-GCM under one key kept in the secret store,
@@ -22,7 +25,13 @@ class SecretStore;
 // instead (owner-only, in the owner-only product folder): protected by file
 // permissions only. A key file, once it exists, is the key. It is made only when
 // nothing sealed exists yet, so files sealed with a keyring's key are never taken
-// for damaged while that keyring is away.
+// for damaged while that keyring is away. A key file that is not a key (empty, cut
+// short) is replaced while nothing sealed exists, and otherwise kept aside.
+//
+// A keyring that did not give the key (locked, a prompt dismissed or unanswered, no
+// keyring at all while files sealed with one exist) is not asked again before a
+// back-off has passed: each call would wait for it once more. The back-off starts at
+// kFirstRetry and doubles up to kLastRetry; the key, once had, ends it.
 //
 // A sealed blob is nonce (12 bytes) ‖ ciphertext (as long as the plaintext) ‖ tag
 // (16 bytes), no header and no associated data: exactly 28 bytes longer than the
@@ -40,9 +49,14 @@ public:
 
     static const QString kKeyFileName; // ".session_key"
 
+    static constexpr std::chrono::seconds kFirstRetry{60};
+    static constexpr std::chrono::seconds kLastRetry{600};
+
     // keyFileFolder: where the key file lives (empty: never a key file);
-    // hasSealedData: whether anything sealed exists already.
-    explicit SessionCrypto(SecretStore &secrets, QString keyFileFolder = {}, std::function<bool()> hasSealedData = {});
+    // hasSealedData: whether anything sealed exists already; clock: the back-off's
+    // (without one the keyring is asked at every call).
+    explicit SessionCrypto(SecretStore &secrets, QString keyFileFolder = {}, std::function<bool()> hasSealedData = {},
+                           const Clock *clock = nullptr);
 
     // Fetches the key (one secret-store query) and seals; throws encryptionFailed.
     QByteArray encrypt(const QByteArray &plaintext);
@@ -57,21 +71,37 @@ public:
     QByteArray sessionKey();
     // Whether the key comes from the key file.
     bool usesKeyFile() const;
+    // The key when it has been had, without asking anyone.
+    std::optional<QByteArray> cachedKey() const;
+    // Why the key could not be had the last time it was asked for ("the keyring is
+    // locked: …"); empty once it was had.
+    QString lastProblem() const;
 
     // With a key already fetched. A key of 16, 24 or 32 bytes selects AES-128, -192
     // or -256; any other length fails.
     static QByteArray seal(const QByteArray &plaintext, const QByteArray &key);
     static QByteArray open(const QByteArray &blob, const QByteArray &key);
+    // The same in the buffer itself, so that a large file is held once: the plaintext
+    // becomes the blob, the blob the plaintext. Same failures.
+    static void sealInPlace(QByteArray &plaintext, const QByteArray &key);
+    static void openInPlace(QByteArray &blob, const QByteArray &key);
 
 private:
     std::optional<QByteArray> keyFromFile(bool create);
+    QByteArray fetchKey();
+    // Remembers why, and when the keyring may be asked again.
+    void failed(const QString &problem);
 
     SecretStore &m_secrets;
     const QString m_keyFileFolder;
     const std::function<bool()> m_hasSealedData;
+    const Clock *m_clock;
     mutable std::mutex m_cacheMutex;
     std::optional<QByteArray> m_cachedKey;
     bool m_usesKeyFile = false;
+    QString m_problem;
+    std::optional<QDateTime> m_retryAt;
+    std::chrono::seconds m_backoff{0};
     // The secret store replaces an item on write, so two first fetches racing each
     // other could store two different keys one after the other; one makes the key.
     std::mutex m_keyCreation;

@@ -32,46 +32,64 @@ std::vector<FocusSession> applySessionWindow(std::vector<FocusSession> sessions,
 std::vector<FocusSession> mergeSessions(const std::vector<FocusSession> &local, const std::vector<FocusSession> &cloud,
                                         const QDateTime &now, MergePolicy policy)
 {
-    // The table points into the two lists; only the sessions that stay are copied,
-    // once, at the end (the records are large). Insertion order is kept so that
-    // equal start times sort the same way every time.
-    std::vector<const FocusSession *> table;
+    return takeMergedSessions(local, cloud, now, policy);
+}
+
+std::vector<FocusSession> takeMergedSessions(std::vector<FocusSession> local, std::vector<FocusSession> cloud,
+                                             const QDateTime &now, MergePolicy policy, std::vector<qsizetype> *origin)
+{
+    // The table points into the two lists; the sessions that stay are moved out of
+    // them once, at the end. Insertion order is kept so that equal start times sort
+    // the same way every time. A local entry's index is its position in local; a
+    // cloud entry's is -1.
+    struct Entry
+    {
+        FocusSession *session;
+        qsizetype localIndex;
+    };
+    std::vector<Entry> table;
     table.reserve(local.size() + cloud.size());
     QHash<QUuid, size_t> index;
     index.reserve(qsizetype(local.size()) + qsizetype(cloud.size()));
-    const auto put = [&](const FocusSession &session) {
+    for (size_t i = 0; i < local.size(); ++i) {
+        const auto it = index.constFind(local[i].id);
+        if (it == index.constEnd()) {
+            index.insert(local[i].id, table.size());
+            table.push_back({&local[i], qsizetype(i)});
+        } else {
+            table[*it] = {&local[i], qsizetype(i)};
+        }
+    }
+    for (FocusSession &session : cloud) {
         const auto it = index.constFind(session.id);
         if (it == index.constEnd()) {
             index.insert(session.id, table.size());
-            table.push_back(&session);
-        } else {
-            table[*it] = &session;
-        }
-    };
-    for (const FocusSession &session : local)
-        put(session);
-    for (const FocusSession &session : cloud) {
-        const auto it = index.constFind(session.id);
-        if (it == index.constEnd()) {
-            put(session);
+            table.push_back({&session, -1});
             continue;
         }
-        if (policy == MergePolicy::newerSyncWins && comparisonDate(session) > comparisonDate(*table[*it]))
-            table[*it] = &session;
+        if (policy == MergePolicy::newerSyncWins && comparisonDate(session) > comparisonDate(*table[*it].session))
+            table[*it] = {&session, -1};
     }
 
     const QDateTime cutoff = sessionWindowCutoff(now);
-    std::vector<std::pair<qint64, const FocusSession *>> kept;
+    std::vector<std::pair<qint64, const Entry *>> kept;
     kept.reserve(table.size());
-    for (const FocusSession *session : table) {
-        if (!(session->startTime < cutoff))
-            kept.emplace_back(session->startTime.toMSecsSinceEpoch(), session);
+    for (const Entry &entry : table) {
+        if (!(entry.session->startTime < cutoff))
+            kept.emplace_back(entry.session->startTime.toMSecsSinceEpoch(), &entry);
     }
     std::stable_sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     std::vector<FocusSession> merged;
     merged.reserve(kept.size());
-    for (const auto &[start, session] : kept)
-        merged.push_back(*session);
+    if (origin) {
+        origin->clear();
+        origin->reserve(kept.size());
+    }
+    for (const auto &[start, entry] : kept) {
+        merged.push_back(std::move(*entry->session));
+        if (origin)
+            origin->push_back(entry->localIndex);
+    }
     return merged;
 }
 

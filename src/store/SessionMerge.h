@@ -29,4 +29,11 @@ enum class MergePolicy {
 std::vector<FocusSession> mergeSessions(const std::vector<FocusSession> &local, const std::vector<FocusSession> &cloud,
                                         const QDateTime &now, MergePolicy policy = MergePolicy::newerSyncWins);
 
+// The same, taking the lists over: a session that stays is moved, never copied, so a
+// long history is held once. origin (when given) tells, for each merged session, the
+// index in local it came from, or -1 for one of the cloud's.
+std::vector<FocusSession> takeMergedSessions(std::vector<FocusSession> local, std::vector<FocusSession> cloud,
+                                             const QDateTime &now, MergePolicy policy,
+                                             std::vector<qsizetype> *origin = nullptr);
+
 } // namespace tamlo

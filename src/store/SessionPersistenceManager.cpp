@@ -11,18 +11,20 @@
 #include "platform/PrivateFile.h"
 #include "platform/UserDefaults.h"
 #include "platform/Uuid.h"
+#include "store/SealedBox.h"
 #include "store/SerialQueue.h"
 #include "store/SessionSyncInterface.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <future>
+#include <limits>
 #include <utility>
 
 #include <sys/stat.h>
@@ -32,50 +34,77 @@ namespace tamlo {
 const QString SessionPersistenceManager::kLocalOwner = QStringLiteral("local");
 const QString SessionPersistenceManager::kFileName = QStringLiteral("sessions.json");
 const QString SessionPersistenceManager::kCheckpointFileName = QStringLiteral("session_checkpoint.json");
+const QString SessionPersistenceManager::kPendingFileName = QStringLiteral("sessions.pending");
+const QString SessionPersistenceManager::kPendingCheckpointFileName = QStringLiteral("session_checkpoint.pending");
+const QString SessionPersistenceManager::kPendingKeyFileName = QStringLiteral(".pending_key");
+const QString SessionPersistenceManager::kUnreadableFileName = QStringLiteral("sessions.json.unreadable");
 const QString SessionPersistenceManager::kPerUserMigrationKey = QStringLiteral("com.tamlo.peruser.migration.completed");
 const QString SessionPersistenceManager::kFileProtectionMigrationKey =
     QStringLiteral("com.tamlo.encryption.migration.completed");
 
 namespace {
 
+using SessionDocument::Range;
+
 QString ownerForLog(const QString &owner)
 {
     return log::shortUserId(owner) + QStringLiteral("...");
 }
 
-// Throws json::DecodeError for anything but an array of valid session records.
-std::vector<FocusSession> decodeSessions(const QByteArray &bytes)
+qint64 latestMsOf(const FocusSession &session)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw json::DecodeError(error.errorString());
-    if (!document.isArray())
-        throw json::DecodeError(QStringLiteral("not a JSON array"));
-    std::vector<FocusSession> sessions;
-    const QJsonArray array = document.array();
-    sessions.reserve(size_t(array.size()));
-    for (const QJsonValue &value : array) {
-        if (!value.isObject())
-            throw json::DecodeError(QStringLiteral("a session is not an object"));
-        sessions.push_back(FocusSession::fromJson(value.toObject()));
-    }
-    return sessions;
+    return std::max(session.startTime.toMSecsSinceEpoch(), session.endTime.toMSecsSinceEpoch());
 }
 
-bool readWholeFile(const QString &path, QByteArray *bytes, QString *error)
+std::vector<QUuid> idsOf(const std::vector<FocusSession> &sessions)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return false;
+    std::vector<QUuid> ids;
+    ids.reserve(sessions.size());
+    for (const FocusSession &session : sessions)
+        ids.push_back(session.id);
+    return ids;
+}
+
+bool containsId(const std::vector<FocusSession> &sessions, const QUuid &id)
+{
+    return std::any_of(sessions.begin(), sessions.end(), [&](const FocusSession &s) { return s.id == id; });
+}
+
+// The pending files hold one box after another, each after its length (4 bytes, big
+// endian), so that a box is added without opening the others.
+QByteArray framed(const QByteArray &box)
+{
+    QByteArray out(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(box.size()), out.data());
+    return out + box;
+}
+
+// The boxes of a pending file; complete is false when it ends inside one.
+std::vector<QByteArray> unframed(const QByteArray &bytes, bool *complete)
+{
+    std::vector<QByteArray> boxes;
+    qsizetype at = 0;
+    *complete = true;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < 4) {
+            *complete = false;
+            break;
+        }
+        const quint32 length = qFromBigEndian<quint32>(bytes.constData() + at);
+        at += 4;
+        if (qsizetype(length) > bytes.size() - at) {
+            *complete = false;
+            break;
+        }
+        boxes.push_back(bytes.mid(at, qsizetype(length)));
+        at += qsizetype(length);
     }
-    *bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return boxes;
+}
+
+QString countText(size_t count, const char *one, const char *many)
+{
+    return QString::number(count) + u' ' + QString::fromUtf8(count == 1 ? one : many);
 }
 
 } // namespace
@@ -88,7 +117,8 @@ SessionPersistenceManager::SessionPersistenceManager(Services services, QString 
     , m_notificationCenter(services.notificationCenter ? *services.notificationCenter
                                                        : NotificationCenter::defaultCenter())
     , m_productFolder(std::move(productFolder))
-    , m_crypto(m_secrets, m_productFolder, [this] { return hasSealedData(); })
+    , m_crypto(
+          m_secrets, m_productFolder, [this] { return hasSealedData(); }, &m_clock)
     , m_fileVaultValidator(m_productFolder)
     , m_queue(std::make_unique<SerialQueue>())
 {
@@ -111,6 +141,11 @@ SessionPersistenceManager::~SessionPersistenceManager()
 void SessionPersistenceManager::setSyncService(SessionSyncInterface *sync)
 {
     m_sync = sync;
+}
+
+bool SessionPersistenceManager::stopWithin(std::chrono::milliseconds limit)
+{
+    return m_queue->stopWithin(limit);
 }
 
 // --- Paths ---------------------------------------------------------------------------
@@ -141,9 +176,10 @@ bool SessionPersistenceManager::hasSealedData() const
     if (QFileInfo::exists(m_productFolder + u'/' + kFileName))
         return true;
     const QDir users(m_productFolder + QStringLiteral("/Users"));
+    const QStringList sealed{kFileName + u'*', kCheckpointFileName + u'*', kPendingFileName + u'*',
+                             kPendingCheckpointFileName + u'*'};
     for (const QString &owner : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        const QDir folder(users.filePath(owner));
-        if (!folder.entryList({kFileName + u'*', kCheckpointFileName + u'*'}, QDir::Files | QDir::Hidden).isEmpty())
+        if (!QDir(users.filePath(owner)).entryList(sealed, QDir::Files | QDir::System | QDir::Hidden).isEmpty())
             return true;
     }
     return false;
@@ -166,14 +202,60 @@ void SessionPersistenceManager::moveAside(const QString &path) const
                QStringLiteral(" could not be read; kept as ") + QFileInfo(aside).fileName() +
                QStringLiteral(" and a new one started"));
     // The oldest go beyond a few.
-    QStringList kept = QDir(info.path()).entryList({prefix + u'*'}, QDir::Files | QDir::Hidden, QDir::Name);
+    QStringList kept =
+        QDir(info.path()).entryList({prefix + u'*'}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     while (kept.size() > kDamagedFilesKept)
         QFile::remove(info.path() + u'/' + kept.takeFirst());
 }
 
-QDateTime SessionPersistenceManager::cutoff() const
+qint64 SessionPersistenceManager::trustedLatest(const QString &owner, qint64 fileLatestMs)
 {
-    return sessionWindowCutoff(m_clock.now());
+    // The newest session of the owner's file the first time this launch reads it.
+    return m_trustedLatest.try_emplace(owner, fileLatestMs).first->second;
+}
+
+bool SessionPersistenceManager::clockIsAhead(qint64 trustedMs) const
+{
+    const qint64 lead = std::chrono::duration_cast<std::chrono::milliseconds>(kClockLead).count();
+    return trustedMs > std::numeric_limits<qint64>::min() && m_clock.now().toMSecsSinceEpoch() > trustedMs + lead;
+}
+
+QDateTime SessionPersistenceManager::windowReference(const QString &owner, qint64 fileLatestMs)
+{
+    // A clock far ahead of the history (set wrong, a time service gone astray, or
+    // simply a long absence) must not empty it: the window then counts from the newest
+    // session the history held, a day after it. Sessions saved while the clock is that
+    // far ahead do not move it.
+    const qint64 trusted = trustedLatest(owner, fileLatestMs);
+    if (clockIsAhead(trusted)) {
+        const qint64 lead = std::chrono::duration_cast<std::chrono::milliseconds>(kClockLead).count();
+        return QDateTime::fromMSecsSinceEpoch(trusted + lead, Qt::UTC);
+    }
+    return m_clock.now();
+}
+
+QDateTime SessionPersistenceManager::windowCutoff(const QString &owner, qint64 fileLatestMs)
+{
+    return sessionWindowCutoff(windowReference(owner, fileLatestMs));
+}
+
+void SessionPersistenceManager::trustWritten(const QString &owner, qint64 writtenLatestMs)
+{
+    qint64 &trusted = m_trustedLatest.try_emplace(owner, writtenLatestMs).first->second;
+    if (!clockIsAhead(trusted))
+        trusted = std::max(trusted, writtenLatestMs);
+}
+
+void SessionPersistenceManager::setActivity(const QString &activity)
+{
+    std::lock_guard lock(m_statusMutex);
+    m_activity = activity;
+}
+
+void SessionPersistenceManager::setProblem(const QString &problem)
+{
+    std::lock_guard lock(m_statusMutex);
+    m_problem = problem;
 }
 
 // --- The active user ------------------------------------------------------------------
@@ -200,54 +282,255 @@ void SessionPersistenceManager::setActiveUser(const QString &userId)
     const std::optional<QString> canonical = canonicalUuid(userId);
     if (!canonical)
         TAMLO_DEBUG(QStringLiteral("[Persistence] Ignoring a user identifier that is not a UUID"));
-    std::optional<FocusSession> recovered;
-    m_queue->sync([&] {
-        changeUserStep(canonical);
-        if (const QString owner = currentOwner(); !m_recoveredOwners.contains(owner))
+    const QString owner = canonical.value_or(kLocalOwner);
+    changeUserStep(canonical, owner);
+    m_queue->async([this, canonical, owner] {
+        if (canonical)
+            migrateToPerUserStorage(*canonical);
+        std::optional<FocusSession> recovered;
+        if (!m_recoveredOwners.contains(owner))
             recovered = recoverStep(owner);
         if (canonical)
             adoptLocalSessions(*canonical);
+        if (recovered)
+            postToMain([this, session = *recovered] { startUpload(session, true); });
+        setActivity({});
     });
-    if (recovered)
-        postToMain([this, session = *recovered] { startUpload(session, true); });
 }
 
 void SessionPersistenceManager::clearActiveUser()
 {
-    std::optional<FocusSession> recovered;
-    m_queue->sync([&] {
-        changeUserStep(std::nullopt);
+    changeUserStep(std::nullopt, kLocalOwner);
+    m_queue->async([this] {
+        std::optional<FocusSession> recovered;
         if (!m_recoveredOwners.contains(kLocalOwner))
             recovered = recoverStep(kLocalOwner);
+        if (recovered)
+            postToMain([this, session = *recovered] { startUpload(session, true); });
+        setActivity({});
     });
-    if (recovered)
-        postToMain([this, session = *recovered] { startUpload(session, true); });
 }
 
-void SessionPersistenceManager::changeUserStep(const std::optional<QString> &userId)
+void SessionPersistenceManager::changeUserStep(const std::optional<QString> &userId, const QString &owner)
 {
+    qint64 epoch = 0;
     {
         QMutexLocker locker(&m_userMutex);
         m_activeUserId = userId;
+        epoch = ++m_authEpoch;
     }
-    const qint64 epoch = ++m_authEpoch;
     if (userId) {
-        TAMLO_DEBUG(QStringLiteral("[Persistence] Active user set: ") + ownerForLog(*userId) +
+        TAMLO_DEBUG(QStringLiteral("[Persistence] Active user set: ") + ownerForLog(owner) +
                     QStringLiteral(", epoch: ") + QString::number(epoch));
-        migrateToPerUserStorage();
     } else {
         TAMLO_DEBUG(QStringLiteral("[Persistence] Active user cleared, epoch: ") + QString::number(epoch));
     }
 }
 
-bool SessionPersistenceManager::isStale(qint64 epoch) const
+// --- The key, and what waits for it (worker thread) ---------------------------------------
+
+std::optional<QByteArray> SessionPersistenceManager::workerKey()
 {
-    const qint64 current = m_authEpoch.load();
-    if (epoch == current)
+    std::optional<QByteArray> key = m_crypto.cachedKey();
+    if (!key) {
+        setActivity(QStringLiteral("waiting for the keyring"));
+        try {
+            key = m_crypto.sessionKey();
+        } catch (SessionStorageError) {
+            setProblem(m_crypto.lastProblem());
+            return std::nullopt;
+        }
+    }
+    if (!m_pendingJoined) {
+        // The first time the key is had in this launch: what waited sealed for it
+        // joins the history, and the pair that seals what may wait next is made.
+        m_pendingJoined = true;
+        joinPendingFiles(*key);
+        ensurePendingKey(*key);
+    }
+    return key;
+}
+
+std::optional<QByteArray> SessionPersistenceManager::pendingPublicKey() const
+{
+    QByteArray bytes;
+    if (!readRegularFile(m_productFolder + u'/' + kPendingKeyFileName, &bytes, nullptr) ||
+        bytes.size() != SealedBox::kKeyLength * 2 + SessionCrypto::kOverhead)
+        return std::nullopt;
+    return bytes.left(SealedBox::kKeyLength);
+}
+
+std::optional<QByteArray> SessionPersistenceManager::pendingPrivateKey(const QByteArray &key)
+{
+    QByteArray bytes;
+    if (!readRegularFile(m_productFolder + u'/' + kPendingKeyFileName, &bytes, nullptr) ||
+        bytes.size() != SealedBox::kKeyLength * 2 + SessionCrypto::kOverhead)
+        return std::nullopt;
+    try {
+        return SessionCrypto::open(bytes.mid(SealedBox::kKeyLength), key);
+    } catch (SessionStorageError) {
+        return std::nullopt;
+    }
+}
+
+void SessionPersistenceManager::ensurePendingKey(const QByteArray &key)
+{
+    if (pendingPrivateKey(key))
+        return;
+    QString error;
+    try {
+        const SealedBox::KeyPair pair = SealedBox::makeKeyPair();
+        if (makePrivateDirectory(m_productFolder) &&
+            writePrivateFile(m_productFolder + u'/' + kPendingKeyFileName,
+                             pair.publicKey + SessionCrypto::seal(pair.privateKey, key), &error))
+            return;
+    } catch (SessionStorageError storageError) {
+        error = describe(storageError);
+    }
+    log::print(QStringLiteral("⚠️ [Persistence] No key for sessions that may have to wait for the keyring: ") +
+               error);
+}
+
+bool SessionPersistenceManager::appendToPendingFile(const QString &owner, const std::vector<FocusSession> &sessions,
+                                                    QString *error)
+{
+    const std::optional<QByteArray> publicKey = pendingPublicKey();
+    if (!publicKey) {
+        *error = QStringLiteral("no key to seal them with until the keyring gives one");
         return false;
-    TAMLO_DEBUG(QStringLiteral("[Persistence] Discarding stale session write (epoch mismatch: ") +
-                QString::number(epoch) + QStringLiteral(" vs ") + QString::number(current) + u')');
-    return true;
+    }
+    std::unique_lock lock(m_pendingFileMutex, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::seconds(2))) {
+        *error = QStringLiteral("the waiting file is busy");
+        return false;
+    }
+    const QString path = ownerFolderPath(owner) + u'/' + kPendingFileName;
+    QByteArray bytes;
+    if (QFileInfo::exists(path) && !readRegularFile(path, &bytes, error))
+        return false;
+    try {
+        for (const FocusSession &session : sessions)
+            bytes += framed(SealedBox::seal(SessionDocument::encodeRecord(session), *publicKey));
+    } catch (SessionStorageError storageError) {
+        *error = describe(storageError);
+        return false;
+    }
+    if (!ensureOwnerFolder(owner)) {
+        *error = QStringLiteral("cannot create the user folder");
+        return false;
+    }
+    return writePrivateFile(path, bytes, error);
+}
+
+void SessionPersistenceManager::joinPendingFiles(const QByteArray &key)
+{
+    const std::optional<QByteArray> privateKey = pendingPrivateKey(key);
+    const QDir users(m_productFolder + QStringLiteral("/Users"));
+    for (const QString &owner : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString pending = ownerFolderPath(owner) + u'/' + kPendingFileName;
+        // Not added to while it is read and taken away (the quit may seal from the main thread).
+        std::unique_lock pendingLock(m_pendingFileMutex);
+        if (QFileInfo::exists(pending)) {
+            std::vector<FocusSession> sessions;
+            bool damaged = !privateKey;
+            QByteArray bytes;
+            QString error;
+            if (privateKey && readRegularFile(pending, &bytes, &error)) {
+                bool complete = true;
+                for (const QByteArray &box : unframed(bytes, &complete)) {
+                    try {
+                        FocusSession session = SessionDocument::decodeRecord(SealedBox::open(box, *privateKey));
+                        if (!containsId(sessions, session.id))
+                            sessions.push_back(std::move(session));
+                    } catch (SessionStorageError) {
+                        damaged = true;
+                    } catch (const json::DecodeError &) {
+                        damaged = true;
+                    }
+                }
+                damaged = damaged || !complete;
+            } else {
+                damaged = true;
+            }
+            bool joined = sessions.empty();
+            if (!sessions.empty()) {
+                Content content = readSessionFile(owner, false);
+                if (content.state != FileState::unavailable && writeSessionFile(owner, content, {}, sessions)) {
+                    joined = true;
+                    log::print(QStringLiteral("✅ [Persistence] ") + countText(sessions.size(), "session", "sessions") +
+                               QStringLiteral(" kept sealed while the keyring was away joined the history of ") +
+                               ownerForLog(owner));
+                }
+            }
+            if (joined) {
+                removeWaiting(owner, idsOf(sessions));
+                if (damaged)
+                    moveAside(pending);
+                else
+                    QFile::remove(pending);
+            }
+        }
+        pendingLock.unlock();
+        // This launch's running session: its checkpoint now goes where checkpoints go.
+        const QString pendingCheckpoint = ownerFolderPath(owner) + u'/' + kPendingCheckpointFileName;
+        if (m_checkpointsThisLaunch.contains(pendingCheckpoint) && QFileInfo::exists(pendingCheckpoint)) {
+            if (const auto checkpoint = readPendingCheckpoint(owner, key))
+                writeCheckpointFile(owner, *checkpoint);
+        }
+    }
+    // Crashed sessions whose recovery had to wait for the key.
+    for (const QString &owner : std::exchange(m_recoveryDeferred, {})) {
+        if (m_recoveredOwners.contains(owner))
+            continue;
+        if (const std::optional<FocusSession> recovered = recoverStep(owner))
+            postToMain([this, session = *recovered] { startUpload(session, true); });
+    }
+}
+
+// --- Waiting sessions (any thread) --------------------------------------------------------
+
+void SessionPersistenceManager::addWaiting(const QString &owner, const FocusSession &session)
+{
+    std::lock_guard lock(m_waitingMutex);
+    m_waiting[owner].push_back({session, false});
+}
+
+std::vector<FocusSession> SessionPersistenceManager::waitingOf(const QString &owner) const
+{
+    std::lock_guard lock(m_waitingMutex);
+    std::vector<FocusSession> sessions;
+    const auto it = m_waiting.constFind(owner);
+    if (it != m_waiting.constEnd()) {
+        sessions.reserve(it->size());
+        for (const Waiting &waiting : *it) {
+            if (!containsId(sessions, waiting.session.id))
+                sessions.push_back(waiting.session);
+        }
+    }
+    return sessions;
+}
+
+void SessionPersistenceManager::removeWaiting(const QString &owner, const std::vector<QUuid> &ids)
+{
+    std::lock_guard lock(m_waitingMutex);
+    const auto it = m_waiting.find(owner);
+    if (it == m_waiting.end())
+        return;
+    std::erase_if(*it, [&](const Waiting &w) { return std::find(ids.begin(), ids.end(), w.session.id) != ids.end(); });
+    if (it->empty())
+        m_waiting.erase(it);
+}
+
+void SessionPersistenceManager::markSealed(const QString &owner, const std::vector<QUuid> &ids)
+{
+    std::lock_guard lock(m_waitingMutex);
+    const auto it = m_waiting.find(owner);
+    if (it == m_waiting.end())
+        return;
+    for (Waiting &waiting : *it) {
+        if (std::find(ids.begin(), ids.end(), waiting.session.id) != ids.end())
+            waiting.sealed = true;
+    }
 }
 
 // --- Reading and writing the session file (worker thread) ------------------------------
@@ -263,292 +546,758 @@ std::optional<SessionPersistenceManager::FileIdentity> SessionPersistenceManager
                         qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
-SessionPersistenceManager::LoadedFile SessionPersistenceManager::readSessionFile(const QString &owner)
+SessionPersistenceManager::Content SessionPersistenceManager::readSessionFile(const QString &owner, bool decode)
 {
-    LoadedFile loaded;
+    Content content;
     const QString path = sessionFilePath(owner);
-    const std::optional<FileIdentity> identity = identityOf(path);
-    if (!identity)
-        return loaded;
-    if (m_cache && m_cache->path == path && m_cache->identity == *identity) {
-        loaded.state = FileState::ok;
-        loaded.sessions = m_cache->sessions;
-        return loaded;
+    if (!QFileInfo::exists(path))
+        return content;
+    // Asked first: the key may bring sessions that waited for it into this very file.
+    const std::optional<QByteArray> key = workerKey();
+    if (!QFileInfo::exists(path))
+        return content;
+    if (const QFileInfo info(path); info.isDir()) {
+        log::print(QStringLiteral("❌ [Persistence] Failed to load sessions: ") + kFileName +
+                   QStringLiteral(" is a folder"));
+        setProblem(kFileName + QStringLiteral(" is a folder"));
+        content.state = FileState::unavailable;
+        return content;
+    } else if (!info.isFile()) {
+        // A FIFO or a device would hold the worker (and so the quit) for ever.
+        log::print(QStringLiteral("❌ [Persistence] Failed to load sessions: ") + kFileName +
+                   QStringLiteral(" is not a regular file"));
+        moveAside(path);
+        return content;
     }
 
+    setActivity(QStringLiteral("reading ") + kFileName);
     QByteArray bytes;
     QString error;
-    if (!readWholeFile(path, &bytes, &error)) {
-        TAMLO_DEBUG(QStringLiteral("[Persistence] Failed to load sessions: ") + error);
-        loaded.state = FileState::unavailable;
-        return loaded;
+    if (!readRegularFile(path, &bytes, &error)) {
+        log::print(QStringLiteral("❌ [Persistence] Failed to load sessions: ") + error);
+        setProblem(kFileName + QStringLiteral(": ") + error);
+        content.state = FileState::unavailable;
+        return content;
     }
+    const std::optional<FileIdentity> identity = identityOf(path);
 
-    bool keyUnavailable = false;
+    // An older build's plain JSON file, or the sealed form.
     try {
-        const QByteArray key = m_crypto.sessionKey();
-        const QByteArray plaintext = SessionCrypto::open(bytes, key);
-        try {
-            loaded.sessions = decodeSessions(plaintext);
-            loaded.state = FileState::ok;
-            m_cache = CachedFile{path, *identity, loaded.sessions, std::vector<QByteArray>(loaded.sessions.size())};
-        } catch (const json::DecodeError &decodeError) {
-            log::print(QStringLiteral("❌ [Persistence] Failed to load sessions: ") + decodeError.message());
-            moveAside(path);
-            loaded.state = FileState::missing;
+        content.ranges = SessionDocument::splitArray(bytes);
+        content.wasPlain = true;
+    } catch (const json::DecodeError &) {
+        if (!key) {
+            // Without the key nothing can be said about the file, so it must not be replaced.
+            content.state = FileState::unavailable;
+            return content;
         }
-        return loaded;
-    } catch (SessionStorageError storageError) {
-        keyUnavailable =
-            storageError == SessionStorageError::keychainAccess || storageError == SessionStorageError::keyGeneration;
-    }
-
-    // An older build's plain JSON file, or a file that cannot be opened.
-    try {
-        loaded.sessions = decodeSessions(bytes);
-        loaded.state = FileState::ok;
-        loaded.wasPlain = true;
-    } catch (const json::DecodeError &decodeError) {
-        TAMLO_DEBUG(QStringLiteral("[Persistence] Failed to load unencrypted sessions: ") + decodeError.message());
-        // Without the key nothing can be said about the file, so it must not be
-        // replaced; a file the key does not open is kept aside for a key that may.
-        if (keyUnavailable) {
-            loaded.state = FileState::unavailable;
-        } else {
+        try {
+            SessionCrypto::openInPlace(bytes, *key);
+        } catch (SessionStorageError) {
+            // A file the key does not open is kept aside for a key that may.
             log::print(QStringLiteral("❌ [Persistence] The session key does not open the sessions of ") +
                        ownerForLog(owner));
             moveAside(path);
-            loaded.state = FileState::missing;
+            return content;
+        }
+        try {
+            content.ranges = SessionDocument::splitArray(bytes);
+        } catch (const json::DecodeError &decodeError) {
+            log::print(QStringLiteral("❌ [Persistence] Failed to load sessions: ") + decodeError.message());
+            moveAside(path);
+            return content;
         }
     }
-    return loaded;
+    content.document = std::move(bytes);
+    content.state = FileState::ok;
+
+    // What is known of each record: from the last read or write of this very file, or
+    // decoded now.
+    if (!decode && identity && m_index && m_index->path == path && m_index->identity == *identity &&
+        m_index->records.size() == content.ranges.size()) {
+        content.records = m_index->records;
+    } else {
+        content.records.resize(content.ranges.size());
+        if (decode)
+            content.sessions.reserve(content.ranges.size());
+        for (size_t i = 0; i < content.ranges.size(); ++i) {
+            Record &record = content.records[i];
+            try {
+                FocusSession session = SessionDocument::decodeRecord(content.bytesOf(i));
+                record.id = session.id;
+                record.startMs = session.startTime.toMSecsSinceEpoch();
+                record.latestMs = latestMsOf(session);
+                if (record.id.isNull())
+                    record.problem = QStringLiteral("\"id\": not a session identifier");
+                else if (decode)
+                    content.sessions.push_back(std::move(session));
+            } catch (const json::DecodeError &decodeError) {
+                record.id = QUuid();
+                record.problem = decodeError.message();
+            }
+        }
+        if (identity)
+            m_index = CachedIndex{path, *identity, content.records};
+    }
+    if (std::any_of(content.records.begin(), content.records.end(), [](const Record &r) { return !r.readable(); }))
+        setAsideUnreadable(owner, content);
+    return content;
 }
 
-bool SessionPersistenceManager::writeSessionFile(const QString &owner, std::vector<FocusSession> sessions)
+void SessionPersistenceManager::setAsideUnreadable(const QString &owner, Content &content)
 {
-    sessions = applySessionWindow(std::move(sessions), cutoff());
+    std::vector<size_t> unreadable;
+    for (size_t i = 0; i < content.records.size(); ++i) {
+        if (!content.records[i].readable())
+            unreadable.push_back(i);
+    }
+    const size_t kept = content.records.size() - unreadable.size();
+    const QString what = countText(unreadable.size(), "session", "sessions") + QStringLiteral(" of ") +
+                         ownerForLog(owner) + QStringLiteral(" could not be read (") +
+                         content.records[unreadable.front()].problem + u')';
+    const std::optional<QByteArray> key = m_crypto.cachedKey();
+    if (!key) {
+        TAMLO_DEBUG(QStringLiteral("[Persistence] ") + what + QStringLiteral("; left in place until the key is had"));
+        return;
+    }
+
+    // Added to the side file, sealed like the sessions (a record already there is not
+    // added twice), then the file is written without them.
+    const QString sidePath = ownerFolderPath(owner) + u'/' + kUnreadableFileName;
+    QString error;
+    std::vector<QByteArrayView> records;
+    QByteArray side;
+    std::vector<Range> sideRanges;
+    if (QFileInfo::exists(sidePath)) {
+        try {
+            if (!readRegularFile(sidePath, &side, &error))
+                throw json::DecodeError(error);
+            SessionCrypto::openInPlace(side, *key);
+            sideRanges = SessionDocument::splitArray(side);
+        } catch (...) {
+            moveAside(sidePath);
+            side.clear();
+            sideRanges.clear();
+        }
+    }
+    records.reserve(sideRanges.size() + unreadable.size());
+    for (const Range &range : sideRanges)
+        records.push_back(QByteArrayView(side).sliced(range.offset, range.length));
+    for (const size_t i : unreadable) {
+        const QByteArrayView record = content.bytesOf(i);
+        if (std::find(records.begin(), records.end(), record) == records.end())
+            records.push_back(record);
+    }
+    QByteArray blob = SessionDocument::join(records);
+    bool written = false;
+    try {
+        SessionCrypto::sealInPlace(blob, *key);
+        written = writePrivateFile(sidePath, blob, &error);
+    } catch (SessionStorageError storageError) {
+        error = describe(storageError);
+    }
+    if (!written) {
+        log::print(QStringLiteral("❌ [Persistence] ") + what + QStringLiteral(" and could not be set aside (") + error +
+                   QStringLiteral("); they stay in ") + kFileName);
+        return;
+    }
+    content.unreadableSetAside = true;
+    log::print(QStringLiteral("⚠️ [Persistence] ") + what + QStringLiteral("; kept in ") + kUnreadableFileName +
+               QStringLiteral(", the other ") + QString::number(kept) + QStringLiteral(" kept"));
+    writeSessionFile(owner, content, {}, {});
+}
+
+bool SessionPersistenceManager::writeSessionFile(const QString &owner, const Content &base,
+                                                 const QHash<size_t, QByteArray> &replaced,
+                                                 const std::vector<FocusSession> &appended)
+{
     const QString path = sessionFilePath(owner);
 
-    // Reuse the encoded form of every session that did not change.
-    QHash<QUuid, size_t> cached;
-    if (m_cache && m_cache->path == path) {
-        for (size_t i = 0; i < m_cache->sessions.size(); ++i)
-            cached.insert(m_cache->sessions[i].id, i);
+    // What else waits for this owner goes along.
+    std::vector<FocusSession> added = appended;
+    for (FocusSession &waiting : waitingOf(owner)) {
+        if (!containsId(added, waiting.id))
+            added.push_back(std::move(waiting));
     }
-    std::vector<QByteArray> encoded;
-    encoded.reserve(sessions.size());
-    QByteArray document("[");
-    for (const FocusSession &session : sessions) {
-        const auto hit = cached.constFind(session.id);
-        if (hit != cached.constEnd() && !m_cache->encoded[*hit].isEmpty() && m_cache->sessions[*hit] == session)
-            encoded.push_back(m_cache->encoded[*hit]);
-        else
-            encoded.push_back(QJsonDocument(session.toJson()).toJson(QJsonDocument::Compact));
-        if (document.size() > 1)
-            document.append(',');
-        document.append(encoded.back());
+    std::set<QUuid> present;
+    qint64 latest = std::numeric_limits<qint64>::min();
+    for (size_t i = 0; i < base.records.size(); ++i) {
+        if (base.records[i].readable()) {
+            present.insert(base.records[i].id);
+            latest = std::max(latest, base.records[i].latestMs);
+        }
     }
-    document.append(']');
+    std::erase_if(added, [&](const FocusSession &s) { return present.contains(s.id); });
+    const qint64 cutoff = windowCutoff(owner, latest).toMSecsSinceEpoch();
 
-    QByteArray blob;
-    try {
-        blob = m_crypto.encrypt(document);
-    } catch (SessionStorageError error) {
-        log::print(QStringLiteral("❌ [Persistence] Failed to save sessions: ") + describe(error));
+    std::vector<QByteArrayView> views;
+    std::vector<Record> records;
+    std::vector<QByteArray> encoded;
+    views.reserve(base.records.size() + added.size());
+    records.reserve(base.records.size() + added.size());
+    encoded.reserve(replaced.size() + added.size());
+    size_t count = 0;
+    for (size_t i = 0; i < base.records.size(); ++i) {
+        const Record &record = base.records[i];
+        if (!record.readable()) {
+            if (base.unreadableSetAside)
+                continue;
+        } else if (record.startMs < cutoff) {
+            continue;
+        } else {
+            ++count;
+        }
+        const auto change = replaced.constFind(i);
+        if (change != replaced.constEnd()) {
+            encoded.push_back(*change);
+            views.push_back(encoded.back());
+        } else {
+            views.push_back(base.bytesOf(i));
+        }
+        records.push_back(record);
+    }
+    std::vector<QUuid> carried;
+    for (const FocusSession &session : added) {
+        carried.push_back(session.id);
+        if (session.startTime.toMSecsSinceEpoch() < cutoff)
+            continue;
+        encoded.push_back(SessionDocument::encodeRecord(session));
+        views.push_back(encoded.back());
+        records.push_back({session.id, session.startTime.toMSecsSinceEpoch(), latestMsOf(session), {}});
+        ++count;
+    }
+
+    const std::optional<QByteArray> key = workerKey();
+    if (!key) {
+        log::print(QStringLiteral("❌ [Persistence] Failed to save sessions: ") + m_crypto.lastProblem());
         return false;
     }
-    QString error = QStringLiteral("cannot create the user folder");
+    QByteArray blob = SessionDocument::join(views);
+    views.clear();
+    encoded.clear();
+    QString error;
+    try {
+        SessionCrypto::sealInPlace(blob, *key);
+    } catch (SessionStorageError storageError) {
+        log::print(QStringLiteral("❌ [Persistence] Failed to save sessions: ") + describe(storageError));
+        setProblem(describe(storageError));
+        return false;
+    }
+    setActivity(QStringLiteral("writing ") + kFileName);
+    error = QStringLiteral("cannot create the user folder");
     if (!ensureOwnerFolder(owner) || !writePrivateFile(path, blob, &error)) {
         log::print(QStringLiteral("❌ [Persistence] Failed to save sessions: ") + error);
+        setProblem(kFileName + QStringLiteral(": ") + error);
         return false;
     }
     m_encryptionService.protectFile(path);
+    qint64 writtenLatest = std::numeric_limits<qint64>::min();
+    for (const Record &record : records) {
+        if (record.readable())
+            writtenLatest = std::max(writtenLatest, record.latestMs);
+    }
+    trustWritten(owner, writtenLatest);
     if (const auto identity = identityOf(path))
-        m_cache = CachedFile{path, *identity, sessions, std::move(encoded)};
+        m_index = CachedIndex{path, *identity, std::move(records)};
     else
-        m_cache.reset();
-    m_pending.remove(owner); // every write carries the pending sessions
-    TAMLO_DEBUG(QStringLiteral("[Persistence] Saved ") + QString::number(sessions.size()) +
+        m_index.reset();
+    removeWaiting(owner, carried); // every write carries what waited
+    TAMLO_DEBUG(QStringLiteral("[Persistence] Saved ") + QString::number(count) +
                 QStringLiteral(" sessions for user ") + ownerForLog(owner));
     return true;
 }
 
-std::vector<FocusSession> SessionPersistenceManager::withPending(const QString &owner,
-                                                                 std::vector<FocusSession> sessions) const
+bool SessionPersistenceManager::writeSessions(const QString &owner, const std::vector<FocusSession> &sessions,
+                                              const Content &base, const std::vector<qsizetype> &origin)
 {
-    const auto it = m_pending.constFind(owner);
-    if (it == m_pending.constEnd())
-        return sessions;
-    for (const FocusSession &pending : *it) {
-        const bool present =
-            std::any_of(sessions.begin(), sessions.end(), [&](const FocusSession &s) { return s.id == pending.id; });
-        if (!present)
-            sessions.push_back(pending);
+    // A session that came from the file unchanged is written back as it was: origin
+    // gives its position among the file's readable records.
+    std::vector<size_t> readableRecords;
+    readableRecords.reserve(base.records.size());
+    std::vector<QByteArray> encoded;
+    encoded.reserve(sessions.size());
+    std::vector<QByteArrayView> views;
+    views.reserve(sessions.size() + base.records.size());
+    std::vector<Record> records;
+    records.reserve(sessions.size() + base.records.size());
+    for (size_t i = 0; i < base.records.size(); ++i) {
+        if (base.records[i].readable()) {
+            readableRecords.push_back(i);
+        } else if (!base.unreadableSetAside) {
+            views.push_back(base.bytesOf(i));
+            records.push_back(base.records[i]);
+        }
     }
-    return sessions;
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const FocusSession &session = sessions[i];
+        const qsizetype from = i < origin.size() ? origin[i] : -1;
+        if (from >= 0 && size_t(from) < readableRecords.size()) {
+            views.push_back(base.bytesOf(readableRecords[size_t(from)]));
+        } else {
+            encoded.push_back(SessionDocument::encodeRecord(session));
+            views.push_back(encoded.back());
+        }
+        records.push_back({session.id, session.startTime.toMSecsSinceEpoch(), latestMsOf(session), {}});
+    }
+    Content draft;
+    draft.state = FileState::ok;
+    draft.document = SessionDocument::join(views);
+    views.clear();
+    encoded.clear();
+    draft.ranges = SessionDocument::splitArray(draft.document);
+    draft.records = std::move(records);
+    return writeSessionFile(owner, draft, {}, {});
 }
 
 std::vector<FocusSession> SessionPersistenceManager::loadStep(const QString &owner)
 {
-    LoadedFile loaded = readSessionFile(owner);
-    if (loaded.state == FileState::ok && loaded.wasPlain)
-        writeSessionFile(owner, loaded.sessions); // sealed from now on
-    return applySessionWindow(withPending(owner, std::move(loaded.sessions)), cutoff());
+    Content content = readSessionFile(owner, true);
+    if (content.state == FileState::ok && content.wasPlain)
+        writeSessionFile(owner, content, {}, {}); // sealed from now on
+    qint64 latest = std::numeric_limits<qint64>::min();
+    for (const Record &record : content.records) {
+        if (record.readable())
+            latest = std::max(latest, record.latestMs);
+    }
+    std::vector<FocusSession> sessions = std::move(content.sessions);
+    for (FocusSession &waiting : waitingOf(owner)) {
+        if (!containsId(sessions, waiting.id))
+            sessions.push_back(std::move(waiting));
+    }
+    const QDateTime cutoff = windowCutoff(owner, latest);
+    std::erase_if(sessions, [&](const FocusSession &s) { return s.startTime < cutoff; });
+    return sessions;
 }
 
-bool SessionPersistenceManager::appendStep(const QString &owner, const FocusSession &session)
+SessionPersistenceManager::SaveResult
+SessionPersistenceManager::appendStep(const QString &owner, const std::vector<FocusSession> &sessions, bool printLines)
 {
-    LoadedFile loaded = readSessionFile(owner);
-    std::vector<FocusSession> sessions = withPending(owner, std::move(loaded.sessions));
-    log::print(QStringLiteral("📂 [Persistence] Loaded ") +
-               QString::number(applySessionWindow(sessions, cutoff()).size()) + QStringLiteral(" existing sessions"));
-    sessions.push_back(session);
-    if (loaded.state != FileState::unavailable && writeSessionFile(owner, sessions)) {
-        log::print(QStringLiteral("✅ [Persistence] Saved ") + QString::number(sessions.size()) +
-                   QStringLiteral(" sessions locally"));
-        return true;
+    Content content = readSessionFile(owner, false);
+    std::set<QUuid> added;
+    for (const FocusSession &session : sessions)
+        added.insert(session.id);
+    if (printLines) {
+        qint64 latest = std::numeric_limits<qint64>::min();
+        for (const Record &record : content.records) {
+            if (record.readable())
+                latest = std::max(latest, record.latestMs);
+        }
+        const qint64 cutoff = windowCutoff(owner, latest).toMSecsSinceEpoch();
+        size_t existing = 0;
+        for (const Record &record : content.records) {
+            if (record.readable() && record.startMs >= cutoff)
+                ++existing;
+        }
+        for (const FocusSession &waiting : waitingOf(owner)) {
+            if (!added.contains(waiting.id) && waiting.startTime.toMSecsSinceEpoch() >= cutoff)
+                ++existing;
+        }
+        log::print(QStringLiteral("📂 [Persistence] Loaded ") + QString::number(existing) +
+                   QStringLiteral(" existing sessions"));
     }
-    // Kept in memory and written with the next write that succeeds; loads include it
-    // meanwhile, and its checkpoint stays on disk until then.
-    log::print(QStringLiteral("❌ [Persistence] Session ") + uuidString(session.id) +
-               QStringLiteral(" not saved yet; kept in memory and written with the next save"));
-    m_pending[owner].push_back(session);
-    return false;
+    if (content.state != FileState::unavailable) {
+        size_t count = 0;
+        std::set<QUuid> present;
+        for (const Record &record : content.records) {
+            if (record.readable())
+                present.insert(record.id);
+            if (record.readable() || !content.unreadableSetAside)
+                ++count;
+        }
+        std::vector<FocusSession> toWrite = waitingOf(owner);
+        for (const FocusSession &session : sessions) {
+            if (!containsId(toWrite, session.id))
+                toWrite.push_back(session);
+        }
+        count += size_t(std::count_if(toWrite.begin(), toWrite.end(),
+                                      [&](const FocusSession &s) { return !present.contains(s.id); }));
+        if (writeSessionFile(owner, content, {}, sessions)) {
+            if (printLines)
+                log::print(QStringLiteral("✅ [Persistence] Saved ") + QString::number(count) +
+                           QStringLiteral(" sessions locally"));
+            return SaveResult::saved;
+        }
+    }
+    // Without the key the sessions are sealed for later; otherwise (a full disk) they
+    // wait in memory and go with the next write that succeeds. Loads include them
+    // meanwhile, and the running session's checkpoint stays on disk until then.
+    if (!m_crypto.cachedKey()) {
+        const SaveResult sealed = sealForLater(owner, sessions);
+        if (sealed == SaveResult::keptSealed) {
+            if (printLines) {
+                for (const FocusSession &session : sessions)
+                    log::print(QStringLiteral("⚠️ [Persistence] Session ") + uuidString(session.id) +
+                               QStringLiteral(" kept sealed until the session key can be had (") +
+                               m_crypto.lastProblem() + u')');
+            }
+            return sealed;
+        }
+    }
+    if (printLines) {
+        for (const FocusSession &session : sessions)
+            log::print(QStringLiteral("❌ [Persistence] Session ") + uuidString(session.id) +
+                       QStringLiteral(" not saved yet; kept in memory and written with the next save"));
+    }
+    return SaveResult::notSaved;
+}
+
+SessionPersistenceManager::SaveResult SessionPersistenceManager::sealForLater(const QString &owner,
+                                                                              const std::vector<FocusSession> &sessions)
+{
+    // Everything of this owner that is not sealed yet, these sessions included.
+    std::vector<FocusSession> unsealed;
+    {
+        std::lock_guard lock(m_waitingMutex);
+        for (const Waiting &waiting : m_waiting.value(owner)) {
+            if (!waiting.sealed && !containsId(unsealed, waiting.session.id))
+                unsealed.push_back(waiting.session);
+        }
+    }
+    for (const FocusSession &session : sessions) {
+        if (!containsId(unsealed, session.id)) {
+            std::lock_guard lock(m_waitingMutex);
+            const auto &list = m_waiting.value(owner);
+            const bool sealed = std::any_of(list.begin(), list.end(),
+                                            [&](const Waiting &w) { return w.sealed && w.session.id == session.id; });
+            if (!sealed)
+                unsealed.push_back(session);
+        }
+    }
+    if (unsealed.empty())
+        return SaveResult::keptSealed;
+    QString error;
+    if (!appendToPendingFile(owner, unsealed, &error)) {
+        setProblem(m_crypto.lastProblem() + QStringLiteral("; ") + error);
+        return SaveResult::notSaved;
+    }
+    markSealed(owner, idsOf(unsealed));
+    return SaveResult::keptSealed;
+}
+
+void SessionPersistenceManager::retryWaiting()
+{
+    QStringList owners;
+    {
+        std::lock_guard lock(m_waitingMutex);
+        owners = m_waiting.keys();
+    }
+    for (const QString &owner : owners) {
+        const std::vector<FocusSession> waiting = waitingOf(owner);
+        if (waiting.empty())
+            continue;
+        Content content = readSessionFile(owner, false);
+        if (content.state != FileState::unavailable && writeSessionFile(owner, content, {}, {})) {
+            log::print(QStringLiteral("✅ [Persistence] ") +
+                       countText(waiting.size(), "waiting session", "waiting sessions") + QStringLiteral(" saved"));
+            continue;
+        }
+        if (!m_crypto.cachedKey())
+            sealForLater(owner, {});
+    }
 }
 
 // --- Sessions ---------------------------------------------------------------------------
 
 std::vector<FocusSession> SessionPersistenceManager::loadSessions()
 {
+    const QString owner = currentOwner();
     std::vector<FocusSession> sessions;
-    m_queue->sync([&] { sessions = loadStep(currentOwner()); });
+    m_queue->sync([&] {
+        sessions = loadStep(owner);
+        setActivity({});
+    });
     return sessions;
 }
 
 void SessionPersistenceManager::loadSessions(QObject *context,
                                              std::function<void(std::vector<FocusSession>)> completion)
 {
-    m_queue->async([this, receiver = QPointer<QObject>(context), completion = std::move(completion)]() mutable {
-        std::vector<FocusSession> sessions = loadStep(currentOwner());
-        postToMain([receiver, completion = std::move(completion), sessions = std::move(sessions)] {
-            if (receiver)
-                completion(sessions);
+    m_queue->async(
+        [this, owner = currentOwner(), receiver = QPointer<QObject>(context), completion = std::move(completion)] {
+            std::vector<FocusSession> sessions = loadStep(owner);
+            setActivity({});
+            postToMain([receiver, completion, sessions = std::move(sessions)]() mutable {
+                if (receiver)
+                    completion(std::move(sessions));
+            });
         });
-    });
 }
 
 void SessionPersistenceManager::loadHistory(
     QObject *context, std::function<void(std::vector<FocusSession>, std::optional<FocusSession>)> completion)
 {
-    m_queue->async([this, receiver = QPointer<QObject>(context), completion = std::move(completion)]() mutable {
-        const QString owner = currentOwner();
-        std::vector<FocusSession> sessions = loadStep(owner);
-        std::optional<FocusSession> recovered;
-        if (!m_recoveredOwners.contains(owner))
-            recovered = recoverStep(owner);
-        postToMain([this, receiver, completion = std::move(completion), sessions = std::move(sessions), recovered] {
-            if (recovered)
-                startUpload(*recovered, true);
-            if (receiver)
-                completion(sessions, recovered);
+    m_queue->async(
+        [this, owner = currentOwner(), receiver = QPointer<QObject>(context), completion = std::move(completion)] {
+            std::vector<FocusSession> sessions = loadStep(owner);
+            std::optional<FocusSession> recovered;
+            if (!m_recoveredOwners.contains(owner))
+                recovered = recoverStep(owner);
+            setActivity({});
+            postToMain([this, receiver, completion, sessions = std::move(sessions), recovered]() mutable {
+                if (recovered)
+                    startUpload(*recovered, true);
+                if (receiver)
+                    completion(std::move(sessions), recovered);
+            });
         });
-    });
 }
 
-void SessionPersistenceManager::saveAndSyncSession(const FocusSession &session, bool isRecovered)
+void SessionPersistenceManager::saveAndSyncSession(const FocusSession &session, bool isRecovered, SaveOutcome outcome)
 {
     log::print(QStringLiteral("💾 [Persistence] saveAndSyncSession called for session ") + uuidString(session.id));
-    const qint64 epoch = authEpoch();
-    m_queue->async([this, session, isRecovered, epoch] {
-        if (isStale(epoch))
-            return;
-        // The running session ended: once it is in its file, its checkpoints go from
-        // every folder they were written to (a change of person may lie between).
-        if (appendStep(currentOwner(), session) && !isRecovered) {
-            for (const QString &owner : std::exchange(m_checkpointOwners, {}))
-                clearCheckpointStep(owner);
+    const QString owner = currentOwner();
+    addWaiting(owner, session);
+    ++m_uploadsInFlight;
+    m_queue->async([this, owner, session, isRecovered, outcome = std::move(outcome)] {
+        const SaveResult result = appendStep(owner, {session}, true);
+        // The running session ended: once it is safe (in its file, or sealed for
+        // later), its checkpoints go from every folder they were written to (a change
+        // of person may lie between), so none comes back as a second record.
+        if (result != SaveResult::notSaved && !isRecovered) {
+            for (const QString &folder : std::exchange(m_checkpointOwners, {}))
+                clearCheckpointStep(folder);
         }
+        QString problem;
+        {
+            std::lock_guard lock(m_statusMutex);
+            problem = m_problem;
+        }
+        setActivity({});
+        tell(outcome, result, problem);
         postToMain([this, session, isRecovered] { startUpload(session, isRecovered); });
     });
 }
 
+void SessionPersistenceManager::queueUnfinishedUploads()
+{
+    if (m_sync)
+        m_sync->queueUnfinishedUploads();
+}
+
 void SessionPersistenceManager::appendSession(const FocusSession &session)
 {
-    const qint64 epoch = authEpoch();
-    m_queue->async([this, session, epoch] {
-        if (!isStale(epoch))
-            appendStep(currentOwner(), session);
+    const QString owner = currentOwner();
+    addWaiting(owner, session);
+    m_queue->async([this, owner, session] {
+        appendStep(owner, {session}, true);
+        setActivity({});
     });
 }
 
 void SessionPersistenceManager::replaceSession(const FocusSession &session)
 {
-    const qint64 epoch = authEpoch();
-    m_queue->async([this, session, epoch] {
-        if (isStale(epoch))
-            return;
-        const QString owner = currentOwner();
-        LoadedFile loaded = readSessionFile(owner);
-        if (loaded.state == FileState::unavailable) {
-            for (FocusSession &pending : m_pending[owner]) {
-                if (pending.id == session.id) {
-                    pending = session;
-                    break;
-                }
+    markSyncedOrReplace(currentOwner(), {}, {}, session);
+}
+
+void SessionPersistenceManager::markSynced(const QSet<QUuid> &ids, const QDateTime &syncedAt)
+{
+    if (!ids.isEmpty())
+        markSyncedOrReplace(currentOwner(), ids, syncedAt, std::nullopt);
+}
+
+void SessionPersistenceManager::markSyncedOrReplace(const QString &owner, const QSet<QUuid> &ids,
+                                                    const QDateTime &syncedAt,
+                                                    const std::optional<FocusSession> &replacement)
+{
+    m_queue->async([this, owner, ids, syncedAt, replacement] {
+        const auto change = [&](FocusSession &session) -> bool {
+            if (replacement) {
+                if (session.id != replacement->id)
+                    return false;
+                session = *replacement;
+                return true;
             }
+            if (!ids.contains(session.id))
+                return false;
+            session.lastSyncedAt = syncedAt;
+            return true;
+        };
+        // Sessions still waiting change in memory (the first with the identifier).
+        {
+            std::lock_guard lock(m_waitingMutex);
+            for (Waiting &waiting : m_waiting[owner]) {
+                if (change(waiting.session) && replacement)
+                    break;
+            }
+            if (m_waiting[owner].empty())
+                m_waiting.remove(owner);
+        }
+        Content content = readSessionFile(owner, false);
+        if (content.state != FileState::ok) {
+            setActivity({});
             return;
         }
-        std::vector<FocusSession> sessions = withPending(owner, std::move(loaded.sessions));
-        const auto it =
-            std::find_if(sessions.begin(), sessions.end(), [&](const FocusSession &s) { return s.id == session.id; });
-        if (it == sessions.end())
-            return;
-        *it = session;
-        writeSessionFile(owner, std::move(sessions));
+        QHash<size_t, QByteArray> replaced;
+        QSet<QUuid> done;
+        for (size_t i = 0; i < content.records.size(); ++i) {
+            const Record &record = content.records[i];
+            if (!record.readable() || done.contains(record.id))
+                continue;
+            if (replacement ? record.id != replacement->id : !ids.contains(record.id))
+                continue;
+            try {
+                FocusSession session = SessionDocument::decodeRecord(content.bytesOf(i));
+                if (change(session)) {
+                    replaced.insert(i, SessionDocument::encodeRecord(session));
+                    done.insert(record.id);
+                }
+            } catch (const json::DecodeError &) {
+                continue;
+            }
+            if (replacement)
+                break;
+        }
+        if (!replaced.isEmpty())
+            writeSessionFile(owner, content, replaced, {});
+        setActivity({});
     });
+}
+
+std::optional<std::vector<FocusSession>>
+SessionPersistenceManager::mergeStep(const QString &owner, std::vector<FocusSession> cloud, MergePolicy policy)
+{
+    Content content = readSessionFile(owner, true);
+    std::vector<FocusSession> local = std::move(content.sessions);
+    qint64 latest = std::numeric_limits<qint64>::min();
+    for (const FocusSession &session : local)
+        latest = std::max(latest, latestMsOf(session));
+    for (FocusSession &waiting : waitingOf(owner)) {
+        if (!containsId(local, waiting.id))
+            local.push_back(std::move(waiting));
+    }
+    // The window's "now" is the one the file's own rule gives (see windowReference).
+    std::vector<qsizetype> origin;
+    std::vector<FocusSession> merged =
+        takeMergedSessions(std::move(local), std::move(cloud), windowReference(owner, latest), policy, &origin);
+    if (content.state != FileState::unavailable)
+        writeSessions(owner, merged, content, origin);
+    setActivity({});
+    return merged;
 }
 
 std::optional<std::vector<FocusSession>>
 SessionPersistenceManager::mergeSessions(const std::vector<FocusSession> &cloud, MergePolicy policy, qint64 epoch)
 {
+    if (epoch != authEpoch())
+        return std::nullopt;
+    const QString owner = currentOwner();
     std::optional<std::vector<FocusSession>> result;
-    m_queue->sync([&] {
-        if (isStale(epoch))
-            return;
-        const QString owner = currentOwner();
-        LoadedFile loaded = readSessionFile(owner);
-        const std::vector<FocusSession> local =
-            applySessionWindow(withPending(owner, std::move(loaded.sessions)), cutoff());
-        result = tamlo::mergeSessions(local, cloud, m_clock.now(), policy);
-        if (loaded.state != FileState::unavailable)
-            writeSessionFile(owner, *result);
-    });
+    m_queue->sync([&] { result = mergeStep(owner, cloud, policy); });
     return result;
+}
+
+void SessionPersistenceManager::mergeSessions(std::vector<FocusSession> cloud, MergePolicy policy, qint64 epoch,
+                                              QObject *context,
+                                              std::function<void(std::optional<std::vector<FocusSession>>)> completion)
+{
+    const auto answer = [this, epoch, receiver = QPointer<QObject>(context),
+                         completion = std::move(completion)](std::optional<std::vector<FocusSession>> merged) {
+        if (!completion)
+            return;
+        postToMain([this, epoch, receiver, completion, merged = std::move(merged)]() mutable {
+            if (!receiver)
+                return;
+            // Merged for a person who is no longer the active one: they get theirs
+            // with the next run.
+            completion(epoch == authEpoch() ? std::move(merged) : std::nullopt);
+        });
+    };
+    if (epoch != authEpoch()) {
+        answer(std::nullopt);
+        return;
+    }
+    m_queue->async([this, owner = currentOwner(), cloud = std::move(cloud), policy, answer]() mutable {
+        answer(mergeStep(owner, std::move(cloud), policy));
+    });
 }
 
 bool SessionPersistenceManager::flush()
 {
     bool written = false;
-    m_queue->sync([&] { written = m_pending.isEmpty(); });
+    m_queue->sync([&] {
+        retryWaiting();
+        setActivity({});
+        std::lock_guard lock(m_waitingMutex);
+        written = m_waiting.isEmpty();
+    });
+    deliverOutcomes();
     return written;
 }
 
-std::optional<bool> SessionPersistenceManager::flush(std::chrono::milliseconds limit)
+SessionPersistenceManager::FlushReport SessionPersistenceManager::flush(std::chrono::milliseconds limit)
 {
     // Shared with the task, which may run after this returns.
-    auto written = std::make_shared<std::promise<bool>>();
-    std::future<bool> answer = written->get_future();
-    m_queue->async([this, written] { written->set_value(m_pending.isEmpty()); });
-    if (answer.wait_for(limit) != std::future_status::ready)
-        return std::nullopt;
-    return answer.get();
+    auto ran = std::make_shared<std::promise<void>>();
+    std::future<void> finished = ran->get_future();
+    m_queue->async([this, ran] {
+        retryWaiting();
+        setActivity({});
+        ran->set_value();
+    });
+    FlushReport report;
+    report.finished = finished.wait_for(limit) == std::future_status::ready;
+    deliverOutcomes();
+    {
+        std::lock_guard lock(m_statusMutex);
+        report.problem = report.finished || m_activity.isEmpty() ? m_problem : m_activity;
+    }
+    if (!report.finished) {
+        // The worker is held up: what it has not written is sealed for later from here.
+        QHash<QString, std::vector<FocusSession>> unsealed;
+        {
+            std::lock_guard lock(m_waitingMutex);
+            for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it) {
+                for (const Waiting &waiting : *it) {
+                    if (!waiting.sealed)
+                        unsealed[it.key()].push_back(waiting.session);
+                }
+            }
+        }
+        for (auto it = unsealed.cbegin(); it != unsealed.cend(); ++it) {
+            QString error;
+            if (appendToPendingFile(it.key(), *it, &error)) {
+                markSealed(it.key(), idsOf(*it));
+            }
+        }
+    }
+    std::lock_guard lock(m_waitingMutex);
+    for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it) {
+        for (const Waiting &waiting : *it)
+            (waiting.sealed ? report.keptSealed : report.unsaved) += 1;
+        if (QFileInfo::exists(checkpointFilePath(it.key())) ||
+            QFileInfo::exists(ownerFolderPath(it.key()) + u'/' + kPendingCheckpointFileName))
+            report.checkpointKept = true;
+    }
+    return report;
 }
 
-// --- Upload (main thread) -------------------------------------------------------------------
+// --- Upload and outcomes (main thread) -------------------------------------------------------
 
 void SessionPersistenceManager::postToMain(std::function<void()> work)
 {
     QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void SessionPersistenceManager::tell(SaveOutcome outcome, SaveResult result, const QString &problem)
+{
+    if (!outcome)
+        return;
+    {
+        std::lock_guard lock(m_outcomeMutex);
+        m_outcomes.push_back([outcome = std::move(outcome), result, problem] { outcome(result, problem); });
+    }
+    postToMain([this] { deliverOutcomes(); });
+}
+
+void SessionPersistenceManager::deliverOutcomes()
+{
+    std::vector<std::function<void()>> ready;
+    {
+        std::lock_guard lock(m_outcomeMutex);
+        ready.swap(m_outcomes);
+    }
+    for (const auto &outcome : ready)
+        outcome();
 }
 
 void SessionPersistenceManager::startUpload(const FocusSession &session, bool isRecovered)
@@ -559,6 +1308,7 @@ void SessionPersistenceManager::startUpload(const FocusSession &session, bool is
                (authenticated ? QStringLiteral("true") : QStringLiteral("false")));
     if (!authenticated) {
         log::print(QStringLiteral("⚠️ [Persistence] Not authenticated, skipping cloud sync"));
+        --m_uploadsInFlight;
         return;
     }
     log::print(QStringLiteral("🔄 [Persistence] Starting cloud sync..."));
@@ -566,6 +1316,8 @@ void SessionPersistenceManager::startUpload(const FocusSession &session, bool is
     m_sync->syncFocusSession(session, [self, session, isRecovered](bool uploaded) {
         if (!self)
             return;
+        // The observers of kSessionSaved start their own work before this ends.
+        --self->m_uploadsInFlight;
         if (!isRecovered)
             self->m_notificationCenter.post(notifications::kSessionSaved, QVariant::fromValue(session));
         if (!uploaded) {
@@ -583,59 +1335,81 @@ void SessionPersistenceManager::startUpload(const FocusSession &session, bool is
 
 void SessionPersistenceManager::saveCheckpoint(const SessionCheckpoint &checkpoint)
 {
-    const qint64 epoch = authEpoch();
-    m_queue->async([this, checkpoint, epoch] {
-        if (epoch == m_authEpoch.load()) // a stale checkpoint is dropped silently
-            writeCheckpointFile(currentOwner(), checkpoint);
+    m_queue->async([this, owner = currentOwner(), checkpoint] {
+        // A session that could not be saved is tried again with each checkpoint.
+        retryWaiting();
+        writeCheckpointFile(owner, checkpoint);
+        setActivity({});
     });
 }
 
 void SessionPersistenceManager::writeCheckpointFile(const QString &owner, const SessionCheckpoint &checkpoint)
 {
-    QString error;
-    try {
-        const QByteArray blob = m_crypto.encrypt(QJsonDocument(checkpoint.toJson()).toJson(QJsonDocument::Compact));
-        error = QStringLiteral("cannot create the user folder");
-        if (ensureOwnerFolder(owner) && writePrivateFile(checkpointFilePath(owner), blob, &error)) {
+    const QByteArray json = QJsonDocument(checkpoint.toJson()).toJson(QJsonDocument::Compact);
+    const QString path = checkpointFilePath(owner);
+    const QString pendingPath = ownerFolderPath(owner) + u'/' + kPendingCheckpointFileName;
+    QString error = QStringLiteral("cannot create the user folder");
+    if (const std::optional<QByteArray> key = workerKey()) {
+        setActivity(QStringLiteral("writing ") + kCheckpointFileName);
+        if (ensureOwnerFolder(owner) && writePrivateFile(path, SessionCrypto::seal(json, *key), &error)) {
             m_checkpointOwners.insert(owner);
+            QFile::remove(pendingPath); // an older snapshot of this session
             TAMLO_DEBUG(QStringLiteral("[Persistence] Checkpoint saved: ") +
                         QString::number(truncToInt64(checkpoint.activeSeconds)) + u's');
             return;
         }
-    } catch (SessionStorageError storageError) {
-        error = describe(storageError);
+    } else if (const std::optional<QByteArray> publicKey = pendingPublicKey()) {
+        // Sealed for later, like the sessions that cannot reach their file.
+        setActivity(QStringLiteral("writing ") + kPendingCheckpointFileName);
+        std::unique_lock lock(m_pendingFileMutex);
+        try {
+            if (ensureOwnerFolder(owner) && writePrivateFile(pendingPath, SealedBox::seal(json, *publicKey), &error)) {
+                m_checkpointOwners.insert(owner);
+                m_checkpointsThisLaunch.insert(pendingPath);
+                TAMLO_DEBUG(QStringLiteral("[Persistence] Checkpoint sealed until the session key can be had: ") +
+                            QString::number(truncToInt64(checkpoint.activeSeconds)) + u's');
+                return;
+            }
+        } catch (SessionStorageError storageError) {
+            error = describe(storageError);
+        }
+    } else {
+        error = m_crypto.lastProblem();
     }
     log::print(QStringLiteral("❌ [Persistence] Failed to save checkpoint: ") + error);
+    setProblem(kCheckpointFileName + QStringLiteral(": ") + error);
 }
 
-std::pair<SessionPersistenceManager::CheckpointState, std::optional<SessionCheckpoint>>
-SessionPersistenceManager::readCheckpointStep(const QString &owner)
+std::optional<SessionCheckpoint> SessionPersistenceManager::readCheckpointStep(const QString &owner, bool *unavailable)
 {
+    *unavailable = false;
     const QString path = checkpointFilePath(owner);
     if (!QFileInfo::exists(path))
-        return {CheckpointState::missing, std::nullopt};
-    QString error;
-    QByteArray bytes;
-    QByteArray key;
-    try {
-        key = m_crypto.sessionKey();
-    } catch (SessionStorageError storageError) {
+        return std::nullopt;
+    const std::optional<QByteArray> key = workerKey();
+    if (!key) {
         // Without the key the checkpoint may well be fine: leave it for later.
-        TAMLO_DEBUG(QStringLiteral("[Persistence] Failed to load checkpoint: ") + describe(storageError));
-        return {CheckpointState::unavailable, std::nullopt};
+        TAMLO_DEBUG(QStringLiteral("[Persistence] Failed to load checkpoint: ") + m_crypto.lastProblem());
+        *unavailable = true;
+        return std::nullopt;
     }
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    QString error;
     try {
-        if (!readWholeFile(path, &bytes, &error))
+        setActivity(QStringLiteral("reading ") + kCheckpointFileName);
+        QByteArray bytes;
+        if (!readRegularFile(path, &bytes, &error))
             throw json::DecodeError(error);
-        const QByteArray plaintext = SessionCrypto::open(bytes, key);
-        QJsonParseError parseError;
+        const QByteArray plaintext = SessionCrypto::open(bytes, *key);
+        QJsonParseError parseError{};
         const QJsonDocument document = QJsonDocument::fromJson(plaintext, &parseError);
         if (!document.isObject())
             throw json::DecodeError(parseError.errorString());
         const SessionCheckpoint checkpoint = SessionCheckpoint::fromJson(document.object());
         TAMLO_DEBUG(QStringLiteral("[Persistence] Loaded orphaned checkpoint from ") +
                     checkpoint.checkpointTime.toString(Qt::ISODate));
-        return {CheckpointState::ok, checkpoint};
+        return checkpoint;
     } catch (SessionStorageError storageError) {
         error = describe(storageError);
     } catch (const json::DecodeError &decodeError) {
@@ -643,34 +1417,66 @@ SessionPersistenceManager::readCheckpointStep(const QString &owner)
     }
     log::print(QStringLiteral("❌ [Persistence] Failed to load checkpoint: ") + error);
     moveAside(path);
-    return {CheckpointState::damaged, std::nullopt};
+    return std::nullopt;
+}
+
+std::optional<SessionCheckpoint> SessionPersistenceManager::readPendingCheckpoint(const QString &owner,
+                                                                                  const QByteArray &key)
+{
+    const QString path = ownerFolderPath(owner) + u'/' + kPendingCheckpointFileName;
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    const std::optional<QByteArray> privateKey = pendingPrivateKey(key);
+    QString error = QStringLiteral("no key opens it");
+    try {
+        QByteArray bytes;
+        if (!privateKey || !readRegularFile(path, &bytes, &error))
+            throw json::DecodeError(error);
+        const QJsonDocument document = QJsonDocument::fromJson(SealedBox::open(bytes, *privateKey));
+        if (!document.isObject())
+            throw json::DecodeError(QStringLiteral("not a checkpoint"));
+        return SessionCheckpoint::fromJson(document.object());
+    } catch (SessionStorageError storageError) {
+        error = describe(storageError);
+    } catch (const json::DecodeError &decodeError) {
+        error = decodeError.message();
+    }
+    log::print(QStringLiteral("❌ [Persistence] Failed to load checkpoint: ") + error);
+    moveAside(path);
+    return std::nullopt;
 }
 
 void SessionPersistenceManager::clearCheckpointStep(const QString &owner)
 {
     QFile::remove(checkpointFilePath(owner));
+    QFile::remove(ownerFolderPath(owner) + u'/' + kPendingCheckpointFileName);
     TAMLO_DEBUG(QStringLiteral("[Persistence] Checkpoint cleared"));
 }
 
 std::optional<SessionCheckpoint> SessionPersistenceManager::readCheckpointFile()
 {
     std::optional<SessionCheckpoint> checkpoint;
-    m_queue->sync([&] { checkpoint = readCheckpointStep(currentOwner()).second; });
+    m_queue->sync([&, owner = currentOwner()] {
+        bool unavailable = false;
+        checkpoint = readCheckpointStep(owner, &unavailable);
+        setActivity({});
+    });
     return checkpoint;
 }
 
 void SessionPersistenceManager::clearCheckpoint()
 {
     // Behind every checkpoint write already queued, so none of them re-creates the file.
-    m_queue->sync([this] { clearCheckpointStep(currentOwner()); });
+    m_queue->sync([this, owner = currentOwner()] { clearCheckpointStep(owner); });
 }
 
 std::optional<FocusSession> SessionPersistenceManager::recoverSessionFromCheckpoint()
 {
     std::optional<FocusSession> recovered;
-    m_queue->sync([&] {
-        if (const QString owner = currentOwner(); !m_recoveredOwners.contains(owner))
+    m_queue->sync([&, owner = currentOwner()] {
+        if (!m_recoveredOwners.contains(owner))
             recovered = recoverStep(owner);
+        setActivity({});
     });
     if (recovered)
         postToMain([this, session = *recovered] { startUpload(session, true); });
@@ -679,24 +1485,55 @@ std::optional<FocusSession> SessionPersistenceManager::recoverSessionFromCheckpo
 
 std::optional<FocusSession> SessionPersistenceManager::recoverStep(const QString &owner)
 {
-    const auto [state, checkpoint] = readCheckpointStep(owner);
-    if (state == CheckpointState::unavailable)
-        return std::nullopt; // tried again when the owner next becomes active or at wiring
+    // A checkpoint an earlier launch left. This launch writes sealed checkpoints only
+    // after it has handled the owner's (its writes come after this in the queue), but
+    // may have sealed its running session's for later before the key was had.
+    m_recoveryDeferred.erase(owner); // handled here, not again when the key comes
+    const QString path = checkpointFilePath(owner);
+    const QString pendingPath = ownerFolderPath(owner) + u'/' + kPendingCheckpointFileName;
+    const bool sealedFromEarlier = QFileInfo::exists(path);
+    const bool pendingFromEarlier = !m_checkpointsThisLaunch.contains(pendingPath) && QFileInfo::exists(pendingPath);
+    std::optional<SessionCheckpoint> checkpoint;
+    if (sealedFromEarlier) {
+        bool unavailable = false;
+        checkpoint = readCheckpointStep(owner, &unavailable);
+        if (unavailable) {
+            m_recoveryDeferred.insert(owner); // tried again once the key is had
+            return std::nullopt;
+        }
+    }
+    if (pendingFromEarlier) {
+        const std::optional<QByteArray> key = workerKey();
+        if (!key) {
+            m_recoveryDeferred.insert(owner);
+            return std::nullopt;
+        }
+        const std::optional<SessionCheckpoint> pending = readPendingCheckpoint(owner, *key);
+        if (pending && (!checkpoint || pending->checkpointTime > checkpoint->checkpointTime))
+            checkpoint = pending;
+    }
     m_recoveredOwners.insert(owner);
     if (!checkpoint)
         return std::nullopt;
+    const auto discard = [&] {
+        if (sealedFromEarlier)
+            QFile::remove(path);
+        if (pendingFromEarlier)
+            QFile::remove(pendingPath);
+        TAMLO_DEBUG(QStringLiteral("[Persistence] Checkpoint cleared"));
+    };
 
     const double age = secondsBetween(checkpoint->checkpointTime, m_clock.now());
     if (age >= CheckpointRecovery::kMaxAgeSeconds) {
         log::print(QStringLiteral("⚠️ [Persistence] Checkpoint too old (") +
                    QString::number(truncToInt64(age / 3600)) + QStringLiteral("h), discarding"));
-        clearCheckpointStep(owner);
+        discard();
         return std::nullopt;
     }
     if (checkpoint->activeSeconds <= CheckpointRecovery::kMinActiveSeconds) {
         log::print(QStringLiteral("⚠️ [Persistence] Checkpoint session too short (") +
                    QString::number(truncToInt64(checkpoint->activeSeconds)) + QStringLiteral("s), discarding"));
-        clearCheckpointStep(owner);
+        discard();
         return std::nullopt;
     }
 
@@ -708,9 +1545,10 @@ std::optional<FocusSession> SessionPersistenceManager::recoverStep(const QString
 
     const FocusSession session = CheckpointRecovery::session(*checkpoint, newUuid());
     log::print(QStringLiteral("💾 [Persistence] saveAndSyncSession called for session ") + uuidString(session.id));
-    // The checkpoint goes only once the session is safely in the file.
-    if (appendStep(owner, session))
-        clearCheckpointStep(owner);
+    addWaiting(owner, session);
+    // The checkpoint goes only once the session is safe.
+    if (appendStep(owner, {session}, true) != SaveResult::notSaved)
+        discard();
     log::print(QStringLiteral("✅ [Persistence] Recovered session ") + uuidString(session.id) +
                QStringLiteral(" from checkpoint"));
     return session;
@@ -720,63 +1558,55 @@ std::optional<FocusSession> SessionPersistenceManager::recoverStep(const QString
 
 void SessionPersistenceManager::adoptLocalSessions(const QString &owner)
 {
-    LoadedFile local = readSessionFile(kLocalOwner);
-    const std::vector<FocusSession> localSessions = withPending(kLocalOwner, std::move(local.sessions));
-    if (local.state == FileState::unavailable || local.state == FileState::damaged) {
+    Content local = readSessionFile(kLocalOwner, true);
+    std::vector<FocusSession> localSessions = std::move(local.sessions);
+    for (FocusSession &waiting : waitingOf(kLocalOwner)) {
+        if (!containsId(localSessions, waiting.id))
+            localSessions.push_back(std::move(waiting));
+    }
+    if (local.state == FileState::unavailable) {
         TAMLO_DEBUG(QStringLiteral("[Persistence] Local sessions cannot be read; they stay where they are"));
     } else if (!localSessions.empty()) {
-        LoadedFile mine = readSessionFile(owner);
+        Content mine = readSessionFile(owner, false);
         if (mine.state == FileState::unavailable) {
             TAMLO_DEBUG(QStringLiteral("[Persistence] Local sessions kept: the user's file cannot be read"));
-        } else {
-            std::vector<FocusSession> sessions = withPending(owner, std::move(mine.sessions));
-            size_t adopted = 0;
-            for (const FocusSession &session : localSessions) {
-                const bool present = std::any_of(sessions.begin(), sessions.end(),
-                                                 [&](const FocusSession &s) { return s.id == session.id; });
-                if (!present) {
-                    sessions.push_back(session);
-                    ++adopted;
-                }
-            }
-            if (writeSessionFile(owner, std::move(sessions))) {
-                QFile::remove(sessionFilePath(kLocalOwner));
-                m_pending.remove(kLocalOwner);
-                TAMLO_DEBUG(QStringLiteral("[Persistence] Adopted ") + QString::number(adopted) +
-                            QStringLiteral(" local sessions for user ") + ownerForLog(owner));
-            }
+        } else if (writeSessionFile(owner, mine, {}, localSessions)) {
+            QFile::remove(sessionFilePath(kLocalOwner));
+            removeWaiting(kLocalOwner, idsOf(localSessions));
+            TAMLO_DEBUG(QStringLiteral("[Persistence] Adopted ") + QString::number(localSessions.size()) +
+                        QStringLiteral(" local sessions for user ") + ownerForLog(owner));
         }
     }
     // A session that started while nobody was signed in goes on under this user.
     // The user's own checkpoint is still there only when it could not be recovered
     // (keyring unavailable); it is kept.
-    const QString localCheckpoint = checkpointFilePath(kLocalOwner);
-    if (QFileInfo::exists(localCheckpoint) && !QFileInfo::exists(checkpointFilePath(owner)) &&
-        ensureOwnerFolder(owner) && QFile::rename(localCheckpoint, checkpointFilePath(owner)) &&
-        m_checkpointOwners.erase(kLocalOwner) > 0)
-        m_checkpointOwners.insert(owner);
+    for (const QString &name : {kCheckpointFileName, kPendingCheckpointFileName}) {
+        const QString from = ownerFolderPath(kLocalOwner) + u'/' + name;
+        const QString to = ownerFolderPath(owner) + u'/' + name;
+        if (QFileInfo::exists(from) && !QFileInfo::exists(to) && ensureOwnerFolder(owner) && QFile::rename(from, to)) {
+            if (m_checkpointsThisLaunch.erase(from) > 0)
+                m_checkpointsThisLaunch.insert(to);
+            if (m_checkpointOwners.erase(kLocalOwner) > 0)
+                m_checkpointOwners.insert(owner);
+        }
+    }
 }
 
-void SessionPersistenceManager::migrateToPerUserStorage()
+void SessionPersistenceManager::migrateToPerUserStorage(const QString &user)
 {
     if (m_defaults.boolValue(kPerUserMigrationKey))
         return;
-    const std::optional<QString> user = activeUserId();
-    if (!user) {
-        TAMLO_DEBUG(QStringLiteral("[Persistence] Cannot migrate - no active user"));
-        return;
-    }
     makePrivateDirectory(m_productFolder);
     const QString legacy = m_productFolder + u'/' + kFileName;
     if (!QFileInfo::exists(legacy)) {
         m_defaults.setBool(kPerUserMigrationKey, true);
         return;
     }
-    if (!ensureOwnerFolder(*user)) {
-        TAMLO_DEBUG(QStringLiteral("[Persistence] Failed to create user directory: ") + ownerFolderPath(*user));
+    if (!ensureOwnerFolder(user)) {
+        TAMLO_DEBUG(QStringLiteral("[Persistence] Failed to create user directory: ") + ownerFolderPath(user));
         return;
     }
-    const QString target = sessionFilePath(*user);
+    const QString target = sessionFilePath(user);
     if (!QFile::rename(legacy, target)) {
         QFile source(legacy);
         if (!source.copy(target) || !QFile::remove(legacy)) {
@@ -786,9 +1616,9 @@ void SessionPersistenceManager::migrateToPerUserStorage()
     }
     const QString legacyCheckpoint = m_productFolder + u'/' + kCheckpointFileName;
     if (QFileInfo::exists(legacyCheckpoint))
-        QFile::rename(legacyCheckpoint, checkpointFilePath(*user));
+        QFile::rename(legacyCheckpoint, checkpointFilePath(user));
     m_defaults.setBool(kPerUserMigrationKey, true);
-    TAMLO_DEBUG(QStringLiteral("[Persistence] Per-user migration complete for user ") + ownerForLog(*user));
+    TAMLO_DEBUG(QStringLiteral("[Persistence] Per-user migration complete for user ") + ownerForLog(user));
 }
 
 void SessionPersistenceManager::migrateFileProtection()

@@ -1,21 +1,26 @@
 #pragma once
 
 #include "engine/FocusSession.h"
+#include "engine/SessionPersistenceManagerInterface.h"
 #include "store/EncryptionService.h"
 #include "store/FileVaultValidator.h"
 #include "store/SessionCheckpoint.h"
 #include "store/SessionCrypto.h"
+#include "store/SessionDocument.h"
 #include "store/SessionMerge.h"
 
 #include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -35,30 +40,47 @@ class UserDefaults;
 // sealed "sessions.json" (the owner's sessions of the last 65 days) and the sealed
 // "session_checkpoint.json" (the running session's snapshot).
 //
-// Threading: every operation on the files and every change of user runs on one
-// serial worker thread, in request order. Operations that return something (loads,
-// merges, user changes, checkpoint read and clear, flush) wait for their turn, so
-// they see every write requested before them; the rest return at once. Callers
-// hand over changes (append, replace by id, merge), never whole lists, and each
-// change is applied to the file as it is at that moment, so no session saved in
-// between is lost. Work for the main thread (prints of the upload, the upload, the
-// saved-session notification) is posted back to it.
+// Threading: every operation on the files runs on one serial worker thread, in
+// request order, for the owner who was active when it was requested. Nothing on the
+// main thread waits for the worker: a change of user takes effect at once for the
+// callers (activeUserId, authEpoch, the owner of every later request) and its file
+// work is queued; reads and merges hand their results to the main thread. The few
+// operations that wait (loadSessions without a completion, mergeSessions without a
+// completion, the checkpoint read and clear, flush) are for tests and tools. Callers
+// hand over changes (append, replace by id, mark synced, merge), never whole lists,
+// and each change is applied to the file as it is at that moment, so no session
+// saved in between is lost.
 //
-// authEpoch counts changes of the active user. A queued write remembers the epoch
-// of its request and is dropped when the user changed before it ran.
+// Sessions that cannot reach their file wait: in memory (included in loads), and,
+// when the session key cannot be had, sealed in "sessions.pending" with a key pair
+// whose private half is sealed with the session key (SealedBox), so nothing is
+// written in the clear; the pending file joins the history once the key is had, in
+// this launch or a later one. The running session's checkpoint waits the same way in
+// "session_checkpoint.pending".
 class SessionPersistenceManager : public QObject
 {
     Q_OBJECT
 public:
+    using SaveResult = SessionPersistenceManagerInterface::SaveResult;
+    using SaveOutcome = SessionPersistenceManagerInterface::SaveOutcome;
+
     static const QString kLocalOwner;                 // "local"
     static const QString kFileName;                   // "sessions.json"
     static const QString kCheckpointFileName;         // "session_checkpoint.json"
+    static const QString kPendingFileName;            // "sessions.pending"
+    static const QString kPendingCheckpointFileName;  // "session_checkpoint.pending"
+    static const QString kPendingKeyFileName;         // ".pending_key", in the product folder
+    static const QString kUnreadableFileName;         // "sessions.json.unreadable"
     static const QString kPerUserMigrationKey;        // "com.tamlo.peruser.migration.completed"
     static const QString kFileProtectionMigrationKey; // "com.tamlo.encryption.migration.completed"
     // A sessions or checkpoint file that the key does not open, or that does not
     // decode, is renamed "<name>.damaged-<UTC time>" (owner-only) and a new one
     // started; this many of each are kept, the oldest go.
     static constexpr int kDamagedFilesKept = 3;
+    // The window never removes a session because of a clock that is more than this
+    // ahead of the newest session the history held when this launch first read it:
+    // it counts from that session then.
+    static constexpr std::chrono::hours kClockLead{24};
 
     struct Services
     {
@@ -72,7 +94,7 @@ public:
     // productFolder: the program's folder (Locations::productFolderPath()). Evaluates
     // the disk-encryption status once and runs the one-time file-protection pass.
     SessionPersistenceManager(Services services, QString productFolder, QObject *parent = nullptr);
-    // Runs the writes still queued, then stops the worker.
+    // Runs the writes still queued, then stops the worker (see stopWithin).
     ~SessionPersistenceManager() override;
 
     // The upload and sign-in check of saveAndSyncSession; without one, sessions are
@@ -81,10 +103,10 @@ public:
 
     // --- The active user -------------------------------------------------------
 
-    // Makes the user active and advances the epoch, after every write already queued
-    // (the caller waits). Also when the same user is set again. userId must be a UUID
-    // (either case); any other text leaves nobody active. The first time an owner
-    // becomes active in this launch its checkpoint is recovered; then the
+    // Makes the user active and advances the epoch at once, also when the same user is
+    // set again; the requests made before run for the previous owner. userId must be a
+    // UUID (either case); any other text leaves nobody active. Then, queued: the first
+    // time an owner becomes active in this launch its checkpoint is recovered, and the
     // sessions kept for the local owner are adopted into this user's file (merged by
     // identifier; they carry no sync date, so the sync uploads them as unsynced).
     void setActiveUser(const QString &userId);
@@ -99,12 +121,12 @@ public:
 
     // --- Sessions -----------------------------------------------------------------
 
-    // The current owner's sessions of the 65-day window, in file order. Never fails:
-    // any problem gives what could be read (an empty list). Waits for queued writes.
+    // The current owner's sessions of the 65-day window, in file order, with those
+    // still waiting to be written. Never fails: any problem gives what could be read.
+    // Waits for the worker.
     std::vector<FocusSession> loadSessions();
-    // Without waiting: the same list, read on the worker and handed to completion on
-    // the main thread, unless context is gone by then. A change of person may have to
-    // wait for the keyring to give that person's key.
+    // Without waiting: the same list handed to completion on the main thread, unless
+    // context is gone by then.
     void loadSessions(QObject *context, std::function<void(std::vector<FocusSession>)> completion);
     // Without waiting: loadSessions, then recoverSessionFromCheckpoint, run in turn
     // on the worker; completion gets both on the main thread, unless context is gone
@@ -113,51 +135,79 @@ public:
                      std::function<void(std::vector<FocusSession>, std::optional<FocusSession>)> completion);
 
     // A session has ended: appends it to the current owner's file, then, on the main
-    // thread, uploads it when someone is signed in, posts kSessionSaved (unless
-    // isRecovered) and marks it synced after a direct upload. Returns at once. Once the
-    // running session is in its file, its checkpoints are deleted from every folder
-    // they were written to in this launch; until then they stay for recovery.
-    void saveAndSyncSession(const FocusSession &session, bool isRecovered);
+    // thread, tells outcome what became of it, uploads it when someone is signed in,
+    // posts kSessionSaved (unless isRecovered) and marks it synced after a direct
+    // upload. Returns at once. Once the running session is in its file, its
+    // checkpoints are deleted from every folder they were written to in this launch;
+    // until then they stay for recovery.
+    void saveAndSyncSession(const FocusSession &session, bool isRecovered, SaveOutcome outcome = {});
+    // A saved session's upload has not ended yet (its write, its sign-in check, its
+    // upload or its kSessionSaved). Main thread; termination waits for it.
+    bool hasUploadsInFlight() const { return m_uploadsInFlight > 0; }
+    // The program ends: uploads still on their way go to the upload queue.
+    void queueUnfinishedUploads();
 
-    // Queued changes of the current owner's file, dropped when the user changes first.
-    // A session that cannot be written (no key, a folder that cannot be written) is
-    // said on standard output, kept in memory, included in loads and written with
-    // the next write that succeeds.
+    // Queued changes of the current owner's file. A session that cannot be written
+    // (no key, a full disk) is said on standard output, kept waiting (see above),
+    // included in loads and written with the next write that succeeds.
     void appendSession(const FocusSession &session);
     // Replaces the first session with the same identifier; nothing when there is none.
     void replaceSession(const FocusSession &session);
+    // Gives the sessions with these identifiers the sync date.
+    void markSynced(const QSet<QUuid> &ids, const QDateTime &syncedAt);
 
-    // Merges sessions fetched from the backend into the current owner's file, waits,
-    // and returns the merged list (window applied, newest first), which is also what
-    // the file then holds. epoch: authEpoch() read before the fetch; nothing when the
-    // user changed since (the fetch was for someone else). When the keyring cannot be
-    // read the list is returned but nothing is written.
+    // Merges sessions fetched from the backend into the current owner's file and
+    // returns the merged list (window applied, newest first), which is also what the
+    // file then holds. epoch: authEpoch() read before the fetch; nothing when the user
+    // changed since (the fetch was for someone else). When the file cannot be read
+    // (no key) the list is returned but nothing is written. Waits for the worker.
     std::optional<std::vector<FocusSession>> mergeSessions(const std::vector<FocusSession> &cloud, MergePolicy policy,
                                                            qint64 epoch);
+    // Without waiting: the same, handed to completion on the main thread unless context
+    // is gone; nothing also when the user changed before it is handed over.
+    void mergeSessions(std::vector<FocusSession> cloud, MergePolicy policy, qint64 epoch, QObject *context,
+                       std::function<void(std::optional<std::vector<FocusSession>>)> completion);
 
-    // Waits until every write requested so far has run. True when no session waits
-    // in memory to be written (see appendSession).
+    // Waits until every write requested so far has run, trying again what waits. True
+    // when every session is in its file.
     bool flush();
-    // The same, waiting at most limit (termination and power-off: a keyring that
-    // prompts must not hold the program); nothing when the writes have not run by
-    // then, in which case they go on in the background.
-    std::optional<bool> flush(std::chrono::milliseconds limit);
+
+    // What a bounded flush found (termination and power-off).
+    struct FlushReport
+    {
+        bool finished = false;       // everything requested so far ran within the limit
+        int unsaved = 0;             // sessions in no file: they end with the program
+        int keptSealed = 0;          // sessions sealed in a pending file, waiting for the key
+        bool checkpointKept = false; // a checkpoint of a session not yet in its file is on disk
+        QString problem;             // why not: what the worker is busy with, or the last failure
+        bool allSaved() const { return finished && unsaved == 0 && keptSealed == 0; }
+    };
+    // The same, waiting at most limit. When the worker does not finish in time (a
+    // keyring that prompts, a file that does not answer), the sessions it has not
+    // written yet are sealed into their pending files from here, so that they are
+    // not lost with the program.
+    FlushReport flush(std::chrono::milliseconds limit);
+
+    // Lets the worker run what is queued and stop, waiting at most limit. False when it
+    // is still busy: the object must then not be destroyed (it is left to the end of
+    // the process) and nothing may be queued any more.
+    bool stopWithin(std::chrono::milliseconds limit);
 
     // --- Checkpoint ---------------------------------------------------------------
 
-    // Queued, epoch-guarded write of the current owner's checkpoint.
+    // Queued write of the current owner's checkpoint.
     void saveCheckpoint(const SessionCheckpoint &checkpoint);
     // The current owner's checkpoint. One that cannot be opened or decoded is moved
     // aside (see kDamagedFilesKept); one that cannot be opened because the keyring is
-    // unavailable is left alone.
+    // unavailable is left alone. Waits for the worker.
     std::optional<SessionCheckpoint> readCheckpointFile();
     // Deletes the current owner's checkpoint after every checkpoint write already
     // queued, and waits: a finished session leaves no checkpoint behind.
     void clearCheckpoint();
     // Turns the current owner's checkpoint into a saved and uploaded session, once per
-    // launch and owner (setActiveUser and clearActiveUser do it for an owner that
-    // becomes active for the first time). Nothing when there is none, when it is too
-    // old or too short, or when this owner's checkpoint was already handled.
+    // launch and owner (a change of user does it for an owner that becomes active for
+    // the first time). Nothing when there is none, when it is too old or too short,
+    // or when this owner's checkpoint was already handled. Waits for the worker.
     std::optional<FocusSession> recoverSessionFromCheckpoint();
 
     // --- For tests and tools ----------------------------------------------------------
@@ -166,17 +216,34 @@ public:
     QString ownerFolderPath(const QString &owner) const;
 
 private:
-    enum class FileState { missing, ok, unavailable, damaged };
-    struct LoadedFile
+    enum class FileState { missing, ok, unavailable };
+    // A session file as read: its plaintext, the ranges of its records and what is
+    // known of each, and, when asked for, the decoded sessions.
+    struct Record
+    {
+        QUuid id;            // null when the record cannot be read
+        qint64 startMs = 0;  // for the window
+        qint64 latestMs = 0; // the later of its start and its end
+        QString problem;     // why it cannot be read
+        bool readable() const { return !id.isNull(); }
+    };
+    struct Content
     {
         FileState state = FileState::missing;
-        std::vector<FocusSession> sessions;
         bool wasPlain = false;
+        bool unreadableSetAside = false; // the unreadable records are in the side file
+        QByteArray document;             // the plaintext
+        std::vector<SessionDocument::Range> ranges;
+        std::vector<Record> records;
+        std::vector<FocusSession> sessions; // decoded readable records, when asked for
+        QByteArrayView bytesOf(size_t i) const
+        {
+            return QByteArrayView(document).sliced(ranges[i].offset, ranges[i].length);
+        }
     };
-    enum class CheckpointState { missing, ok, unavailable, damaged };
 
-    // Which file on disk a cached decoding belongs to; every write of ours replaces
-    // the file (a new inode), any other change shows in size or times.
+    // Which file on disk a cached index belongs to; every write of ours replaces the
+    // file (a new inode), any other change shows in size or times.
     struct FileIdentity
     {
         quint64 device = 0;
@@ -186,43 +253,76 @@ private:
         qint64 changedNs = 0;
         bool operator==(const FileIdentity &) const = default;
     };
-    // The last session file read or written, decoded, with each session's encoded
-    // form once known: a change re-encodes only the sessions that changed.
-    struct CachedFile
+    struct CachedIndex
     {
         QString path;
         FileIdentity identity;
-        std::vector<FocusSession> sessions;
-        std::vector<QByteArray> encoded; // same order; empty when not known yet
+        std::vector<Record> records;
     };
     static std::optional<FileIdentity> identityOf(const QString &path);
 
+    // A session that is not in its file yet.
+    struct Waiting
+    {
+        FocusSession session;
+        bool sealed = false; // in the owner's pending file
+    };
+
     // Worker thread only.
-    LoadedFile readSessionFile(const QString &owner);
-    bool writeSessionFile(const QString &owner, std::vector<FocusSession> sessions);
-    std::vector<FocusSession> withPending(const QString &owner, std::vector<FocusSession> sessions) const;
+    std::optional<QByteArray> workerKey();
+    Content readSessionFile(const QString &owner, bool decode);
+    void setAsideUnreadable(const QString &owner, Content &content);
+    bool writeSessionFile(const QString &owner, const Content &base, const QHash<size_t, QByteArray> &replaced,
+                          const std::vector<FocusSession> &appended);
+    bool writeSessions(const QString &owner, const std::vector<FocusSession> &sessions, const Content &base,
+                       const std::vector<qsizetype> &origin);
+    std::optional<std::vector<FocusSession>> mergeStep(const QString &owner, std::vector<FocusSession> cloud,
+                                                       MergePolicy policy);
+    void markSyncedOrReplace(const QString &owner, const QSet<QUuid> &ids, const QDateTime &syncedAt,
+                             const std::optional<FocusSession> &replacement);
     std::vector<FocusSession> loadStep(const QString &owner);
-    bool appendStep(const QString &owner, const FocusSession &session);
-    bool isStale(qint64 epoch) const;
-    void changeUserStep(const std::optional<QString> &userId);
+    SaveResult appendStep(const QString &owner, const std::vector<FocusSession> &sessions, bool printLines);
+    SaveResult sealForLater(const QString &owner, const std::vector<FocusSession> &sessions);
+    void retryWaiting();
+    void changeUserStep(const std::optional<QString> &userId, const QString &owner);
     std::optional<FocusSession> recoverStep(const QString &owner);
     void adoptLocalSessions(const QString &owner);
-    void migrateToPerUserStorage();
-    std::pair<CheckpointState, std::optional<SessionCheckpoint>> readCheckpointStep(const QString &owner);
+    void migrateToPerUserStorage(const QString &user);
+    std::optional<SessionCheckpoint> readCheckpointStep(const QString &owner, bool *unavailable);
+    std::optional<SessionCheckpoint> readPendingCheckpoint(const QString &owner, const QByteArray &key);
     void writeCheckpointFile(const QString &owner, const SessionCheckpoint &checkpoint);
     void clearCheckpointStep(const QString &owner);
+    void ensurePendingKey(const QByteArray &key);
+    std::optional<QByteArray> pendingPrivateKey(const QByteArray &key);
+    void joinPendingFiles(const QByteArray &key);
+    qint64 trustedLatest(const QString &owner, qint64 fileLatestMs);
+    bool clockIsAhead(qint64 trustedMs) const;
+    QDateTime windowReference(const QString &owner, qint64 fileLatestMs);
+    QDateTime windowCutoff(const QString &owner, qint64 fileLatestMs);
+    void trustWritten(const QString &owner, qint64 writtenLatestMs);
+    void setActivity(const QString &activity);
+    void setProblem(const QString &problem);
+
+    // Any thread.
+    std::optional<QByteArray> pendingPublicKey() const;
+    bool appendToPendingFile(const QString &owner, const std::vector<FocusSession> &sessions, QString *error);
+    void addWaiting(const QString &owner, const FocusSession &session);
+    std::vector<FocusSession> waitingOf(const QString &owner) const;
+    void removeWaiting(const QString &owner, const std::vector<QUuid> &ids);
+    void markSealed(const QString &owner, const std::vector<QUuid> &ids);
 
     // Main thread.
     void migrateFileProtection();
     void startUpload(const FocusSession &session, bool isRecovered);
     void postToMain(std::function<void()> work);
+    void deliverOutcomes();
+    void tell(SaveOutcome outcome, SaveResult result, const QString &problem);
 
     bool hasSealedData() const;
     void moveAside(const QString &path) const;
     QString sessionFilePath(const QString &owner) const;
     QString checkpointFilePath(const QString &owner) const;
     bool ensureOwnerFolder(const QString &owner) const;
-    QDateTime cutoff() const;
 
     SecretStore &m_secrets;
     const Clock &m_clock;
@@ -233,17 +333,39 @@ private:
     EncryptionService m_encryptionService;
     FileVaultValidator m_fileVaultValidator;
     SessionSyncInterface *m_sync = nullptr;
+    int m_uploadsInFlight = 0; // main thread
 
     mutable QMutex m_userMutex;
     std::optional<QString> m_activeUserId; // guarded by m_userMutex
     std::atomic<qint64> m_authEpoch{0};
 
-    // Worker thread only: owners whose checkpoint this launch has handled, and
-    // sessions that could not be written yet (keyring unavailable), per owner.
+    // Worker thread only: owners whose checkpoint this launch has handled, folders the
+    // running session's checkpoints went to, checkpoints this launch sealed for later,
+    // and whether the waiting files have been joined since the key was had.
     std::set<QString> m_recoveredOwners;
-    std::set<QString> m_checkpointOwners; // folders the running session's checkpoints went to
-    QHash<QString, std::vector<FocusSession>> m_pending;
-    std::optional<CachedFile> m_cache;
+    std::set<QString> m_recoveryDeferred; // owners whose recovery waits for the key
+    std::set<QString> m_checkpointOwners;
+    std::set<QString> m_checkpointsThisLaunch;
+    bool m_pendingJoined = false;
+    std::optional<CachedIndex> m_index;
+    // Per owner, the newest session the window may count from (see windowReference).
+    std::map<QString, qint64> m_trustedLatest;
+
+    // Sessions not in their file yet, per owner; shared with the main thread, which
+    // seals them when the worker does not finish in time.
+    mutable std::mutex m_waitingMutex;
+    QHash<QString, std::vector<Waiting>> m_waiting;
+    // One writer of the pending files at a time (the worker, or the main thread at quit).
+    std::timed_mutex m_pendingFileMutex;
+
+    // What the worker is busy with, and why the last save did not reach its file.
+    mutable std::mutex m_statusMutex;
+    QString m_activity;
+    QString m_problem;
+
+    // Save outcomes known on the worker, told on the main thread.
+    std::mutex m_outcomeMutex;
+    std::vector<std::function<void()>> m_outcomes;
 
     std::unique_ptr<SerialQueue> m_queue; // last: stopped first
 };

@@ -21,6 +21,10 @@ public:
     // when the session's row reached the backend directly; false when it was queued
     // for later or could not be sent.
     virtual void syncFocusSession(const FocusSession &session, std::function<void(bool uploaded)> completion) = 0;
+
+    // The program ends: uploads still on their way are put in the upload queue, so
+    // the next start sends them.
+    virtual void queueUnfinishedUploads() {}
 };
 
 } // namespace tamlo

@@ -6,14 +6,18 @@
 #include "platform/Clock.h"
 #include "platform/Locations.h"
 #include "platform/Log.h"
+#include "platform/PrivateFile.h"
 #include "sync/RowCoding.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace tamlo {
 
@@ -30,17 +34,16 @@ AccountDeletionError errorOf(const QByteArray &body)
 }
 
 // Runs the edge-function call of both operations: checks, client, request, reply.
-void callFunction(const QString &name, const QByteArray &method, const QString &failureLine, QObject *context,
-                  std::function<void(AccountDeletionFailure)> fail,
+void callFunction(const AuthManager &auth, const QString &name, const QByteArray &method, const QString &failureLine,
+                  QObject *context, std::function<void(AccountDeletionFailure)> fail,
                   std::function<void(const FunctionResponse &)> answered)
 {
     const QPointer<QObject> guard(context);
     // Like every completion here, after the call returned and on the main thread.
     QMetaObject::invokeMethod(
         context,
-        [guard, name, method, failureLine, fail = std::move(fail), answered = std::move(answered)] {
-            AuthManager *auth = AuthManager::shared();
-            BackendClient *client = auth ? auth->supabaseClient() : nullptr;
+        [&auth, guard, name, method, failureLine, fail = std::move(fail), answered = std::move(answered)] {
+            BackendClient *client = auth.supabaseClient();
             if (!client) {
                 fail(AccountDeletionError{AccountDeletionError::Kind::notAuthenticated, {}});
                 return;
@@ -48,8 +51,9 @@ void callFunction(const QString &name, const QByteArray &method, const QString &
             FunctionRequest request;
             request.method = method;
             request.timeoutMs = AccountDeletionManager::kTimeoutMs;
+            // A JSON call carries a JSON body: a function that parses its body fails on none.
             if (method == "POST")
-                request.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
+                request.json = QJsonObject{};
             client->invokeFunction(name, request, guard.data(),
                                    [failureLine, fail, answered](const BackendResult<FunctionResponse> &result) {
                                        if (const auto *error = std::get_if<BackendError>(&result)) {
@@ -68,6 +72,23 @@ void callFunction(const QString &name, const QByteArray &method, const QString &
         Qt::QueuedConnection);
 }
 
+// An export without any data: objects and lists with nothing but empty objects,
+// empty lists and nulls in them.
+bool holdsNothing(const QJsonValue &value)
+{
+    if (value.isNull() || value.isUndefined())
+        return true;
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        return std::all_of(object.begin(), object.end(), [](const QJsonValue &member) { return holdsNothing(member); });
+    }
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::all_of(array.begin(), array.end(), [](const QJsonValue &item) { return holdsNothing(item); });
+    }
+    return false;
+}
+
 } // namespace
 
 QString AccountDeletionError::description() const
@@ -81,6 +102,8 @@ QString AccountDeletionError::description() const
         return QStringLiteral("Not authenticated");
     case Kind::invalidResponse:
         return QStringLiteral("Invalid server response");
+    case Kind::emptyExport:
+        return QStringLiteral("The export holds no data");
     case Kind::unknown:
         break;
     }
@@ -110,7 +133,7 @@ std::optional<QDateTime> AccountDeletionManager::parseDeletionDate(const QString
     return parseBackendDate(text);
 }
 
-void AccountDeletionManager::requestDeletion(QObject *context, DeletionCompletion completion)
+void AccountDeletionManager::requestDeletion(const AuthManager &auth, QObject *context, DeletionCompletion completion)
 {
     if (!BackendSettings::hostAddress()) {
         completion(AccountDeletionError{AccountDeletionError::Kind::invalidConfiguration, {}});
@@ -118,7 +141,7 @@ void AccountDeletionManager::requestDeletion(QObject *context, DeletionCompletio
     }
     auto fail = [completion](AccountDeletionFailure failure) { completion(std::move(failure)); };
     callFunction(
-        kDeleteFunction, "POST", QStringLiteral("❌ [AccountDeletion] Error requesting deletion: "), context,
+        auth, kDeleteFunction, "POST", QStringLiteral("❌ [AccountDeletion] Error requesting deletion: "), context,
         std::move(fail), [completion = std::move(completion)](const FunctionResponse &response) {
             if (response.status == 200) {
                 const QJsonValue date =
@@ -134,7 +157,8 @@ void AccountDeletionManager::requestDeletion(QObject *context, DeletionCompletio
         });
 }
 
-void AccountDeletionManager::exportUserData(QObject *context, ExportCompletion completion, const Clock &clock)
+void AccountDeletionManager::exportUserData(const AuthManager &auth, QObject *context, ExportCompletion completion,
+                                            const Clock &clock)
 {
     if (!BackendSettings::hostAddress()) {
         completion(AccountDeletionError{AccountDeletionError::Kind::invalidConfiguration, {}});
@@ -142,7 +166,7 @@ void AccountDeletionManager::exportUserData(QObject *context, ExportCompletion c
     }
     auto fail = [completion](AccountDeletionFailure failure) { completion(std::move(failure)); };
     const QString failureLine = QStringLiteral("❌ [AccountDeletion] Error exporting data: ");
-    callFunction(kExportFunction, "GET", failureLine, context, std::move(fail),
+    callFunction(auth, kExportFunction, "GET", failureLine, context, std::move(fail),
                  [completion = std::move(completion), failureLine, &clock](const FunctionResponse &response) {
                      if (response.status != 200) {
                          completion(AccountDeletionFailure(errorOf(response.body)));
@@ -153,19 +177,31 @@ void AccountDeletionManager::exportUserData(QObject *context, ExportCompletion c
                          completion(AccountDeletionError{AccountDeletionError::Kind::invalidConfiguration, {}});
                          return;
                      }
+                     // JSON is indented for the person reading it; anything else is kept as sent.
+                     QByteArray contents = response.body;
+                     QJsonParseError parseError{};
+                     const QJsonDocument document = QJsonDocument::fromJson(response.body, &parseError);
+                     const bool isJson = parseError.error == QJsonParseError::NoError;
+                     if (contents.trimmed().isEmpty() ||
+                         (isJson && holdsNothing(document.isObject() ? QJsonValue(document.object())
+                                                                     : QJsonValue(document.array())))) {
+                         completion(AccountDeletionError{AccountDeletionError::Kind::emptyExport, {}});
+                         return;
+                     }
+                     if (isJson)
+                         contents = document.toJson(QJsonDocument::Indented);
                      const qint64 seconds = clock.now().toMSecsSinceEpoch() / 1000;
                      const QString path = QDir(folder).filePath(QStringLiteral("tamlo-data-export-") +
                                                                 QString::number(seconds) + QStringLiteral(".json"));
                      QDir().mkpath(folder);
-                     QFile file(path);
-                     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-                         file.write(response.body) != response.body.size() || !file.flush()) {
-                         const ExportFileError error{path, file.errorString()};
+                     // The person's whole account: owner-only, and whole or not at all.
+                     QString reason;
+                     if (!writePrivateFile(path, contents, &reason)) {
+                         const ExportFileError error{path, reason};
                          TAMLO_DEBUG(failureLine + error.description());
                          completion(AccountDeletionFailure(error));
                          return;
                      }
-                     file.close();
                      TAMLO_DEBUG(QStringLiteral("✅ [AccountDeletion] Data exported to ") + path);
                      completion(path);
                  });

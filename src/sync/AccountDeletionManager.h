@@ -11,6 +11,7 @@
 
 namespace tamlo {
 
+class AuthManager;
 class Clock;
 
 // The failures of account deletion and data export.
@@ -22,6 +23,7 @@ struct AccountDeletionError
         notAuthenticated,     // no backend client
         invalidResponse,      // a reply that is not an HTTP answer
         unknown,
+        emptyExport, // the export came back without any data: nothing is written
     };
 
     Kind kind = Kind::unknown;
@@ -30,7 +32,7 @@ struct AccountDeletionError
     static AccountDeletionError serverError(const QString &message) { return {Kind::serverError, message}; }
 
     // "Invalid app configuration", "Not authenticated", "Invalid server response",
-    // "An unknown error occurred", or the server's text.
+    // "An unknown error occurred", "The export holds no data", or the server's text.
     QString description() const;
 
     friend bool operator==(const AccountDeletionError &, const AccountDeletionError &) = default;
@@ -71,13 +73,18 @@ public:
 
     AccountDeletionManager() = delete;
 
-    // Success: when the backend will delete the account.
-    static void requestDeletion(QObject *context, DeletionCompletion completion);
+    // Success: when the backend will delete the account. The call goes through the
+    // client of auth, which must outlive the call.
+    static void requestDeletion(const AuthManager &auth, QObject *context, DeletionCompletion completion);
 
     // Success: the path of the saved file, "tamlo-data-export-<seconds since
-    // 1970>.json" in the Downloads folder, holding the reply body as sent. A file of
-    // the same name is replaced. clock must outlive the call.
-    static void exportUserData(QObject *context, ExportCompletion completion, const Clock &clock);
+    // 1970>.json" in the Downloads folder, holding the reply body (JSON indented for
+    // reading; any other body as sent). It is written owner-only and whole or not at
+    // all; a file of the same name is replaced. A body without any data (empty, or
+    // JSON whose objects and lists are all empty) is an emptyExport failure and
+    // writes nothing. auth and clock must outlive the call.
+    static void exportUserData(const AuthManager &auth, QObject *context, ExportCompletion completion,
+                               const Clock &clock);
 
     // "deletion_scheduled_for": ISO 8601 date and time to the second with "Z" or
     // ±hh:mm, without fractional seconds; nothing otherwise.

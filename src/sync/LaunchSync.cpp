@@ -122,35 +122,44 @@ void LaunchSync::fetchAndMerge()
     const qint64 epoch = m_store.authEpoch();
     m_sync.fetchFocusSessions(since, kFetchLimit, this, [this, epoch](QList<FocusSession> cloud) {
         log::print(QStringLiteral("☁️ [Sync] Fetched %1 cloud sessions").arg(cloud.size()));
-        std::optional<std::vector<FocusSession>> merged = m_store.mergeSessions(
+        // Merged on the store's worker: the keyring may take its time to give the key.
+        m_store.mergeSessions(
             std::vector<FocusSession>(std::make_move_iterator(cloud.begin()), std::make_move_iterator(cloud.end())),
-            MergePolicy::newerSyncWins, epoch);
-        if (!merged) {
-            // Another person became active meanwhile (or nobody is): the engine held
-            // back its own reload while this ran, so it gets the active owner's
-            // history here; a later run merges theirs.
-            TAMLO_DEBUG(QStringLiteral("[Sync] The signed-in user changed during the launch sync; results dropped"));
-            if (m_engine) {
-                const std::vector<FocusSession> current = m_store.loadSessions();
-                m_engine->setSessionHistory(QList<FocusSession>(current.begin(), current.end()));
-            }
-            finishRun();
-            return;
-        }
-        const qsizetype count = qsizetype(merged->size());
-        log::print(QStringLiteral("🔀 [Sync] Merged to %1 total sessions").arg(count));
-        if (m_engine) {
-            m_engine->setSessionHistory(
-                QList<FocusSession>(std::make_move_iterator(merged->begin()), std::make_move_iterator(merged->end())));
-            log::print(QStringLiteral("📊 [Sync] Updated FocusViewModel with %1 sessions").arg(count));
-        } else {
-            log::print(QStringLiteral("⚠️ [Sync] FocusViewModel is nil, cannot update session history"));
-        }
-        log::print(QStringLiteral("✅ [Sync] Launch sync complete: %1 sessions").arg(count));
-        finishRun();
+            MergePolicy::newerSyncWins, epoch, this, [this](std::optional<std::vector<FocusSession>> merged) {
+                if (!merged) {
+                    // Another person became active meanwhile (or nobody is): the engine
+                    // held back its own reload while this ran, so it gets the active
+                    // owner's history here; a later run merges theirs.
+                    TAMLO_DEBUG(
+                        QStringLiteral("[Sync] The signed-in user changed during the launch sync; results dropped"));
+                    if (!m_engine) {
+                        finishRun();
+                        return;
+                    }
+                    m_store.loadSessions(this, [this](std::vector<FocusSession> current) {
+                        if (m_engine)
+                            m_engine->setSessionHistory(QList<FocusSession>(std::make_move_iterator(current.begin()),
+                                                                            std::make_move_iterator(current.end())));
+                        finishRun();
+                    });
+                    return;
+                }
+                const qsizetype count = qsizetype(merged->size());
+                log::print(QStringLiteral("🔀 [Sync] Merged to %1 total sessions").arg(count));
+                if (m_engine) {
+                    m_engine->setSessionHistory(QList<FocusSession>(std::make_move_iterator(merged->begin()),
+                                                                    std::make_move_iterator(merged->end())));
+                    log::print(QStringLiteral("📊 [Sync] Updated FocusViewModel with %1 sessions").arg(count));
+                } else {
+                    log::print(QStringLiteral("⚠️ [Sync] FocusViewModel is nil, cannot update session history"));
+                }
+                log::print(QStringLiteral("✅ [Sync] Launch sync complete: %1 sessions").arg(count));
+                finishRun();
+            });
     });
-    const std::vector<FocusSession> local = m_store.loadSessions();
-    log::print(QStringLiteral("📂 [Sync] Loaded %1 local sessions").arg(local.size()));
+    m_store.loadSessions(this, [](const std::vector<FocusSession> &local) {
+        log::print(QStringLiteral("📂 [Sync] Loaded %1 local sessions").arg(local.size()));
+    });
 }
 
 void LaunchSync::finishRun()
@@ -190,22 +199,23 @@ void LaunchSync::runInitialSupabaseMigration(std::function<void()> done)
     if (!migration->alreadyCompleted)
         log::print(QStringLiteral("🔄 [Migration] Starting initial Supabase migration (v2)..."));
     migration->epoch = m_store.authEpoch();
-    const std::vector<FocusSession> local = m_store.loadSessions();
-    log::print(QStringLiteral("📂 [Migration] Found %1 local sessions").arg(local.size()));
-    for (const FocusSession &session : local) {
-        if (!session.lastSyncedAt)
-            migration->pending.push_back(session);
-    }
-    log::print(QStringLiteral("📤 [Migration] %1 sessions need syncing").arg(migration->pending.size()));
-    if (migration->pending.empty()) {
-        if (!migration->alreadyCompleted) {
-            m_defaults.setBool(kInitialMigrationKey, true);
-            log::print(QStringLiteral("✅ [Migration] Complete (v2)"));
+    m_store.loadSessions(this, [this, migration](const std::vector<FocusSession> &local) {
+        log::print(QStringLiteral("📂 [Migration] Found %1 local sessions").arg(local.size()));
+        for (const FocusSession &session : local) {
+            if (!session.lastSyncedAt)
+                migration->pending.push_back(session);
         }
-        migration->done();
-        return;
-    }
-    uploadNext(migration);
+        log::print(QStringLiteral("📤 [Migration] %1 sessions need syncing").arg(migration->pending.size()));
+        if (migration->pending.empty()) {
+            if (!migration->alreadyCompleted) {
+                m_defaults.setBool(kInitialMigrationKey, true);
+                log::print(QStringLiteral("✅ [Migration] Complete (v2)"));
+            }
+            migration->done();
+            return;
+        }
+        uploadNext(migration);
+    });
 }
 
 void LaunchSync::uploadNext(const std::shared_ptr<Migration> &migration)

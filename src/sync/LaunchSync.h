@@ -68,8 +68,8 @@ public:
 
     // Uploads the local sessions without a sync date (each followed by a 100 ms
     // pause), marks the uploaded ones synced and, the first time it gets that far,
-    // sets kInitialMigrationKey. done runs on the main thread when it is over,
-    // before this returns when there is nothing to upload.
+    // sets kInitialMigrationKey. done runs on the main thread when it is over (before
+    // this returns when nobody is signed in).
     void runInitialSupabaseMigration(std::function<void()> done);
 
 signals:

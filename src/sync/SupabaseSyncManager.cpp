@@ -113,6 +113,7 @@ SupabaseSyncManager::SupabaseSyncManager(Services services, QObject *parent)
             },
             Qt::QueuedConnection);
     }
+    connect(client(), &BackendClient::serviceAnswered, this, &SupabaseSyncManager::onServiceAnswered);
     startSyncTimer();
     TAMLO_DEBUG(QStringLiteral("✅ [SupabaseSyncManager] Initialized with device ID: ") + m_deviceId);
 }
@@ -210,6 +211,11 @@ void SupabaseSyncManager::syncFocusSession(const FocusSession &session, std::fun
 {
     log::print(QStringLiteral("🔄 [Sync] syncFocusSession called for session ") + uuidString(session.id));
     const qint64 epoch = currentEpoch();
+    m_unfinished.insert(session.id, session);
+    completion = [this, id = session.id, completion = std::move(completion)](bool uploaded) {
+        m_unfinished.remove(id);
+        completion(uploaded);
+    };
     getCurrentUserId([this, session, epoch, completion = std::move(completion)](std::optional<QUuid> userId) {
         if (!userId) {
             // No access token now (offline with an expired token, or after the
@@ -238,6 +244,22 @@ void SupabaseSyncManager::syncFocusSession(const FocusSession &session, std::fun
         queueOperation(SyncOperation::uploadSession(row));
         completion(false);
     });
+}
+
+void SupabaseSyncManager::queueUnfinishedUploads()
+{
+    std::optional<QUuid> person = sessionPerson();
+    if (!person)
+        person = signedInPerson();
+    if (!person)
+        return;
+    for (const FocusSession &session : std::as_const(m_unfinished)) {
+        log::print(QStringLiteral("📴 [Sync] Upload not finished at exit - queuing for later: ") +
+                   uuidString(session.id));
+        queueOperation(SyncOperation::uploadSession(
+            FocusSessionDTO::fromFocusSession(session, *person, m_deviceId, m_services.clock)));
+    }
+    m_unfinished.clear();
 }
 
 void SupabaseSyncManager::upsert(const SyncOperation &operation,
@@ -361,9 +383,19 @@ std::optional<QUuid> SupabaseSyncManager::sessionPerson() const
     return backend->session()->user.id;
 }
 
+void SupabaseSyncManager::onServiceAnswered()
+{
+    if (m_passRunning || m_queue.isEmpty())
+        return;
+    if (m_lastFailedPass && m_lastFailedPass->msecsTo(m_services.clock.now()) < qint64(kAnswerDrainPause * 1000))
+        return;
+    QMetaObject::invokeMethod(this, &SupabaseSyncManager::processQueue, Qt::QueuedConnection);
+}
+
 void SupabaseSyncManager::processQueue()
 {
-    if (!m_isOnline || m_queue.isEmpty())
+    // Offline by the desktop's report is not asked: the uploads themselves tell.
+    if (m_queue.isEmpty())
         return;
     if (m_passRunning) {
         m_passRequested = true;
@@ -425,6 +457,10 @@ void SupabaseSyncManager::endPass(const std::shared_ptr<Pass> &pass, bool epochH
         saveQueue();
         setSyncing(false);
         setLastSyncTime(m_services.clock.now());
+        if (pass->succeeded.size() < pass->snapshot.size())
+            m_lastFailedPass = m_services.clock.now();
+        else
+            m_lastFailedPass.reset();
         if (!m_queue.isEmpty())
             TAMLO_DEBUG(QStringLiteral("⚠️ [Sync] %1 operations failed, will retry").arg(m_queue.size()));
         else
@@ -448,14 +484,8 @@ void SupabaseSyncManager::markSessionsSynced(const QList<FocusSessionDTO> &rows)
     }
     if (ids.isEmpty())
         return;
-    const QDateTime now = m_services.clock.now();
-    for (FocusSession session : m_store->loadSessions()) {
-        if (!ids.contains(session.id))
-            continue;
-        ids.remove(session.id); // the first copy, as the store replaces
-        session.lastSyncedAt = now;
-        m_store->replaceSession(session);
-    }
+    // Marked on the store's worker, in the file as it is then.
+    m_store->markSynced(ids, m_services.clock.now());
 }
 
 void SupabaseSyncManager::processOperation(const SyncOperation &operation, UploadCompletion completion)

@@ -7,6 +7,7 @@
 #include "sync/SyncStorage.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -33,8 +34,11 @@ class UserDefaults;
 // Moves focus sessions between this computer and the backend table
 // "focus_sessions". A saved session is upserted directly while the network is up;
 // offline, after a failed upload, or while no access token can be had, it waits in
-// the upload queue (".sync_queue"). The queue drains every 300 s and when the
-// network comes back, one upload at a time. The manager also fetches the signed-in
+// the upload queue (".sync_queue"). The queue drains every 300 s, when the network
+// comes back and when the backend answers another call, one upload at a time. The
+// desktop's network report is a hint, never a gate: a report that says offline
+// while the backend can be reached (no default route, a backend on this computer)
+// holds nothing back. The manager also fetches the signed-in
 // person's sessions (launch sync, change of person) and empties the queue when the
 // person changes.
 //
@@ -58,6 +62,9 @@ class SupabaseSyncManager final : public QObject,
 
 public:
     static constexpr double kSyncInterval = 300; // seconds between timer drains
+    // After a pass that left failures, another call's answer starts no drain for this
+    // long (seconds): the pass's own answers would otherwise start the next at once.
+    static constexpr double kAnswerDrainPause = 60;
 
     // What the manager works with. All must outlive it; the optional ones may be null.
     struct Services
@@ -100,6 +107,8 @@ public:
     // backend in this call; false when nobody is signed in, when it was queued
     // (offline, no access token to be had, failed upload), or when it cannot be sent.
     void syncFocusSession(const FocusSession &session, std::function<void(bool uploaded)> completion) override;
+    // Queues every session whose syncFocusSession has not ended (termination).
+    void queueUnfinishedUploads() override;
 
     // --- The engine's seam and the launch sync
 
@@ -116,8 +125,8 @@ public:
     // --- Draining
 
     // One drain pass over the entries of the person whose session the client holds
-    // (the others wait for their owner), unless offline or there are none. A pass
-    // requested while one runs starts after it.
+    // (the others wait for their owner), unless there are none. A pass requested
+    // while one runs starts after it.
     void processQueue();
     // A network report: usable or not. The change to usable starts a drain.
     void handlePathUpdate(bool satisfied);
@@ -161,6 +170,8 @@ private:
     void endPass(const std::shared_ptr<Pass> &pass, bool epochHeld);
     void markSessionsSynced(const QList<FocusSessionDTO> &rows);
     void startSyncTimer();
+    // The backend answered a call: the queue has a way out.
+    void onServiceAnswered();
 
     Services m_services;
     QPointer<AuthManager> m_auth;
@@ -176,6 +187,8 @@ private:
     quint64 m_nextSerial = 1;
     bool m_passRunning = false;
     bool m_passRequested = false;
+    std::optional<QDateTime> m_lastFailedPass; // when the last pass that kept failures ended
+    QHash<QUuid, FocusSession> m_unfinished;   // sessions whose syncFocusSession has not ended
     std::unique_ptr<ScheduledTask> m_syncTimer;
 };
 

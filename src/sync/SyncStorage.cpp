@@ -92,7 +92,7 @@ void SyncStorage::saveSyncQueue(const QList<SyncOperation> &queue) const
     }
     QString error;
     if (!writePrivateFile(storageDirectory() + u'/' + kQueueFileName, bytes, &error))
-        TAMLO_DEBUG(QStringLiteral("[Sync] Failed to save sync queue: ") + error);
+        log::print(QStringLiteral("❌ [Sync] Failed to save sync queue: ") + error);
 }
 
 QString SyncStorage::loadOrCreateDeviceId() const
@@ -120,7 +120,7 @@ void SyncStorage::saveDeviceId(const QString &deviceId) const
 {
     QString error;
     if (!writePrivateFile(storageDirectory() + u'/' + kDeviceIdFileName, deviceId.toUtf8(), &error))
-        TAMLO_DEBUG(QStringLiteral("[Sync] Failed to save device ID: ") + error);
+        log::print(QStringLiteral("❌ [Sync] Failed to save device ID: ") + error);
 }
 
 } // namespace tamlo

@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
 #include "platform/Uuid.h"
+#include "tracking/LinuxAppCategories.h"
 
 #include <QLatin1StringView>
 
@@ -194,11 +195,15 @@ AppCategory AppTracker::categorize(const QString &name, const std::optional<QStr
         const auto it = table.constFind(*bundleId);
         if (it != table.constEnd())
             return *it;
+        if (const std::optional<AppCategory> linux = linuxDesktopIdCategory(*bundleId))
+            return *linux;
     }
 
     const QString lower = name.toLower();
     if (lower == QLatin1StringView("tamlo"))
         return AppCategory::tamlo;
+    if (const std::optional<AppCategory> linux = linuxAppNameCategory(lower))
+        return *linux;
     if (const auto category = firstMatch(lower, aiNameRule()))
         return *category;
     if (lower.contains(QLatin1StringView("ai")) && containsAny(lower, {"assistant", "chat"}))
@@ -236,12 +241,49 @@ AppTracker::AppTracker(FrontmostAppSource &source, const Clock &clock, Scheduler
 {
     // Every activation the desktop reports is passed on (the focus engine counts
     // them); while tracking, it also updates the application in front first.
-    connect(&source, &FrontmostAppSource::applicationActivated, this, [this] {
-        if (m_observing)
-            update();
-        emit applicationActivated();
-    });
+    connect(&source, &FrontmostAppSource::applicationActivated, this, &AppTracker::handleActivation);
     startTracking();
+}
+
+void AppTracker::handleActivation()
+{
+    // Our popover opening over the application in front, and the desktop giving
+    // that application the front back when it closes, are no switch of application.
+    if (passesOver(m_source ? m_source->frontmostApplication() : std::nullopt)) {
+        m_passedOver = true;
+        return;
+    }
+    const std::optional<QString> before = m_currentApp ? std::optional(m_currentApp->bundleIdentifier) : std::nullopt;
+    if (m_observing)
+        update();
+    const std::optional<QString> after = m_currentApp ? std::optional(m_currentApp->bundleIdentifier) : std::nullopt;
+    const bool returned = std::exchange(m_passedOver, false) && before == after;
+    if (!returned)
+        emit applicationActivated();
+}
+
+void AppTracker::setOwnApplication(qint64 processId, const QString &bundleIdentifier)
+{
+    m_ownProcessId = processId;
+    m_ownBundleId = bundleIdentifier;
+}
+
+void AppTracker::setOwnPopoverShown(bool shown)
+{
+    m_ownPopoverShown = shown;
+}
+
+bool AppTracker::isOwnApplication(const FrontmostApp &app) const
+{
+    if (m_ownProcessId > 0 && app.processId == m_ownProcessId)
+        return true;
+    return !m_ownBundleId.isEmpty() && app.bundleIdentifier &&
+           app.bundleIdentifier->compare(m_ownBundleId, Qt::CaseInsensitive) == 0;
+}
+
+bool AppTracker::passesOver(const std::optional<FrontmostApp> &front) const
+{
+    return front && m_ownPopoverShown && isOwnApplication(*front);
 }
 
 AppTracker::~AppTracker()
@@ -273,6 +315,8 @@ void AppTracker::update()
 {
     const QDateTime now = m_clock.now();
     const std::optional<FrontmostApp> front = m_source ? m_source->frontmostApplication() : std::nullopt;
+    if (passesOver(front))
+        return;
     if (!front) {
         endSession(now, /*record*/ false);
         setCurrentApp(std::nullopt);
@@ -318,7 +362,7 @@ void AppTracker::tick()
 void AppTracker::checkForAppChange()
 {
     const std::optional<FrontmostApp> front = m_source ? m_source->frontmostApplication() : std::nullopt;
-    if (!front)
+    if (!front || passesOver(front))
         return;
     const QString bundleId = front->bundleIdentifier.value_or(kUnknownBundleId);
     if (m_lastKnownBundleId == bundleId)

@@ -51,6 +51,16 @@ public:
     // (its seconds are not added to the totals).
     void stopTracking();
 
+    // Our own program, by its process and its bundle identifier (the desktop id any
+    // frontmost-application source reports for our windows). Our windows count as
+    // our program (its category), except while our popover is open: it opens over
+    // the application in front, which stays current, and its opening and closing
+    // are no activations.
+    void setOwnApplication(qint64 processId, const QString &bundleIdentifier);
+    void setOwnPopoverShown(bool shown);
+    bool isOwnPopoverShown() const { return m_ownPopoverShown; }
+    bool isOwnApplication(const FrontmostApp &app) const;
+
     // Reads the application in front and opens, keeps or closes app sessions.
     void update();
     // The timer's work: re-publishes the current application with its total, then
@@ -58,7 +68,9 @@ public:
     void tick();
 
     // The category of an application: the built-in bundle table when the exact
-    // bundle identifier is listed, else the ordered keyword rules on the name.
+    // bundle identifier is listed, else the Linux desktop-id table
+    // (tracking/LinuxAppCategories.h); else by name: the program itself, the Linux
+    // applications' own names, then the ordered keyword rules.
     static AppCategory categorize(const QString &name, const std::optional<QString> &bundleId = std::nullopt);
 
     // True for applications in which a person watches, reads or listens for long
@@ -71,6 +83,9 @@ public:
 
 private:
     void checkForAppChange();
+    // The application in front is our own popover: nothing changes.
+    bool passesOver(const std::optional<FrontmostApp> &front) const;
+    void handleActivation();
     void endSession(const QDateTime &now, bool record);
     void refreshTrackedEntry(const QString &bundleId);
     void startSessionForCurrentApp(const QDateTime &now);
@@ -90,6 +105,10 @@ private:
     std::unique_ptr<ScheduledTask> m_timer;
     bool m_observing = false;
     std::optional<QString> m_lastKnownBundleId;
+    qint64 m_ownProcessId = 0;
+    QString m_ownBundleId;
+    bool m_ownPopoverShown = false;
+    bool m_passedOver = false; // the last activation was our popover's
 };
 
 } // namespace tamlo

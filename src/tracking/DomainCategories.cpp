@@ -329,7 +329,10 @@ bool isWebDomain(const QString &text)
 
 AppCategory categorizeUsageKey(const QString &key)
 {
-    return isWebDomain(key) ? categorizeDomain(key) : AppTracker::categorize(key);
+    if (isWebDomain(key))
+        return categorizeDomain(key);
+    // An application named by its identifier is looked up as one too.
+    return AppTracker::categorize(key, key.contains(QLatin1Char('.')) ? std::optional(key) : std::nullopt);
 }
 
 } // namespace tamlo

@@ -29,7 +29,9 @@ bool isWebDomain(const QString &text);
 std::optional<AppCategory> subdomainCategoryHint(const QString &normalizedName);
 
 // The category of a usage key (an application name or a site's domain):
-// categorizeDomain for web domains, the application rules without a bundle identifier otherwise.
+// categorizeDomain for web domains, the application rules otherwise, a name with a
+// full stop being looked up as its own bundle identifier too (as the analytics page
+// looks up its names), so every view sorts a key alike.
 AppCategory categorizeUsageKey(const QString &key);
 
 // The built-in tables (keys lower case, without "www."), built once on first use.

@@ -359,9 +359,11 @@ bool WebsiteTrackingServer::handleMessage(const QByteArray &payload, const QStri
         const std::optional<QString> host = hostName(domain.toString());
         if (!host)
             return true;
+        // A tab is private unless the flag says plainly that it is not: a flag that
+        // cannot be read ("yes", 1, null) keeps the site out of the figures.
         const QJsonValue incognito = message.value(QStringLiteral("incognito"));
-        m_websitesByBrowser.insert(
-            browser, WebsiteInfo{*host, browser, incognito.isBool() && incognito.toBool(), m_clock.now()});
+        const bool isPrivate = !incognito.isUndefined() && !(incognito.isBool() && !incognito.toBool());
+        m_websitesByBrowser.insert(browser, WebsiteInfo{*host, browser, isPrivate, m_clock.now()});
     } else if (kind == u"browserBlurred") {
         m_websitesByBrowser.remove(browser);
     } else if (kind == u"ping") {

@@ -25,6 +25,11 @@ public:
     }
     void updaterDidNotFindUpdate() override { m_services.manager.updaterDidNotFindUpdate(); }
     void updaterDidAbort(const QString &error) override { m_services.manager.updaterDidAbort(error); }
+    void updaterDidRefuseUpdate(const AppcastItem &item, const QString &reason) override
+    {
+        m_services.manager.updaterDidRefuseUpdate(item.version, reason);
+    }
+    void updaterProgress(const UpdateProgress &progress) override { m_services.manager.updaterProgress(progress); }
 
 private:
     const Services &m_services;

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tamlo {
@@ -68,6 +69,8 @@ struct Libarchive
     decltype(&::archive_entry_hardlink) entry_hardlink = nullptr;
     decltype(&::archive_entry_symlink) entry_symlink = nullptr;
     decltype(&::archive_entry_size) entry_size = nullptr;
+    decltype(&::archive_entry_perm) entry_perm = nullptr;
+    decltype(&::archive_entry_set_perm) entry_set_perm = nullptr;
 
     // The library, loaded on first use and kept; null when it cannot be loaded.
     static const Libarchive *get()
@@ -83,27 +86,28 @@ private:
         if (!library)
             return nullptr;
         auto a = std::make_unique<Libarchive>();
-        const bool complete = bind(library, a->read_new, "archive_read_new") &&
-                              bind(library, a->read_free, "archive_read_free") &&
-                              bind(library, a->read_support_filter_gzip, "archive_read_support_filter_gzip") &&
-                              bind(library, a->read_support_format_tar, "archive_read_support_format_tar") &&
-                              bind(library, a->read_open_filename, "archive_read_open_filename") &&
-                              bind(library, a->read_next_header, "archive_read_next_header") &&
-                              bind(library, a->read_data_block, "archive_read_data_block") &&
-                              bind(library, a->write_disk_new, "archive_write_disk_new") &&
-                              bind(library, a->write_disk_set_options, "archive_write_disk_set_options") &&
-                              bind(library, a->write_header, "archive_write_header") &&
-                              bind(library, a->write_data_block, "archive_write_data_block") &&
-                              bind(library, a->write_finish_entry, "archive_write_finish_entry") &&
-                              bind(library, a->write_close, "archive_write_close") &&
-                              bind(library, a->write_free, "archive_write_free") &&
-                              bind(library, a->error_string, "archive_error_string") &&
-                              bind(library, a->entry_pathname, "archive_entry_pathname") &&
-                              bind(library, a->entry_set_pathname, "archive_entry_set_pathname") &&
-                              bind(library, a->entry_filetype, "archive_entry_filetype") &&
-                              bind(library, a->entry_hardlink, "archive_entry_hardlink") &&
-                              bind(library, a->entry_symlink, "archive_entry_symlink") &&
-                              bind(library, a->entry_size, "archive_entry_size");
+        const bool complete =
+            bind(library, a->read_new, "archive_read_new") && bind(library, a->read_free, "archive_read_free") &&
+            bind(library, a->read_support_filter_gzip, "archive_read_support_filter_gzip") &&
+            bind(library, a->read_support_format_tar, "archive_read_support_format_tar") &&
+            bind(library, a->read_open_filename, "archive_read_open_filename") &&
+            bind(library, a->read_next_header, "archive_read_next_header") &&
+            bind(library, a->read_data_block, "archive_read_data_block") &&
+            bind(library, a->write_disk_new, "archive_write_disk_new") &&
+            bind(library, a->write_disk_set_options, "archive_write_disk_set_options") &&
+            bind(library, a->write_header, "archive_write_header") &&
+            bind(library, a->write_data_block, "archive_write_data_block") &&
+            bind(library, a->write_finish_entry, "archive_write_finish_entry") &&
+            bind(library, a->write_close, "archive_write_close") &&
+            bind(library, a->write_free, "archive_write_free") &&
+            bind(library, a->error_string, "archive_error_string") &&
+            bind(library, a->entry_pathname, "archive_entry_pathname") &&
+            bind(library, a->entry_set_pathname, "archive_entry_set_pathname") &&
+            bind(library, a->entry_filetype, "archive_entry_filetype") &&
+            bind(library, a->entry_hardlink, "archive_entry_hardlink") &&
+            bind(library, a->entry_symlink, "archive_entry_symlink") &&
+            bind(library, a->entry_size, "archive_entry_size") && bind(library, a->entry_perm, "archive_entry_perm") &&
+            bind(library, a->entry_set_perm, "archive_entry_set_perm");
         return complete ? std::move(a) : nullptr;
     }
 
@@ -159,6 +163,9 @@ std::optional<QString> unpack(const QString &archivePath, const QString &folder)
             return fail(QStringLiteral("it holds a path outside its folder."));
         if (lib->entry_hardlink(entry))
             return fail(QStringLiteral("it holds a hard link."));
+        // The modes come from the archive, but no setuid or setgid program and nothing
+        // that every user may change comes out of an update.
+        lib->entry_set_perm(entry, lib->entry_perm(entry) & ~mode_t(S_ISUID | S_ISGID | S_IWOTH));
         if (type == AE_IFLNK) {
             const char *target = lib->entry_symlink(entry);
             if (!target || !isContainedPath(QString::fromUtf8(target)))
@@ -189,6 +196,20 @@ std::optional<QString> unpack(const QString &archivePath, const QString &folder)
     if (lib->write_close(writer.get()) != ARCHIVE_OK)
         return fail(archiveError(*lib, writer.get()));
     return std::nullopt;
+}
+
+// Removes path: a folder with everything in it, a link or a file by itself. A link
+// is never followed, wherever it stands, so nothing outside the folder is touched.
+bool removeTree(const QString &path)
+{
+    struct stat status
+    {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &status) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(status.st_mode))
+        return ::unlink(native.constData()) == 0;
+    return QDir(path).removeRecursively();
 }
 
 // The installed tree in the unpacked folder: the folder itself, or the one folder
@@ -291,7 +312,7 @@ std::optional<QString> UpdateInstallation::install(const QString &archivePath, c
     const QString target = versions + u'/' + version;
     if (QFileInfo(target).canonicalFilePath() == m_runningFolder)
         return QStringLiteral("The update would replace the running version.");
-    if (QFileInfo::exists(target) && !QDir(target).removeRecursively())
+    if (!removeTree(target))
         return QStringLiteral("The update could not be put in place: an earlier copy of it cannot be removed.");
     if (std::rename(QFile::encodeName(tree).constData(), QFile::encodeName(target).constData()) != 0)
         return QStringLiteral("The update could not be put in place: ") + systemError(errno);
@@ -304,7 +325,7 @@ std::optional<QString> UpdateInstallation::install(const QString &archivePath, c
         std::rename(link.constData(), QFile::encodeName(m_root + u'/' + kCurrentLink).constData()) != 0) {
         const int code = errno;
         ::unlink(link.constData());
-        QDir(target).removeRecursively();
+        removeTree(target);
         return QStringLiteral("The update could not be put in place: ") + systemError(code);
     }
 
@@ -313,7 +334,7 @@ std::optional<QString> UpdateInstallation::install(const QString &archivePath, c
     const QString runningName = QFileInfo(m_runningFolder).fileName();
     for (const QString &name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         if (name != version && name != runningName && folder.filePath(name) != staging.path())
-            QDir(folder.filePath(name)).removeRecursively();
+            removeTree(folder.filePath(name));
     }
     return std::nullopt;
 }

@@ -19,7 +19,7 @@ constexpr double kCheckingFlagSeconds = 3.0;
 
 } // namespace
 
-UpdateNotificationManager::UpdateNotificationManager(Services services, QString runningVersion, QObject *parent)
+UpdateNotificationManager::UpdateNotificationManager(Services services, const QString &runningVersion, QObject *parent)
     : QObject(parent)
     , m_services(services)
 {
@@ -100,6 +100,41 @@ void UpdateNotificationManager::updaterDidAbort(const QString &error)
         this, [this, error] { handleUpdateError(error); }, Qt::QueuedConnection);
 }
 
+void UpdateNotificationManager::updaterDidRefuseUpdate(const QString &version, const QString &reason)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, version, reason] {
+            setIsCheckingForUpdates(false);
+            setUpdateStatus(UpdateStatus::error(reason));
+            // Not offered any more: "Restart to update" would only fetch it to refuse it again.
+            setHasAvailableUpdate(false);
+            m_pendingUpdateVersion.reset();
+            m_services.defaults.removeObject(kHasUpdateKey);
+            m_services.defaults.removeObject(kAvailableVersionKey);
+            recordCheckDate();
+            const bool news = m_refusedUpdate != UpdateRefusal{version, reason};
+            setBannerNews(std::nullopt, UpdateRefusal{version, reason});
+            if (news)
+                setBannerDismissedThisSession(false);
+        },
+        Qt::QueuedConnection);
+}
+
+void UpdateNotificationManager::updaterProgress(const UpdateProgress &progress)
+{
+    QMetaObject::invokeMethod(
+        this, [this, progress] { setBannerNews(progress, std::nullopt); }, Qt::QueuedConnection);
+}
+
+void UpdateNotificationManager::setBannerNews(std::optional<UpdateProgress> progress,
+                                              std::optional<UpdateRefusal> refusal)
+{
+    m_installProgress = std::move(progress);
+    m_refusedUpdate = std::move(refusal);
+    emit bannerNewsChanged();
+}
+
 void UpdateNotificationManager::handleUpdateFound(const QString &version)
 {
     setUpdateStatus(UpdateStatus::updateAvailable(version));
@@ -109,6 +144,8 @@ void UpdateNotificationManager::handleUpdateFound(const QString &version)
     m_services.defaults.setBool(kHasUpdateKey, true);
     m_services.defaults.setString(kAvailableVersionKey, version);
     recordCheckDate();
+    if (m_refusedUpdate)
+        setBannerNews(m_installProgress, std::nullopt);
     setBannerDismissedThisSession(false);
 }
 
@@ -122,6 +159,8 @@ void UpdateNotificationManager::handleNoUpdate()
     m_services.defaults.removeObject(kHasUpdateKey);
     m_services.defaults.removeObject(kAvailableVersionKey);
     recordCheckDate();
+    if (m_refusedUpdate)
+        setBannerNews(m_installProgress, std::nullopt);
 }
 
 void UpdateNotificationManager::handleUpdateError(const QString &error)
@@ -129,6 +168,9 @@ void UpdateNotificationManager::handleUpdateError(const QString &error)
     setIsCheckingForUpdates(false);
     setUpdateStatus(UpdateStatus::error(error));
     recordCheckDate();
+    // A download or installation that failed is no longer on its way.
+    if (m_installProgress && m_installProgress->step != UpdateProgress::Step::restarting)
+        setBannerNews(std::nullopt, m_refusedUpdate);
 }
 
 void UpdateNotificationManager::recordCheckDate()

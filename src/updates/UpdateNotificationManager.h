@@ -38,7 +38,7 @@ public:
 
     // Restores the stored state. A stored version that is not newer than
     // runningVersion (the update has been installed since) is dropped with its flag.
-    UpdateNotificationManager(Services services, QString runningVersion, QObject *parent = nullptr);
+    UpdateNotificationManager(Services services, const QString &runningVersion, QObject *parent = nullptr);
     ~UpdateNotificationManager() override;
 
     // The updater whose actions checkForUpdates and installUpdate call; set by the
@@ -52,8 +52,14 @@ public:
     bool hasAvailableUpdate() const { return m_hasAvailableUpdate; }
     bool bannerDismissedThisSession() const { return m_bannerDismissedThisSession; }
     std::optional<QString> pendingUpdateVersion() const { return m_pendingUpdateVersion; }
-    // The banner's hosts show it while an update is available and it was not closed.
-    bool isBannerVisible() const { return m_hasAvailableUpdate && !m_bannerDismissedThisSession; }
+    // An update being downloaded or installed, or installed with the restart coming.
+    std::optional<UpdateProgress> installProgress() const { return m_installProgress; }
+    // The last update the updater refused (it is not offered until the feed changes it).
+    std::optional<UpdateRefusal> refusedUpdate() const { return m_refusedUpdate; }
+    // The banner has something to say: an update is available, on its way in, or was refused.
+    bool hasBannerNews() const { return m_hasAvailableUpdate || m_installProgress || m_refusedUpdate; }
+    // The banner's hosts show it while it has news and it was not closed.
+    bool isBannerVisible() const { return hasBannerNews() && !m_bannerDismissedThisSession; }
     // Whether "Restart to update" / "Update to …" are offered, and if not, why.
     bool canInstallUpdates() const;
     QString installUnavailableReason() const;
@@ -73,6 +79,9 @@ public:
     void updaterDidFindUpdate(const QString &version);
     void updaterDidNotFindUpdate();
     void updaterDidAbort(const QString &error);
+    // The found version's archive failed its check: no longer offered, and the banner says why.
+    void updaterDidRefuseUpdate(const QString &version, const QString &reason);
+    void updaterProgress(const UpdateProgress &progress);
 
 signals:
     void updateStatusChanged();
@@ -81,6 +90,8 @@ signals:
     void hasAvailableUpdateChanged();
     void bannerDismissedThisSessionChanged();
     void installAvailabilityChanged();
+    // installProgress or refusedUpdate changed.
+    void bannerNewsChanged();
 
 private:
     void handleUpdateFound(const QString &version);
@@ -91,6 +102,7 @@ private:
     void setIsCheckingForUpdates(bool checking);
     void setHasAvailableUpdate(bool available);
     void setBannerDismissedThisSession(bool dismissed);
+    void setBannerNews(std::optional<UpdateProgress> progress, std::optional<UpdateRefusal> refusal);
 
     Services m_services;
     UpdaterControllerInterface *m_controller = nullptr;
@@ -101,6 +113,8 @@ private:
     bool m_hasAvailableUpdate = false;
     bool m_bannerDismissedThisSession = false;
     std::optional<QString> m_pendingUpdateVersion;
+    std::optional<UpdateProgress> m_installProgress;
+    std::optional<UpdateRefusal> m_refusedUpdate;
 };
 
 } // namespace tamlo

@@ -39,6 +39,11 @@ bool verifyEd25519Signature(const QByteArray &publicKey, QByteArrayView message,
                             size_t(message.size())) == 1;
 }
 
+QString invalidSignatureReason()
+{
+    return QStringLiteral("The update's signature is not valid.");
+}
+
 std::optional<QString> verifyArchive(const QString &path, qint64 expectedLength, const QByteArray &publicKey,
                                      const QByteArray &signature)
 {
@@ -48,7 +53,7 @@ std::optional<QString> verifyArchive(const QString &path, qint64 expectedLength,
     if (file.size() != expectedLength)
         return QStringLiteral("The downloaded update is incomplete.");
     if (expectedLength == 0)
-        return QStringLiteral("The update's signature is not valid.");
+        return invalidSignatureReason();
     // Mapped, not read: the archive is not copied into memory.
     const uchar *data = file.map(0, expectedLength);
     if (!data)
@@ -57,7 +62,7 @@ std::optional<QString> verifyArchive(const QString &path, qint64 expectedLength,
         publicKey, QByteArrayView(reinterpret_cast<const char *>(data), expectedLength), signature);
     file.unmap(const_cast<uchar *>(data));
     if (!valid)
-        return QStringLiteral("The update's signature is not valid.");
+        return invalidSignatureReason();
     return std::nullopt;
 }
 

@@ -16,6 +16,9 @@ QByteArray builtInUpdatePublicKey();
 // message. Any malformed input is simply not a valid signature.
 bool verifyEd25519Signature(const QByteArray &publicKey, QByteArrayView message, const QByteArray &signature);
 
+// The reason verifyArchive gives for a whole archive whose signature does not hold.
+QString invalidSignatureReason();
+
 // Checks a downloaded archive: exactly expectedLength bytes and a valid signature
 // over all of them. Nothing when it passes, otherwise the reason for the person.
 std::optional<QString> verifyArchive(const QString &path, qint64 expectedLength, const QByteArray &publicKey,

@@ -47,4 +47,26 @@ private:
     QString m_text;
 };
 
+// An update on its way in: downloading (received of total bytes), installing
+// (checking its signature and unpacking), or installed with the restart coming.
+struct UpdateProgress
+{
+    enum class Step { downloading, installing, restarting };
+    Step step = Step::downloading;
+    QString version;
+    qint64 received = 0;
+    qint64 total = 0;
+
+    friend bool operator==(const UpdateProgress &, const UpdateProgress &) = default;
+};
+
+// An update whose archive was refused, and why (for the person).
+struct UpdateRefusal
+{
+    QString version;
+    QString reason;
+
+    friend bool operator==(const UpdateRefusal &, const UpdateRefusal &) = default;
+};
+
 } // namespace tamlo

@@ -174,6 +174,12 @@ void UpdaterController::checkFinished(QNetworkReply *reply)
 
 void UpdaterController::foundUpdate(const AppcastItem &item)
 {
+    // Offering it again would only fetch the same archive to refuse it again.
+    if (m_refusedItem && *m_refusedItem == item) {
+        m_relaunchWhenReady = false;
+        return m_delegate.updaterDidRefuseUpdate(item, m_refusedReason);
+    }
+    m_refusedItem.reset();
     m_delegate.updaterDidFindUpdate(item);
     if (!canInstallUpdates()) {
         m_relaunchWhenReady = false;
@@ -213,6 +219,8 @@ void UpdaterController::startDownload(const AppcastItem &item)
     if (!QDir().mkpath(folder) || !m_download.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return failUpdate(QStringLiteral("The update could not be saved: ") + m_download.errorString());
     setPhase(Phase::downloading);
+    m_reportedPercent = -1;
+    reportDownload();
     m_downloadReply = m_network.get(request(item.archiveUrl));
     connect(m_downloadReply, &QNetworkReply::readyRead, this, &UpdaterController::downloadReceived);
     connect(m_downloadReply, &QNetworkReply::finished, this, &UpdaterController::downloadFinished);
@@ -234,6 +242,18 @@ void UpdaterController::downloadReceived()
         return failUpdate(QStringLiteral("The downloaded update is larger than announced."));
     if (m_download.write(data) != data.size())
         return failUpdate(QStringLiteral("The update could not be saved: ") + m_download.errorString());
+    reportDownload();
+}
+
+void UpdaterController::reportDownload()
+{
+    // Once per whole percent: a large archive arrives in thousands of pieces.
+    const qint64 total = m_pending->length;
+    const qint64 percent = total > 0 ? m_received * 100 / total : 0;
+    if (percent == m_reportedPercent)
+        return;
+    m_reportedPercent = percent;
+    m_delegate.updaterProgress({UpdateProgress::Step::downloading, m_pending->version, m_received, total});
 }
 
 void UpdaterController::downloadFinished()
@@ -256,7 +276,9 @@ void UpdaterController::downloadFinished()
 void UpdaterController::install()
 {
     setPhase(Phase::installing);
+    m_delegate.updaterProgress({UpdateProgress::Step::installing, m_pending->version, m_received, m_pending->length});
     auto result = std::make_shared<std::optional<QString>>();
+    auto refused = std::make_shared<bool>(false);
     const QString archive = m_download.fileName();
     const qint64 length = m_pending->length;
     const QByteArray key = m_configuration.publicKey;
@@ -266,13 +288,16 @@ void UpdaterController::install()
     const QString running = m_configuration.runningVersion;
     m_worker = QThread::create([=] {
         *result = verifyArchive(archive, length, key, signature);
+        *refused = *result == invalidSignatureReason();
         if (!*result)
             *result = installation.install(archive, version, running);
         QFile::remove(archive);
     });
-    connect(m_worker, &QThread::finished, this, [this, result] {
+    connect(m_worker, &QThread::finished, this, [this, result, refused] {
         m_worker->deleteLater();
         m_worker.clear();
+        if (*refused)
+            return refuseUpdate(**result);
         installed(*result);
     });
     m_worker->start();
@@ -302,6 +327,20 @@ void UpdaterController::failUpdate(const QString &reason)
     m_delegate.updaterDidAbort(reason);
 }
 
+void UpdaterController::refuseUpdate(const QString &reason)
+{
+    TAMLO_DEBUG(QStringLiteral("❌ [Updates] Refused: ") + reason);
+    cancelDownload();
+    const AppcastItem item = *m_pending;
+    m_refusedItem = item;
+    m_refusedReason = reason;
+    m_failedItem.reset();
+    m_pending.reset();
+    m_relaunchWhenReady = false;
+    setPhase(m_readyVersion ? Phase::readyToRelaunch : Phase::idle);
+    m_delegate.updaterDidRefuseUpdate(item, reason);
+}
+
 void UpdaterController::cancelDownload()
 {
     m_downloadStall.reset();
@@ -326,7 +365,20 @@ void UpdaterController::setPhase(Phase phase)
 void UpdaterController::relaunch()
 {
     m_relaunchWhenReady = false;
-    emit relaunchRequested(m_configuration.installation.launchProgram());
+    if (m_restartAnnounced)
+        return; // the restart comes already
+    // Said first, so that the program does not vanish without a word.
+    m_delegate.updaterProgress({UpdateProgress::Step::restarting, m_readyVersion.value_or(QString()), 0, 0});
+    const QString program = m_configuration.installation.launchProgram();
+    if (m_configuration.restartNotice <= Scheduler::Duration(0)) {
+        emit relaunchRequested(program);
+        return;
+    }
+    m_restartAnnounced = true;
+    m_scheduler.singleShot(m_configuration.restartNotice, this, [this, program] {
+        m_restartAnnounced = false;
+        emit relaunchRequested(program);
+    });
 }
 
 } // namespace tamlo

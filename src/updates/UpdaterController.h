@@ -4,6 +4,7 @@
 #include "updates/Appcast.h"
 #include "updates/UpdateInstallation.h"
 #include "updates/UpdateSignature.h"
+#include "updates/UpdateStatus.h"
 #include "updates/UpdaterControllerInterface.h"
 
 #include <QFile>
@@ -36,6 +37,13 @@ public:
     virtual void updaterDidFindUpdate(const AppcastItem &item) = 0;
     virtual void updaterDidNotFindUpdate() = 0;
     virtual void updaterDidAbort(const QString &error) = 0;
+    // The update's archive failed its signature check: it is not installed, and the
+    // feed's item is not offered again (checks that find it again end here, in place
+    // of updaterDidFindUpdate) until the feed changes it.
+    virtual void updaterDidRefuseUpdate(const AppcastItem &item, const QString &reason) = 0;
+    // An update on its way in: downloading (received of total bytes), installing
+    // (checking and unpacking), or installed with the restart coming.
+    virtual void updaterProgress(const UpdateProgress &progress) = 0;
 };
 
 struct UpdaterConfiguration
@@ -51,6 +59,8 @@ struct UpdaterConfiguration
     // nothing for that long is aborted.
     Scheduler::Duration checkTimeout = seconds(30);
     Scheduler::Duration downloadStallTimeout = seconds(60);
+    // Between saying that Tamlo restarts and restarting.
+    Scheduler::Duration restartNotice = seconds(3);
 };
 
 // Our updater: reads the feed over HTTPS on a schedule and on request, reports
@@ -91,7 +101,8 @@ public:
 
 signals:
     void phaseChanged(tamlo::UpdaterController::Phase phase);
-    // The person asked to restart into the installed update: quit and start program.
+    // The person asked to restart into the installed update: quit and start program
+    // (restartNotice after updaterProgress said so).
     void relaunchRequested(const QString &program);
 
 private:
@@ -102,10 +113,12 @@ private:
     void foundUpdate(const AppcastItem &item);
     void startDownload(const AppcastItem &item);
     void downloadReceived();
+    void reportDownload();
     void downloadFinished();
     void install();
     void installed(const std::optional<QString> &failure);
     void failUpdate(const QString &reason);
+    void refuseUpdate(const QString &reason);
     void cancelDownload();
     void setPhase(Phase phase);
     void relaunch();
@@ -134,8 +147,12 @@ private:
     std::unique_ptr<ScheduledTask> m_downloadStall;
     QPointer<QThread> m_worker;
     std::optional<QString> m_readyVersion;
-    std::optional<AppcastItem> m_failedItem; // not fetched again without the person asking
+    std::optional<AppcastItem> m_failedItem;  // not fetched again without the person asking
+    std::optional<AppcastItem> m_refusedItem; // not offered again until the feed changes it
+    QString m_refusedReason;
     bool m_relaunchWhenReady = false;
+    bool m_restartAnnounced = false;
+    qint64 m_reportedPercent = -1;
 };
 
 } // namespace tamlo

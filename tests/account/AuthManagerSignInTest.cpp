@@ -1,8 +1,12 @@
 #include "AccountFixture.h"
 
+#include "SilentSecretStore.h"
 #include "backend/BackendSettings.h"
 
 #include <QUrlQuery>
+
+#include <atomic>
+#include <future>
 
 using namespace tamlo;
 using namespace tamlo::test;
@@ -283,6 +287,53 @@ TEST_F(SignIn, AnAccountSwitchCancelsUploadsBeforeTheStoreSwitches)
     EXPECT_EQ(userInfoValue(posted[0], QStringLiteral("newUserId")).toString(), omarId);
     EXPECT_EQ(posted[0].storeUser, omarId);
     EXPECT_EQ(auth->currentUserEmail(), omar.email);
+}
+
+// The store's keyring may not answer (a prompt nobody sees, up to half a minute each
+// time): signing in does not wait for it. The sessions of somebody who used the
+// program before signing in wait, on the store's worker, for the key that adopts them.
+TEST_F(SignIn, DoesNotWaitForAKeyringThatNeverAnswers)
+{
+    auth.reset();
+    store.reset();
+    SilentSecretStore silent;
+    std::atomic<bool> released{false};
+    std::promise<void> testDone;
+    // Should the sign-in wait after all, the watchdog lets the keyring answer, and says so.
+    auto watchdog = std::async(std::launch::async, [&silent, &released, done = testDone.get_future()] {
+        done.wait_for(std::chrono::seconds(20));
+        released = true;
+        silent.release();
+    });
+    const QString local = Locations::current().productFolderPath() + QStringLiteral("/Users/local/sessions.json");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(local).path()));
+    QFile sealed(local);
+    ASSERT_TRUE(sealed.open(QIODevice::WriteOnly));
+    sealed.write(QByteArray(256, 's'));
+    sealed.close();
+    store = std::make_unique<SessionPersistenceManager>(
+        SessionPersistenceManager::Services{silent, clock, env.defaults(), &notifications},
+        Locations::current().productFolderPath());
+    sync.store = store.get();
+    std::vector<bool> releasedWhenPosted;
+    notifications.addObserver(notifications::kDidSignIn, nullptr,
+                              [&](const Notification &) { releasedWhenPosted.push_back(released); });
+    makeManager();
+    store->loadSessions(store.get(), [](const std::vector<FocusSession> &) {}); // the engine's first load
+
+    signIn(jane);
+    EXPECT_TRUE(auth->isAuthenticated());
+    EXPECT_EQ(store->activeUserId(), janeId);
+    EXPECT_EQ(releasedWhenPosted, std::vector<bool>{false});
+    // Signing out does not wait either.
+    signOutAndWait();
+    EXPECT_EQ(store->activeUserId(), std::nullopt);
+    EXPECT_FALSE(released);
+
+    testDone.set_value();
+    watchdog.wait();
+    auth.reset();
+    store.reset();
 }
 
 TEST_F(SignIn, AUserWithoutEmail)

@@ -7,6 +7,8 @@
 #include "updates/UpdateNotificationManager.h"
 
 #include "app/StatusBarController.h"
+#include "ui/components/Motion.h"
+#include "ui/components/UpdateBannerSlot.h"
 #include "ui/popover/InsightsPage.h"
 #include "ui/popover/LiveFocusCard.h"
 #include "ui/popover/MainPopoverView.h"
@@ -20,11 +22,13 @@
 #include "location/OpenStreetMapClient.h"
 #include "platform/BundleInfo.h"
 #include "platform/NotificationNames.h"
+#include "platform/Uuid.h"
 #include "social/FriendService.h"
 #include "social/GroupSessionService.h"
 #include "social/RealtimeActivityService.h"
 #include "store/EngineSessionStore.h"
 #include "store/SessionPersistenceManager.h"
+#include "store/SessionSyncInterface.h"
 #include "tracking/AppTracker.h"
 #include "tracking/WebsiteTrackingServer.h"
 
@@ -50,8 +54,15 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QScopeGuard>
+#include <QTimer>
 
+#include <atomic>
 #include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QDir>
@@ -73,17 +84,34 @@ public:
     RecordingSocial(bool started, const Clock &clock, Scheduler &scheduler)
         : started(started)
         , friends(account, scheduler)
-        , activity({account, clock, scheduler})
-        , groups({account, clock, scheduler})
+        , activity({account, clock, scheduler, center})
+        , groups({account, clock, scheduler, center})
     {}
     bool isStarted() const override { return started; }
-    void goOffline() override { ++offlineCalls; }
+    // Answered after offlineAnswerMs (never when negative).
+    void goOffline(std::function<void()> done) override
+    {
+        ++offlineCalls;
+        if (order)
+            *order << QStringLiteral("offline sent");
+        if (offlineAnswerMs >= 0)
+            QTimer::singleShot(offlineAnswerMs, &activity, [this, done] {
+                if (order)
+                    *order << QStringLiteral("offline answered");
+                done();
+            });
+    }
+    bool isPublishing() const override { return publishing; }
     FriendServiceInterface *friendService() const override { return &friends; }
     RealtimeActivityService *activityService() const override { return &activity; }
     GroupSessionService *groupSessionService() const override { return &groups; }
     bool started;
     int offlineCalls = 0;
+    int offlineAnswerMs = 0;
+    bool publishing = false;
+    QStringList *order = nullptr;
     FakeSocialAccount account;
+    NotificationCenter center;
     mutable FriendService friends;
     mutable RealtimeActivityService activity;
     mutable GroupSessionService groups;
@@ -129,6 +157,32 @@ public:
     bool coversSignIn() const override { return covers; }
     int runs = 0;
     bool covers = false;
+};
+
+// The upload seam of the store, answering after answerMs (never when negative).
+class DelayedSessionSync final : public QObject, public SessionSyncInterface
+{
+public:
+    explicit DelayedSessionSync(QStringList &order)
+        : order(order)
+    {}
+    bool isAuthenticated() const override { return true; }
+    void syncFocusSession(const FocusSession &session, std::function<void(bool)> completion) override
+    {
+        order << QStringLiteral("upload sent");
+        pending.append(session.id);
+        if (answerMs >= 0)
+            QTimer::singleShot(answerMs, this, [this, id = session.id, completion] {
+                pending.removeOne(id);
+                order << QStringLiteral("upload answered");
+                completion(true);
+            });
+    }
+    void queueUnfinishedUploads() override { queued += pending; }
+    QStringList &order;
+    int answerMs = 0;
+    QList<QUuid> pending;
+    QList<QUuid> queued;
 };
 
 class AppDelegateTest : public ::testing::Test
@@ -178,13 +232,9 @@ protected:
         f.makeFocusViewModel = [this] {
             order << "makeFocusViewModel";
             return std::make_unique<FocusViewModel>(
-                FocusViewModel::Services{clock, scheduler, *engineStore, cloud, &NotificationCenter::defaultCenter()});
+                FocusViewModel::Services{clock, scheduler, *engineStore, cloud, NotificationCenter::defaultCenter()});
         };
         f.launchLocationCategorization = [this](QObject *, auto) { order << "launchLocationCategorization"; };
-        f.websiteTrackingServer = [this] {
-            order << "websiteTrackingServer";
-            return &server;
-        };
         f.makeSocialCoordinator = [this](FocusEngineInterface *engine, AppTrackerInterface *tracker) {
             order << "makeSocialCoordinator";
             EXPECT_TRUE(engine && tracker);
@@ -221,7 +271,7 @@ protected:
     {
         delegate = std::make_unique<AppDelegate>(
             AppDelegate::Services{scheduler, env.defaults(), NotificationCenter::defaultCenter(), bundle, desktop,
-                                  &events, realStore.get(), authManager.get()},
+                                  &events, realStore.get(), authManager.get(), &server, quitWait},
             factories());
         delegate->applicationDidFinishLaunching();
     }
@@ -248,6 +298,7 @@ protected:
     WebsiteTrackingServer server{clock, scheduler, 0};
     bool analyticsConfigured = false;
     bool socialStarted = false;
+    std::chrono::milliseconds quitWait = AppDelegate::kQuitNetworkWait;
 
     QStringList order;
     QMenu *menuGivenToStatusBar = nullptr;
@@ -260,18 +311,31 @@ protected:
 
 } // namespace
 
+// The tracker knows our own windows by our process and our desktop id, so that our
+// popover never takes the front from the application the person works in.
+TEST_F(AppDelegateTest, TheTrackerKnowsOurOwnWindows)
+{
+    launch();
+    AppTracker *tracker = delegate->appTracker();
+    ASSERT_TRUE(tracker);
+    EXPECT_TRUE(
+        tracker->isOwnApplication(FrontmostApp{std::nullopt, QStringLiteral("x"), QCoreApplication::applicationPid()}));
+    EXPECT_TRUE(
+        tracker->isOwnApplication(FrontmostApp{QStringLiteral("com.quellhaven.tamlo"), QStringLiteral("Tamlo"), 0}));
+    EXPECT_FALSE(tracker->isOwnApplication(frontmostApp("com.apple.TextEdit", "TextEdit")));
+}
+
 TEST_F(AppDelegateTest, TheLaunchSequenceRunsInItsOrder)
 {
     EXPECT_FALSE(AppDelegate::shared());
     desktop.log = &order;
     launch();
 
-    EXPECT_EQ(order,
-              (QStringList{"ensureUrlSchemeHandler", "removeDeprecatedCredentials", "createOnboardingManager",
-                           "registerLoginItem", "resetLocationCache", "configureAnalytics", "createUpdater",
-                           "makeAppTracker", "makeLocationManager", "makeFocusViewModel",
-                           "launchLocationCategorization", "websiteTrackingServer", "makeSocialCoordinator",
-                           "makeStatusBarController", "makeLaunchSync", "makeMainWindowController", "showMainWindow"}));
+    EXPECT_EQ(order, (QStringList{"ensureUrlSchemeHandler", "removeDeprecatedCredentials", "createOnboardingManager",
+                                  "registerLoginItem", "resetLocationCache", "configureAnalytics", "createUpdater",
+                                  "makeAppTracker", "makeLocationManager", "makeFocusViewModel",
+                                  "launchLocationCategorization", "makeSocialCoordinator", "makeStatusBarController",
+                                  "makeLaunchSync", "makeMainWindowController", "showMainWindow"}));
     EXPECT_EQ(AppDelegate::shared(), delegate.get());
     EXPECT_EQ(desktop.handledSchemes, QStringList{"tamlo"});
     EXPECT_EQ(menuGivenToStatusBar, delegate->mainMenu());
@@ -396,6 +460,122 @@ TEST_F(AppDelegateTest, PowerOffEndsTheSessionAndWaitsForTheStore)
     EXPECT_EQ(events.observerCount(), 5);
 }
 
+// A keyring that is locked for the whole run: the session that ends at the quit is
+// sealed for later, and the line says so instead of pointing to a checkpoint that
+// was never written.
+TEST_F(AppDelegateTest, TerminationSaysTheSessionIsSealedForLaterWhenTheKeyringIsLocked)
+{
+    MemorySecretStore secrets;
+    const QString folder = env.root() + "/data/Tamlo";
+    {
+        // An earlier run with the keyring open: the key, and the pair that seals what waits.
+        SessionPersistenceManager earlier({secrets, clock, env.defaults()}, folder);
+        FocusSession yesterday;
+        yesterday.id = newUuid();
+        yesterday.startTime = clock.now().addDays(-1);
+        yesterday.endTime = yesterday.startTime.addSecs(900);
+        yesterday.activeDuration = 800;
+        earlier.appendSession(yesterday);
+        ASSERT_TRUE(earlier.flush());
+    }
+    secrets.failWith(SecretStore::Status::Locked);
+    realStore = std::make_unique<SessionPersistenceManager>(
+        SessionPersistenceManager::Services{secrets, clock, env.defaults()}, folder);
+    EngineSessionStore adapter(*realStore);
+    engineStore = &adapter;
+    launch();
+    work(120);
+
+    delegate->applicationWillTerminate();
+    const QString printed = log.printed().join('\n');
+    EXPECT_TRUE(
+        printed.contains("⚠️ [TamloApp] Sessions kept sealed for later (the keyring did not give the session "
+                         "key (scripted failure)); 1 sealed until the session key can be had, then they join "
+                         "the history"))
+        << printed.toStdString();
+    EXPECT_TRUE(
+        printed.contains("⚠️ [FocusViewModel] Session ended and kept sealed until the session key can be had"))
+        << printed.toStdString();
+    EXPECT_FALSE(printed.contains("checkpoint")) << printed.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/Users/local/sessions.pending"));
+    realStore.reset();
+}
+
+// A FIFO where the sessions file should be neither holds the quit nor has the keyring
+// blamed for it.
+TEST_F(AppDelegateTest, TerminationIsNotHeldByAFifoInPlaceOfTheSessionsFile)
+{
+    MemorySecretStore secrets;
+    const QString folder = env.root() + "/data/Tamlo";
+    const QString fifo = folder + "/Users/local/sessions.json";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(fifo).path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Should anything wait on it after all, the watchdog lets it go and says so.
+    std::atomic<bool> done{false};
+    std::atomic<bool> neededTheWatchdog{false};
+    std::thread watchdog([&] {
+        for (int waited = 0; waited < 300 && !done; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!done) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                neededTheWatchdog = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const auto stopWatchdog = qScopeGuard([&] {
+        done = true;
+        watchdog.join();
+    });
+    realStore = std::make_unique<SessionPersistenceManager>(
+        SessionPersistenceManager::Services{secrets, clock, env.defaults()}, folder);
+    EngineSessionStore adapter(*realStore);
+    engineStore = &adapter;
+    launch();
+    work(120);
+
+    delegate->applicationWillTerminate();
+    EXPECT_FALSE(neededTheWatchdog);
+    const QString printed = log.printed().join('\n');
+    EXPECT_TRUE(printed.contains("✅ [TamloApp] Sessions saved before system event")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("sessions.json is not a regular file")) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("keyring")) << printed.toStdString();
+    realStore.reset();
+}
+
+// The line termination prints, for each thing the store can report.
+TEST(AppDelegateSaveLine, SaysWhereEverySessionIs)
+{
+    using Report = SessionPersistenceManager::FlushReport;
+    struct Case
+    {
+        Report report;
+        QString line;
+    };
+    const Case cases[] = {
+        {{true, 0, 0, false, {}}, "✅ [TamloApp] Sessions saved before system event"},
+        {{false, 1, 0, true, "waiting for the keyring"},
+         "⚠️ [TamloApp] Sessions not saved in time (waiting for the keyring); the running session stays in its "
+         "checkpoint for the next start"},
+        {{false, 0, 2, false, "reading sessions.json"},
+         "⚠️ [TamloApp] Sessions not saved in time (reading sessions.json); 2 sealed until the session key can be "
+         "had, "
+         "then they join the history"},
+        {{true, 2, 0, false, "sessions.json: No space left on device"},
+         "❌ [TamloApp] Sessions could not be saved (sessions.json: No space left on device); 2 lost when the program "
+         "ends"},
+        {{true, 0, 1, false, "no keyring answers"},
+         "⚠️ [TamloApp] Sessions kept sealed for later (no keyring answers); 1 sealed until the session key can be "
+         "had, then they join the history"},
+        {{false, 0, 0, false, "reading sessions.json"},
+         "⚠️ [TamloApp] Sessions not saved in time (reading sessions.json); no session waits to be written"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AppDelegate::saveOutcomeLine(c.report), c.line);
+}
+
 TEST_F(AppDelegateTest, TerminationWaitsForASilentKeyringOnlyAFewSeconds)
 {
     SilentSecretStore secrets;
@@ -499,6 +679,77 @@ TEST_F(AppDelegateTest, TerminationSavesWithoutReplacingTheFileWithTheHistoryInM
     delegate.reset();
     engineStore = &fakeStore;
     realStore.reset();
+}
+
+// Friends must not see the person focusing after the program has gone: the quit
+// waits, briefly, for the last session's upload (and the feed work it starts), then
+// for the "offline" status; what has not gone by then is queued.
+TEST_F(AppDelegateTest, TerminationWaitsBrieflyForTheLastUploadThenForTheOfflineStatus)
+{
+    struct Case
+    {
+        const char *name;
+        int uploadAnswerMs;
+        int offlineAnswerMs;
+        QStringList expected;
+        bool queued;
+    };
+    const Case cases[] = {
+        {"the backend answers", 50, 50, {"upload sent", "upload answered", "offline sent", "offline answered"}, false},
+        {"the backend is silent", -1, -1, {"upload sent", "offline sent"}, true},
+    };
+    quitWait = std::chrono::milliseconds(600);
+    int run = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySecretStore secrets;
+        realStore = std::make_unique<SessionPersistenceManager>(
+            SessionPersistenceManager::Services{secrets, clock, env.defaults()},
+            env.root() + "/data/Tamlo" + QString::number(++run));
+        QStringList network;
+        DelayedSessionSync sync(network);
+        sync.answerMs = c.uploadAnswerMs;
+        realStore->setSyncService(&sync);
+        EngineSessionStore adapter(*realStore);
+        engineStore = &adapter;
+        socialStarted = true;
+        launch();
+        social->order = &network;
+        social->offlineAnswerMs = c.offlineAnswerMs;
+        work(120);
+
+        QElapsedTimer quitting;
+        quitting.start();
+        delegate->applicationWillTerminate();
+        EXPECT_LT(quitting.elapsed(), 5000);
+        EXPECT_EQ(network, c.expected);
+        EXPECT_EQ(sync.queued.size(), c.queued ? 1 : 0);
+        EXPECT_EQ(
+            log.printed().contains("⚠️ [TamloApp] The backend did not answer in time; what did not go is queued"),
+            c.queued);
+
+        delegate.reset();
+        engineStore = &fakeStore;
+        realStore->setSyncService(nullptr);
+        realStore.reset();
+        log.clear();
+    }
+}
+
+TEST_F(AppDelegateTest, TheQuitWaitsForTheFeedWorkOfTheLastSessionBeforeSayingOffline)
+{
+    quitWait = std::chrono::milliseconds(2000);
+    socialStarted = true;
+    launch();
+    social->order = &order;
+    social->publishing = true; // "idle" and "session_completed" on their way
+    QTimer::singleShot(100, [&] {
+        order << "feed written";
+        social->publishing = false;
+    });
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(order.mid(order.indexOf("feed written")),
+              (QStringList{"feed written", "offline sent", "offline answered"}));
 }
 
 TEST_F(AppDelegateTest, TerminationWithoutAnEngineOrSocialServices)
@@ -617,19 +868,27 @@ TEST_F(AppDelegateTest, ThePopoverShowsTheUpdateBannerWhileTheUpdateStateSaysSo)
     std::unique_ptr<MainPopoverView> popover(
         makeMainPopover(*delegate, PopoverServices{clock, scheduler, NotificationCenter::defaultCenter(), nullptr,
                                                    nullptr, &bannerSource}));
+    // The banner's motion is the popover's own test; here it is settled at once.
+    const bool animated = Motion::animationsEnabled();
+    Motion::setAnimationsEnabled(false);
+    const auto restore = qScopeGuard([animated] { Motion::setAnimationsEnabled(animated); });
     popover->show();
-    ASSERT_TRUE(popover->updateBanner());
-    EXPECT_FALSE(popover->updateBanner()->isVisible());
+    ASSERT_TRUE(popover->updateBannerSlot());
+    EXPECT_FALSE(popover->updateBanner());
+    EXPECT_EQ(popover->updateBannerSlot()->height(), 0);
 
     updates.updaterDidFindUpdate(QStringLiteral("1.4.2"));
     QCoreApplication::processEvents();
+    ASSERT_TRUE(popover->updateBanner());
     EXPECT_TRUE(popover->updateBanner()->isVisible());
+    EXPECT_GT(popover->updateBannerSlot()->height(), 0);
     // Its close button dismisses it for the run.
     auto *banner = qobject_cast<UpdateBannerView *>(popover->updateBanner());
     ASSERT_TRUE(banner);
     banner->closeButton()->click();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(popover->updateBanner()->isVisible());
+    EXPECT_FALSE(popover->updateBanner());
+    EXPECT_EQ(popover->updateBannerSlot()->height(), 0);
     EXPECT_TRUE(updates.bannerDismissedThisSession());
 }
 
@@ -677,7 +936,7 @@ TEST_F(AppDelegateTest, InLocalModeNeitherTheSocialServicesNorTheAIClientStart)
                                                        nullptr, nullptr, &cache}));
         auto *insights = qobject_cast<InsightsPage *>(popover->page(PopoverPage::insights));
         ASSERT_TRUE(insights);
-        insights->model().loadInsightsOnce();
+        insights->model().loadInsights();
         EXPECT_EQ(insights->model().isGeneratingWeeklyInsights(), row.started);
         EXPECT_EQ(insights->accountServiceNote()->isVisibleTo(insights), !row.started);
         EXPECT_EQ(insights->emptyState()->isVisibleTo(insights), row.started);

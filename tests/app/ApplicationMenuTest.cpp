@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace tamlo;
@@ -124,6 +125,20 @@ TEST_F(ApplicationMenuTest, WithoutABackendThePopoverShowsAtOnce)
     EXPECT_EQ(menu.lastViewState(), "true");
     EXPECT_TRUE(opener.opened.isEmpty());
     BundleInfo::setMain(BundleInfo(QString()));
+}
+
+// The tracker keeps the application in front while the popup shows: it hears of
+// the popup before the desktop activates it, and again when it goes.
+TEST_F(ApplicationMenuTest, SaysWhenThePopupShowsAndGoes)
+{
+    ApplicationMenu menu(&auth, scheduler, [] { return new QWidget; });
+    QSignalSpy shown(&menu, &ApplicationMenu::shownChanged);
+    menu.toggle(QRect(100, 0, 20, 20));
+    ASSERT_EQ(shown.count(), 1);
+    EXPECT_TRUE(shown.at(0).at(0).toBool());
+    menu.close();
+    ASSERT_EQ(shown.count(), 2);
+    EXPECT_FALSE(shown.at(1).at(0).toBool());
 }
 
 TEST(ApplicationMenuPosition, ThePopupHangsFromTheIconInsideTheScreen)

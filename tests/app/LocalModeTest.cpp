@@ -87,8 +87,6 @@ class LocalModeTest : public ViewTest
 protected:
     LocalModeTest()
     {
-        services.clock = &clock;
-        services.scheduler = &scheduler;
         services.defaults = &env.defaults();
         services.authManager = &auth;
         services.onboardingManager = &onboarding;
@@ -174,7 +172,7 @@ protected:
     FakeDesktopIntegration desktop;
     FakeFileRevealer revealer;
     BundleInfo bundle{QString()};
-    MainWindowServices services;
+    MainWindowServices services{clock, scheduler};
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/StatusBarController.h"
 
 #include "FakeAuthManager.h"
+#include "FakeDesktopAppearance.h"
 #include "FakeFocusEngine.h"
 #include "ManualScheduler.h"
 #include "ViewTest.h"
@@ -30,19 +31,6 @@ void expectNear(const QRectF &actual, const QRectF &expected)
     EXPECT_NEAR(actual.right(), expected.right(), 1e-9);
     EXPECT_NEAR(actual.bottom(), expected.bottom(), 1e-9);
 }
-
-// The desktop's look, switched by the test as a person switches their desktop.
-class FakeDesktopAppearance final : public DesktopAppearance
-{
-public:
-    ColorScheme colorScheme() const override { return scheme; }
-    void set(ColorScheme next)
-    {
-        scheme = next;
-        emit colorSchemeChanged();
-    }
-    ColorScheme scheme = ColorScheme::noPreference;
-};
 
 } // namespace
 

@@ -388,6 +388,55 @@ TEST_F(BackendAuth, SignOutDropsTheSessionWhateverTheServiceSays)
     }
 }
 
+// A sign-out the service missed (a 503, no connection) leaves the refresh token valid
+// there; it is sent again once the service answers, and ends only that session.
+TEST_F(BackendAuth, ASignOutTheServiceMissedIsSentAgainOnceItAnswers)
+{
+    struct Case
+    {
+        const char *name;
+        bool refused;        // the connection is refused, else a 503
+        double laterSeconds; // before the service answers again
+        bool signedInAgain;  // Jane signed in again meanwhile
+    };
+    const Case cases[] = {
+        {"a 503", false, 30, false},
+        {"no connection", true, 30, false},
+        {"after the access token expired", false, 4000, false},
+        {"with a new sign-in meanwhile", false, 30, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.http().clearRequests();
+        signIn(jane);
+        if (c.refused)
+            backend.http().setDropConnections(true);
+        else
+            backend.http().failNext("POST", "/auth/v1/logout", HttpResponse::json(503, QJsonObject{}));
+        EXPECT_TRUE(isError(signOut()));
+        backend.http().setDropConnections(false);
+        EXPECT_FALSE(client.session()) << "signed out here at once";
+        EXPECT_TRUE(client.hasPendingRevocation());
+        ASSERT_EQ(backend.activeSessionCount(jane.id), 1) << "still valid at the service";
+
+        clock.advance(c.laterSeconds);
+        if (c.signedInAgain)
+            signIn(jane);
+        // Any call the service answers sends it again.
+        execute(RestQuery(QStringLiteral("notes")).select(QStringLiteral("*")));
+        ASSERT_TRUE(spinUntil([&] { return !client.hasPendingRevocation(); }));
+        EXPECT_EQ(backend.activeSessionCount(jane.id), c.signedInAgain ? 1 : 0);
+        const auto logout = requestsTo("POST", "/auth/v1/logout");
+        ASSERT_FALSE(logout.isEmpty());
+        EXPECT_EQ(logout.last().rawQuery, "scope=local");
+        client.setSession(std::nullopt);
+        backend.http().clearRequests();
+        execute(RestQuery(QStringLiteral("notes")).select(QStringLiteral("*")));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(requestsTo("POST", "/auth/v1/logout").isEmpty()) << "sent once";
+    }
+}
+
 TEST_F(BackendAuth, NothingSecretReachesTheLog)
 {
     LogCapture log;

@@ -133,7 +133,7 @@ TEST_F(Realtime, JoinRefusalsAndSilenceAreReportedAndRetriedAfterTheReconnectDel
     backend.setRealtimeIgnoresJoins(true);
     std::optional<BackendResult<BackendDone>> outcome;
     QObject context;
-    channel->subscribe(&context, [&](BackendResult<BackendDone> result) { outcome = result; });
+    channel->subscribe(&context, [&](const BackendResult<BackendDone> &result) { outcome = result; });
     ASSERT_TRUE(awaitFrames(QStringLiteral("phx_join"), 7));
     scheduler.advance(9.9);
     QCoreApplication::processEvents();
@@ -291,21 +291,84 @@ TEST_F(Realtime, TheDoubleRefusesAForgedTokenAndAnUnknownTable)
     EXPECT_EQ(error(subscribe(unknown)).kind, BackendError::Kind::ChannelRefused);
 }
 
-TEST_F(Realtime, AnUnreachableServiceFailsTheSubscriptionAndGivesUpAfterFiveReconnects)
+TEST_F(Realtime, AnUnreachableServiceFailsTheSubscriptionAndIsTriedWithAGrowingWaitWithoutGivingUp)
 {
     signIn(jane);
     backend.http().stopListening();
     RealtimeChannel *channel = noteChannel();
     EXPECT_EQ(error(subscribe(channel)).kind, BackendError::Kind::Network);
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        scheduler.advance(7);
+
+    // The attempts after the first: 7 s, then the wait doubles up to a minute.
+    const QDateTime start = clock.now();
+    QList<double> attempts;
+    QObject::connect(&realtime, &RealtimeClient::statusChanged, [&] {
+        if (realtime.status() == RealtimeClient::Status::Connecting)
+            attempts.append(double(start.msecsTo(clock.now())) / 1000);
+    });
+    for (int second = 0; second < 600; ++second) {
+        scheduler.advance(1);
         ASSERT_TRUE(spinUntil([&] { return realtime.status() == RealtimeClient::Status::Disconnected; }));
     }
-    EXPECT_EQ(scheduler.pendingCount(), 0) << "nothing left waiting after the fifth failure";
+    QList<double> waits;
+    for (qsizetype i = 0; i < attempts.size(); ++i)
+        waits.append(attempts[i] - (i == 0 ? 0 : attempts[i - 1]));
+    EXPECT_EQ(waits, (QList<double>{7, 14, 28, 56, 60, 60, 60, 60, 60, 60, 60, 60})) << "ten minutes, still trying";
+    EXPECT_EQ(scheduler.pendingCount(), 1) << "the next attempt waits";
     EXPECT_EQ(channel->state(), RealtimeChannel::State::Errored);
 
     // A new subscription tries again at once.
     ASSERT_TRUE(backend.http().listen());
     value(subscribe(channel));
     EXPECT_EQ(channel->state(), RealtimeChannel::State::Joined);
+}
+
+TEST_F(Realtime, AfterAnOutageOfTwoMinutesTheChannelJoinsAgainOnItsOwnAndSoonerWhenTheBackendAnswers)
+{
+    signIn(jane);
+    RealtimeChannel *channel = noteChannel();
+    QList<QJsonObject> changes;
+    QObject::connect(channel, &RealtimeChannel::postgresChange,
+                     [&](const QJsonObject &change) { changes.append(change); });
+    value(subscribe(channel));
+
+    struct Case
+    {
+        const char *name;
+        bool restCallAfterOutage; // another call reaches the backend once it is back
+        double rejoinedAt;        // seconds after the drop
+    };
+    const Case cases[] = {
+        {"waits out the backoff", false, 165}, // attempts at 7, 21, 49, 105, 165
+        {"the backend's answer cuts the wait short", true, 120},
+    };
+    int row = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QDateTime start = clock.now();
+        const auto elapsed = [&] { return double(start.msecsTo(clock.now())) / 1000; };
+        const auto settled = [&] { return realtime.status() != RealtimeClient::Status::Connecting; };
+        backend.http().stopListening();
+        backend.dropRealtimeConnections();
+        ASSERT_TRUE(spinUntil([&] { return realtime.status() == RealtimeClient::Status::Disconnected; }));
+        for (int second = 0; second < 120; ++second) {
+            scheduler.advance(1);
+            ASSERT_TRUE(spinUntil(settled));
+        }
+        ASSERT_TRUE(backend.http().listen());
+        if (c.restCallAfterOutage)
+            value(execute(RestQuery(QStringLiteral("notes")).select(QStringLiteral("*"))));
+        for (int second = 0; second < 300; ++second) {
+            ASSERT_TRUE(spinUntil(settled));
+            if (realtime.status() == RealtimeClient::Status::Connected)
+                break;
+            scheduler.advance(1);
+        }
+        ASSERT_TRUE(spinUntil([&] { return channel->state() == RealtimeChannel::State::Joined; }));
+        EXPECT_EQ(elapsed(), c.rejoinedAt);
+
+        // Changes arrive again.
+        ++row;
+        backend.putRows(QStringLiteral("notes"), {note(QStringLiteral("jane-%1").arg(row), jane.id)});
+        EXPECT_TRUE(spinUntil([&] { return changes.size() == row; }));
+    }
 }

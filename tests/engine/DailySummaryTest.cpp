@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace tamlo;
 
 namespace {
@@ -14,7 +16,7 @@ TrackedApp app(const char *name, AppCategory category, double totalTime,
                QDateTime startTime = test::localTime(2026, 3, 10, 8, 0))
 {
     const QString id = QStringLiteral("org.example.") + QString::fromLatin1(name);
-    return TrackedApp{id, QString::fromLatin1(name), id, category, startTime, totalTime};
+    return TrackedApp{id, QString::fromLatin1(name), id, category, std::move(startTime), totalTime};
 }
 
 FocusSession session(const QDateTime &start, double activeSeconds)
@@ -76,10 +78,17 @@ TEST_F(DailySummaryTest, FocusTimeIsTodaysSessionsPlusTheRunningOne)
         session(test::localTime(2026, 3, 10, 8, 0), 1200),
         session(test::localTime(2026, 3, 11, 8, 0), 5000), // a clock set back: not today either
     });
-    engine.setElapsedSeconds(90);
+    // The running session counts with its focus time (what it will be saved with),
+    // not its wall time.
+    engine.setElapsedSeconds(180);
+    engine.setActiveSeconds(90);
 
     EXPECT_EQ(calculate().totalFocusTime, 1800);
     engine.setSessionActive(true);
+    EXPECT_EQ(calculate().totalFocusTime, 1890);
+    // Paused, it is still a session of today.
+    engine.setSessionActive(false);
+    engine.setSessionStartTime(test::localTime(2026, 3, 10, 9, 0));
     EXPECT_EQ(calculate().totalFocusTime, 1890);
 }
 

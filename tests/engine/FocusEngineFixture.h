@@ -75,7 +75,7 @@ protected:
         auto monitor = std::make_unique<FakeInputActivityMonitor>();
         input = monitor.get();
         engine = std::make_unique<FocusViewModel>(
-            FocusViewModel::Services{clock, scheduler, store, sync, &NotificationCenter::defaultCenter()},
+            FocusViewModel::Services{clock, scheduler, store, sync, NotificationCenter::defaultCenter()},
             std::move(monitor));
     }
 

@@ -272,6 +272,28 @@ TEST_F(FocusEngineInputs, AChangeOfPersonSwitchesTheHistory)
     }
 }
 
+// At a sign-in the launch sync starts a few milliseconds after the change of person,
+// while the engine still reads the new owner's file: one fetch of the sessions, not two.
+TEST_F(FocusEngineInputs, ALaunchSyncStartedWhileTheHistoryLoadsMakesTheOnlyCloudFetch)
+{
+    const QString user = QStringLiteral("6F1C2A34-0000-4000-8000-000000000002");
+    sync.authenticated = true;
+    configure();
+    const FocusSession stored = savedSession(localTime(2026, 3, 9, 11, 0));
+    store.userId = user;
+    store.sessions = {stored};
+    store.holdHistory = true;
+    NotificationCenter::defaultCenter().post(notifications::kEffectiveUserDidChange, {}, {{"newUserId", user}});
+    scheduler.runDue();
+    ASSERT_EQ(store.calls.count("loadSessions"), 1);
+
+    engine->setSyncDataOnLaunchRunning(true); // the sign-in's launch sync
+    store.answerHistory();
+    scheduler.runDue();
+    EXPECT_EQ(ids(engine->sessionHistory()), (QList<QUuid>{stored.id}));
+    EXPECT_TRUE(sync.fetches.isEmpty()) << "the launch sync fetches them";
+}
+
 TEST_F(FocusEngineInputs, CloudSessionsMergeIntoTheHistoryAsItIsWhenTheyArrive)
 {
     const QString user = QStringLiteral("6F1C2A34-0000-4000-8000-000000000002");

@@ -74,6 +74,7 @@ TEST_F(FocusEngineSave, TerminationKeepsSessionsOfMoreThanAMinute)
         SCOPED_TRACE(row.label);
         restartEngine();
         store = FakeSessionStore{};
+        store.holdSaves = true;
         LogCapture lines;
         configure(codeEditor());
         const QDateTime start = addSeconds(clock.now(), 1);
@@ -82,6 +83,8 @@ TEST_F(FocusEngineSave, TerminationKeepsSessionsOfMoreThanAMinute)
         work(row.halfSeconds);
 
         engine->endCurrentSessionIfActive();
+        if (row.saved)
+            store.answerSave(SessionPersistenceManagerInterface::SaveResult::saved);
 
         const QStringList printed = lines.printed();
         ASSERT_GE(printed.size(), 5);
@@ -107,6 +110,62 @@ TEST_F(FocusEngineSave, TerminationKeepsSessionsOfMoreThanAMinute)
             EXPECT_EQ(printed.size(), 5);
         }
     }
+}
+
+// What became of the session is printed once the store knows, never before.
+TEST_F(FocusEngineSave, TerminationPrintsWhatBecameOfTheSessionOnceKnown)
+{
+    struct Row
+    {
+        const char *label;
+        SessionPersistenceManagerInterface::SaveResult result;
+        QString problem;
+        QString line;
+    };
+    const Row rows[] = {
+        {"saved",
+         SessionPersistenceManagerInterface::SaveResult::saved,
+         {},
+         "✅ [FocusViewModel] Session ended and saved"},
+        {"sealed for later", SessionPersistenceManagerInterface::SaveResult::keptSealed,
+         "the keyring did not give the session key (locked)",
+         "⚠️ [FocusViewModel] Session ended and kept sealed until the session key can be had (the keyring did not "
+         "give the session key (locked))"},
+        {"not saved", SessionPersistenceManagerInterface::SaveResult::notSaved,
+         "sessions.json: No space left on device",
+         "❌ [FocusViewModel] Session ended but not saved (sessions.json: No space left on device)"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        restartEngine();
+        store = FakeSessionStore{};
+        store.holdSaves = true;
+        configure(codeEditor());
+        work(300);
+        LogCapture lines;
+        engine->endCurrentSessionIfActive();
+        EXPECT_FALSE(lines.printed().join(u'\n').contains("Session ended"))
+            << lines.printed().join(u'\n').toStdString();
+        store.answerSave(row.result, row.problem);
+        EXPECT_EQ(lines.printed().last(), row.line);
+    }
+}
+
+// The wall clock set back during a session (a correction by the time service): the
+// session still ends at or after its start.
+TEST_F(FocusEngineSave, AClockSetBackDuringTheSessionDoesNotEndItBeforeItBegan)
+{
+    configure(codeEditor());
+    work(300);
+    const QDateTime start = *engine->sessionStartTime();
+    clock.advance(-3600);
+    work(10);
+    engine->endCurrentSessionIfActive();
+    ASSERT_EQ(store.appended.size(), 1);
+    const FocusSession &saved = store.appended[0].first;
+    EXPECT_EQ(saved.startTime, start);
+    EXPECT_GE(saved.endTime, saved.startTime);
+    EXPECT_FALSE(saved.wasFragmented);
 }
 
 TEST_F(FocusEngineSave, PowerOffThenTerminationSavesOnce)
@@ -162,7 +221,9 @@ TEST_F(FocusEngineSave, TheSavedRecordAndThePrintedLines)
     ASSERT_TRUE(store.checkpoint);
 
     LogCapture lines;
+    store.holdSaves = true;
     engine->endCurrentSessionIfActive();
+    store.answerSave(SessionPersistenceManagerInterface::SaveResult::saved);
 
     ASSERT_EQ(store.appended.size(), 1);
     const FocusSession &s = store.appended[0].first;
@@ -327,6 +388,20 @@ TEST_F(FocusEngineSave, PrimaryCategoryAndApplication)
         EXPECT_EQ(store.appended.last().first.primaryCategory, row.category);
         EXPECT_EQ(store.appended.last().first.primaryApp, row.app);
     }
+}
+
+// A generic name ("Terminal") tells its category to nobody; the application had one
+// in front, found by its desktop id, and the session keeps it.
+TEST_F(FocusEngineSave, AGenericNameKeepsTheCategoryItHadInFront)
+{
+    configure(trackedApp("org.gnome.Terminal", "Terminal", AppCategory::coding));
+    work(120);
+    engine->endCurrentSessionIfActive();
+    ASSERT_EQ(store.appended.size(), 1);
+    const FocusSession &session = store.appended[0].first;
+    EXPECT_EQ(session.primaryApp, "Terminal");
+    EXPECT_EQ(session.primaryCategory, AppCategory::coding);
+    EXPECT_EQ(session.activeDuration, 120); // coding counts in full
 }
 
 TEST_F(FocusEngineSave, CheckpointWithoutUsageTakesTheApplicationByName)

@@ -50,10 +50,10 @@ TEST(TextFormatting, HugeValuesClampInsteadOfOverflowing)
 TEST(TextFormatting, TimeRangeInLocalShortTime)
 {
     const QString range = formatTimeRange(test::localTime(2026, 3, 10, 9, 5), test::localTime(2026, 3, 10, 22, 30));
-    EXPECT_EQ(range, QStringLiteral("9:05 AM - 10:30 PM"));
+    EXPECT_EQ(range, QStringLiteral("9:05 AM \u2013 10:30 PM"));
 
     const QDateTime same = test::localTime(2026, 3, 10, 14, 0);
-    EXPECT_EQ(formatTimeRange(same, same), QStringLiteral("2:00 PM - 2:00 PM"));
+    EXPECT_EQ(formatTimeRange(same, same), QStringLiteral("2:00 PM \u2013 2:00 PM"));
 }
 
 TEST(TextFormatting, LevelGradients)
@@ -65,4 +65,55 @@ TEST(TextFormatting, LevelGradients)
     EXPECT_EQ(focusLevelGradient(FocusLevel::deep2).colors,
               (std::vector<Color>{SystemColor::purple, SystemColor::pink}));
     EXPECT_EQ(focusLevelGradient(FocusLevel::deep3).colors, (std::vector<Color>{SystemColor::pink, SystemColor::red}));
+}
+
+TEST(TextFormatting, FiguresRoundAsCWritesThem)
+{
+    struct Case
+    {
+        double value;
+        const char *percent;
+        const char *signedPercent;
+    };
+    const Case cases[] = {
+        // Exact halves go to the even neighbour.
+        {62.5, "62%", "+62%"},
+        {63.5, "64%", "+64%"},
+        {33.5, "34%", "+34%"},
+        {66.5, "66%", "+66%"},
+        {0.5, "0%", "+0%"},
+        {-40, "-40%", "-40%"},
+        {12.4, "12%", "+12%"},
+        {0, "0%", "+0%"},
+        {std::numeric_limits<double>::quiet_NaN(), "0%", "+0%"},
+        {std::numeric_limits<double>::infinity(), "0%", "+0%"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(formatPercent(c.value), QString::fromLatin1(c.percent)) << c.value;
+        EXPECT_EQ(formatSignedPercent(c.value), QString::fromLatin1(c.signedPercent)) << c.value;
+    }
+    EXPECT_EQ(formatFigure("%.1fh", 0.25), QStringLiteral("0.2h"));
+    EXPECT_EQ(formatFigure("%.1fh", 0.35), QStringLiteral("0.3h")); // 0.35 lies below the half
+}
+
+TEST(TextFormatting, CountsNameTheirNoun)
+{
+    EXPECT_EQ(countText(0, "session", "sessions"), QStringLiteral("0 sessions"));
+    EXPECT_EQ(countText(1, "session", "sessions"), QStringLiteral("1 session"));
+    EXPECT_EQ(countText(2, "category", "categories"), QStringLiteral("2 categories"));
+}
+
+// Session times read to the minute in every locale, also where the locale's short
+// time has seconds.
+TEST(TextFormatting, TimesOfDayAreToTheMinuteInEveryLocale)
+{
+    const QDateTime moment = test::localTime(2026, 3, 10, 11, 24, 54);
+    EXPECT_EQ(formatTimeOfDay(moment), QStringLiteral("11:24 AM"));
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(formatTimeOfDay(moment), QStringLiteral("11:24"));
+    EXPECT_EQ(formatTimeRange(moment, moment.addSecs(2092)), QStringLiteral("11:24 \u2013 11:59"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(formatTimeOfDay(moment), QStringLiteral("11:24"));
+    QLocale::setDefault(before);
 }

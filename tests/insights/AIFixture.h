@@ -77,8 +77,8 @@ public:
                 context, [completion] { completion(false); }, Qt::QueuedConnection);
             return;
         }
-        client->refreshSession(context,
-                               [completion](BackendResult<BackendSession> result) { completion(!isError(result)); });
+        client->refreshSession(
+            context, [completion](const BackendResult<BackendSession> &result) { completion(!isError(result)); });
     }
 
     BackendClient *client = nullptr;

@@ -97,9 +97,10 @@ TEST_F(AnalyticsTest, AScreenReaderReadsThePeriodsFiguresAndTheThirtyDayPillAdds
     EXPECT_EQ(description("Locations chart"), "Home 50 minutes, 1 session; Office 25 minutes, 1 session");
     const QString days = description("Daily focus");
     EXPECT_EQ(days.count(';'), 6) << days.toStdString();
-    EXPECT_TRUE(days.endsWith(": 0.8h; " + days.section("; ", -1, -1))) << days.toStdString();
-    EXPECT_TRUE(days.contains(": 0.4h; ")) << days.toStdString();
-    EXPECT_TRUE(description("Daily Trend summary").startsWith("Total 1.2h; Daily avg 0.2h; Best day 0.8h — "));
+    EXPECT_TRUE(days.endsWith(": 50m; " + days.section("; ", -1, -1))) << days.toStdString();
+    EXPECT_TRUE(days.contains(": 25m; ")) << days.toStdString();
+    EXPECT_TRUE(description("Daily Trend summary").startsWith("Total 1h 15m; Daily avg 10m; Best day 50m — "))
+        << description("Daily Trend summary").toStdString();
 
     // The 30-day pill: three weeks ago joins in.
     const AccessibleQuery thirty = showing("page tab", "30d");

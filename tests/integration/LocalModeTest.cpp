@@ -134,9 +134,11 @@ TEST_F(LocalModeTest, AFirstStartShowsTheSessionInThePopoverAndTheMainWindowWith
     EXPECT_TRUE(focusTab->selected);
     ASSERT_TRUE(reader->waitFor(showing("push button", "Completed Sessions (1)"), 20000))
         << reader->dump().toStdString();
-    const QList<AccessibleNode> cards = reader->find({"push button", {}, " - ", true});
-    ASSERT_EQ(cards.size(), 1) << reader->dump().toStdString();
-    EXPECT_TRUE(cards[0].description.contains("Warming up • Alpha Notes")) << cards[0].description.toStdString();
+    // The main window behind it shows the same session's card on its dashboard.
+    const QList<AccessibleNode> cards = reader->find({"push button", {}, " – ", true});
+    ASSERT_FALSE(cards.isEmpty()) << reader->dump().toStdString();
+    for (const AccessibleNode &card : cards)
+        EXPECT_TRUE(card.description.contains("Warming up • Alpha Notes")) << card.description.toStdString();
 
     // The Today page: one session, its row named by the application, its dot by the level.
     ASSERT_TRUE(reader->doAction(showing("page tab", "Today tab")));
@@ -158,7 +160,7 @@ TEST_F(LocalModeTest, AFirstStartShowsTheSessionInThePopoverAndTheMainWindowWith
         return node.description == "1 of 3 done";
     })) << reader->dump().toStdString();
     EXPECT_EQ(description("Sessions"), "1");
-    const QList<AccessibleNode> rows = reader->find({"label", {}, " - ", true});
+    const QList<AccessibleNode> rows = reader->find({"label", {}, " – ", true});
     ASSERT_EQ(rows.size(), 1) << reader->dump().toStdString();
     EXPECT_TRUE(reader->findFirst(showing("label", "Warming up"))) << reader->dump().toStdString();
 

@@ -181,26 +181,26 @@ TEST_F(PopoverTest, TodaysSessionsAndFiguresMatchWhatTheProgramSaved)
     ASSERT_EQ(saved.size(), 3);
     double totalSeconds = 0;
     double deepSeconds = 0;
-    QStringList wallLengths;
+    QStringList focusLengths;
     for (const FocusSessionDTO &row : saved) {
         totalSeconds += row.deepFocusDuration;
         if (row.deep1ReachedTime)
             deepSeconds += std::max(0.0, row.deepFocusDuration - secondsBetween(row.startTime, *row.deep1ReachedTime));
-        wallLengths << formatDuration(secondsBetween(row.startTime, row.endTime));
+        focusLengths << formatDuration(row.deepFocusDuration);
     }
     const int totalMinutes = int(totalSeconds) / 60;
 
-    // The Focus page: the count, a card per session with its wall-clock length, and
-    // the summary's figures.
+    // The Focus page: the count, a card per session with its focus time (as every
+    // view shows a session's duration), and the summary's figures.
     ASSERT_TRUE(desktop.clickTrayIcon());
     ASSERT_TRUE(reader->waitFor(showing("push button", "Completed Sessions (3)"), 20000))
         << reader->dump().toStdString();
     QStringList shownLengths;
-    for (const AccessibleNode &card : reader->find({"push button", {}, " - ", true}))
+    for (const AccessibleNode &card : reader->find({"push button", {}, QStringLiteral(" \u2013 "), true}))
         shownLengths << card.name.section(QStringLiteral(", "), -1);
     shownLengths.sort();
-    wallLengths.sort();
-    EXPECT_EQ(shownLengths, wallLengths) << reader->dump().toStdString();
+    focusLengths.sort();
+    EXPECT_EQ(shownLengths, focusLengths) << reader->dump().toStdString();
     const std::optional<AccessibleNode> total = reader->findFirst({{}, "Total Focus", {}, true});
     ASSERT_TRUE(total) << reader->dump().toStdString();
     // A session the clicks may have started meanwhile adds its seconds.

@@ -82,7 +82,7 @@ protected:
                                                           server.baseUrl());
         auto made = std::make_unique<LocationCategorizationManager>(
             std::move(ownedCapture), std::move(places), std::make_unique<PlaceCategorizer>(),
-            std::make_unique<LocationCacheStore>(clock), std::make_unique<UserPlaceOverrideStore>(),
+            std::make_unique<LocationCacheStore>(clock), std::make_unique<UserPlaceOverrideStore>(Locations::current()),
             std::make_unique<DwellDetector>(clock), std::make_unique<NominatimReverseGeocoder>(*osm), clock);
         LocationCategorizationManager *m = made.get();
         QObject::connect(m, &LocationCategorizationManager::currentCategoryChanged, m, [this, m] {
@@ -436,7 +436,7 @@ TEST_F(PipelineTest, LaunchBuildsTheManagerInATaskAndStartsIt)
     std::unique_ptr<LocationCategorizationManager> kept;
     LocationCategorizationManager::launch(&context, std::make_unique<LocationCaptureService>(std::move(ownedProvider)),
                                           nullptr, std::make_unique<NominatimReverseGeocoder>(*osm), clock,
-                                          [&](auto made) { kept = std::move(made); });
+                                          Locations::current(), [&](auto made) { kept = std::move(made); });
     EXPECT_FALSE(kept); // not before the launch sequence has returned to the event loop
     QCoreApplication::sendPostedEvents();
     ASSERT_TRUE(kept);

@@ -251,7 +251,7 @@ TEST_F(OverrideStoreTest, ReadsOverridesByMemberName)
         "3.000000,4.000000": {"clusterKey": "3.000000,4.000000", "category": "office", "customLabel": null,
                               "createdAt": 0}
     })");
-    const UserPlaceOverrideStore store;
+    const UserPlaceOverrideStore store(Locations::current());
     const auto home = store.override(kKey);
     ASSERT_TRUE(home);
     EXPECT_EQ(home->category, LocationCategory::home);
@@ -276,7 +276,7 @@ TEST_F(OverrideStoreTest, OneBadEntrySpoilsTheWholeFile)
           QByteArray("not json")}) {
         writeOverrides(QByteArray(R"({"b": {"clusterKey": "b", "category": "cafe", "createdAt": 0}, )") +
                        (bad.startsWith('{') ? bad.mid(1) : bad));
-        const UserPlaceOverrideStore store;
+        const UserPlaceOverrideStore store(Locations::current());
         EXPECT_TRUE(store.allOverrides().isEmpty()) << bad.constData();
         EXPECT_FALSE(store.override(QStringLiteral("b")));
     }
@@ -284,7 +284,7 @@ TEST_F(OverrideStoreTest, OneBadEntrySpoilsTheWholeFile)
 
 TEST_F(OverrideStoreTest, NoFileNoOverridesAndNothingWritten)
 {
-    const UserPlaceOverrideStore store;
+    const UserPlaceOverrideStore store(Locations::current());
     EXPECT_TRUE(store.allOverrides().isEmpty());
     EXPECT_FALSE(store.override(kKey));
     EXPECT_FALSE(QFile::exists(store.overridesPath()));
@@ -300,7 +300,7 @@ TEST_F(OverrideStoreTest, FollowsTheFileWhenItChanges)
                     "\": {\"clusterKey\": \"k\", \"category\": \"home\", \"createdAt\": 0}";
         return data + "}";
     };
-    UserPlaceOverrideStore store;
+    UserPlaceOverrideStore store(Locations::current());
     int changes = 0;
     QObject::connect(&store, &UserPlaceOverrideStore::overridesChanged, [&changes] { ++changes; });
     ASSERT_EQ(store.overrideCount(), 0);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
+
+#include <sys/stat.h>
 
 using namespace tamlo;
 
@@ -66,6 +70,45 @@ TEST(UserDefaults, IniFileKeepsTypes)
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/Tamlo/Tamlo.conf");
     roundTrip([&] { return makeIniDefaultsStorage(path); });
+}
+
+// The settings hold what the account holds (insight texts, analytics identifiers):
+// the file and its folder are the owner's alone, from the first write on, also
+// when an older build left them open to others.
+TEST(UserDefaults, IniFileAndItsFolderAreOwnerOnly)
+{
+    const auto modeOf = [](const QString &path) {
+        struct stat status
+        {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
+    };
+    for (const bool leftOpen : {false, true}) {
+        SCOPED_TRACE(leftOpen ? "left open by an older build" : "new");
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/Tamlo");
+        const QString path = folder + QStringLiteral("/Tamlo.conf");
+        if (leftOpen) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("[General]\nold=1\n");
+            file.close();
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+            ::chmod(QFile::encodeName(path).constData(), 0644);
+        }
+        {
+            UserDefaults defaults(makeIniDefaultsStorage(path));
+            defaults.setString(QStringLiteral("insight"), QStringLiteral("You focus best in the morning"));
+            defaults.synchronize();
+        }
+        EXPECT_EQ(modeOf(path), 0600);
+        EXPECT_EQ(modeOf(folder), 0700);
+        UserDefaults again(makeIniDefaultsStorage(path));
+        again.setBool(QStringLiteral("flag"), true);
+        again.synchronize();
+        EXPECT_EQ(modeOf(path), 0600) << "a rewrite keeps it";
+        EXPECT_EQ(again.integer(QStringLiteral("old")), leftOpen ? 1 : 0);
+    }
 }
 
 TEST(UserDefaults, MemoryKeepsTypes)

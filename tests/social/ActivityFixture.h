@@ -56,7 +56,7 @@ protected:
     FakeAppTracker tracker;
     FakeFriendService friends;
     FakeLocationCategorizationManager places;
-    RealtimeActivityService service{{account, clock, scheduler, &notifications}};
+    RealtimeActivityService service{{account, clock, scheduler, notifications}};
 
     ActivityFixture()
     {

@@ -108,8 +108,8 @@ TEST_F(FriendServiceTest, WithoutClientOrPersonNothingIsAskedAndNothingChanges)
             EXPECT_FALSE(send(QStringLiteral("omar2345")));
             run([this](FriendService::Done done) { service.acceptRequest(lenasRequest, std::move(done)); });
             run([this](FriendService::Done done) { service.rejectRequest(lenasRequest, std::move(done)); });
-            run([this](FriendService::Done done) { service.removeFriend(omar.id, [done](bool) { done(); }); });
-            run([this](FriendService::Done done) { service.blockUser(omar.id, [done](bool) { done(); }); });
+            run([this](const FriendService::Done &done) { service.removeFriend(omar.id, [done](bool) { done(); }); });
+            run([this](const FriendService::Done &done) { service.blockUser(omar.id, [done](bool) { done(); }); });
             EXPECT_EQ(saveBuildingStatus(QStringLiteral("x")), false);
         }
         EXPECT_TRUE(backend.requests().isEmpty());
@@ -174,6 +174,54 @@ TEST_F(FriendServiceTest, PollingRefreshesRequestsThenFriendsEveryFifteenSeconds
 
     scheduler.advance(15);
     ASSERT_TRUE(spinUntil([this] { return calls().size() == 4; }));
+}
+
+// While the backend fails, the refreshes thin out instead of keeping their healthy
+// pace, a slow answer is not overtaken by the next tick (answers would pile up and
+// all arrive together when it recovers), and one success brings the pace back.
+TEST_F(FriendServiceTest, PollingWaitsForTheLastRefreshAndBacksOffWhileItFails)
+{
+    const auto refreshes = [this] { return int(calls().count(QStringLiteral("GET friend_requests"))); };
+    service.startPolling();
+
+    // A slow backend: three ticks, one refresh.
+    backend.http().hold();
+    for (int tick = 0; tick < 3; ++tick)
+        scheduler.advance(15);
+    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
+    EXPECT_EQ(refreshes(), 1);
+    backend.http().release();
+    ASSERT_TRUE(spinUntil([&] { return !service.isPollRefreshing(); }));
+    EXPECT_EQ(calls().size(), 2);
+
+    // Ten minutes of failures: the waits double up to eight ticks (two minutes).
+    backend.http().failNext("", "/rest/v1/", HttpResponse::json(503, QJsonObject{}), 1000);
+    QList<int> pollTicks;
+    for (int tick = 1; tick <= 40; ++tick) {
+        const int before = refreshes();
+        scheduler.advance(15);
+        if (service.isPollRefreshing()) {
+            ASSERT_TRUE(spinUntil([&] { return !service.isPollRefreshing(); }));
+            EXPECT_GT(refreshes(), before);
+            pollTicks.append(tick);
+        }
+    }
+    EXPECT_EQ(pollTicks, (QList<int>{1, 3, 7, 15, 23, 31, 39}));
+
+    // The backend is back: the next refresh succeeds, and the one after follows one tick later.
+    backend.http().clearFailures();
+    social.makeFriends(jane.id, theo.id);
+    for (int tick = 0; tick < 8 && service.friends().size() < 2; ++tick) {
+        scheduler.advance(15);
+        ASSERT_TRUE(spinUntil([&] { return !service.isPollRefreshing(); }));
+    }
+    ASSERT_EQ(service.friends().size(), 2);
+    EXPECT_EQ(service.pollFailures(), 0);
+    const int before = refreshes();
+    scheduler.advance(15);
+    EXPECT_TRUE(service.isPollRefreshing()) << "the next tick polls again";
+    ASSERT_TRUE(spinUntil([&] { return !service.isPollRefreshing(); }));
+    EXPECT_EQ(refreshes(), before + 1);
 }
 
 TEST_F(FriendServiceTest, ResetEmptiesAllButIsLoadingAndStopsPolling)

@@ -32,7 +32,7 @@ class GroupServiceTest : public SocialFixture
 public:
     NotificationCenter center;
     GroupBackend groups = installGroupBackend(backend, social);
-    GroupSessionService service{{account, clock, scheduler, &center}};
+    GroupSessionService service{{account, clock, scheduler, center}};
 
     GroupServiceTest()
     {

@@ -13,14 +13,22 @@ namespace {
 class LiveActivity : public ActivityFixture
 {
 protected:
-    // A running session at the given level with Xcode in front.
+    // A running session at the given level worked in Xcode, 125.7 seconds of focus.
     void runSession(FocusLevel level = FocusLevel::warmUp)
     {
         tracker.setCurrentApp(app(QStringLiteral("Xcode"), AppCategory::coding));
+        engine.setEffectiveDisplay(QStringLiteral("Xcode"), AppCategory::coding);
         engine.setSessionStartTime(addSeconds(clock.now(), -125));
-        engine.setElapsedSeconds(125.7);
+        setFocusTime(125.7);
         engine.setFocusLevel(level);
         engine.setSessionActive(true);
+    }
+
+    // The session's focus time (its weighted active seconds); more wall time passed.
+    void setFocusTime(double seconds)
+    {
+        engine.setActiveSeconds(seconds);
+        engine.setElapsedSeconds(seconds * 1.5);
     }
 
     FocusSession savedSession()
@@ -75,13 +83,29 @@ TEST_F(LiveActivity, ASessionStartWritesFocusingWithTheAppTheSessionAndTheLevel)
     EXPECT_FALSE(write.queryValue(QStringLiteral("on_conflict"))) << "the table's key decides";
 
     // A level change writes again; the same level assigned again does not.
-    engine.setElapsedSeconds(1500);
+    setFocusTime(1500);
     engine.setFocusLevel(FocusLevel::deep1);
     engine.setFocusLevel(FocusLevel::deep1);
     drain();
     EXPECT_EQ(activityWrites(), 2);
     EXPECT_EQ(myActivityRow().value(QStringLiteral("focus_level")).toInt(), 2);
     EXPECT_EQ(myActivityRow().value(QStringLiteral("elapsed_seconds")).toInt(), 1500);
+}
+
+// Friends see the session as the person does: the application it works in, not the
+// program itself in front (its main window), and its focus time.
+TEST_F(LiveActivity, FriendsSeeTheSessionAsThePersonDoes)
+{
+    startAndSettle();
+    runSession();
+    tracker.setCurrentApp(app(QStringLiteral("Tamlo"), AppCategory::tamlo));
+    engine.setInTamlo(true);
+    engine.setFocusLevel(FocusLevel::deep1);
+    drain();
+    const QJsonObject row = myActivityRow();
+    EXPECT_EQ(row.value(QStringLiteral("current_app")).toString(), QStringLiteral("Xcode"));
+    EXPECT_EQ(row.value(QStringLiteral("current_category")).toString(), QStringLiteral("Coding"));
+    EXPECT_EQ(row.value(QStringLiteral("elapsed_seconds")).toInt(), 125);
 }
 
 TEST_F(LiveActivity, ALevelChangeWithoutASessionWritesNothing)
@@ -98,7 +122,7 @@ TEST_F(LiveActivity, Deep3WritesTheDeepFocusEventOncePerSession)
 {
     startAndSettle();
     runSession();
-    engine.setElapsedSeconds(2754.9);
+    setFocusTime(2754.9);
     engine.setFocusLevel(FocusLevel::deep3);
     engine.setFocusLevel(FocusLevel::deep2);
     engine.setFocusLevel(FocusLevel::deep3);
@@ -288,8 +312,11 @@ TEST_F(LiveActivity, WhileFocusingTheStatusIsResentEvery60SecondsAndFriendsAreRe
     EXPECT_EQ(activityReads(), reads + 2);
 
     engine.setSessionActive(false);
-    scheduler.advance(120);
-    drain();
+    // Each read answers before the next is due (a tick skips while one is out).
+    for (int i = 0; i < 4; ++i) {
+        scheduler.advance(30);
+        drain();
+    }
     EXPECT_EQ(activityWrites(), 2) << "the re-send stops with the session";
     EXPECT_EQ(activityReads(), reads + 6);
 }
@@ -379,7 +406,7 @@ TEST_F(LiveActivity, ARealtimeChangeOfAFriendsRowCausesExactlyOneRefetch)
                                                    {QStringLiteral("status"), status},
                                                    {QStringLiteral("elapsed_seconds"), 5},
                                                    {QStringLiteral("focus_level"), 1}}),
-                           &context, [&](BackendResult<QJsonValue> result) { written = !isError(result); });
+                           &context, [&](const BackendResult<QJsonValue> &result) { written = !isError(result); });
         ASSERT_TRUE(spinUntil([&] { return written; }));
     };
     omarWrites(QStringLiteral("focusing"));

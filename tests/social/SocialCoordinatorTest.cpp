@@ -61,7 +61,7 @@ public:
         friends->log = &log;
         activity->log = &log;
         groups->log = &log;
-        coordinator = std::make_unique<SocialCoordinator>(auth, &center, std::move(parts), engine.get(), &tracker);
+        coordinator = std::make_unique<SocialCoordinator>(auth, center, std::move(parts), engine.get(), &tracker);
     }
 
     // Runs the tasks the observers queued.

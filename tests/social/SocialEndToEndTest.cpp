@@ -61,7 +61,7 @@ protected:
     FakeAuthManager auth;
     FakeFocusEngine engine;
     FakeAppTracker tracker;
-    SocialCoordinator coordinator{{auth, account, clock, scheduler, &center}, &engine, &tracker};
+    SocialCoordinator coordinator{{auth, account, clock, scheduler, center}, &engine, &tracker};
 
     SocialEndToEndTest()
     {

@@ -69,7 +69,7 @@ TEST_F(StoreTest, EngineSeamAppendsLoadsAndMergesForTheActivePerson)
     EXPECT_EQ(seam.activeUserId(), kUserA);
 
     const FocusSession ended = makeSession(clock.now().addSecs(-3600));
-    seam.saveAndSyncSession(ended, false);
+    seam.saveAndSyncSession(ended, false, {});
     settle();
     const QList<FocusSession> loaded = loadedThroughSeam(*store, seam);
     ASSERT_EQ(loaded.size(), 1);
@@ -109,7 +109,7 @@ TEST_F(StoreTest, EngineSeamKeepsTheCheckpointUntilTheSessionIsWritten)
     // waits in memory and its checkpoint stays.
     ASSERT_TRUE(QDir().mkpath(sessionFile(kUserA)));
     const FocusSession ended = makeSession(clock.now().addSecs(-600), 300);
-    seam.saveAndSyncSession(ended, false);
+    seam.saveAndSyncSession(ended, false, {});
     EXPECT_FALSE(store->flush());
     EXPECT_TRUE(QFileInfo::exists(checkpointFile(kUserA)));
     EXPECT_FALSE(logs.printed().join('\n').contains("✅ [Persistence] Saved"));
@@ -118,7 +118,7 @@ TEST_F(StoreTest, EngineSeamKeepsTheCheckpointUntilTheSessionIsWritten)
 
     // The next save writes both and only then takes the checkpoint away.
     ASSERT_TRUE(QDir(sessionFile(kUserA)).removeRecursively());
-    seam.saveAndSyncSession(makeSession(clock.now().addSecs(-60), 120), false);
+    seam.saveAndSyncSession(makeSession(clock.now().addSecs(-60), 120), false, {});
     EXPECT_TRUE(store->flush());
     EXPECT_FALSE(QFileInfo::exists(checkpointFile(kUserA)));
     EXPECT_EQ(store->loadSessions().size(), 2u);

@@ -156,7 +156,8 @@ TEST_F(StoreTest, CheckpointIsKeptWhenTheKeyringCannotBeRead)
     EXPECT_EQ(store->recoverSessionFromCheckpoint(), std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(checkpointFile(SessionPersistenceManager::kLocalOwner)));
     secrets.failWith(std::nullopt);
-    EXPECT_TRUE(store->recoverSessionFromCheckpoint().has_value()); // not yet handled this launch
+    clock.advance(std::chrono::seconds(SessionCrypto::kFirstRetry).count()); // asked again after the back-off
+    EXPECT_TRUE(store->recoverSessionFromCheckpoint().has_value());          // not yet handled this launch
 }
 
 TEST_F(StoreTest, CheckpointWithoutCheckpointTimeIsDeleted)

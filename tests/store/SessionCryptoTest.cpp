@@ -1,5 +1,6 @@
 #include "store/SessionCrypto.h"
 
+#include "FakeClock.h"
 #include "MemorySecretStore.h"
 
 #include <gtest/gtest.h>
@@ -169,4 +170,44 @@ TEST(SessionCrypto, KeyThatCannotBeStoredIsKeyGenerationAndRetried)
     const QByteArray key = crypto.sessionKey();
     EXPECT_EQ(key.size(), 32);
     EXPECT_EQ(secrets.stored, key);
+}
+
+// A keyring that did not give the key is not asked again at every call (each may wait
+// for it up to half a minute): only after a back-off that doubles up to ten minutes.
+TEST(SessionCrypto, AKeyringThatRefusedIsAskedAgainOnlyAfterABackOff)
+{
+    ScriptedSecretStore secrets;
+    secrets.readStatus = Status::Locked;
+    test::FakeClock clock(QDateTime::fromSecsSinceEpoch(1773133200, QTimeZone::utc()));
+    SessionCrypto crypto(secrets, {}, {}, &clock);
+    const auto ask = [&] { return errorOf([&] { crypto.sessionKey(); }); };
+
+    EXPECT_EQ(ask(), SessionStorageError::keychainAccess);
+    EXPECT_EQ(secrets.reads, 1);
+    EXPECT_FALSE(crypto.lastProblem().isEmpty());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ask(), SessionStorageError::keychainAccess);
+    EXPECT_EQ(errorOf([&] { crypto.encrypt("x"); }), SessionStorageError::encryptionFailed);
+    EXPECT_EQ(secrets.reads, 1);
+
+    // 60 s, then 120, 240, 480, and 600 from then on.
+    int expectedReads = 1;
+    for (const int wait : {60, 120, 240, 480, 600, 600}) {
+        clock.advance(wait - 1);
+        ask();
+        EXPECT_EQ(secrets.reads, expectedReads) << wait;
+        clock.advance(1);
+        ask();
+        EXPECT_EQ(secrets.reads, ++expectedReads) << wait;
+    }
+
+    // Once the keyring answers, the key is had and the keyring left alone.
+    secrets.readStatus = Status::NotFound;
+    clock.advance(600);
+    const QByteArray key = crypto.sessionKey();
+    EXPECT_EQ(key.size(), 32);
+    EXPECT_TRUE(crypto.lastProblem().isEmpty());
+    const int reads = secrets.reads;
+    EXPECT_EQ(crypto.sessionKey(), key);
+    EXPECT_EQ(secrets.reads, reads);
 }

@@ -68,15 +68,16 @@ TEST_F(StoreTest, WindowKeepsTheCutoffItselfOnLoadAndWrite)
     const QDateTime cutoff = localTime(2026, 1, 4, 9, 0); // 65 calendar days before now
     const FocusSession atCutoff = makeSession(cutoff);
     const FocusSession secondEarlier = makeSession(cutoff.addSecs(-1));
-    writeFile(sessionFile(kUserA), store->crypto().encrypt(plainDocument({secondEarlier, atCutoff})));
+    const FocusSession yesterday = makeSession(clock.now().addDays(-1));
+    writeFile(sessionFile(kUserA), store->crypto().encrypt(plainDocument({secondEarlier, atCutoff, yesterday})));
 
-    EXPECT_EQ(idsOf(store->loadSessions()), std::vector<QUuid>{atCutoff.id});
+    EXPECT_EQ(idsOf(store->loadSessions()), (std::vector<QUuid>{atCutoff.id, yesterday.id}));
 
     const FocusSession recent = makeSession(clock.now().addSecs(-60));
     store->appendSession(recent);
     store->flush();
     const auto written = QJsonDocument::fromJson(store->crypto().decrypt(readFile(sessionFile(kUserA)))).array();
-    EXPECT_EQ(written.size(), 2); // the earlier one left the file with this write
+    EXPECT_EQ(written.size(), 3); // the earlier one left the file with this write
 }
 
 TEST_F(StoreTest, LegacyPlainFileLoadsAndIsResealed)
@@ -103,8 +104,9 @@ TEST_F(StoreTest, DamagedFilesAreKeptAsideAndANewFileStarted)
 
     QByteArray flipped = sealed;
     flipped[40] = char(flipped[40] ^ 0x01);
+    // (A record that is not a session is set aside on its own: see OneUnreadableRecordIsSetAsideAlone.)
     const QByteArray damages[] = {flipped, sealed.left(sealed.size() - 5), QByteArray(200, '\x7f'),
-                                  SessionCrypto::seal("[{\"not\":\"a session\"}]", store->crypto().sessionKey())};
+                                  SessionCrypto::seal("{\"not\":\"an array\"}", store->crypto().sessionKey())};
     for (const QByteArray &damaged : damages) {
         clock.advance(60);
         logs.clear();
@@ -260,6 +262,7 @@ TEST_F(StoreTest, PerUserMigrationMovesTheLegacyFilesOnce)
     writeFile(productFolder() + QStringLiteral("/session_checkpoint.json"), "x");
 
     store->setActiveUser(kUserA);
+    store->flush(); // the change of user's file work is queued
     EXPECT_TRUE(env.defaults().boolValue(SessionPersistenceManager::kPerUserMigrationKey));
     EXPECT_FALSE(QFileInfo::exists(productFolder() + QStringLiteral("/sessions.json")));
     EXPECT_FALSE(QFileInfo::exists(productFolder() + QStringLiteral("/session_checkpoint.json")));
@@ -268,12 +271,14 @@ TEST_F(StoreTest, PerUserMigrationMovesTheLegacyFilesOnce)
     // A later legacy file is not moved: the migration ran.
     writeFile(productFolder() + QStringLiteral("/sessions.json"), plainDocument({}));
     store->setActiveUser(kUserB);
+    store->flush();
     EXPECT_TRUE(QFileInfo::exists(productFolder() + QStringLiteral("/sessions.json")));
 }
 
 TEST_F(StoreTest, PerUserMigrationWithoutLegacyFileOnlySetsItsFlag)
 {
     store->setActiveUser(kUserA);
+    store->flush();
     EXPECT_TRUE(env.defaults().boolValue(SessionPersistenceManager::kPerUserMigrationKey));
     EXPECT_FALSE(QFileInfo::exists(store->ownerFolderPath(kUserA)));
 }
@@ -284,6 +289,7 @@ TEST_F(StoreTest, PerUserMigrationRetriesWhileTheTargetExists)
     writeFile(sessionFile(kUserA), "existing");
     store->setActiveUser(kUserA);
     store->setActiveUser(kUserA);
+    store->flush();
     EXPECT_FALSE(env.defaults().boolValue(SessionPersistenceManager::kPerUserMigrationKey));
     EXPECT_TRUE(QFileInfo::exists(productFolder() + QStringLiteral("/sessions.json")));
     EXPECT_EQ(readFile(sessionFile(kUserA)), QByteArrayLiteral("existing"));
@@ -469,10 +475,12 @@ TEST_F(StoreTest, UnusableKeyringNeitherMakesAKeyNorTouchesTheFile)
         EXPECT_EQ(secrets.writeCount(), keyWrites);
         EXPECT_FALSE(QFileInfo::exists(productFolder() + "/.session_key"));
         EXPECT_FALSE(logs.printed().join('\n').contains("✅ [Persistence] Saved"));
-        EXPECT_TRUE(logs.printed().join('\n').contains("not saved yet"));
-        // Shown meanwhile, and written once the keyring answers.
+        // Sealed for later: the first launch made the pair that seals what waits.
+        EXPECT_TRUE(logs.printed().join('\n').contains("kept sealed until the session key can be had"));
+        // Shown meanwhile, and written once the keyring answers (asked again after the back-off).
         EXPECT_EQ(idsOf(store->loadSessions()), std::vector<QUuid>{ended.id});
         secrets.failWith(std::nullopt);
+        clock.advance(std::chrono::seconds(SessionCrypto::kFirstRetry).count());
         EXPECT_EQ(store->loadSessions().size(), 2u);
         store->appendSession(makeSession(clock.now().addSecs(-60)));
         EXPECT_TRUE(store->flush());
@@ -549,7 +557,8 @@ TEST_F(StoreTest, LockedKeyringAtLaunchLeavesTheFileAlone)
     EXPECT_EQ(secrets.writeCount(), 1);
 
     secrets.failWith(std::nullopt);
-    EXPECT_EQ(store->loadSessions().size(), 2u); // the old one and the one kept in memory
+    clock.advance(std::chrono::seconds(SessionCrypto::kFirstRetry).count()); // asked again after the back-off
+    EXPECT_EQ(store->loadSessions().size(), 2u);                             // the old one and the one kept in memory
 }
 
 // Folder names come only from canonical UUIDs.

@@ -20,6 +20,7 @@ public:
     QList<FocusSession> sessionHistory() const override { return m_sessionHistory; }
     bool isSessionActive() const override { return m_isSessionActive; }
     double elapsedSeconds() const override { return m_elapsedSeconds; }
+    double activeSeconds() const override { return m_activeSeconds; }
     FocusLevel focusLevel() const override { return m_focusLevel; }
     bool plateau() const override { return m_plateau; }
     std::optional<QDateTime> deep1ReachedTime() const override { return m_deep1ReachedTime; }
@@ -63,6 +64,11 @@ public:
     {
         m_elapsedSeconds = seconds;
         emit elapsedSecondsChanged();
+    }
+    void setActiveSeconds(double seconds)
+    {
+        m_activeSeconds = seconds;
+        emit activeSecondsChanged();
     }
     void setFocusLevel(FocusLevel level)
     {
@@ -133,6 +139,7 @@ private:
     QList<FocusSession> m_sessionHistory;
     bool m_isSessionActive = false;
     double m_elapsedSeconds = 0;
+    double m_activeSeconds = 0;
     FocusLevel m_focusLevel = FocusLevel::idle;
     bool m_plateau = false;
     std::optional<QDateTime> m_deep1ReachedTime;

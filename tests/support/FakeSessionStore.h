@@ -15,7 +15,8 @@ namespace tamlo::test {
 // A session store in memory. Writes happen at once; every call is recorded in
 // calls, in order ("loadSessions", "loadHistory", "mergeCloudSessions",
 // "saveAndSyncSession", "saveCheckpoint"). Loads answer at once, or, with
-// holdHistory, when the test calls answerHistory (a keyring slow to answer).
+// holdHistory, when the test calls answerHistory (a keyring slow to answer); saves
+// likewise with holdSaves and answerSave.
 class FakeSessionStore final : public SessionPersistenceManagerInterface
 {
 public:
@@ -43,14 +44,22 @@ public:
                 sessions.append(session);
         }
     }
-    void saveAndSyncSession(const FocusSession &session, bool isRecovered) override
+    void saveAndSyncSession(const FocusSession &session, bool isRecovered, SaveOutcome outcome) override
     {
         calls << QStringLiteral("saveAndSyncSession");
         appended.append({session, isRecovered});
         (userId ? sessions : localSessions).append(session);
         if (!isRecovered)
             checkpoint.reset(); // as the store does once the session is written
+        if (!outcome)
+            return;
+        if (holdSaves)
+            heldOutcomes.append(std::move(outcome));
+        else
+            outcome(SaveResult::saved, {});
     }
+    // Tells the oldest save still held what became of its session.
+    void answerSave(SaveResult result, const QString &problem = {}) { heldOutcomes.takeFirst()(result, problem); }
     void saveCheckpoint(const SessionSnapshot &value) override
     {
         calls << QStringLiteral("saveCheckpoint");
@@ -79,6 +88,9 @@ public:
     std::optional<FocusSession> recoverable;
     bool holdHistory = false;
     QList<std::function<void()>> heldLoads;
+    // Saves are answered "saved" at once, or, with holdSaves, when the test answers.
+    bool holdSaves = false;
+    QList<SaveOutcome> heldOutcomes;
 
     // What the store reads when asked; the answer comes later when held.
     void hold(std::function<void()> answer)

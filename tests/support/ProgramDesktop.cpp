@@ -74,6 +74,7 @@ QString readLine(QProcess &process, int timeoutMs = 15000)
 ProgramDesktop::~ProgramDesktop()
 {
     m_accessibility.reset();
+    endProcess(m_networkManager);
     if (m_session.state() != QProcess::NotRunning) {
         // The session ends when its standard input closes.
         m_session.closeWriteChannel();
@@ -234,6 +235,25 @@ bool ProgramDesktop::sendLogind(const QString &command)
     const qsizetype sent = m_systemBus.lines().count(QStringLiteral("sent"));
     m_systemBus.send(command);
     return spinUntil([&] { return m_systemBus.lines().count(QStringLiteral("sent")) > sent; });
+}
+
+std::optional<QString> ProgramDesktop::startNetworkManager(const QString &condition)
+{
+    if (m_systemBus.address().isEmpty())
+        return QStringLiteral("no system bus for the network service (startLogind first)");
+    QObject::connect(&m_networkManager, &QProcess::readyReadStandardOutput,
+                     [this] { m_networkManagerOutput += m_networkManager.readAllStandardOutput(); });
+    m_networkManager.start(
+        QStringLiteral("/usr/bin/python3"),
+        {qEnvironmentVariable("TAMLO_SOURCE_DIR") + QStringLiteral("/tests/support/fake_networkmanager.py"),
+         m_systemBus.address()});
+    if (!spinUntil([this] { return m_networkManagerOutput.contains("ready"); }))
+        return QStringLiteral("fake_networkmanager.py did not start: ") +
+               QString::fromLocal8Bit(m_networkManager.readAllStandardError()).trimmed();
+    m_networkManager.write(condition.toUtf8() + '\n');
+    if (!spinUntil([this] { return m_networkManagerOutput.contains("changed"); }))
+        return QStringLiteral("the network service did not take ") + condition;
+    return std::nullopt;
 }
 
 AtSpiClient *ProgramDesktop::accessibility(const QString &application)

@@ -87,6 +87,10 @@ public:
     std::optional<QString> startLogind();
     // Makes the stand-in announce "shutdown" (PrepareForShutdown), "sleep" or "wake".
     bool sendLogind(const QString &command);
+    // A NetworkManager stand-in (tests/support/fake_networkmanager.py) on that system
+    // bus, after startLogind, reporting condition ("online", "portal", "local" or
+    // "offline"). Nothing on success; otherwise why not.
+    std::optional<QString> startNetworkManager(const QString &condition);
 
     // A screen reader's view of the program (its accessible name is "Tamlo"), started
     // on first use; null when the AT-SPI helper could not start (see lastError).
@@ -97,6 +101,8 @@ private:
     X11TestSession m_x11;
     QProcess m_session; // scripts/keyring-session: the bus, the keyring, the AT-SPI bus
     PrivateBus m_systemBus;
+    QProcess m_networkManager;
+    QByteArray m_networkManagerOutput;
     QTemporaryDir m_home;
     QString m_busAddress;
     std::unique_ptr<AtSpiClient> m_accessibility;

@@ -2,6 +2,8 @@
 
 #include "sync/AccountDeletionManager.h"
 
+#include "FileSizeLimit.h"
+
 using namespace tamlo;
 using namespace tamlo::test;
 
@@ -17,22 +19,23 @@ protected:
         backend.addFunction(AccountDeletionManager::kExportFunction,
                             [this](const BackendDouble::Call &) { return reply; });
         storeSession(jane);
+        // The auth manager is handed in; none is installed as the program's.
         makeManager();
-        AuthManager::setShared(auth.get());
     }
 
     AccountDeletionResult<QDateTime> requestDeletion()
     {
         const auto result = awaitResult<AccountDeletionResult<QDateTime>>(
-            [](QObject *context, auto done) { AccountDeletionManager::requestDeletion(context, done); });
+            [this](QObject *context, auto done) { AccountDeletionManager::requestDeletion(*auth, context, done); });
         EXPECT_TRUE(result.has_value()) << "the completion never ran";
         return result.value_or(AccountDeletionFailure(AccountDeletionError{}));
     }
 
     AccountDeletionResult<QString> exportUserData()
     {
-        const auto result = awaitResult<AccountDeletionResult<QString>>(
-            [this](QObject *context, auto done) { AccountDeletionManager::exportUserData(context, done, clock); });
+        const auto result = awaitResult<AccountDeletionResult<QString>>([this](QObject *context, auto done) {
+            AccountDeletionManager::exportUserData(*auth, context, done, clock);
+        });
         EXPECT_TRUE(result.has_value()) << "the completion never ran";
         return result.value_or(AccountDeletionFailure(AccountDeletionError{}));
     }
@@ -104,20 +107,27 @@ TEST_F(AccountDeletion, DeletionRepliesAndWhatTheyGive)
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(sent.header("Content-Type"), "application/json");
     EXPECT_EQ(sent.header("Authorization"), "Bearer " + auth->supabaseClient()->session()->accessToken.toLatin1());
-    EXPECT_TRUE(sent.body.isEmpty());
+    EXPECT_EQ(sent.body, "{}") << "a function that parses its body must be able to";
 }
 
-TEST_F(AccountDeletion, ExportSavesTheReplyBodyAsSentInDownloads)
+TEST_F(AccountDeletion, ExportSavesTheReplyBodyInDownloads)
 {
     clock.set(QDateTime::fromMSecsSinceEpoch(1773133200999, QTimeZone::utc()));
-    reply = HttpResponse::json(200, QJsonObject{{QStringLiteral("error"), QStringLiteral("kept as data")}});
+    const QJsonObject data{{QStringLiteral("error"), QStringLiteral("kept as data")},
+                           {QStringLiteral("sessions"), QJsonArray{QJsonObject{{QStringLiteral("id"), 1}}}}};
+    reply = HttpResponse::json(200, data);
     const auto first = exportUserData();
     ASSERT_TRUE(std::holds_alternative<QString>(first)) << failureText(first).toStdString();
     const QString path = std::get<QString>(first);
     EXPECT_EQ(path, Locations::current().downloadsFolder() + QStringLiteral("/tamlo-data-export-1773133200.json"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), reply.body);
+    // The same data, indented for the person who reads it, and theirs alone.
+    const QByteArray written = file.readAll();
+    EXPECT_EQ(written, QJsonDocument(data).toJson(QJsonDocument::Indented));
+    EXPECT_TRUE(written.contains("\n    \"sessions\""));
+    EXPECT_EQ(file.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              QFileDevice::Permissions());
     file.close();
 
     // Within the same second the same name: the second export replaces the first.
@@ -131,6 +141,34 @@ TEST_F(AccountDeletion, ExportSavesTheReplyBodyAsSentInDownloads)
     const HttpRequest sent = calls(AccountDeletionManager::kExportFunction).last();
     EXPECT_EQ(sent.method, "GET");
     EXPECT_FALSE(sent.hasHeader("Content-Type"));
+}
+
+// An export without any data is said, not saved as if it were the person's data.
+TEST_F(AccountDeletion, AnExportWithoutDataIsSaidAndWritesNothing)
+{
+    for (const QByteArray &body : {QByteArray("{}"), QByteArray("[]"), QByteArray(" \n"),
+                                   QByteArray(R"({"sessions":[],"profile":{},"places":null})")}) {
+        reply = HttpResponse::text(200, body);
+        EXPECT_EQ(failureText(exportUserData()), QStringLiteral("The export holds no data")) << body.toStdString();
+        EXPECT_TRUE(QDir(Locations::current().downloadsFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+// A write that fails half-way leaves nothing behind: no short file, no temporary one.
+TEST_F(AccountDeletion, AnExportThatCannotBeWrittenLeavesNoPartialFile)
+{
+    reply = HttpResponse::json(200, QJsonObject{{QStringLiteral("sessions"), QString(64 * 1024, u'x')}});
+    const QString downloads = Locations::current().downloadsFolder();
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    AccountDeletionResult<QString> result;
+    {
+        const FileSizeLimit full(4096); // the disk fills during the write
+        result = exportUserData();
+    }
+    ASSERT_TRUE(std::holds_alternative<AccountDeletionFailure>(result));
+    EXPECT_TRUE(std::holds_alternative<ExportFileError>(std::get<AccountDeletionFailure>(result)));
+    EXPECT_TRUE(QDir(downloads).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(downloads).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
 }
 
 TEST_F(AccountDeletion, ExportFailures)
@@ -157,7 +195,7 @@ TEST_F(AccountDeletion, WithoutConfigurationClientOrSession)
     std::optional<QString> immediate;
     QObject context;
     AccountDeletionManager::requestDeletion(
-        &context, [&](AccountDeletionResult<QDateTime> result) { immediate = failureText(result); });
+        *auth, &context, [&](const AccountDeletionResult<QDateTime> &result) { immediate = failureText(result); });
     EXPECT_EQ(immediate, QStringLiteral("Invalid app configuration"));
     EXPECT_EQ(failureText(exportUserData()), QStringLiteral("Invalid app configuration"));
     EXPECT_TRUE(calls(AccountDeletionManager::kDeleteFunction).isEmpty());
@@ -171,8 +209,11 @@ TEST_F(AccountDeletion, WithoutConfigurationClientOrSession)
     ASSERT_NE(backendError, nullptr);
     EXPECT_EQ(backendError->kind, BackendError::Kind::NotSignedIn);
 
-    // No client at all.
-    AuthManager::setShared(nullptr);
+    // No client at all: an auth manager made while no backend was named.
+    writeBundle({{QStringLiteral("SUPABASE_URL"), QString()}});
+    makeManager();
+    ASSERT_FALSE(auth->supabaseClient());
+    writeBundle({});
     EXPECT_EQ(failureText(requestDeletion()), QStringLiteral("Not authenticated"));
     EXPECT_EQ(failureText(exportUserData()), QStringLiteral("Not authenticated"));
 }

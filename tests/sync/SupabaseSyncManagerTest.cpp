@@ -244,17 +244,70 @@ TEST_F(SyncManager, FetchFailuresGiveAnEmptyList)
 
 // --- Draining
 
-TEST_F(SyncManager, NoPassWhileOfflineOrWithAnEmptyQueue)
+TEST_F(SyncManager, NoPassWithAnEmptyQueue)
 {
     launchSignedIn();
     int syncing = 0;
     QObject::connect(manager.get(), &SupabaseSyncManager::isSyncingChanged, manager.get(), [&] { ++syncing; });
     manager->processQueue();
     goOffline();
-    EXPECT_FALSE(upload(savedSession()));
     manager->processQueue();
     EXPECT_EQ(syncing, 0);
     EXPECT_EQ(manager->lastSyncTime(), std::nullopt);
+}
+
+// A desktop whose network report says offline and never changes (no default route,
+// a backend on this computer) while the backend answers: the queue still drains.
+TEST_F(SyncManager, AReportOfOfflineThatNeverChangesHoldsNoUploadBack)
+{
+    const auto anotherCall = [this] {
+        const auto answer = awaitResult<BackendResult<QJsonValue>>([&](QObject *context, auto done) {
+            auth->supabaseClient()->execute(RestQuery(FocusSessionDTO::kTable).select(QStringLiteral("id")), context,
+                                            done);
+        });
+        ASSERT_TRUE(answer.has_value());
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> trigger;
+    };
+    const Case cases[] = {
+        {"another call's answer", anotherCall},
+        {"the timer", [this] { scheduler.advance(SupabaseSyncManager::kSyncInterval); }},
+        {"a pass asked for", [this] { manager->processQueue(); }},
+    };
+    launchSignedIn();
+    goOffline();
+    int hours = 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const FocusSession session = savedSession(hours--);
+        EXPECT_FALSE(upload(session));
+        ASSERT_EQ(queueFile().size(), 1);
+        c.trigger();
+        ASSERT_TRUE(spinUntil([&] { return manager->syncQueue().isEmpty() && !manager->isSyncing(); }));
+        settle();
+        EXPECT_TRUE(queueFile().isEmpty());
+        ASSERT_TRUE(localSession(session.id).has_value());
+        EXPECT_TRUE(localSession(session.id)->lastSyncedAt.has_value());
+        clock.advance(1);
+    }
+    EXPECT_EQ(sessionRows().size(), 3);
+    EXPECT_FALSE(manager->isOnline()) << "the report itself is kept";
+
+    // A pass that keeps a failure: the answers right after it start no new pass.
+    backend.http().failNext("POST", kSessionsPath, HttpResponse::json(503, QJsonObject{}));
+    EXPECT_FALSE(upload(savedSession(hours)));
+    drain();
+    ASSERT_EQ(manager->syncQueue().size(), 1);
+    const qsizetype upserts = sessionUpserts().size();
+    anotherCall();
+    settle();
+    EXPECT_EQ(sessionUpserts().size(), upserts);
+    clock.advance(SupabaseSyncManager::kAnswerDrainPause);
+    anotherCall();
+    ASSERT_TRUE(spinUntil([&] { return manager->syncQueue().isEmpty() && !manager->isSyncing(); }));
 }
 
 TEST_F(SyncManager, ACompletePassEmptiesTheQueueAndDatesTheLocalCopies)

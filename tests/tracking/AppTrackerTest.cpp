@@ -131,7 +131,8 @@ TEST_F(AppTrackerTest, ThePollFindsAChangeTheDesktopDidNotAnnounce)
     scheduler.advance(1);
 
     EXPECT_EQ(tracker->currentApp()->bundleIdentifier, "org.mozilla.firefox");
-    EXPECT_EQ(tracker->currentApp()->category, AppCategory::other);
+    // A browser, as its counterparts in the bundle table.
+    EXPECT_EQ(tracker->currentApp()->category, AppCategory::admin);
     EXPECT_EQ(total("com.microsoft.VSCode"), 1);
 }
 
@@ -221,4 +222,63 @@ TEST_F(AppTrackerTest, ASecondStartKeepsOneTimer)
     const int queries = source.queries;
     scheduler.advance(1);
     EXPECT_EQ(source.queries, queries + 1); // one look per second
+}
+
+// Tamlo itself: its popover opens over the application in front, which stays
+// current; its main window counts as Tamlo. Our windows are known by our process or
+// by our bundle identifier, whichever the desktop's source reports.
+TEST_F(AppTrackerTest, OurPopoverNeverTakesTheFront)
+{
+    struct Case
+    {
+        const char *name;
+        FrontmostApp ours;
+    };
+    const Case cases[] = {
+        {"by process and id", frontmostApp("com.quellhaven.tamlo", "Tamlo", 4242)},
+        {"by process alone", FrontmostApp{std::nullopt, QStringLiteral("tamlo"), 4242}},
+        {"by id alone", FrontmostApp{QStringLiteral("com.quellhaven.tamlo"), QStringLiteral("Tamlo"), 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        make(kEditor);
+        tracker->setOwnApplication(4242, QStringLiteral("com.quellhaven.tamlo"));
+        QSignalSpy activations(tracker.get(), &AppTrackerInterface::applicationActivated);
+        const QDateTime editorSince = tracker->currentApp()->startTime;
+
+        // The popover opens: the editor stays in front for the tracker, the poll too.
+        tracker->setOwnPopoverShown(true);
+        switchTo(c.ours, 5);
+        scheduler.advance(3);
+        ASSERT_TRUE(tracker->currentApp());
+        EXPECT_EQ(tracker->currentApp()->bundleIdentifier, "com.microsoft.VSCode");
+        EXPECT_EQ(tracker->currentSession()->startTime, editorSince);
+        // It closes and the desktop gives the editor the front back: no switch either.
+        tracker->setOwnPopoverShown(false);
+        source.bringToFront(kEditor);
+        scheduler.advance(2);
+        EXPECT_EQ(tracker->currentApp()->bundleIdentifier, "com.microsoft.VSCode");
+        EXPECT_EQ(tracker->currentSession()->startTime, editorSince);
+        EXPECT_TRUE(tracker->appSessions().isEmpty());
+        EXPECT_EQ(activations.count(), 0);
+        EXPECT_EQ(entry("com.quellhaven.tamlo"), std::nullopt);
+
+        // A real switch afterwards is one.
+        switchTo(kChat, 1);
+        EXPECT_EQ(activations.count(), 1);
+    }
+}
+
+TEST_F(AppTrackerTest, OurMainWindowCountsAsTamlo)
+{
+    make(kEditor);
+    tracker->setOwnApplication(4242, QStringLiteral("com.quellhaven.tamlo"));
+    QSignalSpy activations(tracker.get(), &AppTrackerInterface::applicationActivated);
+    switchTo(frontmostApp("com.quellhaven.tamlo", "Tamlo", 4242), 5);
+    ASSERT_TRUE(tracker->currentApp());
+    EXPECT_EQ(tracker->currentApp()->name, "Tamlo");
+    EXPECT_EQ(tracker->currentApp()->category, AppCategory::tamlo);
+    EXPECT_EQ(activations.count(), 1);
+    // Another program of the same name is not ours.
+    EXPECT_FALSE(tracker->isOwnApplication(frontmostApp("org.example.other", "Tamlo", 77)));
 }

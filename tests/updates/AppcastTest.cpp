@@ -82,9 +82,9 @@ QString refusal(const QByteArray &xml)
 
 TEST(AppcastTest, ReadsEveryItemAndPicksTheNewestForThisPlatform)
 {
-    const QList<AppcastItem> all =
-        items(feed(item("1.2.0") + item("1.10.0", "linux-arm64") + item("1.4.2") + item("1.3") + item("9.0", "macos") +
-                   item("1.4.1", "linux-x86_64", "https://example.org/a.tar.gz", "4812733")));
+    const QList<AppcastItem> all = items(
+        feed(item("1.2.0") + item("1.10.0", "linux-arm64") + item("1.4.2") + item("1.3") +
+             item("9.0", "windows-x86_64") + item("1.4.1", "linux-x86_64", "https://example.org/a.tar.gz", "4812733")));
     ASSERT_EQ(all.size(), 6);
     EXPECT_EQ(all[2].title, QStringLiteral("Tamlo 1.4.2"));
     EXPECT_EQ(all[2].archiveUrl, QUrl(QStringLiteral("https://example.org/Tamlo.tar.gz")));

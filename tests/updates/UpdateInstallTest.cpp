@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tamlo;
@@ -224,6 +225,49 @@ TEST_F(UpdateInstallTest, RefusesArchivesThatAreNotTheNewerTamlo)
         expectUntouched();
     }
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/evil")));
+}
+
+// A link among the versions is removed as a link: what it points to stays, whether
+// it stands for an old version or for the folder of the version being installed.
+TEST_F(UpdateInstallTest, CleaningUpNeverFollowsALink)
+{
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.filePath(QStringLiteral("precious")), "keep me");
+    const QString versions = installed.root() + QStringLiteral("/versions");
+    for (const QString &name : {QStringLiteral("0.9"), QStringLiteral("1.1")})
+        ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.path()).constData(),
+                            QFile::encodeName(versions + u'/' + name).constData()),
+                  0);
+
+    ASSERT_EQ(install(makeTarGz(tamloTree(QStringLiteral("1.1")))), std::nullopt);
+    EXPECT_EQ(installed.currentTarget(), QStringLiteral("versions/1.1"));
+    EXPECT_FALSE(QFileInfo(versions + QStringLiteral("/1.1")).isSymLink());
+    EXPECT_FALSE(QFileInfo(versions + QStringLiteral("/0.9")).isSymLink()) << "the old link is gone";
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("precious")});
+}
+
+// Modes come from the archive, without setuid, setgid or write for everyone.
+TEST_F(UpdateInstallTest, UnpackingDropsSetuidSetgidAndWorldWritable)
+{
+    QList<ArchiveEntry> tree = tamloTree(QStringLiteral("1.1"));
+    for (ArchiveEntry &entry : tree) {
+        if (entry.path.endsWith(QStringLiteral("bin/tamlo")))
+            entry.mode = 06777;
+    }
+    tree.append({QStringLiteral("Tamlo-Linux/share/tamlo/open"), "x", 0666});
+    tree.append({QStringLiteral("Tamlo-Linux/lib"), {}, 02777, ArchiveEntry::Type::folder});
+    ASSERT_EQ(install(makeTarGz(tree)), std::nullopt);
+
+    const QString root = installed.root() + QStringLiteral("/versions/1.1");
+    const auto modeOf = [](const QString &path) {
+        struct stat status
+        {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+        return int(status.st_mode & 07777);
+    };
+    EXPECT_EQ(modeOf(root + QStringLiteral("/bin/tamlo")), 0775);
+    EXPECT_EQ(modeOf(root + QStringLiteral("/share/tamlo/open")), 0664);
+    EXPECT_EQ(modeOf(root + QStringLiteral("/lib")), 0775);
 }
 
 } // namespace

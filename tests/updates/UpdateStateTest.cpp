@@ -202,6 +202,34 @@ TEST_F(UpdateStateTest, AFailedCheckKeepsTheFoundUpdate)
     EXPECT_EQ(defaults.string(UpdateNotificationManager::kAvailableVersionKey), QStringLiteral("2.1"));
 }
 
+// After the updater refused the found update, the banners no longer offer "Restart
+// to update" for it; they say what happened, and the stored offer is gone.
+TEST_F(UpdateStateTest, ARefusedUpdateIsNoLongerOfferedAndTheBannerSaysWhy)
+{
+    const auto manager = make();
+    manager->updaterDidFindUpdate(QStringLiteral("2.1"));
+    settle();
+    manager->dismissBanner();
+    manager->updaterDidRefuseUpdate(QStringLiteral("2.1"), QStringLiteral("The update's signature is not valid."));
+    settle();
+    EXPECT_FALSE(manager->hasAvailableUpdate());
+    EXPECT_FALSE(defaults.contains(UpdateNotificationManager::kAvailableVersionKey));
+    EXPECT_EQ(manager->refusedUpdate(),
+              (UpdateRefusal{QStringLiteral("2.1"), QStringLiteral("The update's signature is not valid.")}));
+    EXPECT_TRUE(manager->isBannerVisible()) << "news the person has not seen";
+    EXPECT_FALSE(make()->hasAvailableUpdate()) << "not offered at the next start either";
+
+    // Progress replaces the news while an update comes in; a newer found one clears the refusal.
+    manager->updaterProgress({UpdateProgress::Step::downloading, QStringLiteral("2.2"), 10, 100});
+    settle();
+    EXPECT_EQ(manager->installProgress()->received, 10);
+    EXPECT_FALSE(manager->refusedUpdate());
+    manager->updaterDidAbort(QStringLiteral("The download of the update stopped."));
+    settle();
+    EXPECT_FALSE(manager->installProgress());
+    EXPECT_FALSE(manager->hasBannerNews());
+}
+
 TEST_F(UpdateStateTest, TheBannerClosesForTheRunUntilTheNextFoundUpdate)
 {
     const auto manager = make();

@@ -41,9 +41,15 @@ public:
     void updaterDidFindUpdate(const AppcastItem &item) override { outcomes << QStringLiteral("found ") + item.version; }
     void updaterDidNotFindUpdate() override { outcomes << QStringLiteral("none"); }
     void updaterDidAbort(const QString &error) override { outcomes << QStringLiteral("aborted: ") + error; }
+    void updaterDidRefuseUpdate(const AppcastItem &item, const QString &reason) override
+    {
+        outcomes << QStringLiteral("refused ") + item.version + QStringLiteral(": ") + reason;
+    }
+    void updaterProgress(const UpdateProgress &p) override { progress << p; }
 
     QUrl feed;
     QStringList outcomes;
+    QList<UpdateProgress> progress;
 };
 
 class UpdaterControllerTest : public ::testing::Test
@@ -79,6 +85,7 @@ protected:
         c.publicKey = key.publicKey();
         c.installation = UpdateInstallation::locate(program);
         c.extraCaCertificates = {certificates().authority};
+        c.restartNotice = Scheduler::Duration(0);
         return c;
     }
 
@@ -229,8 +236,7 @@ TEST_F(UpdaterControllerTest, RefusedUpdatesLeaveTheInstallationUntouched)
 
 TEST_F(UpdaterControllerTest, AFailedUpdateIsFetchedAgainOnlyWhenThePersonAsks)
 {
-    const QByteArray good = archive;
-    archive[archive.size() - 20] = char(archive[archive.size() - 20] ^ 0x01);
+    server.failNext("GET", "/Tamlo.tar.gz", HttpResponse::text(503, "busy"));
     UpdaterController &updater = make();
     updater.setAutomaticallyChecksForUpdates(true);
     updater.setUpdateCheckInterval(300);
@@ -244,12 +250,71 @@ TEST_F(UpdaterControllerTest, AFailedUpdateIsFetchedAgainOnlyWhenThePersonAsks)
     EXPECT_EQ(delegate.outcomes.last(), QStringLiteral("found 1.1"));
     EXPECT_EQ(archiveRequests(), 1);
 
-    archive = good;
     QSignalSpy relaunches(&updater, &UpdaterController::relaunchRequested);
     updater.installUpdate();
     ASSERT_TRUE(spinUntil([&] { return relaunches.count() == 1; }));
     EXPECT_EQ(archiveRequests(), 2);
     EXPECT_EQ(installed.currentTarget(), QStringLiteral("versions/1.1"));
+}
+
+// An archive whose signature fails is refused for good: neither the schedule nor the
+// person's "Restart to update" fetches it again, and every check says why, until
+// the feed offers something else.
+TEST_F(UpdaterControllerTest, ARefusedUpdateIsNotOfferedAgainUntilTheFeedChangesIt)
+{
+    archive[archive.size() - 20] = char(archive[archive.size() - 20] ^ 0x01);
+    UpdaterController &updater = make();
+    updater.checkForUpdates();
+    ASSERT_TRUE(waitForOutcomes(2));
+    const QString refused = QStringLiteral("refused 1.1: The update's signature is not valid.");
+    EXPECT_EQ(delegate.outcomes, (QStringList{QStringLiteral("found 1.1"), refused}));
+    EXPECT_EQ(archiveRequests(), 1);
+
+    updater.checkForUpdates();
+    ASSERT_TRUE(waitForOutcomes(3));
+    EXPECT_EQ(delegate.outcomes.last(), refused) << "not found again";
+    updater.installUpdate();
+    ASSERT_TRUE(waitForOutcomes(4));
+    EXPECT_EQ(delegate.outcomes.last(), refused);
+    EXPECT_EQ(archiveRequests(), 1) << "the same archive is not fetched to be refused again";
+    expectUntouched();
+
+    // The feed changes the item: offered, fetched and installed.
+    publish(QStringLiteral("1.1"), makeTarGz(tamloTree(QStringLiteral("1.1"), QString())));
+    QSignalSpy relaunches(&updater, &UpdaterController::relaunchRequested);
+    updater.installUpdate();
+    ASSERT_TRUE(spinUntil([&] { return relaunches.count() == 1; }));
+    EXPECT_EQ(delegate.outcomes.last(), QStringLiteral("found 1.1"));
+    EXPECT_EQ(archiveRequests(), 2);
+}
+
+// Installing tells its progress (a large archive takes a while), and the restart is
+// announced a moment before it happens.
+TEST_F(UpdaterControllerTest, InstallingReportsItsProgressAndAnnouncesTheRestart)
+{
+    UpdaterConfiguration config = configuration(installed.program());
+    config.restartNotice = seconds(3);
+    UpdaterController &updater = make(config);
+    QSignalSpy relaunches(&updater, &UpdaterController::relaunchRequested);
+    updater.installUpdate();
+    ASSERT_TRUE(spinUntil([&] {
+        return !delegate.progress.isEmpty() && delegate.progress.last().step == UpdateProgress::Step::restarting;
+    }));
+    const QList<UpdateProgress> &steps = delegate.progress;
+    ASSERT_GE(steps.size(), 4);
+    const qint64 total = archive.size();
+    EXPECT_EQ(steps.first(), (UpdateProgress{UpdateProgress::Step::downloading, QStringLiteral("1.1"), 0, total}));
+    EXPECT_EQ(steps[steps.size() - 3],
+              (UpdateProgress{UpdateProgress::Step::downloading, QStringLiteral("1.1"), total, total}));
+    EXPECT_EQ(steps[steps.size() - 2].step, UpdateProgress::Step::installing);
+    EXPECT_EQ(steps.last(), (UpdateProgress{UpdateProgress::Step::restarting, QStringLiteral("1.1"), 0, 0}));
+    EXPECT_LE(steps.size(), 104) << "once per percent at most";
+
+    // The restart follows the notice.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(relaunches.count(), 0);
+    scheduler.advance(3);
+    EXPECT_EQ(relaunches.count(), 1);
 }
 
 TEST_F(UpdaterControllerTest, AnInterruptedDownloadIsAborted)

@@ -1,5 +1,6 @@
 // The main window's Analytics page: a period without sessions, the 7 and 30 days of a
-// busy month, and the pointer over a bar, a donut sector and a day of the trend.
+// busy month and of fifty minutes, and the pointer over a bar, a donut sector and a
+// day of the trend.
 #include "FakeFocusEngine.h"
 #include "ScreenRegistry.h"
 
@@ -61,9 +62,42 @@ QList<FocusSession> busyMonth(const QDateTime &now)
     return sessions;
 }
 
+// Fifty minutes of focus over the period: a few short sessions on single days, the
+// rest of the period empty, so the axes run under an hour and the curve rises from
+// and falls back to zero.
+QList<FocusSession> fiftyMinutes(const QDateTime &now, AnalyticsPeriod period)
+{
+    struct Part
+    {
+        int daysAgo;
+        double minutes;
+        QMap<QString, double> usage;
+    };
+    const QList<Part> parts = period == AnalyticsPeriod::sevenDays
+                                  ? QList<Part>{{1, 20, {{"XTerm", 1200}}},
+                                                {3, 18, {{"Kate", 700}, {"Firefox", 380}}},
+                                                {5, 12, {{"XTerm", 500}, {"Tamlo", 220}}}}
+                                  : QList<Part>{{4, 25, {{"XTerm", 1500}}}, {19, 25, {{"LibreOffice Writer", 1500}}}};
+    QList<FocusSession> sessions;
+    for (const Part &part : parts) {
+        FocusSession s;
+        s.id = QUuid::createUuid();
+        s.startTime = QDateTime(now.toLocalTime().date().addDays(-part.daysAgo), QTime(10, 0)).toUTC();
+        s.activeDuration = part.minutes * 60;
+        s.endTime = s.startTime.addSecs(qint64(s.activeDuration) + 240);
+        s.maxLevel = FocusLevel::warmUp;
+        s.appUsageBreakdown = part.usage;
+        s.primaryApp = part.usage.firstKey();
+        s.finalPlaceName = QStringLiteral("Home");
+        sessions.append(s);
+    }
+    return sessions;
+}
+
 struct Look
 {
     bool withSessions = true;
+    bool fiftyMinutes = false;
     AnalyticsPeriod period = AnalyticsPeriod::sevenDays;
     // Runs once the page is laid out, for what the pointer would do.
     std::function<void(AnalyticsView &)> pointer;
@@ -73,9 +107,11 @@ QWidget *page(ScreenContext &context, const Look &look)
 {
     auto *engine = new test::FakeFocusEngine(context.owner);
     engine->clock.set(context.clock.now());
-    if (look.withSessions)
+    if (look.fiftyMinutes)
+        engine->setSessionHistory(fiftyMinutes(context.clock.now(), look.period));
+    else if (look.withSessions)
         engine->setSessionHistory(busyMonth(context.clock.now()));
-    auto *view = new AnalyticsView(AnalyticsServices{&context.clock, engine});
+    auto *view = new AnalyticsView(AnalyticsServices{context.clock, engine});
     view->model()->setSelectedPeriod(look.period);
     if (look.pointer) {
         QTimer::singleShot(0, view, [view, pointer = look.pointer] { pointer(*view); });
@@ -110,6 +146,9 @@ void addAnalyticsScreens(ScreenList &screens)
     addPage(screens, QStringLiteral("empty-period"), {.withSessions = false}, 1300);
     addPage(screens, QStringLiteral("seven-days"), {}, 1580);
     addPage(screens, QStringLiteral("thirty-days"), {.period = AnalyticsPeriod::thirtyDays}, 1580);
+    addPage(screens, QStringLiteral("fifty-minutes-seven-days"), {.fiftyMinutes = true}, 1480);
+    addPage(screens, QStringLiteral("fifty-minutes-thirty-days"),
+            {.fiftyMinutes = true, .period = AnalyticsPeriod::thirtyDays}, 1480);
     addPage(screens, QStringLiteral("hover-bar"),
             {.pointer = [](AnalyticsView &view) { view.model()->hoverApp(QStringLiteral("LibreOffice Writer")); }},
             1580);

@@ -7,6 +7,7 @@
 #include "StillFriendService.h"
 
 #include "location/UserPlaceOverrideStore.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "social/RealtimeActivityService.h"
@@ -54,6 +55,8 @@ QList<FocusSession> todaysWork(const Clock &clock, int count)
         session.endTime = session.startTime.addSecs(25 * 60 + i * 60);
         session.activeDuration = 22 * 60;
         session.maxLevel = FocusLevel(1 + i % 4);
+        if (session.maxLevel != FocusLevel::warmUp)
+            session.timeToDeep1 = 10 * 60;
         session.primaryCategory = AppCategory::coding;
         sessions << session;
     }
@@ -69,6 +72,7 @@ DashboardServices services(ScreenContext &context, const Scene &scene)
         engine->setSessionActive(true);
         engine->setFocusLevel(scene.level);
         engine->setElapsedSeconds(scene.elapsed);
+        engine->setActiveSeconds(scene.elapsed);
         engine->setTimeToNextLevel(scene.toNext);
         engine->setEffectiveDisplay(QStringLiteral("Visual Studio Code"), AppCategory::coding);
         engine->setSessionLocation(QStringLiteral("Home office"), std::nullopt);
@@ -243,7 +247,8 @@ QWidget *friendsCard(ScreenContext &context, FriendsScene scene)
         auto *friends = new StillFriendService(context.owner);
         friends->code = QStringLiteral("K7M2P9QA");
         services.friendService = friends;
-        auto *activity = new RealtimeActivityService({account, *clock, Scheduler::main()}, context.owner);
+        auto *activity = new RealtimeActivityService(
+            {account, *clock, Scheduler::main(), NotificationCenter::defaultCenter()}, context.owner);
         services.activityService = activity;
         if (scene == FriendsScene::mixed) {
             const auto person = [](const QString &name) {

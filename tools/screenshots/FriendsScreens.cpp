@@ -7,6 +7,7 @@
 #include "ScreenRegistry.h"
 #include "StillFriendService.h"
 
+#include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "social/GroupSessionService.h"
 #include "social/RealtimeActivityService.h"
@@ -116,7 +117,8 @@ Stage stage(ScreenContext &context)
     friends->code = QStringLiteral("k7m2p9qa");
     friends->buildingStatus = QStringLiteral("a sailing app");
     friends->sharesLocation = true;
-    auto *activity = new RealtimeActivityService({noAccount(), context.clock, Scheduler::main()}, context.owner);
+    auto *activity = new RealtimeActivityService(
+        {noAccount(), context.clock, Scheduler::main(), NotificationCenter::defaultCenter()}, context.owner);
     return {friends, activity, context.clock};
 }
 
@@ -224,7 +226,8 @@ QWidget *coworkingPage(ScreenContext &context, int people)
     s.friends->requests.clear();
     s.friends->error.reset();
     const QDateTime now = s.clock.now();
-    auto *groups = new GroupSessionService({janeAccount(), context.clock, Scheduler::main()}, context.owner);
+    auto *groups = new GroupSessionService(
+        {janeAccount(), context.clock, Scheduler::main(), NotificationCenter::defaultCenter()}, context.owner);
     GroupSession group{personId(90), GroupSession::kActive, personId(1), now.addSecs(-(3600 + 2 * 60 + 5)), {}};
     QList<GroupParticipant> participants;
     for (int n = 0; n < people; ++n) {
@@ -259,6 +262,7 @@ QWidget *coworkingPage(ScreenContext &context, int people)
     engine->clock.set(now);
     engine->setSessionActive(true);
     engine->setElapsedSeconds(2712);
+    engine->setActiveSeconds(2712);
     engine->setFocusLevel(FocusLevel::deep1);
     engine->setCurrentSessionActivityBreakdown({{AppCategory::coding, 1500},
                                                 {AppCategory::writing, 700},

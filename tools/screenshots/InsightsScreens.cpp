@@ -33,8 +33,7 @@ public:
     InsightsPage *makePage(const Clock &clock)
     {
         return new InsightsPage(new InsightsPageModel(
-            {clock, Scheduler::main(), &cache, [this] { return std::make_unique<test::FakeAIInsightEngine>(); }},
-            focus));
+            {clock, Scheduler::main(), &cache, [] { return std::make_unique<test::FakeAIInsightEngine>(); }}, focus));
     }
 
     UserDefaults defaults;
@@ -125,7 +124,7 @@ InsightsPage *makeInsightsPage(ScreenContext &context, InsightsState state)
     }
     InsightsPage *page = scene->makePage(context.clock);
     InsightsPageModel &model = page->model();
-    model.loadInsightsOnce();
+    model.loadInsights();
     if (state == InsightsState::full && model.cachedWeeklyInsights().size() > 1)
         model.toggleInsightExpansion(model.cachedWeeklyInsights()[1].id, false);
     if (state == InsightsState::lookingAheadOpen && model.cachedLookingAhead())

@@ -109,9 +109,7 @@ QWidget *window(ScreenContext &context, WindowTab tab, bool onboarded, int step 
 {
     auto *kept = new Kept(context);
     kept->onboarding.setHasCompletedOnboarding(onboarded);
-    MainWindowServices services;
-    services.clock = &context.clock;
-    services.scheduler = &Scheduler::main();
+    MainWindowServices services{context.clock, Scheduler::main()};
     services.defaults = &kept->defaults;
     services.authManager = &kept->auth;
     services.onboardingManager = &kept->onboarding;
@@ -138,7 +136,7 @@ InsightsPage *insightsPage(ScreenContext &context, FocusEngineInterface *engine)
     auto *kept = new Kept(context);
     auto *page = new InsightsPage(
         new InsightsPageModel({context.clock, Scheduler::main(), &kept->cache, nullptr, true}, engine));
-    page->model().loadInsightsOnce();
+    page->model().loadInsights();
     return page;
 }
 

@@ -52,8 +52,7 @@ QWidget *window(ScreenContext &context, const Look &look)
     auto *onboarding = new OnboardingManager(*defaults, context.owner);
     onboarding->setHasCompletedOnboarding(look.onboarded);
 
-    MainWindowServices services;
-    services.clock = &context.clock;
+    MainWindowServices services{context.clock, Scheduler::main()};
     services.defaults = defaults;
     services.authManager = new StillAuthManager(false, std::nullopt, context.owner, look.email);
     services.onboardingManager = onboarding;
@@ -84,8 +83,7 @@ void addMainWindowScreens(ScreenList &screens)
             QObject::connect(context.owner, &QObject::destroyed, [defaults] { delete defaults; });
             auto *onboarding = new OnboardingManager(*defaults, context.owner);
             onboarding->setHasCompletedOnboarding(true);
-            MainWindowServices services;
-            services.clock = &context.clock;
+            MainWindowServices services{context.clock, Scheduler::main()};
             services.defaults = defaults;
             services.authManager =
                 new StillAuthManager(false, std::nullopt, context.owner, QStringLiteral("ana.bell@example.com"));

@@ -4,10 +4,10 @@
 
 #include "engine/FocusScore.h"
 #include "ui/components/TamloCard.h"
-#include "ui/popover/CompactFocusScore.h"
 #include "ui/popover/FlameVisualization.h"
 #include "ui/popover/FocusScoreView.h"
 #include "ui/popover/LoginView.h"
+#include "ui/shared/CompactFocusScore.h"
 
 namespace tamlo::screenshots {
 

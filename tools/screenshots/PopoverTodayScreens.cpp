@@ -136,11 +136,17 @@ QWidget *makeToday(ScreenContext &context, const TodayScene &scene)
         editor.category = AppCategory::coding;
         editor.startTime = context.clock.now().addSecs(-600);
         tracker->setCurrentApp(editor);
+        // 32 minutes of focus over 40, deep from the 30th: 13 minutes to deep 2.
+        const QDateTime start = context.clock.now().addSecs(-2400);
+        engine->setSessionStartTime(start);
+        engine->setDeep1ReachedTime(start.addSecs(1800));
+        engine->setEffectiveDisplay(editor.name, editor.category);
         engine->setSessionActive(true);
-        engine->setElapsedSeconds(1925);
+        engine->setElapsedSeconds(2400);
+        engine->setActiveSeconds(1925);
         engine->setFocusLevel(FocusLevel::deep1);
         engine->setCurrentDeepWorkTotal(420);
-        engine->setTimeToNextLevel(655);
+        engine->setTimeToNextLevel(2700 - 1925);
         engine->setCurrentSessionActivityBreakdown(
             {{AppCategory::coding, 1300}, {AppCategory::research, 480}, {AppCategory::communication, 145}});
         engine->setSessionLocation(QStringLiteral("Blue Bottle Coffee"), std::nullopt);

@@ -1,5 +1,6 @@
 // The update banner: a found version, the generic text, a copy that cannot install
-// itself, and a long version at the popover's width.
+// itself, a long version at the popover's width, an update on its way in (download,
+// installation, the restart coming) and a refused one.
 #include "ScreenRegistry.h"
 
 #include "platform/Scheduler.h"
@@ -80,6 +81,37 @@ void addUpdateScreens(ScreenList &screens)
             [b](ScreenContext &context) -> QWidget * {
                 return new UpdateBannerView(
                     updateStateForScreen(context, b.version, b.canInstall), [] {}, [] {});
+            },
+            QSize(kPopoverWidth, 0), 16);
+    }
+
+    using Step = UpdateProgress::Step;
+    struct News
+    {
+        const char *name;
+        std::optional<UpdateProgress> progress;
+        std::optional<UpdateRefusal> refusal;
+    };
+    const News news[] = {
+        {"banner-downloading", UpdateProgress{Step::downloading, QStringLiteral("1.4.2"), 187, 500}, {}},
+        {"banner-installing", UpdateProgress{Step::installing, QStringLiteral("1.4.2"), 500, 500}, {}},
+        {"banner-restarting", UpdateProgress{Step::restarting, QStringLiteral("1.4.2"), 0, 0}, {}},
+        {"banner-refused",
+         {},
+         UpdateRefusal{QStringLiteral("1.4.2"), QStringLiteral("The update's signature is not valid.")}},
+    };
+    for (const News &n : news) {
+        screens.add(
+            QStringLiteral("updates/%1").arg(QLatin1String(n.name)),
+            [n](ScreenContext &context) -> QWidget * {
+                UpdateNotificationManager *updates = updateStateForScreen(context, QStringLiteral("1.4.2"), true);
+                if (n.progress)
+                    updates->updaterProgress(*n.progress);
+                if (n.refusal)
+                    updates->updaterDidRefuseUpdate(n.refusal->version, n.refusal->reason);
+                QCoreApplication::processEvents();
+                return new UpdateBannerView(
+                    updates, [] {}, [] {});
             },
             QSize(kPopoverWidth, 0), 16);
     }

@@ -1,9 +1,10 @@
 #include "platform/linux/DesktopEntry.h"
 
+#include "platform/PrivateFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tamlo {
 
@@ -233,16 +234,10 @@ bool writeFileAtomically(const QString &path, const QByteArray &contents, QStrin
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("the folder ") + folder + QStringLiteral(" cannot be made"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(contents) != contents.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    // Every step checked: a full disk never leaves a short entry in place of a good one.
+    QString reason;
+    if (!replaceFileContents(path, contents, 0644, &reason))
         return fail(reason);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
     return true;
 }
 

@@ -8,10 +8,12 @@
 
 namespace tamlo {
 
-// The desktop's colour scheme from the XDG desktop portal's settings
-// ("org.freedesktop.appearance" "color-scheme": 0 no preference, 1 dark, 2 light),
-// read without waiting at construction and followed through SettingChanged. Without
-// a portal it stays noPreference.
+// The desktop's colour scheme and motion preference from the XDG desktop portal's
+// settings ("org.freedesktop.appearance" "color-scheme": 0 no preference, 1 dark,
+// 2 light; "reduced-motion": 1 reduced; and GNOME's "org.gnome.desktop.interface"
+// "enable-animations", which the portal passes on), read without waiting at
+// construction and followed through SettingChanged. Without a portal it stays
+// noPreference, with motion.
 class PortalDesktopAppearance final : public DesktopAppearance
 {
     Q_OBJECT
@@ -25,6 +27,7 @@ public:
     explicit PortalDesktopAppearance(QObject *parent = nullptr);
 
     ColorScheme colorScheme() const override { return m_scheme; }
+    bool reducesMotion() const override { return m_animationsOff || m_reducedMotion; }
 
     // The portal's value (in however many variants it comes) as a scheme.
     static ColorScheme schemeOf(const QVariant &value);
@@ -34,11 +37,17 @@ private slots:
     void onSettingChanged(const QDBusMessage &message);
 
 private:
+    void read(const QString &group, const QString &key);
+    void take(const QString &group, const QString &key, const QVariant &value);
     void setScheme(ColorScheme scheme);
+    void setMotion(bool animationsOff, bool reducedMotion);
 
     QDBusConnection m_bus;
     ColorScheme m_scheme = ColorScheme::noPreference;
-    bool m_changedBeforeRead = false;
+    bool m_animationsOff = false;
+    bool m_reducedMotion = false;
+    // Settings whose change came before the first read's answer, which is then stale.
+    QStringList m_changedBeforeRead;
 };
 
 } // namespace tamlo

@@ -2,7 +2,6 @@
 
 #include "platform/Log.h"
 
-#include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <xcb/res.h>
@@ -33,17 +32,6 @@ std::uint32_t internAtom(xcb_connection_t *connection, const char *name)
     const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name);
     Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(connection, cookie, nullptr)};
     return reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
-}
-
-QString executableOf(qint64 processId)
-{
-    if (processId <= 0)
-        return {};
-    QString target = QFileInfo(QStringLiteral("/proc/%1/exe").arg(processId)).symLinkTarget();
-    // A program replaced by an update while running.
-    if (target.endsWith(QLatin1StringView(" (deleted)")))
-        target.chop(10);
-    return QFileInfo(target).fileName();
 }
 
 } // namespace
@@ -230,7 +218,7 @@ std::optional<FrontmostApp> X11FrontmostAppSource::applicationOfWindow(std::uint
     if (wmClass.size() > 1)
         identity.wmClassClass = QString::fromLatin1(wmClass.value(1));
     const qint64 processId = processOfWindow(window);
-    identity.executable = executableOf(processId);
+    identity.executable = processExecutable(processId);
     return describe(m_index->resolve(identity), identity, processId);
 }
 

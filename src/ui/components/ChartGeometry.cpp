@@ -21,7 +21,8 @@ double distance(const QPointF &a, const QPointF &b)
 
 } // namespace
 
-std::vector<CubicSegment> catmullRomSegments(const std::vector<QPointF> &points, double alpha)
+std::vector<CubicSegment> catmullRomSegments(const std::vector<QPointF> &points, double alpha,
+                                             std::optional<CurveBounds> bounds)
 {
     std::vector<CubicSegment> segments;
     if (points.size() < 2)
@@ -50,25 +51,34 @@ std::vector<CubicSegment> catmullRomSegments(const std::vector<QPointF> &points,
             const double m = 3 * l23 * (l23 + l12);
             c2 = (p2 * b + p1 * (l23 * l23) - p3 * (l12 * l12)) / m;
         }
+        if (bounds) {
+            const auto inside = [&](QPointF &control) {
+                control.setY(std::clamp(control.y(), std::min(bounds->top, bounds->bottom),
+                                        std::max(bounds->top, bounds->bottom)));
+            };
+            inside(c1);
+            inside(c2);
+        }
         segments.push_back({c1, c2, p2});
     }
     return segments;
 }
 
-QPainterPath catmullRomPath(const std::vector<QPointF> &points, double alpha)
+QPainterPath catmullRomPath(const std::vector<QPointF> &points, double alpha, std::optional<CurveBounds> bounds)
 {
     QPainterPath path;
     if (points.empty())
         return path;
     path.moveTo(points.front());
-    for (const CubicSegment &segment : catmullRomSegments(points, alpha))
+    for (const CubicSegment &segment : catmullRomSegments(points, alpha, bounds))
         path.cubicTo(segment.control1, segment.control2, segment.end);
     return path;
 }
 
-QPainterPath catmullRomArea(const std::vector<QPointF> &points, double baselineY, double alpha)
+QPainterPath catmullRomArea(const std::vector<QPointF> &points, double baselineY, double alpha,
+                            std::optional<CurveBounds> bounds)
 {
-    QPainterPath area = catmullRomPath(points, alpha);
+    QPainterPath area = catmullRomPath(points, alpha, bounds);
     if (points.empty())
         return area;
     area.lineTo(points.back().x(), baselineY);

@@ -23,17 +23,31 @@ struct CubicSegment
     QPointF end;
 };
 
+// The heights a curve must stay within: a chart's plot, whose baseline a curve of
+// values that are never negative must not cross. A cubic piece lies within its
+// control points, so keeping those inside keeps the curve inside.
+struct CurveBounds
+{
+    double top = 0;
+    double bottom = 0;
+};
+
 // The Catmull-Rom spline through the points, as cubic pieces (one fewer than the
 // points). alpha 0.5 is the centripetal form: no cusps or loops, and a curve that
 // hugs flat runs, so a step in the data shows as a soft step rather than a wave.
-// The ends are clamped (the first and last points count twice).
-std::vector<CubicSegment> catmullRomSegments(const std::vector<QPointF> &points, double alpha = 0.5);
+// The ends are clamped (the first and last points count twice). With bounds, the
+// control points are kept within them (a flat run before a rise would otherwise dip
+// below it).
+std::vector<CubicSegment> catmullRomSegments(const std::vector<QPointF> &points, double alpha = 0.5,
+                                             std::optional<CurveBounds> bounds = std::nullopt);
 
 // The spline as a path; one point gives a path of just that point, none an empty path.
-QPainterPath catmullRomPath(const std::vector<QPointF> &points, double alpha = 0.5);
+QPainterPath catmullRomPath(const std::vector<QPointF> &points, double alpha = 0.5,
+                            std::optional<CurveBounds> bounds = std::nullopt);
 
 // The area between the spline and a horizontal baseline, closed along the baseline.
-QPainterPath catmullRomArea(const std::vector<QPointF> &points, double baselineY, double alpha = 0.5);
+QPainterPath catmullRomArea(const std::vector<QPointF> &points, double baselineY, double alpha = 0.5,
+                            std::optional<CurveBounds> bounds = std::nullopt);
 
 // A pen dash pattern for on and off lengths in pixels: Qt counts dashes in line widths.
 QList<qreal> dashPattern(double on, double off, double lineWidth);

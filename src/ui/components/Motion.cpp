@@ -1,5 +1,11 @@
 #include "ui/components/Motion.h"
 
+#include "platform/Clock.h"
+#include "platform/DesktopAppearance.h"
+#include "platform/Scheduler.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QPointF>
 #include <QWidget>
 
@@ -20,11 +26,6 @@ bool g_animationsEnabled = true;
 bool animationsEnabled()
 {
     return g_animationsEnabled;
-}
-
-void setAnimationsEnabled(bool enabled)
-{
-    g_animationsEnabled = enabled;
 }
 
 QEasingCurve easeInOut()
@@ -115,93 +116,247 @@ double Spring::settlingTime(double x0, double v0, double tolerance) const
     return lastOutside + dt;
 }
 
-SpringValue::SpringValue(double value, QObject *parent)
+// The frames of every motion: one repeating task on the motion scheduler while
+// anything moves, none while nothing does.
+class MotionFrames
+{
+public:
+    static MotionFrames &instance()
+    {
+        static MotionFrames frames;
+        return frames;
+    }
+
+    const Clock &clock() const { return *m_clock; }
+
+    void use(const Clock &clock, Scheduler &scheduler)
+    {
+        m_task.reset();
+        m_clock = &clock;
+        m_scheduler = &scheduler;
+        arm();
+    }
+
+    void add(AnimatedValue *value)
+    {
+        if (std::find(m_moving.begin(), m_moving.end(), value) == m_moving.end())
+            m_moving.push_back(value);
+        arm();
+    }
+
+    void remove(AnimatedValue *value)
+    {
+        std::erase(m_moving, value);
+        if (m_moving.empty())
+            m_task.reset();
+    }
+
+    int count() const { return int(m_moving.size()); }
+
+    void finishAll()
+    {
+        // A finished value leaves the list, and its listeners may start others.
+        while (!m_moving.empty())
+            m_moving.front()->finish();
+    }
+
+private:
+    void arm()
+    {
+        if (m_moving.empty() || m_task)
+            return;
+        m_task = m_scheduler->schedule(std::chrono::milliseconds(Motion::frameMs), true, nullptr, [this] { frame(); });
+    }
+
+    void frame()
+    {
+        const QDateTime now = m_clock->now();
+        // A step may end this motion or start and stop others.
+        const std::vector<AnimatedValue *> moving = m_moving;
+        for (AnimatedValue *value : moving) {
+            if (std::find(m_moving.begin(), m_moving.end(), value) != m_moving.end())
+                value->advance(now);
+        }
+    }
+
+    const Clock *m_clock = &Clock::system();
+    Scheduler *m_scheduler = &Scheduler::main();
+    std::vector<AnimatedValue *> m_moving;
+    std::unique_ptr<ScheduledTask> m_task;
+};
+
+namespace Motion {
+
+void setAnimationsEnabled(bool enabled)
+{
+    g_animationsEnabled = enabled;
+    if (!enabled)
+        MotionFrames::instance().finishAll();
+}
+
+void setClock(const Clock &clock, Scheduler &scheduler)
+{
+    MotionFrames::instance().use(clock, scheduler);
+}
+
+void useSystemClock()
+{
+    MotionFrames::instance().use(Clock::system(), Scheduler::main());
+}
+
+int movingCount()
+{
+    return MotionFrames::instance().count();
+}
+
+void followDesktop(DesktopAppearance &appearance)
+{
+    const auto follow = [&appearance] { setAnimationsEnabled(!appearance.reducesMotion()); };
+    QObject::connect(&appearance, &DesktopAppearance::reducedMotionChanged, &appearance, follow);
+    follow();
+}
+
+} // namespace Motion
+
+AnimatedValue::AnimatedValue(double value, QObject *parent)
     : QObject(parent)
     , m_value(value)
     , m_target(value)
 {
-    m_driver.setStartValue(0.0);
-    connect(&m_driver, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &seconds) { step(seconds.toDouble()); });
+    if (auto *widget = qobject_cast<QWidget *>(parent)) {
+        m_view = widget;
+        widget->installEventFilter(this);
+    }
 }
 
-bool SpringValue::isMoving() const
+AnimatedValue::~AnimatedValue()
 {
-    return m_driver.state() == QAbstractAnimation::Running;
+    MotionFrames::instance().remove(this);
 }
 
-void SpringValue::setValue(double value)
+void AnimatedValue::setView(QWidget *view)
 {
-    m_driver.stop();
+    if (view == m_view)
+        return;
+    if (m_view)
+        m_view->removeEventFilter(this);
+    m_view = view;
+    if (m_view)
+        m_view->installEventFilter(this);
+    if (m_moving && !canMove())
+        finish();
+}
+
+bool AnimatedValue::canMove() const
+{
+    if (!Motion::animationsEnabled())
+        return false;
+    if (!m_view)
+        return true;
+    return m_view->isVisible() && !m_view->window()->isMinimized();
+}
+
+void AnimatedValue::setValue(double value)
+{
+    stop();
     m_value = value;
     m_target = value;
     emit valueChanged(m_value);
 }
+
+void AnimatedValue::finish()
+{
+    if (m_moving)
+        setValue(m_target);
+}
+
+void AnimatedValue::start(double target, double seconds)
+{
+    if (!canMove() || seconds <= 0) {
+        setValue(target);
+        return;
+    }
+    m_target = target;
+    m_seconds = seconds;
+    m_elapsed = 0;
+    m_startedAt = MotionFrames::instance().clock().now();
+    m_moving = true;
+    MotionFrames::instance().add(this);
+}
+
+void AnimatedValue::stop()
+{
+    m_moving = false;
+    m_elapsed = 0;
+    MotionFrames::instance().remove(this);
+}
+
+void AnimatedValue::advance(const QDateTime &now)
+{
+    if (!canMove()) {
+        finish();
+        return;
+    }
+    m_elapsed = std::max(0.0, secondsBetween(m_startedAt, now));
+    if (m_elapsed >= m_seconds) {
+        setValue(m_target);
+        return;
+    }
+    m_value = positionAt(m_elapsed);
+    emit valueChanged(m_value);
+}
+
+bool AnimatedValue::eventFilter(QObject *watched, QEvent *event)
+{
+    // Off screen a motion has nothing to show: it takes its end.
+    if (watched == m_view && m_moving && event->type() == QEvent::Hide)
+        finish();
+    return QObject::eventFilter(watched, event);
+}
+
+SpringValue::SpringValue(double value, QObject *parent)
+    : AnimatedValue(value, parent)
+{}
 
 void SpringValue::animateTo(double target, Spring spring)
 {
-    if (!Motion::animationsEnabled()) {
+    if (target == this->target() && (isMoving() || value() == target))
+        return;
+    if (!canMove()) {
         setValue(target);
         return;
     }
-    const double velocity = isMoving() ? m_spring.velocity(m_elapsed, m_startDisplacement, m_startVelocity) : 0.0;
-    m_driver.stop();
+    const double velocity = isMoving() ? m_spring.velocity(elapsed(), m_startDisplacement, m_startVelocity) : 0.0;
     m_spring = spring;
-    m_target = target;
-    m_startDisplacement = m_value - target;
+    m_startDisplacement = value() - target;
     m_startVelocity = velocity;
-    m_elapsed = 0;
     const double scale = std::max(std::fabs(m_startDisplacement), 1.0);
-    const double seconds = m_spring.settlingTime(m_startDisplacement, m_startVelocity, scale * 0.001);
-    if (seconds <= 0) {
-        setValue(target);
-        return;
-    }
-    m_driver.setEndValue(seconds);
-    m_driver.setDuration(int(std::ceil(seconds * 1000)));
-    m_driver.start();
+    start(target, m_spring.settlingTime(m_startDisplacement, m_startVelocity, scale * 0.001));
 }
 
-void SpringValue::step(double seconds)
+double SpringValue::positionAt(double seconds) const
 {
-    m_elapsed = seconds;
-    const bool finished = seconds >= m_driver.endValue().toDouble();
-    m_value = finished ? m_target : m_target + m_spring.displacement(seconds, m_startDisplacement, m_startVelocity);
-    emit valueChanged(m_value);
+    return target() + m_spring.displacement(seconds, m_startDisplacement, m_startVelocity);
 }
 
 TweenValue::TweenValue(double value, QObject *parent)
-    : QObject(parent)
-    , m_value(value)
-    , m_target(value)
-{
-    connect(&m_driver, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_value = value.toDouble();
-        emit valueChanged(m_value);
-    });
-}
-
-void TweenValue::setValue(double value)
-{
-    m_driver.stop();
-    m_value = value;
-    m_target = value;
-    emit valueChanged(m_value);
-}
+    : AnimatedValue(value, parent)
+{}
 
 void TweenValue::animateTo(double target, int milliseconds, const QEasingCurve &curve)
 {
-    if (!Motion::animationsEnabled() || milliseconds <= 0) {
-        setValue(target);
+    // Already there, or on the way.
+    if (target == this->target() && (isMoving() || value() == target))
         return;
-    }
-    m_driver.stop();
-    m_target = target;
-    m_driver.setStartValue(m_value);
-    m_driver.setEndValue(target);
-    m_driver.setDuration(milliseconds);
-    m_driver.setEasingCurve(curve);
-    m_driver.start();
+    m_from = value();
+    m_curve = curve;
+    start(target, milliseconds / 1000.0);
+}
+
+double TweenValue::positionAt(double seconds) const
+{
+    const double progress = m_curve.valueForProgress(std::clamp(seconds / duration(), 0.0, 1.0));
+    return m_from + (target() - m_from) * progress;
 }
 
 FoldReveal::FoldReveal(QWidget *block, Spring spring, QObject *parent)
@@ -220,12 +375,13 @@ void FoldReveal::setOpen(bool open)
         return;
     m_open = open;
     // Only a column on screen moves; one not shown yet takes its state at once.
-    const QWidget *column = m_block ? m_block->parentWidget() : nullptr;
+    QWidget *column = m_block ? m_block->parentWidget() : nullptr;
     if (!column || !column->isVisible()) {
         m_reveal->setValue(open ? 1 : 0);
         return;
     }
     m_block->setVisible(true);
+    m_reveal->setView(column);
     m_reveal->animateTo(open ? 1 : 0, m_spring);
     apply(m_reveal->value());
 }
@@ -245,7 +401,9 @@ void FoldReveal::apply(double fraction)
     if (!m_block)
         return;
     fraction = std::clamp(fraction, 0.0, 1.0);
-    if (fraction >= 1) {
+    // Open, or closed and out of the layout: the block keeps the geometry its
+    // layout gives it.
+    if (fraction >= 1 || (fraction <= 0 && !m_open)) {
         m_block->setMaximumHeight(QWIDGETSIZE_MAX);
     } else {
         // The height the block takes at the width its column gives it.
@@ -255,6 +413,18 @@ void FoldReveal::apply(double fraction)
         m_block->setMaximumHeight(int(std::lround(fraction * std::max(full, 0))));
     }
     m_block->setVisible(m_open || fraction > 0);
+    // Faded only while it moves: an effect costs a redraw of its own.
+    const bool fading = m_fades && fraction < 1 && !m_block->isHidden();
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_block->graphicsEffect());
+    if (fading && !effect) {
+        effect = new QGraphicsOpacityEffect(m_block);
+        m_block->setGraphicsEffect(effect);
+    } else if (!fading && effect) {
+        m_block->setGraphicsEffect(nullptr);
+        effect = nullptr;
+    }
+    if (effect)
+        effect->setOpacity(fraction);
 }
 
 } // namespace tamlo

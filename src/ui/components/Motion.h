@@ -1,20 +1,38 @@
 #pragma once
 
+#include <QDateTime>
 #include <QEasingCurve>
 #include <QObject>
 #include <QPointer>
-#include <QVariantAnimation>
 
 class QWidget;
 
 namespace tamlo {
 
-// The curves and springs the views animate with, and one switch that turns all
-// of them into immediate changes (the screenshot program, tests).
+class Clock;
+class DesktopAppearance;
+class Scheduler;
+
+// The curves and springs the views animate with, the clock their frames come from,
+// and one switch that turns all of them into immediate changes (a desktop that asks
+// for less motion, the screenshot program, tests).
 namespace Motion {
 
 bool animationsEnabled();
+// Turning animations off ends every running motion at its end.
 void setAnimationsEnabled(bool enabled);
+
+// Animations off while the desktop asks for reduced motion, now and as it changes.
+void followDesktop(DesktopAppearance &appearance);
+
+// The time motions read and the scheduler their frames run on: the program's own
+// until a test hands in its fake clock and manual scheduler.
+void setClock(const Clock &clock, Scheduler &scheduler);
+void useSystemClock();
+// Milliseconds between two frames while something moves; none run while nothing does.
+inline constexpr int frameMs = 16;
+// Motions moving now, in every view.
+int movingCount();
 
 // The standard ease-in-out and ease-out curves.
 QEasingCurve easeInOut();
@@ -53,66 +71,102 @@ private:
     double m_dampingFraction;
 };
 
+// A number that moves to its targets frame by frame on the motion clock. It moves
+// only while its view is on screen: a change while the view is hidden, and one still
+// running when the view leaves the screen, takes its end at once. Its view is the
+// widget it belongs to (its parent) unless given another.
+class AnimatedValue : public QObject
+{
+    Q_OBJECT
+public:
+    ~AnimatedValue() override;
+
+    double value() const { return m_value; }
+    double target() const { return m_target; }
+    bool isMoving() const { return m_moving; }
+
+    // Jumps there without animating.
+    void setValue(double value);
+    // Ends a running motion at its target.
+    void finish();
+
+    void setView(QWidget *view);
+    // The view is on screen and animations are on: a change now moves.
+    bool canMove() const;
+
+signals:
+    void valueChanged(double value);
+
+protected:
+    explicit AnimatedValue(double value, QObject *parent);
+
+    // Starts moving to target over seconds; positionAt gives the way.
+    void start(double target, double seconds);
+    // Seconds since the motion started, as of the last frame.
+    double elapsed() const { return m_elapsed; }
+    // Seconds the running motion lasts.
+    double duration() const { return m_seconds; }
+    virtual double positionAt(double seconds) const = 0;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class MotionFrames;
+    void advance(const QDateTime &now);
+    void stop();
+
+    QPointer<QWidget> m_view;
+    bool m_ownView = false; // the view was given, not the parent
+    double m_value;
+    double m_target;
+    bool m_moving = false;
+    QDateTime m_startedAt;
+    double m_seconds = 0;
+    double m_elapsed = 0;
+};
+
 // A number that moves towards its targets on springs. A new target while moving
 // keeps the current velocity, so motions blend.
-class SpringValue : public QObject
+class SpringValue : public AnimatedValue
 {
     Q_OBJECT
 public:
     explicit SpringValue(double value = 0, QObject *parent = nullptr);
 
-    double value() const { return m_value; }
-    double target() const { return m_target; }
-    bool isMoving() const;
-
-    // Jumps there without animating.
-    void setValue(double value);
     // Moves there on the spring (or jumps when animations are off).
     void animateTo(double target, Spring spring);
 
-signals:
-    void valueChanged(double value);
+protected:
+    double positionAt(double seconds) const override;
 
 private:
-    void step(double seconds);
-
-    QVariantAnimation m_driver;
     Spring m_spring{0.55, 1.0};
-    double m_value;
-    double m_target;
     double m_startDisplacement = 0;
     double m_startVelocity = 0;
-    double m_elapsed = 0;
 };
 
 // A number that eases from where it is to a target over a fixed time.
-class TweenValue : public QObject
+class TweenValue : public AnimatedValue
 {
     Q_OBJECT
 public:
     explicit TweenValue(double value = 0, QObject *parent = nullptr);
 
-    double value() const { return m_value; }
-    double target() const { return m_target; }
-    bool isMoving() const { return m_driver.state() == QAbstractAnimation::Running; }
-
-    void setValue(double value);
     void animateTo(double target, int milliseconds, const QEasingCurve &curve);
 
-signals:
-    void valueChanged(double value);
+protected:
+    double positionAt(double seconds) const override;
 
 private:
-    QVariantAnimation m_driver;
-    double m_value;
-    double m_target;
+    QEasingCurve m_curve;
+    double m_from = 0;
 };
 
 // Folds a block of a column open or closed by its height on a spring. The block
 // stays in the layout while it moves, its height limited to the open share of its
 // full height; closed all the way it leaves the layout (and the screen reader's
-// view). It starts closed; a change while the column is not on screen (a view being
-// made) takes effect at once.
+// view), so what it holds stays until the closing fold ends. It starts closed; a
+// change while the column is not on screen (a view being made) takes effect at once.
 class FoldReveal : public QObject
 {
     Q_OBJECT
@@ -121,6 +175,8 @@ public:
 
     bool isOpen() const { return m_open; }
     void setOpen(bool open);
+    // The block also fades in and out with its fold.
+    void setFades(bool fades) { m_fades = fades; }
     // The open share now, 0 to 1.
     double fraction() const;
     bool isMoving() const;
@@ -132,6 +188,7 @@ private:
     Spring m_spring;
     SpringValue *m_reveal;
     bool m_open = false;
+    bool m_fades = false;
 };
 
 } // namespace tamlo

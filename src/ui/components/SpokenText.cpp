@@ -1,16 +1,13 @@
 #include "ui/components/SpokenText.h"
 
+#include "engine/TextFormatting.h"
+
 #include <QStringList>
 #include <QWidget>
 
 #include <cmath>
 
 namespace tamlo {
-
-QString spokenCount(long long count, const QString &one, const QString &many)
-{
-    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
-}
 
 QString spokenDuration(double seconds)
 {
@@ -20,11 +17,11 @@ QString spokenDuration(double seconds)
     const long long rest = total % 60;
     QStringList parts;
     if (hours > 0)
-        parts << spokenCount(hours, QStringLiteral("hour"), QStringLiteral("hours"));
+        parts << countText(hours, QStringLiteral("hour"), QStringLiteral("hours"));
     if (minutes > 0)
-        parts << spokenCount(minutes, QStringLiteral("minute"), QStringLiteral("minutes"));
+        parts << countText(minutes, QStringLiteral("minute"), QStringLiteral("minutes"));
     if (rest > 0 || parts.isEmpty())
-        parts << spokenCount(rest, QStringLiteral("second"), QStringLiteral("seconds"));
+        parts << countText(rest, QStringLiteral("second"), QStringLiteral("seconds"));
     return parts.join(QLatin1Char(' '));
 }
 

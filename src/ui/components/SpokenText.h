@@ -13,8 +13,6 @@ namespace tamlo {
 // Texts for screen readers: what the views show as "50m", "22:50" or "11a", said in
 // words ("50 minutes", "22 minutes 50 seconds", "11 a.m.").
 
-// "1 session", "2 sessions": a count and its noun, singular or plural.
-QString spokenCount(long long count, const QString &one, const QString &many);
 // Hours, minutes and seconds, leaving out the parts that are zero:
 // "1 hour 5 minutes", "50 minutes 20 seconds", "0 seconds".
 QString spokenDuration(double seconds);

@@ -112,7 +112,7 @@ QList<CategoryShare> categoryShareRows(const QMap<AppCategory, double> &percenta
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
     QList<CategoryShare> rows;
     for (const auto &[category, percent] : sorted.mid(0, kCategoryShareRows))
-        rows.append({category, rawValue(category) + QString::asprintf(" %.0f%%", percent)});
+        rows.append({category, rawValue(category) + QLatin1Char(' ') + formatPercent(percent)});
     return rows;
 }
 

@@ -47,7 +47,7 @@ QString initials(const QString &name)
 
 bool isLiveStatusFresh(const FriendLiveActivity &activity, const QDateTime &now)
 {
-    return secondsBetween(activity.updatedAt, now) <= kFreshLiveStatusSeconds;
+    return activity.isCurrent(now);
 }
 
 LiveStatusDot liveStatusDot(const std::optional<FriendLiveActivity> &activity, const QDateTime &now)

@@ -21,7 +21,7 @@
 namespace tamlo::friends {
 
 // A friend's live status counts as current for this long after its last update.
-inline constexpr double kFreshLiveStatusSeconds = 180;
+inline constexpr double kFreshLiveStatusSeconds = kLiveStatusFreshSeconds;
 // Friend codes have exactly this many characters.
 inline constexpr int kFriendCodeLength = 8;
 // Shown in place of a friend code that has not loaded.
@@ -50,7 +50,8 @@ LiveStatusDot liveStatusDot(const std::optional<FriendLiveActivity> &activity, c
 QString liveStatusWords(LiveStatusDot dot);
 
 // The line under a friend's name: the activity text while focusing in a category,
-// "Online" while focusing or idle, otherwise the friend's code. Freshness plays no part.
+// "Online" while focusing or idle, otherwise the friend's code. Callers pass the status as
+// of now (FriendLiveActivity::asOf), so a stale one reads as offline.
 struct StatusLine
 {
     enum class Kind { activity, online, friendCode };

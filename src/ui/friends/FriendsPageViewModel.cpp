@@ -1,6 +1,7 @@
 #include "ui/friends/FriendsPageViewModel.h"
 
 #include "engine/FocusEngineInterface.h"
+#include "engine/SessionFigures.h"
 #include "engine/TextFormatting.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
@@ -197,9 +198,10 @@ QList<FriendRowPresentation> FriendsPageViewModel::friendRows() const
         FriendRowPresentation row;
         row.profile = profile;
         row.initials = initials(profile.displayName);
+        // The status as every view shows it now (a stale one reads as offline).
         const auto found = m_friendActivities.constFind(profile.id);
         const std::optional<FriendLiveActivity> activity =
-            found == m_friendActivities.constEnd() ? std::nullopt : std::optional(*found);
+            found == m_friendActivities.constEnd() ? std::nullopt : std::optional(found->asOf(moment));
         row.dot = liveStatusDot(activity, moment);
         row.statusLine = friendStatusLine(profile, activity);
         if (profile.buildingStatus && !profile.buildingStatus->isEmpty())
@@ -283,7 +285,7 @@ std::optional<QDateTime> FriendsPageViewModel::ownJoinTime() const
 GroupFigures FriendsPageViewModel::groupFigures() const
 {
     const bool active = m_focusViewModel && m_focusViewModel->isSessionActive();
-    const double elapsed = m_focusViewModel ? m_focusViewModel->elapsedSeconds() : 0;
+    const double elapsed = m_focusViewModel ? runningSessionFigures(*m_focusViewModel).focusSeconds : 0;
     return friends::groupFigures(otherPresentParticipants(), m_friendActivities, active, elapsed, now());
 }
 
@@ -296,9 +298,12 @@ OwnMemberCard FriendsPageViewModel::ownMemberCard() const
 {
     OwnMemberCard card;
     const QDateTime moment = now();
+    std::optional<RunningSessionFigures> figures;
     if (m_focusViewModel) {
+        // The own session as every view shows it: its focus time, what it works in.
+        figures = runningSessionFigures(*m_focusViewModel);
         card.sessionActive = m_focusViewModel->isSessionActive();
-        card.clock = formatClockTime(m_focusViewModel->elapsedSeconds());
+        card.clock = formatClockTime(figures->focusSeconds);
         card.level = m_focusViewModel->focusLevel();
         if (!m_focusViewModel->currentSessionActivityBreakdown().isEmpty())
             card.shares = categoryShareRows(m_focusViewModel->categoryPercentages());
@@ -306,7 +311,11 @@ OwnMemberCard FriendsPageViewModel::ownMemberCard() const
     } else {
         card.clock = formatClockTime(0);
     }
-    if (m_appTracker) {
+    if (figures && figures->subject.application) {
+        card.appCategory = figures->subject.category ? rawValue(*figures->subject.category) : QString();
+        card.appName =
+            figures->subject.application->isEmpty() ? QStringLiteral("Unknown") : *figures->subject.application;
+    } else if (m_appTracker) {
         if (const std::optional<TrackedApp> app = m_appTracker->currentApp()) {
             card.appCategory = rawValue(app->category);
             card.appName = app->name.isEmpty() ? QStringLiteral("Unknown") : app->name;
@@ -382,7 +391,7 @@ void FriendsPageViewModel::addFriend()
     const std::optional<QString> code = friendCodeToSend(m_friendCodeInput);
     if (!code || !m_friendService)
         return;
-    m_friendService->sendRequest(*code, [self = QPointer(this)](std::optional<SendFriendRequestResponse> reply) {
+    m_friendService->sendRequest(*code, [self = QPointer(this)](const std::optional<SendFriendRequestResponse> &reply) {
         if (self)
             self->showAddFriendResult(reply);
     });

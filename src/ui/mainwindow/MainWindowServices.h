@@ -25,24 +25,30 @@ class Clock;
 class InsightCache;
 class LocationCaptureServiceInterface;
 class Scheduler;
+class SocialAccountInterface;
 class UrlOpener;
 class UserDefaults;
 
 // Everything the main window's faces and pages are made with. The program's part is
-// the same for every show; the rest is handed to each show. Any QObject may be
-// absent (or go away while a page shows it): pages check before they use one.
-// Pages take what they need from here; a page that needs another service adds it
-// here and in the composition root (src/app/Application.cpp).
+// the same for every show; the rest is handed to each show. The clock and the
+// scheduler are required. Every other member is optional: null (or an empty
+// function) means the feature is absent, and the page shows its state without it;
+// nothing stands in for it. QObjects are held by QPointer because they may go away
+// while a page shows them. Pages take what they need from here; a page that needs
+// another service adds it here and in the composition root (src/app/Application.cpp).
 struct MainWindowServices
 {
     // --- The program's, the same for every show
-    const Clock *clock = nullptr;
-    Scheduler *scheduler = nullptr;
+    const Clock &clock;
+    Scheduler &scheduler;
     UserDefaults *defaults = nullptr;
     QPointer<AuthManagerInterface> authManager;
     QPointer<OnboardingManager> onboardingManager;
     // The AI texts the popover wrote, which the Insights page reads; null: none.
     InsightCache *insightCache = nullptr;
+    // The signed-in account as the social services read it, which tells the person
+    // among a session's participants; null: nobody is recognised.
+    const SocialAccountInterface *socialAccount = nullptr;
     // The person's place overrides, one store for the program.
     QPointer<UserPlaceOverrideStore> placeOverrides;
     // The update state and banner; absent until the program has an updater.

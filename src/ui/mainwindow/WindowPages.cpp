@@ -1,8 +1,5 @@
 #include "ui/mainwindow/WindowPages.h"
 
-#include "platform/Clock.h"
-#include "platform/Scheduler.h"
-#include "social/SocialAccountInterface.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/SystemClipboard.h"
@@ -17,8 +14,6 @@
 #include "ui/mainwindow/dashboard/FriendsPanelRules.h"
 #include "ui/mainwindow/insights/InsightsWindowView.h"
 
-#include "platform/Clock.h"
-#include "platform/Scheduler.h"
 #include "ui/onboarding/OnboardingContainerView.h"
 #include "ui/settings/SettingsView.h"
 
@@ -38,16 +33,9 @@ QWidget *comingPage(WindowTab tab, QWidget *parent)
 // The Friends page, made with the window's social services, engine and tracker.
 QWidget *friendsPage(const MainWindowServices &services, QWidget *parent)
 {
-    static SharedAuthManagerAccount account;
-    FriendsPageViewModel::Services page{*services.friendService,
-                                        services.groupSessionService,
-                                        services.activityService,
-                                        services.focusViewModel,
-                                        &account,
-                                        systemClipboard(),
-                                        services.clock ? *services.clock : Clock::system(),
-                                        services.scheduler ? *services.scheduler : Scheduler::main(),
-                                        services.appTracker};
+    FriendsPageViewModel::Services page{*services.friendService, services.groupSessionService, services.activityService,
+                                        services.focusViewModel, services.socialAccount,       systemClipboard(),
+                                        services.clock,          services.scheduler,           services.appTracker};
     return new FriendsManagementView(page, parent);
 }
 
@@ -58,8 +46,8 @@ QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainW
     switch (tab) {
     case WindowTab::dashboard: {
         DashboardServices dashboard;
-        dashboard.clock = services.clock ? services.clock : &Clock::system();
-        dashboard.scheduler = services.scheduler ? services.scheduler : &Scheduler::main();
+        dashboard.clock = &services.clock;
+        dashboard.scheduler = &services.scheduler;
         dashboard.focusViewModel = services.focusViewModel;
         dashboard.appTracker = services.appTracker;
         dashboard.friendService = services.friendService;
@@ -80,9 +68,9 @@ QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainW
         return new AnalyticsView(AnalyticsServices{services.clock, services.focusViewModel}, parent);
     case WindowTab::insights:
         return new InsightsWindowView(
-            new InsightsWindowModel({services.clock ? *services.clock : Clock::system(), services.insightCache,
-                                     services.onboardingManager, isLocalMode(services.authManager)},
-                                    services.focusViewModel),
+            new InsightsWindowModel(
+                {services.clock, services.insightCache, services.onboardingManager, isLocalMode(services.authManager)},
+                services.focusViewModel),
             parent);
     case WindowTab::friends:
         if (!services.friendService) {
@@ -104,9 +92,9 @@ QWidget *makeOnboardingFace(const MainWindowServices &services, QWidget *parent)
 {
     const QPointer<OnboardingManager> onboarding = services.onboardingManager;
     return new OnboardingContainerView(
-        OnboardingServices{services.scheduler ? *services.scheduler : Scheduler::main(), services.urlOpener,
-                           services.authManager.data(), services.extensionServer.data(),
-                           services.locationCaptureService, services.extensionStoreUrl},
+        OnboardingServices{services.scheduler, services.urlOpener, services.authManager.data(),
+                           services.extensionServer.data(), services.locationCaptureService,
+                           services.extensionStoreUrl},
         [onboarding] {
             if (onboarding)
                 onboarding->setHasCompletedOnboarding(true);

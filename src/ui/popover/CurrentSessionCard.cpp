@@ -1,6 +1,7 @@
 #include "ui/popover/CurrentSessionCard.h"
 
 #include "engine/FocusEngineInterface.h"
+#include "engine/SessionFigures.h"
 #include "engine/TextFormatting.h"
 #include "tracking/AppTrackerInterface.h"
 #include "ui/components/ColorDot.h"
@@ -11,13 +12,15 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/popover/SessionCardRules.h"
-#include "ui/popover/SessionWidgets.h"
+#include "ui/shared/SessionCardRules.h"
+#include "ui/shared/SessionWidgets.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tamlo {
 
@@ -39,14 +42,14 @@ LevelProgressBar::LevelProgressBar(QWidget *parent)
     setAccessibleName(QStringLiteral("Level progress"));
     // A keyboard stop: a screen reader reads its figures in words.
     StatusStop::attach(this, 4, false);
-    setLevel(FocusLevel::idle);
+    setProgress(FocusLevel::idle, 0);
 }
 
-void LevelProgressBar::setLevel(FocusLevel level)
+void LevelProgressBar::setProgress(FocusLevel level, double progress)
 {
     m_level = level;
-    setAccessibleDescriptionIfChanged(this, displayName(level) + QStringLiteral(", ") +
-                                                percentText(levelProgressFraction(level) * 100));
+    m_progress = std::clamp(progress, 0.0, 1.0);
+    setAccessibleDescriptionIfChanged(this, displayName(level) + QStringLiteral(", ") + formatPercent(m_progress * 100));
     update();
 }
 
@@ -58,7 +61,7 @@ void LevelProgressBar::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(track, 4, 4);
     painter.fillPath(shape, withOpacity(SystemColors::gray(), 0.2));
-    const double width = track.width() * levelProgressFraction(m_level);
+    const double width = track.width() * m_progress;
     if (width <= 0)
         return;
     QPainterPath fill;
@@ -105,7 +108,8 @@ CurrentSessionCard::CurrentSessionCard(FocusEngineInterface *viewModel, AppTrack
     appRow->setContentsMargins(0, 0, 0, 0);
     appRow->setSpacing(4);
     appRow->addWidget(m_category);
-    appRow->addWidget(new TextLabel(QStringLiteral("in"), systemFont(13), SystemColors::secondaryLabel(), m_appPart));
+    m_in = new TextLabel(QStringLiteral("in"), systemFont(13), SystemColors::secondaryLabel(), m_appPart);
+    appRow->addWidget(m_in);
     m_app->setElided();
     appRow->addWidget(m_app, 1);
     auto *placeRow = new QHBoxLayout(m_placePart);
@@ -148,19 +152,19 @@ CurrentSessionCard::CurrentSessionCard(FocusEngineInterface *viewModel, AppTrack
     outlookRow->setSpacing(4);
     outlookRow->addWidget(m_outlookSymbol, 0, Qt::AlignVCenter);
     outlookRow->addWidget(m_outlookCaption);
+    m_outlookText->setAccessibleDescription(QStringLiteral("Time to the next level"));
     outlookRow->addWidget(m_outlookText);
     outlookRow->addStretch(1);
     column->addWidget(m_outlook);
 
     if (viewModel) {
-        for (auto signal : {&FocusEngineInterface::elapsedSecondsChanged, &FocusEngineInterface::focusLevelChanged,
-                            &FocusEngineInterface::currentSessionActivityBreakdownChanged,
-                            &FocusEngineInterface::timeToNextLevelChanged,
-                            &FocusEngineInterface::sessionLocationDisplayStringChanged})
+        for (auto signal :
+             {&FocusEngineInterface::activeSecondsChanged, &FocusEngineInterface::elapsedSecondsChanged,
+              &FocusEngineInterface::focusLevelChanged, &FocusEngineInterface::currentSessionActivityBreakdownChanged,
+              &FocusEngineInterface::timeToNextLevelChanged, &FocusEngineInterface::effectiveDisplayNameChanged,
+              &FocusEngineInterface::sessionLocationDisplayStringChanged})
             connect(viewModel, signal, m_queued, &QueuedRefresh::request);
     }
-    if (appTracker)
-        connect(appTracker, &AppTrackerInterface::currentAppChanged, m_queued, &QueuedRefresh::request);
     refresh();
 }
 
@@ -169,18 +173,20 @@ void CurrentSessionCard::refresh()
     const FocusEngineInterface *engine = m_viewModel;
     if (!engine)
         return;
-    const FocusLevel level = engine->focusLevel();
+    const RunningSessionFigures figures = runningSessionFigures(*engine);
+    const FocusLevel level = figures.level;
 
-    setTextIfChanged(m_elapsed, formatElapsedTime(engine->elapsedSeconds()));
+    setTextIfChanged(m_elapsed, formatElapsedTime(figures.focusSeconds));
 
-    const std::optional<CurrentActivity> activity =
-        currentActivity(m_appTracker ? m_appTracker->currentApp() : std::nullopt);
+    const std::optional<CurrentActivity> activity = currentActivity(figures.subject);
     m_appPart->setVisible(activity.has_value());
     if (activity) {
+        m_category->setVisible(!activity->category.isEmpty());
+        m_in->setVisible(!activity->category.isEmpty());
         setTextIfChanged(m_category, activity->category);
         setTextIfChanged(m_app, activity->app);
     }
-    const std::optional<QString> place = engine->sessionLocationDisplayString();
+    const std::optional<QString> place = figures.place;
     m_placePart->setVisible(place.has_value());
     if (place)
         setTextIfChanged(m_place, *place);
@@ -189,18 +195,17 @@ void CurrentSessionCard::refresh()
         m_level = level;
         m_levelName->setText(displayName(level));
         m_levelName->setColor(focusLevelColor(level));
-        m_bar->setLevel(level);
         update();
     }
+    m_bar->setProgress(level, figures.levelProgress);
 
-    const QMap<AppCategory, double> breakdown = engine->currentSessionActivityBreakdown();
-    m_activity->setVisible(!breakdown.isEmpty());
-    const std::vector<ActivityRow> rows = activityRows(breakdown, engine->categoryPercentages());
-    while (m_rows.size() > rows.size()) {
+    m_activity->setVisible(!engine->currentSessionActivityBreakdown().isEmpty());
+    const QList<RunningCategory> &rows = figures.categories;
+    while (m_rows.size() > size_t(rows.size())) {
         delete m_rows.back().row;
         m_rows.pop_back();
     }
-    while (m_rows.size() < rows.size()) {
+    while (m_rows.size() < size_t(rows.size())) {
         ActivityRowWidgets widgets;
         widgets.row = new QWidget(m_activity);
         auto *line = new QHBoxLayout(widgets.row);
@@ -220,15 +225,16 @@ void CurrentSessionCard::refresh()
         m_activityRows->addWidget(widgets.row);
         m_rows.push_back(widgets);
     }
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t i = 0; i < m_rows.size(); ++i) {
         const ActivityRowWidgets &widgets = m_rows[i];
-        widgets.dot->setColor(toQColor(color(rows[i].category)));
-        setTextIfChanged(widgets.name, rawValue(rows[i].category));
-        setTextIfChanged(widgets.share, percentText(rows[i].share));
-        setTextIfChanged(widgets.seconds, formatElapsedTime(rows[i].seconds));
+        const RunningCategory &row = rows.at(qsizetype(i));
+        widgets.dot->setColor(toQColor(color(row.category)));
+        setTextIfChanged(widgets.name, rawValue(row.category));
+        setTextIfChanged(widgets.share, formatPercent(row.share));
+        setTextIfChanged(widgets.seconds, formatElapsedTime(row.seconds));
     }
 
-    const std::optional<double> next = engine->timeToNextLevel();
+    const std::optional<double> next = figures.secondsToNextLevel;
     switch (sessionOutlook(next, level)) {
     case SessionOutlook::none:
         m_outlook->hide();

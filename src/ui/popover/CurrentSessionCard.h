@@ -18,7 +18,8 @@ class FocusEngineInterface;
 class SymbolIcon;
 class TextLabel;
 
-// The level bar: a gray track with the level's gradient filled to its share.
+// The level bar: a gray track with the level's gradient filled to the session's
+// progress (levelProgress: a quarter per level, growing toward the next).
 class LevelProgressBar : public QWidget
 {
     Q_OBJECT
@@ -26,18 +27,20 @@ public:
     explicit LevelProgressBar(QWidget *parent = nullptr);
 
     FocusLevel level() const { return m_level; }
-    void setLevel(FocusLevel level);
+    double progress() const { return m_progress; }
+    void setProgress(FocusLevel level, double progress);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     FocusLevel m_level = FocusLevel::idle;
+    double m_progress = 0;
 };
 
-// The running session as it develops: the elapsed time, what and where, the level
-// with its bar, the time per category and what comes next. It follows the engine and
-// the tracker, redrawing once per burst of their changes.
+// The running session as it develops, as every view shows it (engine/SessionFigures.h):
+// its focus time, what and where, the level with its bar, the time per category and
+// what comes next. It follows the engine, redrawing once per burst of its changes.
 class CurrentSessionCard : public QWidget
 {
     Q_OBJECT
@@ -77,6 +80,7 @@ private:
     TextLabel *m_elapsed;
     QWidget *m_appPart;
     TextLabel *m_category;
+    TextLabel *m_in = nullptr;
     TextLabel *m_app;
     QWidget *m_placePart;
     TextLabel *m_place;

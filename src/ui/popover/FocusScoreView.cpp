@@ -1,7 +1,7 @@
 #include "ui/popover/FocusScoreView.h"
 
 #include "engine/FocusScore.h"
-#include "ui/popover/CompactFocusScore.h"
+#include "ui/shared/CompactFocusScore.h"
 
 #include <QVBoxLayout>
 

@@ -4,8 +4,8 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/popover/InsightCards.h"
 #include "ui/popover/InsightsProgressSection.h"
+#include "ui/shared/InsightCards.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -179,7 +179,7 @@ QSize InsightsPage::sizeHint() const
 void InsightsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_model->loadInsightsOnce();
+    m_model->loadInsights();
     refreshProgress();
 }
 

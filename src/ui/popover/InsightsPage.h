@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/popover/InsightCards.h"
 #include "ui/popover/InsightsPageModel.h"
 #include "ui/popover/InsightsProgressSection.h"
+#include "ui/shared/InsightCards.h"
 
 #include <QList>
 #include <QPointer>

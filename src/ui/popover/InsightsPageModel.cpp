@@ -78,17 +78,24 @@ ProgressData InsightsPageModel::progress() const
 // ---------------------------------------------------------------------------------
 // The one-time load
 
-void InsightsPageModel::loadInsightsOnce()
+void InsightsPageModel::loadInsights()
 {
-    if (m_hasLoadedInsights)
+    const QDate today = m_clock.now().toLocalTime().date();
+    if (!m_hasLoadedInsights || m_loadedDay != today) {
+        if (!m_localMode) {
+            m_cachedLookingAhead = lookingAheadInsight();
+            m_cachedObservedPatterns = observedPatterns();
+            generateWeeklyInsights();
+        }
+        m_hasLoadedInsights = true;
+        m_loadedDay = today;
+        emit changed();
         return;
-    if (!m_localMode) {
-        m_cachedLookingAhead = lookingAheadInsight();
-        m_cachedObservedPatterns = observedPatterns();
-        generateWeeklyInsights();
     }
-    m_hasLoadedInsights = true;
-    emit changed();
+    if (!m_localMode && m_weeklyRunFailed && !m_isGeneratingWeeklyInsights) {
+        generateWeeklyInsights();
+        emit changed();
+    }
 }
 
 std::optional<BehavioralInsight> InsightsPageModel::lookingAheadInsight()
@@ -173,6 +180,7 @@ void InsightsPageModel::generateWeeklyInsights()
     if (!generator)
         return;
     m_isGeneratingWeeklyInsights = true;
+    m_weeklyRunFailed = false;
     const QPointer<InsightsPageModel> self(this);
     generator->generateWeeklyHeadlines(sessionsOfLastSevenDays(sessions, m_clock.now()), {},
                                        [self](const WeeklyHeadlines &headlines) {
@@ -188,7 +196,8 @@ void InsightsPageModel::applyWeeklyInsights(const WeeklyHeadlines &headlines)
     m_cachedWeeklyInsights = headlines.insights;
     // An empty run that reached nobody is not the week's answer: the cache keeps
     // nothing and the next load asks again.
-    if (m_cache && !m_cache->saveWeeklyStructuredInsights(headlines))
+    m_weeklyRunFailed = m_cache && !m_cache->saveWeeklyStructuredInsights(headlines);
+    if (m_weeklyRunFailed)
         TAMLO_DEBUG(QStringLiteral("⚠️ [Insights] The week's insights were not stored"));
     emit changed();
 }

@@ -3,8 +3,8 @@
 #include "engine/FocusSession.h"
 #include "insights/AIInsightEngineInterface.h"
 #include "insights/StructuredInsight.h"
-#include "ui/popover/InsightsPageRules.h"
 #include "ui/popover/InsightsProgress.h"
+#include "ui/shared/InsightsPageRules.h"
 
 #include <QDateTime>
 #include <QList>
@@ -32,11 +32,13 @@ int activeDayCount(const QList<FocusSession> &sessions);
 QList<FocusSession> sessionsOfLastSevenDays(const QList<FocusSession> &sessions, const QDateTime &now);
 
 // The Insights page's state and loading, without widgets. It lives as long as the
-// popover: the first time the page comes on screen it takes the looking-ahead text,
-// the observed patterns and the week's insights from the insight cache, or asks its
-// engine (made when first needed and kept) to write them, and stores what comes back
-// in the cache. "ClearAndRegenerateInsights" regenerates the week's insights, at most
-// once every two seconds. Every completion returns through the main thread's queue
+// popover, which lives as long as the sign-in: the first time the page comes on
+// screen each day it takes the looking-ahead text, the observed patterns and the
+// week's insights from the insight cache (which keeps them per day and per week), or
+// asks its engine (made when first needed and kept) to write them, and stores what
+// comes back in the cache; a week's run that reached nobody is asked again the next
+// time the page comes on screen. "ClearAndRegenerateInsights" regenerates the week's
+// insights, at most once every two seconds. Every completion returns through the main thread's queue
 // and is bound to this object: a reply for a page that is gone changes nothing.
 // Main thread.
 class InsightsPageModel : public QObject
@@ -79,8 +81,10 @@ public:
     // The progress figures of the history as it is now.
     ProgressData progress() const;
 
-    // Each time the page comes on screen; does its work once.
-    void loadInsightsOnce();
+    // Each time the page comes on screen: loads on the first time and on a new
+    // calendar day (a new week begins on one), and asks for the week's insights again
+    // after a run that reached nobody; otherwise does nothing.
+    void loadInsights();
     // "ClearAndRegenerateInsights": the looking-ahead text goes for good, the week's
     // list is read or generated again. Ignored within two seconds of the last one.
     void regenerateInsights();
@@ -114,7 +118,9 @@ private:
     bool m_isRegeneratingInsights = false;
     QSet<QUuid> m_expandedInsightIDs;
     bool m_hasLoadedInsights = false;
+    QDate m_loadedDay; // the local calendar day of the last load
     bool m_isGeneratingWeeklyInsights = false;
+    bool m_weeklyRunFailed = false; // the last run stored nothing
     std::unique_ptr<ScheduledTask> m_cooldown;
     std::unique_ptr<AIInsightEngineInterface> m_engine; // last: released first
 };

@@ -1,5 +1,6 @@
 #include "ui/popover/InsightsProgress.h"
 
+#include "engine/TextFormatting.h"
 #include "platform/CalendarWeek.h"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ bool isIncrease(const PeriodComparison &comparison)
 
 QString changeText(const PeriodComparison &comparison)
 {
-    return QString::asprintf("%+.0f%%", changePercent(comparison));
+    return formatSignedPercent(changePercent(comparison));
 }
 
 BarFractions barFractions(const PeriodComparison &comparison)

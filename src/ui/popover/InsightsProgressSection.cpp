@@ -6,7 +6,7 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/popover/InsightCards.h"
+#include "ui/shared/InsightCards.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace tamlo {
@@ -85,8 +86,12 @@ void LoginView::follow()
     const LoginPresentation shown = presentation();
     m_button->setLoading(shown.showsSpinner);
     m_errorText = shown.errorText.value_or(QString());
-    m_error->setToolTip(m_errorText);
+    // The text comes from outside (the callback, the backend): the tooltip shows it as
+    // it is, never as markup, and screen readers get it plain.
+    m_error->setToolTip(m_errorText.isEmpty() ? QString()
+                                              : Qt::convertFromPlainText(m_errorText, Qt::WhiteSpaceNormal));
     m_error->setAccessibleName(m_errorText);
+    m_error->setAccessibleDescription(m_errorText);
     m_errorArea->setVisible(shown.errorText.has_value());
     placeError();
 }

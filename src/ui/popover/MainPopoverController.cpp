@@ -1,6 +1,7 @@
 #include "ui/popover/MainPopoverController.h"
 
 #include "engine/FocusEngineInterface.h"
+#include "engine/SessionFigures.h"
 #include "insights/NotificationManager.h"
 #include "platform/Clock.h"
 #include "platform/LocationSettings.h"
@@ -141,9 +142,12 @@ std::optional<TodaysSummaryFigures> MainPopoverController::todaysFigures()
     LiveFocus live;
     live.totalFocusTime = summary->totalFocusTime;
     if (m_viewModel) {
-        live.isSessionActive = m_viewModel->isSessionActive();
-        live.isInDeepFocus = m_viewModel->isInDeepFocus();
-        live.currentDeepWorkTotal = m_viewModel->currentDeepWorkTotal();
+        // The running session's deep work as it will be saved, so the figure does
+        // not jump when the session ends.
+        const std::optional<double> deep = runningDeepWorkSeconds(*m_viewModel);
+        live.isSessionActive = runningSessionFigures(*m_viewModel).exists;
+        live.isInDeepFocus = deep.has_value();
+        live.currentDeepWorkTotal = deep.value_or(0);
     }
     return todaysSummaryFigures(todaysHistory(), live);
 }
@@ -199,13 +203,8 @@ void MainPopoverController::appear()
     refreshDailySummary();
     m_focusScoreService.setViewModel(m_viewModel);
     m_focusScoreService.calculateYesterdayScore();
-    if (m_viewModel) {
-        m_viewModel->setOnSessionEnd(
-            [notificationManager = m_notificationManager, viewModel = m_viewModel,
-             scoreService = QPointer<FocusScoreService>(&m_focusScoreService)](const FocusSession &session) {
-                handleSessionEnd(notificationManager, viewModel, scoreService, session);
-            });
-    }
+    if (m_viewModel)
+        installSessionEndHandler(*m_viewModel, m_notificationManager, &m_focusScoreService);
     // A pending suggestion is kept.
     if (m_notificationManager && m_viewModel && !m_notificationManager->currentExperiment()) {
         if (std::optional<ExperimentSuggestion> suggestion =
@@ -232,6 +231,17 @@ void MainPopoverController::timerTick()
     if (m_notificationManager && m_viewModel)
         m_notificationManager->checkGentleReminder(*m_viewModel);
     emit timeUpdated();
+}
+
+void MainPopoverController::installSessionEndHandler(FocusEngineInterface &engine,
+                                                     NotificationManager *notificationManager,
+                                                     FocusScoreService *scoreService)
+{
+    engine.setOnSessionEnd([notificationManager = QPointer<NotificationManager>(notificationManager),
+                            viewModel = QPointer<FocusEngineInterface>(&engine),
+                            scoreService = QPointer<FocusScoreService>(scoreService)](const FocusSession &session) {
+        handleSessionEnd(notificationManager, viewModel, scoreService, session);
+    });
 }
 
 void MainPopoverController::handleSessionEnd(const QPointer<NotificationManager> &notificationManager,

@@ -10,8 +10,8 @@
 #include "ui/popover/MainPopoverRules.h"
 #include "ui/popover/PopoverPlaceSource.h"
 #include "ui/popover/PopoverTab.h"
-#include "ui/popover/SessionExpansion.h"
-#include "ui/popover/TodayRules.h"
+#include "ui/shared/SessionExpansion.h"
+#include "ui/shared/TodayRules.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -111,6 +111,14 @@ public:
     // The Insights page's regeneration, run on "ClearAndRegenerateInsights"; nothing
     // until that page exists.
     void setRegenerateInsights(std::function<void()> regenerate) { m_regenerateInsights = std::move(regenerate); }
+
+    // Installs the engine's session-end handler: the in-app banners and the experiment
+    // suggestion for each finished session, and yesterday's score of scoreService when
+    // there is one. The program installs it at launch (before any popover exists, so
+    // no session ends unannounced), and each appearance of the popover again with its
+    // own score service.
+    static void installSessionEndHandler(FocusEngineInterface &engine, NotificationManager *notificationManager,
+                                         FocusScoreService *scoreService = nullptr);
 
     // The handler the engine calls with each finished session; it holds everything
     // weakly and does nothing once the banner manager or the engine is gone.

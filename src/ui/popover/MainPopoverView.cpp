@@ -2,6 +2,7 @@
 
 #include "engine/FocusEngineInterface.h"
 #include "insights/NotificationManager.h"
+#include "ui/components/CrossFade.h"
 #include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
 #include "ui/components/RoundedPanel.h"
@@ -9,6 +10,7 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
+#include "ui/components/UpdateBannerSlot.h"
 #include "ui/popover/InsightNotificationView.h"
 #include "ui/popover/LiveFocusCard.h"
 #include "ui/popover/TodayPage.h"
@@ -23,6 +25,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tamlo {
@@ -31,6 +34,8 @@ namespace {
 
 constexpr int kSidePadding = 20;
 constexpr int kScrollToTopMs = 300;
+constexpr int kPageFadeMs = 300;
+constexpr int kTabHighlightMs = 150;
 constexpr int kPageTopPadding = 12;
 
 // A tab of the bar: its symbol and raw value, tinted and backed while selected.
@@ -40,12 +45,19 @@ public:
     TabButton(Tab tab, QWidget *parent)
         : PlainButton(parent)
         , m_tab(tab)
+        , m_highlight(new TweenValue(0, this))
     {
         setCheckable(true);
         readAsPageTab(this);
         setAccessibleName(tabButtonAccessibleName(tab));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        // The highlight eases out to the newly selected tab.
+        connect(m_highlight, &TweenValue::valueChanged, this, qOverload<>(&QWidget::update));
+        connect(this, &QAbstractButton::toggled, this,
+                [this](bool on) { m_highlight->animateTo(on ? 1 : 0, kTabHighlightMs, Motion::easeOut()); });
     }
+
+    const TweenValue &highlight() const { return *m_highlight; }
 
     QSize sizeHint() const override
     {
@@ -61,13 +73,15 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        const bool selected = isChecked();
-        if (selected) {
+        const double highlight = std::clamp(m_highlight->value(), 0.0, 1.0);
+        if (highlight > 0) {
             QPainterPath shape;
             shape.addRoundedRect(QRectF(rect()), 8, 8);
-            painter.fillPath(shape, withOpacity(Theme::accent(), 0.15));
+            painter.fillPath(shape, withOpacity(Theme::accent(), 0.15 * highlight));
         }
-        const QColor tint = selected ? Theme::accentSoft() : Theme::textSecondary();
+        const QColor tint = highlight >= 1   ? Theme::accentSoft()
+                            : highlight <= 0 ? Theme::textSecondary()
+                                             : blend(Theme::textSecondary(), Theme::accentSoft(), highlight);
         const double box = symbolBoxSize(10);
         paintSymbol(painter, QRectF(10, (height() - box) / 2, box, box), tabSymbol(m_tab), 10, tint);
         painter.setPen(tint);
@@ -79,6 +93,7 @@ protected:
 
 private:
     Tab m_tab;
+    TweenValue *m_highlight; // 0 plain, 1 selected
 };
 
 // The gear and the window button: a 24 by 24 symbol, clickable over the whole square.
@@ -219,6 +234,7 @@ MainPopoverView::MainPopoverView(MainPopoverController::Services services, Focus
 
     connect(m_scroll, &TweenValue::valueChanged, this,
             [this](double value) { m_pager->verticalScrollBar()->setValue(int(std::lround(value))); });
+    m_pageFade = new CrossFade(m_pager->viewport(), kPageFadeMs, Motion::easeInOut());
 
     MainPopoverController *controller = m_controller;
     connect(controller, &MainPopoverController::selectedTabChanged, this, &MainPopoverView::followTab);
@@ -312,6 +328,24 @@ void MainPopoverView::setUpdateBanner(QWidget *banner)
     m_bannerSlot->setVisible(banner && !banner->isHidden());
 }
 
+void MainPopoverView::setUpdateBannerSource(UpdateBannerSource *source)
+{
+    delete m_bannerMotion;
+    m_bannerMotion = nullptr;
+    if (!source)
+        return;
+    m_bannerMotion = new UpdateBannerSlot(source, QMargins(0, 0, 0, 4), this);
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    column->insertWidget(column->indexOf(m_bannerSlot) + 1, m_bannerMotion);
+}
+
+QWidget *MainPopoverView::updateBanner() const
+{
+    if (m_updateBanner)
+        return m_updateBanner;
+    return m_bannerMotion ? m_bannerMotion->banner() : nullptr;
+}
+
 void MainPopoverView::setTodaysSummarySection(QWidget *section)
 {
     QLayout *box = m_summarySlot->layout();
@@ -351,8 +385,17 @@ void MainPopoverView::followTab()
     for (size_t i = 0; i < m_tabButtons.size(); ++i)
         m_tabButtons[i]->setChecked(highlighted == tabBarTabs()[i]);
     const int shown = pageIndex(pageForTab(selected));
+    // The page that leaves fades out as the new one fades in (on screen only).
+    QWidget *leaving = nullptr;
+    for (QWidget *page : m_pages) {
+        if (page->isVisible() && page != m_pages[size_t(shown)])
+            leaving = page;
+    }
+    const bool fades = m_pageFade->capture(leaving);
     for (size_t i = 0; i < m_pages.size(); ++i)
         m_pages[i]->setVisible(int(i) == shown);
+    if (fades)
+        m_pageFade->start(m_pages[size_t(shown)]);
     followExtras();
     // Back on Focus, the page scrolls to its top.
     if (selected == Tab::focus) {
@@ -360,6 +403,22 @@ void MainPopoverView::followTab()
         m_scroll->animateTo(0, kScrollToTopMs, Motion::easeInOut());
     }
     followScrollLock();
+}
+
+double MainPopoverView::tabHighlight(Tab tab) const
+{
+    const auto *button = static_cast<const TabButton *>(tabButton(tab));
+    return button ? button->highlight().value() : 0;
+}
+
+bool MainPopoverView::isFadingPages() const
+{
+    return m_pageFade->isFading();
+}
+
+double MainPopoverView::pageFadeProgress() const
+{
+    return m_pageFade->progress();
 }
 
 void MainPopoverView::followFocusState()

@@ -13,10 +13,13 @@ class QVBoxLayout;
 
 namespace tamlo {
 
+class CrossFade;
 class InsightNotificationView;
 class LiveFocusCard;
 class PlainButton;
 class TweenValue;
+class UpdateBannerSlot;
+class UpdateBannerSource;
 
 // The popover shown under the tray flame while someone is signed in, 360 by 420:
 // the header (tab bar, settings and "Open Dashboard" buttons), the update banner's
@@ -48,7 +51,12 @@ public:
     // not hidden (its host hides it without an update or once dismissed); the
     // popover takes ownership. Null empties the slot.
     void setUpdateBanner(QWidget *banner);
-    QWidget *updateBanner() const { return m_updateBanner; }
+    // The update banner that the source shows and hides, moving in from the top and
+    // fading in on a spring and leaving the same way.
+    void setUpdateBannerSource(UpdateBannerSource *source);
+    // The banner shown now (also while it moves out), if any.
+    QWidget *updateBanner() const;
+    UpdateBannerSlot *updateBannerSlot() const { return m_bannerMotion; }
     // Today's summary section under the live card (shown while the summary exists).
     void setTodaysSummarySection(QWidget *section);
     // The page shown for a tab column (today or insights); the popover takes ownership.
@@ -62,6 +70,11 @@ public:
     PlainButton *dashboardButton() const { return m_dashboardButton; }
     InsightNotificationView *insightToast() const { return m_toast; }
     QScrollArea *pager() const { return m_pager; }
+    // How far a tab's highlight has come in, 0 to 1.
+    double tabHighlight(Tab tab) const;
+    // The pages cross-fade after a tab change: 0 at its start, 1 when done.
+    bool isFadingPages() const;
+    double pageFadeProgress() const;
 
 signals:
     // The gear: the application opens its settings.
@@ -92,6 +105,7 @@ private:
     PlainButton *m_dashboardButton = nullptr;
     QWidget *m_bannerSlot = nullptr;
     QPointer<QWidget> m_updateBanner;
+    UpdateBannerSlot *m_bannerMotion = nullptr;
     QWidget *m_toastSlot = nullptr;
     QPointer<InsightNotificationView> m_toast;
     QUuid m_toastId;
@@ -104,6 +118,7 @@ private:
     QWidget *m_summarySlot = nullptr;
     std::array<QWidget *, 3> m_pages{};
     TweenValue *m_scroll = nullptr;
+    CrossFade *m_pageFade = nullptr;
 };
 
 } // namespace tamlo

@@ -1,6 +1,7 @@
 #include "ui/popover/TodayPage.h"
 
 #include "engine/FocusEngineInterface.h"
+#include "engine/SessionFigures.h"
 #include "engine/TextFormatting.h"
 #include "ui/components/ColorDot.h"
 #include "ui/components/SectionHeader.h"
@@ -10,8 +11,8 @@
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 #include "ui/popover/MainPopoverController.h"
-#include "ui/popover/SessionWidgets.h"
 #include "ui/popover/TodaysSummaryStatsCard.h"
+#include "ui/shared/SessionWidgets.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -51,8 +52,8 @@ QWidget *columnDivider(QWidget *parent)
 QWidget *sessionRow(const FocusSession &session)
 {
     auto *row = new QWidget;
-    const QString range = sessionTimeRange(session.startTime, session.endTime);
-    const QString duration = formatDuration(session.activeDuration);
+    const QString range = formatTimeRange(session.startTime, session.endTime);
+    const QString duration = formatDuration(sessionFocusSeconds(session));
     const QString title = sessionRowTitle(session);
     row->setAccessibleName(title);
     row->setAccessibleDescription(range + QStringLiteral(", ") + duration);

@@ -1,14 +1,15 @@
 #include "ui/popover/TodaysSessionsCard.h"
 
+#include "ui/components/Motion.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/popover/CollapsibleSessionCard.h"
 #include "ui/popover/CurrentSessionCard.h"
-#include "ui/popover/SessionCardRules.h"
-#include "ui/popover/SessionExpansion.h"
-#include "ui/popover/SessionWidgets.h"
+#include "ui/shared/CollapsibleSessionCard.h"
+#include "ui/shared/SessionCardRules.h"
+#include "ui/shared/SessionExpansion.h"
+#include "ui/shared/SessionWidgets.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -20,6 +21,7 @@ namespace tamlo {
 namespace {
 
 constexpr int kInset = 16;
+constexpr Spring kFoldSpring{0.45, 0.88};
 
 FoldHeader::Look sectionLook(const QColor &symbolColor)
 {
@@ -60,9 +62,10 @@ TodaysSessionsCard::TodaysSessionsCard(FocusEngineInterface *viewModel, AppTrack
     , m_completedSection(new QWidget(m_body))
     , m_completedHeader(
           new FoldHeader(completedSessionsTitle(0), sectionLook(SystemColors::green()), m_completedSection))
-    , m_list(new QWidget(m_completedSection))
+    , m_listBlock(new QWidget(m_completedSection))
+    , m_list(new QWidget(m_listBlock))
     , m_listLayout(column(m_list, kInset, 8, kInset, 0, 8))
-    , m_viewAll(new RowButton(m_completedSection))
+    , m_viewAll(new RowButton(m_listBlock))
     , m_viewAllText(new TextLabel(QString(), systemFont(12, FontWeight::medium), SystemColors::blue(), m_viewAll))
     , m_empty(new TextLabel(QStringLiteral("No sessions yet today"), systemFont(13), SystemColors::secondaryLabel(),
                             m_body))
@@ -88,7 +91,9 @@ TodaysSessionsCard::TodaysSessionsCard(FocusEngineInterface *viewModel, AppTrack
     QVBoxLayout *completed = column(m_completedSection);
     m_completedHeader->layout()->setContentsMargins(kInset, 0, kInset, 0);
     completed->addWidget(m_completedHeader);
-    completed->addWidget(m_list);
+    QVBoxLayout *listed = column(m_listBlock);
+    listed->addWidget(m_list);
+    completed->addWidget(m_listBlock);
     auto *viewAllRow = new QHBoxLayout(m_viewAll);
     viewAllRow->setContentsMargins(kInset, 4, kInset, 0);
     viewAllRow->setSpacing(8);
@@ -97,7 +102,7 @@ TodaysSessionsCard::TodaysSessionsCard(FocusEngineInterface *viewModel, AppTrack
                           Qt::AlignVCenter);
     viewAllRow->addStretch(1);
     m_viewAll->setFocusRingRadius(4);
-    completed->addWidget(m_viewAll);
+    listed->addWidget(m_viewAll);
     body->addWidget(m_completedSection);
 
     // A box of its own, so its padding goes with it when hidden.
@@ -105,6 +110,17 @@ TodaysSessionsCard::TodaysSessionsCard(FocusEngineInterface *viewModel, AppTrack
     auto *emptyBox = new QWidget(m_body);
     column(emptyBox, 0, 20, 0, 20)->addWidget(m_empty);
     body->addWidget(emptyBox);
+
+    // Each fold fades and moves in from the top on a spring; it starts open.
+    const auto fold = [this](QWidget *block) {
+        auto *reveal = new FoldReveal(block, kFoldSpring, this);
+        reveal->setFades(true);
+        reveal->setOpen(true);
+        return reveal;
+    };
+    m_bodyFold = fold(m_body);
+    m_currentFold = fold(m_currentBox);
+    m_listFold = fold(m_listBlock);
 
     const auto toggle = [this](FoldHeader *header) {
         connect(header, &QAbstractButton::clicked, this, [this, header] {
@@ -130,19 +146,18 @@ void TodaysSessionsCard::follow()
 {
     const qsizetype count = m_sessions.size();
     const TodaysSessionsBody shown = todaysSessionsBody(m_isSessionActive, count);
-    m_body->setVisible(m_cardHeader->isExpanded());
+    m_bodyFold->setOpen(m_cardHeader->isExpanded());
     m_currentSection->setVisible(shown.currentSession);
-    m_currentBox->setVisible(m_currentHeader->isExpanded());
+    m_currentFold->setOpen(m_currentHeader->isExpanded());
     m_completedSection->setVisible(shown.completedSessions);
     m_empty->parentWidget()->setVisible(shown.emptyText);
 
     const QString title = completedSessionsTitle(count);
     if (m_completedHeader->title() != title)
         m_completedHeader->setTitle(title);
-    const bool listed = m_completedHeader->isExpanded();
-    m_list->setVisible(listed);
+    m_listFold->setOpen(m_completedHeader->isExpanded());
     const std::optional<QString> viewAll = viewAllText(count);
-    m_viewAll->setVisible(listed && viewAll.has_value());
+    m_viewAll->setVisible(viewAll.has_value());
     if (viewAll && m_viewAllText->text() != *viewAll) {
         m_viewAllText->setText(*viewAll);
         m_viewAll->setAccessibleName(*viewAll);

@@ -16,6 +16,7 @@ class CollapsibleSessionCard;
 class CurrentSessionCard;
 class FocusEngineInterface;
 class FoldHeader;
+class FoldReveal;
 class RowButton;
 class SessionExpansion;
 class TextLabel;
@@ -44,6 +45,10 @@ public:
     TextLabel *viewAllLabel() const { return m_viewAllText; }
     TextLabel *emptyText() const { return m_empty; }
     QWidget *body() const { return m_body; }
+    // The folds of the card's body, the running session's card and the list.
+    FoldReveal *bodyFold() const { return m_bodyFold; }
+    FoldReveal *currentFold() const { return m_currentFold; }
+    FoldReveal *listFold() const { return m_listFold; }
 
 signals:
     // "View All N Sessions" was pressed.
@@ -68,12 +73,16 @@ private:
     CurrentSessionCard *m_currentCard;
     QWidget *m_completedSection;
     FoldHeader *m_completedHeader;
+    QWidget *m_listBlock; // the list and its link, folding together
     QWidget *m_list;
     QVBoxLayout *m_listLayout;
     QList<CollapsibleSessionCard *> m_cards;
     RowButton *m_viewAll;
     TextLabel *m_viewAllText;
     TextLabel *m_empty;
+    FoldReveal *m_bodyFold;
+    FoldReveal *m_currentFold;
+    FoldReveal *m_listFold;
 };
 
 } // namespace tamlo

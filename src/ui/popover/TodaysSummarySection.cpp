@@ -2,9 +2,9 @@
 
 #include "engine/FocusEngineInterface.h"
 #include "ui/popover/MainPopoverController.h"
-#include "ui/popover/SessionWidgets.h"
 #include "ui/popover/TodaysSessionsCard.h"
 #include "ui/popover/TodaysSummaryStatsCard.h"
+#include "ui/shared/SessionWidgets.h"
 
 #include <QVBoxLayout>
 

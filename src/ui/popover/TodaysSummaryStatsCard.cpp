@@ -7,7 +7,7 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/popover/SessionWidgets.h"
+#include "ui/shared/SessionWidgets.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -208,6 +208,12 @@ void TodaysSummaryStatsCard::setExpanded(bool expanded)
     m_chevron->setSymbol(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
     m_summaryRow->setAccessibleDescription(expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
     m_fold->setOpen(expanded);
+}
+
+void TodaysSummaryStatsCard::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    setExpanded(false);
 }
 
 void TodaysSummaryStatsCard::setFigures(const TodaysSummaryFigures &figures)

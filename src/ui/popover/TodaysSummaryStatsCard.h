@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/popover/TodayRules.h"
+#include "ui/shared/TodayRules.h"
 
 #include <QWidget>
 
@@ -65,6 +65,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Leaving the screen (the Focus page left, the popover closed) folds the card, so
+    // it enters the view folded every time.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     bool m_expanded = false;

@@ -92,7 +92,8 @@ SettingsAlert deletionResultAlert(const AccountDeletionResult<QDateTime> &result
     return {QStringLiteral("Account Deletion Scheduled"),
             QStringLiteral("Your account will be permanently deleted on ") +
                 deletionDateText(std::get<QDateTime>(result), locale) +
-                QStringLiteral(".\n\nYou can cancel this request anytime before then in Settings."),
+                // Tamlo has no way to take the request back; what follows is the sign-out.
+                QStringLiteral(".\n\nYou will be signed out when you close this message."),
             SettingsAlert::Style::informational, true};
 }
 

@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tamlo {
@@ -205,6 +206,31 @@ UpdateBannerContent updateBannerContent(const UpdateStatus &status, bool canInst
     return {updateBannerText(status), canInstallUpdates};
 }
 
+UpdateBannerContent updateBannerContent(const UpdateStatus &status, bool canInstallUpdates,
+                                        const std::optional<UpdateProgress> &progress,
+                                        const std::optional<UpdateRefusal> &refusal)
+{
+    if (progress) {
+        const QString name = QStringLiteral("Tamlo ") + progress->version;
+        switch (progress->step) {
+        case UpdateProgress::Step::downloading:
+            return {progress->total > 0
+                        ? QStringLiteral("Downloading %1… %2%")
+                              .arg(name)
+                              .arg(std::clamp<qint64>(progress->received * 100 / progress->total, 0, 100))
+                        : QStringLiteral("Downloading %1…").arg(name),
+                    false};
+        case UpdateProgress::Step::installing:
+            return {QStringLiteral("Checking and installing %1…").arg(name), false};
+        case UpdateProgress::Step::restarting:
+            return {name + QStringLiteral(" is installed. Tamlo restarts in a moment."), false};
+        }
+    }
+    if (refusal)
+        return {QStringLiteral("Tamlo %1 was not installed: %2").arg(refusal->version, refusal->reason), false};
+    return updateBannerContent(status, canInstallUpdates);
+}
+
 UpdateBannerView::UpdateBannerView(UpdateNotificationManager *updateManager, std::function<void()> onInstall,
                                    std::function<void()> onDismiss, QWidget *parent)
     : QWidget(parent)
@@ -237,6 +263,7 @@ UpdateBannerView::UpdateBannerView(UpdateNotificationManager *updateManager, std
         connect(m_updateManager, &UpdateNotificationManager::updateStatusChanged, this, &UpdateBannerView::refresh);
         connect(m_updateManager, &UpdateNotificationManager::installAvailabilityChanged, this,
                 &UpdateBannerView::refresh);
+        connect(m_updateManager, &UpdateNotificationManager::bannerNewsChanged, this, &UpdateBannerView::refresh);
     }
     refresh();
 }
@@ -246,7 +273,8 @@ UpdateBannerView::~UpdateBannerView() = default;
 void UpdateBannerView::refresh()
 {
     m_content = m_updateManager
-                    ? updateBannerContent(m_updateManager->updateStatus(), m_updateManager->canInstallUpdates())
+                    ? updateBannerContent(m_updateManager->updateStatus(), m_updateManager->canInstallUpdates(),
+                                          m_updateManager->installProgress(), m_updateManager->refusedUpdate())
                     : updateBannerContent(UpdateStatus::unknown(), false);
     static_cast<WrappedText *>(m_text)->setText(m_content.text);
     m_installButton->setVisible(m_content.offersInstall);

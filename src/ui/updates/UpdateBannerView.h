@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 
@@ -28,6 +29,13 @@ struct UpdateBannerContent
     friend bool operator==(const UpdateBannerContent &, const UpdateBannerContent &) = default;
 };
 UpdateBannerContent updateBannerContent(const UpdateStatus &status, bool canInstallUpdates);
+// The same, first for an update on its way in ("Downloading Tamlo 1.4.2… 37%",
+// "Checking and installing Tamlo 1.4.2…", "Tamlo 1.4.2 is installed. Tamlo restarts
+// in a moment.") and then for a refused one ("Tamlo 1.4.2 was not installed: …"),
+// none of which offers "Restart to update".
+UpdateBannerContent updateBannerContent(const UpdateStatus &status, bool canInstallUpdates,
+                                        const std::optional<UpdateProgress> &progress,
+                                        const std::optional<UpdateRefusal> &refusal);
 
 // The one-line strip that tells the person a new version is ready: a green dot,
 // the text, "Restart to update" and a close button on a rounded surface with a

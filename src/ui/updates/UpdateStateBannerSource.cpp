@@ -13,6 +13,8 @@ UpdateStateBannerSource::UpdateStateBannerSource(UpdateNotificationManager *mana
         return;
     connect(manager, &UpdateNotificationManager::hasAvailableUpdateChanged, this,
             &UpdateBannerSource::hasAvailableUpdateChanged);
+    connect(manager, &UpdateNotificationManager::bannerNewsChanged, this,
+            &UpdateBannerSource::hasAvailableUpdateChanged);
     connect(manager, &UpdateNotificationManager::bannerDismissedThisSessionChanged, this,
             &UpdateBannerSource::bannerDismissedThisSessionChanged);
 }
@@ -21,7 +23,8 @@ UpdateStateBannerSource::~UpdateStateBannerSource() = default;
 
 bool UpdateStateBannerSource::hasAvailableUpdate() const
 {
-    return m_manager && m_manager->hasAvailableUpdate();
+    // The slot shows the banner for all its news: also an update on its way in or refused.
+    return m_manager && m_manager->hasBannerNews();
 }
 
 bool UpdateStateBannerSource::bannerDismissedThisSession() const

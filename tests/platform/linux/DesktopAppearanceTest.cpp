@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
 
 using namespace tamlo;
 using namespace tamlo::test;
@@ -18,20 +19,30 @@ using Scheme = DesktopAppearance::ColorScheme;
 namespace {
 
 // The portal's Settings as far as the program uses it: Read answers a variant
-// within a variant, as the portal does.
-class PortalSettingsStandIn : public QObject
+// within a variant, as the portal does, and an error for a setting it does not know.
+class PortalSettingsStandIn final : public QDBusVirtualObject
 {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
-    uint colorScheme = 1;
+    QVariantMap settings{{"org.freedesktop.appearance/color-scheme", 1u}};
     QStringList reads;
 
-public slots:
-    QDBusVariant Read(const QString &group, const QString &key)
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
-        reads << group + '/' + key;
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(colorScheme)));
+        if (message.interface() != "org.freedesktop.portal.Settings" || message.member() != "Read" ||
+            message.arguments().size() != 2)
+            return false;
+        const QString key = message.arguments()[0].toString() + '/' + message.arguments()[1].toString();
+        reads << key;
+        const QVariant value = settings.value(key);
+        if (!value.isValid()) {
+            connection.send(
+                message.createErrorReply("org.freedesktop.portal.Error.NotFound", "Requested setting not found"));
+        } else {
+            connection.send(
+                message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(value))))));
+        }
+        return true;
     }
 };
 
@@ -56,8 +67,7 @@ protected:
 
     void offerPortal()
     {
-        ASSERT_TRUE(
-            services->registerObject("/org/freedesktop/portal/desktop", &portal, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(services->registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
         ASSERT_TRUE(services->registerService("org.freedesktop.portal.Desktop"));
     }
 
@@ -67,7 +77,7 @@ protected:
         QObject::connect(appearance.get(), &DesktopAppearance::colorSchemeChanged, [this] { ++changes; });
     }
 
-    void settingChanged(const QString &group, const QString &key, uint value)
+    void settingChanged(const QString &group, const QString &key, const QVariant &value)
     {
         QDBusMessage message = QDBusMessage::createSignal("/org/freedesktop/portal/desktop",
                                                           "org.freedesktop.portal.Settings", "SettingChanged");
@@ -90,18 +100,44 @@ TEST_F(DesktopAppearanceTest, TheSchemeIsReadWithoutWaitingAndFollowed)
     makeAppearance();
     EXPECT_EQ(appearance->colorScheme(), Scheme::noPreference); // the answer comes later
     ASSERT_TRUE(spinUntil([&] { return appearance->colorScheme() == Scheme::dark; }));
-    EXPECT_EQ(portal.reads, QStringList{"org.freedesktop.appearance/color-scheme"});
+    ASSERT_TRUE(spinUntil([&] { return portal.reads.size() == 3; }));
+    EXPECT_TRUE(portal.reads.contains("org.freedesktop.appearance/color-scheme"));
     EXPECT_EQ(changes, 1);
 
     // The person switches their desktop to light; other settings change nothing.
-    settingChanged("org.freedesktop.appearance", "accent-color", 2);
-    settingChanged("org.gnome.desktop.interface", "color-scheme", 2);
-    settingChanged("org.freedesktop.appearance", "color-scheme", 2);
+    settingChanged("org.freedesktop.appearance", "accent-color", 2u);
+    settingChanged("org.gnome.desktop.interface", "color-scheme", 2u);
+    settingChanged("org.freedesktop.appearance", "color-scheme", 2u);
     ASSERT_TRUE(spinUntil([&] { return appearance->colorScheme() == Scheme::light; }));
     EXPECT_EQ(changes, 2);
-    settingChanged("org.freedesktop.appearance", "color-scheme", 0);
+    settingChanged("org.freedesktop.appearance", "color-scheme", 0u);
     ASSERT_TRUE(spinUntil([&] { return appearance->colorScheme() == Scheme::noPreference; }));
     EXPECT_EQ(changes, 3);
+}
+
+// GNOME's switch for animations (passed on by the portal) and the portal's own
+// reduced-motion setting: either asks for less motion.
+TEST_F(DesktopAppearanceTest, AnimationsOffOrReducedMotionAreReadAndFollowed)
+{
+    portal.settings["org.gnome.desktop.interface/enable-animations"] = false;
+    offerPortal();
+    int motionChanges = 0;
+    makeAppearance();
+    QObject::connect(appearance.get(), &DesktopAppearance::reducedMotionChanged, [&] { ++motionChanges; });
+    EXPECT_FALSE(appearance->reducesMotion()); // the answer comes later
+    ASSERT_TRUE(spinUntil([&] { return appearance->reducesMotion(); }));
+    EXPECT_TRUE(portal.reads.contains("org.gnome.desktop.interface/enable-animations"));
+    EXPECT_TRUE(portal.reads.contains("org.freedesktop.appearance/reduced-motion"));
+    EXPECT_EQ(motionChanges, 1);
+
+    settingChanged("org.gnome.desktop.interface", "enable-animations", true);
+    ASSERT_TRUE(spinUntil([&] { return !appearance->reducesMotion(); }));
+    settingChanged("org.freedesktop.appearance", "reduced-motion", 1u);
+    ASSERT_TRUE(spinUntil([&] { return appearance->reducesMotion(); }));
+    settingChanged("org.freedesktop.appearance", "reduced-motion", 0u);
+    ASSERT_TRUE(spinUntil([&] { return !appearance->reducesMotion(); }));
+    EXPECT_EQ(motionChanges, 4);
+    EXPECT_EQ(changes, 1); // the colour scheme only from its own read
 }
 
 TEST_F(DesktopAppearanceTest, WithoutAPortalThereIsNoPreference)
@@ -109,6 +145,7 @@ TEST_F(DesktopAppearanceTest, WithoutAPortalThereIsNoPreference)
     makeAppearance();
     spinUntil([] { return false; }, 500);
     EXPECT_EQ(appearance->colorScheme(), Scheme::noPreference);
+    EXPECT_FALSE(appearance->reducesMotion());
     EXPECT_EQ(changes, 0);
 }
 
@@ -132,5 +169,3 @@ TEST(DesktopAppearance, ThePortalsValuesAsSchemes)
     for (const auto &row : rows)
         EXPECT_EQ(PortalDesktopAppearance::schemeOf(row.value), row.scheme) << row.label;
 }
-
-#include "DesktopAppearanceTest.moc"

@@ -120,7 +120,9 @@ protected:
         const bool started = client->waitForStarted(10000);
         clients.push_back(std::move(client));
         // Mapped once KWin lists a window of that class.
-        return started && spinUntil([&] { return runScript(activation(appId, false)); }, 20000);
+        // A Wayland client on a busy machine (the whole suite runs at once) can take
+        // a while to map.
+        return started && spinUntil([&] { return runScript(activation(appId, false)); }, 60000);
     }
 
     // A script of the test's own: activates the window of that class (or only

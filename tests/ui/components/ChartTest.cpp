@@ -269,3 +269,23 @@ TEST(ChartPainting, TooltipCardCastsItsShadowWhereverItMoves)
         EXPECT_EQ(qAlpha(image.pixel(int(left) + 100, 25)), 0) << left;
     }
 }
+
+// A day series of zeros around a few values (fifty minutes over a week): the curve
+// through them keeps within its bounds, never dipping below the baseline (or rising
+// above the plot), and still passes through every point.
+TEST(ChartGeometry, BoundedCurvesNeverCrossTheBaseline)
+{
+    // Pixels: the baseline (0 hours) at y 200, the plot's top at 20.
+    const std::vector<QPointF> days = {{0, 200}, {30, 200}, {60, 60}, {90, 200}, {120, 200}, {150, 20}, {180, 200}};
+    const CurveBounds plot{20, 200};
+    const QRectF unbounded = catmullRomPath(days).boundingRect();
+    ASSERT_GT(unbounded.bottom(), 200 + 0.5) << "the fault: a flat run before a rise dips below zero";
+
+    const QPainterPath curve = catmullRomPath(days, 0.5, plot);
+    EXPECT_LE(curve.boundingRect().bottom(), 200 + 1e-9);
+    EXPECT_GE(curve.boundingRect().top(), 20 - 1e-9);
+    const std::vector<CubicSegment> segments = catmullRomSegments(days, 0.5, plot);
+    for (size_t i = 0; i < segments.size(); ++i)
+        EXPECT_EQ(segments[i].end, days[i + 1]);
+    EXPECT_LE(catmullRomArea(days, 200, 0.5, plot).boundingRect().bottom(), 200 + 1e-9);
+}

@@ -1,5 +1,8 @@
 #include "ui/components/Motion.h"
 
+#include "FakeDesktopAppearance.h"
+#include "MotionClock.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -126,4 +129,89 @@ TEST(Motion, AFoldMovesOnlyOnScreenAndAClosedBlockLeavesTheLayout)
     fold.setOpen(true);
     EXPECT_TRUE(block->isVisibleTo(&column));
     EXPECT_EQ(block->maximumHeight(), QWIDGETSIZE_MAX);
+}
+
+// Frames come from the injected clock: a motion goes its way as time passes, lands
+// exactly on its target, and no frame runs once nothing moves.
+TEST(Motion, ValuesMoveOnTheInjectedClockAndStopWhenThere)
+{
+    test::MotionClock motion;
+    TweenValue tween(0);
+    tween.animateTo(100, 300, QEasingCurve(QEasingCurve::Linear));
+    EXPECT_TRUE(tween.isMoving());
+    EXPECT_EQ(Motion::movingCount(), 1);
+    EXPECT_EQ(motion.pendingFrames(), 1);
+    motion.advance(0.15);
+    EXPECT_NEAR(tween.value(), 50, 4);
+    motion.advance(0.2);
+    EXPECT_EQ(tween.value(), 100);
+    EXPECT_FALSE(tween.isMoving());
+
+    SpringValue spring(0);
+    spring.animateTo(10, Spring(0.4, 0.8));
+    motion.advance(0.1);
+    EXPECT_GT(spring.value(), 0);
+    EXPECT_LT(spring.value(), 10);
+    motion.advance(3);
+    EXPECT_EQ(spring.value(), 10);
+    EXPECT_EQ(Motion::movingCount(), 0);
+    EXPECT_EQ(motion.pendingFrames(), 0);
+}
+
+// A motion belongs to its view's screen time: started while the view is hidden it
+// takes its end at once; running when the view leaves the screen, it ends there.
+TEST(Motion, AValueMovesOnlyWhileItsViewIsOnScreen)
+{
+    test::MotionClock motion;
+    QWidget view;
+    TweenValue tween(0, &view);
+    tween.animateTo(1, 300, Motion::easeOut());
+    EXPECT_FALSE(tween.isMoving());
+    EXPECT_EQ(tween.value(), 1);
+
+    view.show();
+    tween.animateTo(0, 300, Motion::easeOut());
+    EXPECT_TRUE(tween.isMoving());
+    motion.advance(0.1);
+    EXPECT_GT(tween.value(), 0);
+    view.hide();
+    EXPECT_FALSE(tween.isMoving());
+    EXPECT_EQ(tween.value(), 0);
+    EXPECT_EQ(motion.pendingFrames(), 0);
+
+    // A view given in place of the parent.
+    QWidget other;
+    other.show();
+    SpringValue spring(0);
+    spring.setView(&other);
+    spring.animateTo(5, Spring(0.4, 0.8));
+    EXPECT_TRUE(spring.isMoving());
+    other.hide();
+    EXPECT_EQ(spring.value(), 5);
+}
+
+// The desktop turning animations off ends what runs and makes every later change
+// immediate; turning them on again brings motion back.
+TEST(Motion, TheDesktopsReducedMotionTurnsAnimationsOff)
+{
+    test::MotionClock motion;
+    test::FakeDesktopAppearance desktop;
+    Motion::followDesktop(desktop);
+    EXPECT_TRUE(Motion::animationsEnabled());
+    TweenValue tween(0);
+    tween.animateTo(1, 300, Motion::easeOut());
+    EXPECT_TRUE(tween.isMoving());
+
+    desktop.setReducesMotion(true);
+    EXPECT_FALSE(Motion::animationsEnabled());
+    EXPECT_FALSE(tween.isMoving());
+    EXPECT_EQ(tween.value(), 1);
+    tween.animateTo(0, 300, Motion::easeOut());
+    EXPECT_EQ(tween.value(), 0);
+    EXPECT_EQ(motion.pendingFrames(), 0);
+
+    desktop.setReducesMotion(false);
+    EXPECT_TRUE(Motion::animationsEnabled());
+    tween.animateTo(1, 300, Motion::easeOut());
+    EXPECT_TRUE(tween.isMoving());
 }

@@ -31,8 +31,8 @@ public:
         return installGroupBackend(backend, social);
     }();
     FriendService friendService{account, scheduler};
-    RealtimeActivityService activityService{{account, clock, scheduler, &center}};
-    GroupSessionService groupService{{account, clock, scheduler, &center}};
+    RealtimeActivityService activityService{{account, clock, scheduler, center}};
+    GroupSessionService groupService{{account, clock, scheduler, center}};
     FakeClipboard clipboard;
     QUuid lenasRequest;
     std::unique_ptr<FriendsPageViewModel> page;

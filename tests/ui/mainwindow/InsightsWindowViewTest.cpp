@@ -5,11 +5,13 @@
 #include "ui/mainwindow/insights/InsightsWindowView.h"
 
 #include "insights/InsightCache.h"
+#include "platform/Scheduler.h"
 #include "ui/mainwindow/MainWindowServices.h"
 #include "ui/mainwindow/WindowPages.h"
 #include "ui/onboarding/OnboardingManager.h"
-#include "ui/popover/InsightCards.h"
+#include "ui/shared/InsightCards.h"
 
+#include "MotionClock.h"
 #include "ViewTest.h"
 #include "ui/popover/InsightsFixture.h"
 
@@ -92,6 +94,11 @@ TEST_F(InsightsWindowTest, WithoutAnEngineTheScoreStaysAtZero)
     EXPECT_EQ(page->scoreCard()->bandText(), QStringLiteral("Getting Started"));
     EXPECT_EQ(page->scoreCard()->hoursText(), QStringLiteral("0.0h yesterday"));
     EXPECT_TRUE(shown(page->lockedState()));
+    // A day without a score reads as none, as on the dashboard and in the popover,
+    // not as a red 0.
+    const ScoreRing *ring = page->scoreCard()->findChild<ScoreRing *>();
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring->accessibleName(), QStringLiteral("Focus score, none"));
 }
 
 TEST_F(InsightsWindowTest, SixWeeklyCardsFillThreeRowsAndOneOpensAtATime)
@@ -153,6 +160,55 @@ TEST_F(InsightsWindowTest, SixWeeklyCardsFillThreeRowsAndOneOpensAtATime)
     EXPECT_GT(bare->height(), closedHeight);
     EXPECT_EQ(bare->howBox(), nullptr);
     EXPECT_EQ(bare->actionBox(), nullptr);
+}
+
+// On screen a weekly card springs open from its closed height, and its grid row
+// grows with it (the neighbour stays centred in the row); closing, it keeps its open
+// texts until it has closed. Off screen the card takes its state at once.
+TEST_F(InsightsWindowTest, AWeeklyCardSpringsOpenWithItsGridRowOnlyOnScreen)
+{
+    MotionClock motion;
+    storeWeek({weeklyInsight(QStringLiteral("Insight 1")), weeklyInsight(QStringLiteral("Insight 2"))});
+    InsightsWindowView &view = showPage();
+    WeeklyInsightCard *a = view.weeklyCards()[0];
+    WeeklyInsightCard *b = view.weeklyCards()[1];
+    const int closed = a->height();
+    const int neighbourTop = b->y();
+
+    QTest::mouseClick(a, Qt::LeftButton);
+    EXPECT_TRUE(a->isExpanded());
+    EXPECT_TRUE(a->isResizing());
+    settle();
+    EXPECT_EQ(a->height(), closed);
+    motion.advance(0.06);
+    settle();
+    EXPECT_GT(a->height(), closed);
+    motion.advance(2);
+    settle();
+    EXPECT_FALSE(a->isResizing());
+    EXPECT_EQ(a->maximumHeight(), QWIDGETSIZE_MAX);
+    const int open = a->height();
+    EXPECT_GT(open, closed);
+    EXPECT_GT(b->y(), neighbourTop);
+    EXPECT_EQ(motion.pendingFrames(), 0);
+
+    QTest::mouseClick(a, Qt::LeftButton);
+    EXPECT_FALSE(a->isExpanded());
+    EXPECT_TRUE(a->isResizing());
+    EXPECT_TRUE(shown(a->howBox()));
+    motion.advance(0.06);
+    settle();
+    EXPECT_LT(a->height(), open);
+    EXPECT_TRUE(shown(a->howBox()));
+    // The page leaves the screen mid-way: the card is closed at once.
+    page->hide();
+    EXPECT_FALSE(a->isResizing());
+    EXPECT_FALSE(a->howBox()->isVisibleTo(a));
+    EXPECT_EQ(a->maximumHeight(), QWIDGETSIZE_MAX);
+    a->click();
+    EXPECT_TRUE(a->isExpanded());
+    EXPECT_FALSE(a->isResizing());
+    EXPECT_EQ(motion.pendingFrames(), 0);
 }
 
 TEST_F(InsightsWindowTest, ComingBackReadsTheCacheAgainAndEveryCardIsClosed)
@@ -249,8 +305,8 @@ TEST_F(InsightsWindowTest, LongAndStrangeTextsStayInsideTheirColumns)
 
 TEST_F(InsightsWindowTest, TheInsightsTabShowsThisPage)
 {
-    MainWindowServices services;
-    services.clock = &clock;
+    QtScheduler scheduler;
+    MainWindowServices services{clock, scheduler};
     services.insightCache = &cache;
     services.onboardingManager = &onboarding;
     services.focusViewModel = &focus;

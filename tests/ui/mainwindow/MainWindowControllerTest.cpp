@@ -5,10 +5,12 @@
 #include "ui/mainwindow/MainLayout.h"
 #include "ui/mainwindow/MainWindowView.h"
 
+#include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "ui/components/Theme.h"
 
 #include "FakeAuthManager.h"
+#include "FakeClock.h"
 #include "ViewTest.h"
 
 #include <QAbstractButton>
@@ -61,7 +63,7 @@ protected:
 
     MainWindowServices program()
     {
-        MainWindowServices services;
+        MainWindowServices services{clock, scheduler};
         services.defaults = &defaults;
         services.authManager = &auth;
         services.onboardingManager = &onboarding;
@@ -77,6 +79,8 @@ protected:
         settle();
     }
 
+    FakeClock clock;
+    QtScheduler scheduler;
     UserDefaults defaults{makeMemoryDefaultsStorage()};
     FakeAuthManager auth;
     OnboardingManager onboarding{defaults};

@@ -7,6 +7,7 @@
 #include "ui/mainwindow/Sidebar.h"
 #include "ui/mainwindow/WindowPages.h"
 
+#include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "ui/onboarding/OnboardingButtons.h"
 #include "ui/onboarding/OnboardingContainerView.h"
@@ -15,6 +16,7 @@
 #include "ui/popover/LoginView.h"
 
 #include "FakeAuthManager.h"
+#include "FakeClock.h"
 #include "FakeFriendService.h"
 #include "FakeUpdateBannerSource.h"
 #include "ViewTest.h"
@@ -90,7 +92,9 @@ protected:
     FakeAuthManager auth;
     OnboardingManager onboarding{defaults};
     FakeUpdateBannerSource updates;
-    MainWindowServices services;
+    FakeClock clock;
+    QtScheduler scheduler;
+    MainWindowServices services{clock, scheduler};
     std::unique_ptr<MainWindowView> view;
 };
 

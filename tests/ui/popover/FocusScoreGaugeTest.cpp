@@ -1,6 +1,6 @@
-#include "ui/popover/FocusScoreGauge.h"
-#include "ui/popover/CompactFocusScore.h"
+#include "ui/shared/FocusScoreGauge.h"
 #include "ui/popover/FocusScoreView.h"
+#include "ui/shared/CompactFocusScore.h"
 
 #include "FakeClock.h"
 #include "FakeFocusEngine.h"

@@ -49,7 +49,7 @@ protected:
 TEST_F(InsightsPageBackend, QueuedRequestsWaitTheirTurnAndAllComplete)
 {
     const auto model = makeModel();
-    model->loadInsightsOnce();
+    model->loadInsights();
 
     // Looking ahead, the patterns and five weekly types: seven requests asked at once.
     constexpr int kRequests = 7;
@@ -79,7 +79,7 @@ TEST_F(InsightsPageBackend, APageThatGoesWhileItsRequestsWaitStoresNothing)
     // Answers wait until the page has gone, however quickly the double would reply.
     backend.http().hold();
     auto model = makeModel();
-    model->loadInsightsOnce();
+    model->loadInsights();
     ASSERT_TRUE(spinUntil([&] { return arrivals.size() >= 1; }));
     model.reset(); // the popover goes with its engine and client
     scheduler.advance(10);

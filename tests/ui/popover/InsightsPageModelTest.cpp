@@ -62,7 +62,7 @@ TEST_P(LoadTable, WhatTheFirstLoadShowsAndAsks)
     }
 
     const auto model = makeModel();
-    model->loadInsightsOnce();
+    model->loadInsights();
 
     EXPECT_TRUE(model->hasLoadedInsights());
     EXPECT_EQ(model->cachedLookingAhead().has_value(), c.showsLookingAhead);
@@ -98,8 +98,8 @@ TEST_F(InsightsLoading, TheLoadRunsOnceAndAsksWithTheRightSessions)
     focus.setSessionHistory(sessions);
 
     const auto model = makeModel();
-    model->loadInsightsOnce();
-    model->loadInsightsOnce();
+    model->loadInsights();
+    model->loadInsights();
 
     ASSERT_EQ(engine->single.size(), 2);
     EXPECT_EQ(engine->single[0].sessions.size(), 10) << "looking ahead reads the whole history";
@@ -114,7 +114,7 @@ TEST_F(InsightsLoading, SingleAnswersAreStoredForTheNextLoadAndChangeNothingShow
 {
     workOn(7);
     const auto model = makeModel();
-    model->loadInsightsOnce();
+    model->loadInsights();
     ASSERT_EQ(engine->single.size(), 2);
 
     engine->single[0].completion(weeklyInsight(QStringLiteral("Ahead")));
@@ -131,7 +131,7 @@ TEST_F(InsightsLoading, SingleAnswersAreStoredForTheNextLoadAndChangeNothingShow
 
     // A later root view shows both.
     const auto next = makeModel();
-    next->loadInsightsOnce();
+    next->loadInsights();
     ASSERT_TRUE(next->cachedLookingAhead());
     EXPECT_EQ(next->cachedLookingAhead()->icon, QStringLiteral("sparkles"));
     ASSERT_EQ(next->cachedObservedPatterns().size(), 1);
@@ -142,7 +142,7 @@ TEST_F(InsightsLoading, NoSingleAnswerStoresNothing)
 {
     workOn(7);
     const auto model = makeModel();
-    model->loadInsightsOnce();
+    model->loadInsights();
     engine->single[0].completion(std::nullopt);
     engine->single[1].completion(std::nullopt);
     settle();
@@ -166,7 +166,7 @@ TEST_P(WeeklyTable, TheWeeksRunIsShownAndStoredOnlyWhenItIsAnAnswer)
     const WeeklyCase &c = GetParam();
     workOn(7);
     const auto model = makeModel();
-    model->loadInsightsOnce();
+    model->loadInsights();
     ASSERT_EQ(engine->weekly.size(), 1);
     QList<StructuredInsight> week;
     for (const QString &headline : c.insights)
@@ -183,7 +183,7 @@ TEST_P(WeeklyTable, TheWeeksRunIsShownAndStoredOnlyWhenItIsAnAnswer)
     // The next root view asks again only when nothing was stored.
     engine = nullptr;
     const auto next = makeModel();
-    next->loadInsightsOnce();
+    next->loadInsights();
     ASSERT_TRUE(engine);
     EXPECT_EQ(engine->weekly.size(), c.stored ? 0 : 1);
 }
@@ -205,7 +205,7 @@ TEST_F(InsightsLoading, ARegenerationClearsTheTextsAndReadsTheStoredWeekAgainAll
     cache.saveObservedPatterns(kTwoPatterns);
     storeWeek({weeklyInsight(QStringLiteral("One")), weeklyInsight(QStringLiteral("Two"))});
     const auto model = makeModel();
-    model->loadInsightsOnce();
+    model->loadInsights();
     const QUuid first = model->cachedWeeklyInsights().first().id;
     model->toggleInsightExpansion(first, false);
     ASSERT_TRUE(model->isExpanded(first));
@@ -224,7 +224,7 @@ TEST_F(InsightsLoading, RegenerationsWithinTheCoolDownAreIgnoredAndItDoesNotWait
 {
     workOn(7);
     const auto model = makeModel();
-    model->loadInsightsOnce();
+    model->loadInsights();
     ASSERT_EQ(engine->weekly.size(), 1);
 
     // While the week's run is under way: the list stays empty and no second run starts.
@@ -254,7 +254,7 @@ TEST_F(InsightsLoading, ARegenerationAfterAFailedRunAsksAgain)
 {
     workOn(7);
     const auto model = makeModel();
-    model->loadInsightsOnce();
+    model->loadInsights();
     engine->weekly[0].completion({{}, false});
     settle();
 
@@ -263,13 +263,56 @@ TEST_F(InsightsLoading, ARegenerationAfterAFailedRunAsksAgain)
     EXPECT_TRUE(model->isGeneratingWeeklyInsights());
 }
 
+// The popover lives for the whole sign-in: its Insights page loads again on a new
+// day, and asks again for a week's run that reached nobody, each time it comes on
+// screen.
+struct ReloadCase
+{
+    const char *name;
+    bool runReachedSomeone;
+    int daysLater;
+    qsizetype weeklyRuns; // after the second appearance
+    qsizetype singleAsks;
+};
+
+class ReloadTable : public InsightsLoading, public ::testing::WithParamInterface<ReloadCase>
+{};
+
+TEST_P(ReloadTable, ThePageLoadsAgainOnANewDayAndRetriesAFailedWeek)
+{
+    const ReloadCase &c = GetParam();
+    workOn(7);
+    const auto model = makeModel();
+    model->loadInsights();
+    ASSERT_EQ(engine->weekly.size(), 1);
+    // A run that reached nobody brings nothing back.
+    QList<StructuredInsight> week;
+    if (c.runReachedSomeone)
+        week << weeklyInsight(QStringLiteral("One"));
+    engine->weekly[0].completion({week, c.runReachedSomeone});
+    settle();
+
+    clock.advance(c.daysLater * 86400.0);
+    model->loadInsights();
+    EXPECT_EQ(engine->weekly.size(), c.weeklyRuns);
+    EXPECT_EQ(engine->single.size(), c.singleAsks);
+    EXPECT_EQ(model->isGeneratingWeeklyInsights(), c.weeklyRuns == 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(InsightsLoading, ReloadTable,
+                         ::testing::Values(ReloadCase{"SameDayAfterAStoredWeek", true, 0, 1, 2},
+                                           ReloadCase{"SameDayAfterARunThatReachedNobody", false, 0, 2, 2},
+                                           ReloadCase{"NextDaySameWeek", true, 1, 1, 4},
+                                           ReloadCase{"ANewWeek", true, 7, 2, 4}),
+                         [](const ::testing::TestParamInfo<ReloadCase> &info) { return std::string(info.param.name); });
+
 // --- A page that is gone
 
 TEST_F(InsightsLoading, RepliesForAPageThatIsGoneChangeNothing)
 {
     workOn(7);
     auto model = makeModel();
-    model->loadInsightsOnce();
+    model->loadInsights();
     // The model owns the engine: keep the completions before it goes.
     auto weekly = engine->weekly[0].completion;
     auto ahead = engine->single[0].completion;
@@ -290,7 +333,7 @@ TEST_F(InsightsLoading, WithoutAnEngineNothingIsAskedAndNothingWaits)
 {
     workOn(7);
     InsightsPageModel model({clock, scheduler, &cache, {}}, &focus);
-    model.loadInsightsOnce();
+    model.loadInsights();
     EXPECT_FALSE(model.isGeneratingWeeklyInsights());
     EXPECT_TRUE(model.cachedWeeklyInsights().isEmpty());
     model.regenerateInsights();

@@ -4,9 +4,9 @@
 #include "InsightsFixture.h"
 #include "ViewTest.h"
 
-#include "ui/popover/InsightCards.h"
 #include "ui/popover/InsightsPage.h"
 #include "ui/popover/InsightsProgressSection.h"
+#include "ui/shared/InsightCards.h"
 
 #include <QScrollArea>
 #include <QTest>

@@ -119,6 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"AllZeroGivesSlivers", {0, 0}, "+0%", false, {0, 0}, "0m", "0m"},
                       ChangeCase{"NothingBeforeIsNoPercent", {0, 59}, "+0%", true, {0, 1}, "0m", "0m"},
                       ChangeCase{"RoundedByTheFormatter", {1000, 1124}, "+12%", true, {1000.0 / 1124, 1}, "16m", "18m"},
+                      ChangeCase{"AnExactHalfGoesToEven", {800, 1300}, "+62%", true, {800.0 / 1300, 1}, "13m", "21m"},
                       ChangeCase{"TwoHoursEven", {7200, 3600}, "-50%", false, {1, 0.5}, "2h 0m", "1h 0m"}),
     [](const ::testing::TestParamInfo<ChangeCase> &info) { return std::string(info.param.name); });
 

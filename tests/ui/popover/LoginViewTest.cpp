@@ -7,6 +7,7 @@
 #include "ui/components/TextLabel.h"
 
 #include <QTest>
+#include <QTextDocument>
 
 using namespace tamlo;
 
@@ -23,6 +24,17 @@ protected:
         return view.errorLabel()->isVisibleTo(&view) && view.errorLabel()->parentWidget()->isVisibleTo(&view);
     }
     bool spinnerShown() const { return view.signInButton()->findChild<ActivitySpinner *>()->isVisibleTo(&view); }
+    // What the error's tooltip shows: Qt takes a tooltip that looks like markup for
+    // markup, so this is the text as the tooltip renders it.
+    QString shownToolTip() const
+    {
+        QString tip = view.errorLabel()->toolTip();
+        if (!Qt::mightBeRichText(tip))
+            return tip;
+        QTextDocument document;
+        document.setHtml(tip);
+        return document.toPlainText();
+    }
 
     test::FakeAuthManager auth;
     LoginView view{&auth};
@@ -108,8 +120,8 @@ TEST_F(Login, LongErrorWrapsBelowWithoutMovingAnythingAbove)
     EXPECT_GE(view.errorLabel()->text().count(u'\n'), 1);
     EXPECT_TRUE(view.errorLabel()->text().endsWith(QChar(0x2026)));
     EXPECT_LE(view.errorLabel()->mapTo(&view, QPoint(0, view.errorLabel()->height())).y(), view.height() - 32);
-    EXPECT_TRUE(view.errorLabel()->toolTip().endsWith("lost again."));
-    EXPECT_EQ(view.errorLabel()->accessibleName(), view.errorLabel()->toolTip());
+    EXPECT_TRUE(shownToolTip().endsWith("lost again."));
+    EXPECT_EQ(view.errorLabel()->accessibleName(), shownToolTip());
     // The error starts 32 below the button: the stack's spacing and its own padding.
     const QPoint errorTop = view.errorLabel()->mapTo(&view, QPoint(0, 0));
     EXPECT_EQ(errorTop.y() - (buttonBefore.bottom() + 1), 32);
@@ -117,7 +129,12 @@ TEST_F(Login, LongErrorWrapsBelowWithoutMovingAnythingAbove)
 
 TEST_F(Login, ErrorTextIsNeverMarkup)
 {
-    auth.setErrorMessage(QStringLiteral("<b>bold</b> <a href=\"x\">link</a>"));
+    const QString outside = QStringLiteral("<b>bold</b> <img src=\"x\"> & co");
+    auth.setErrorMessage(outside);
     EXPECT_EQ(view.errorLabel()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(view.errorLabel()->text(), QStringLiteral("<b>bold</b> <a href=\"x\">link</a>"));
+    EXPECT_EQ(view.errorLabel()->text(), outside);
+    // The tooltip shows the text as it came, tags and all, and readers get it plain.
+    EXPECT_EQ(shownToolTip(), outside);
+    EXPECT_EQ(view.errorLabel()->accessibleName(), outside);
+    EXPECT_EQ(view.errorLabel()->accessibleDescription(), outside);
 }

@@ -11,7 +11,9 @@
 #include "FakeClock.h"
 #include "FakeFocusEngine.h"
 #include "FakeLocationSettings.h"
+#include "FakeUpdateBannerSource.h"
 #include "ManualScheduler.h"
+#include "MotionClock.h"
 #include "ViewTest.h"
 
 #include <QAccessible>
@@ -135,6 +137,25 @@ TEST_F(MainPopoverTest, AppearingInstallsTheSessionEndHandlerAndKeepsAPendingSug
     const FocusEngineInterface::SessionEndHandler handler = engine.onSessionEnd;
     view.reset();
     handler(finished);
+}
+
+// The program installs the handler at launch: a session that ends before the popover
+// was ever shown still brings its banner.
+TEST_F(MainPopoverTest, TheHandlerInstalledAtLaunchAnnouncesSessionsBeforeAnyPopover)
+{
+    FakeFocusEngine launched;
+    launched.clock.set(clock.now());
+    MainPopoverController::installSessionEndHandler(launched, &banners);
+    ASSERT_TRUE(launched.onSessionEnd);
+    QList<FocusSession> history;
+    for (int day = 1; day <= 5; ++day)
+        history << finishedSession(clock.now().addDays(-day), 600);
+    const FocusSession finished = finishedSession(clock.now().addSecs(-1200), 1200);
+    history << finished;
+    launched.setSessionHistory(history);
+    launched.onSessionEnd(finished);
+    ASSERT_TRUE(banners.currentNotification());
+    EXPECT_EQ(banners.currentNotification()->title, "Session insight");
 }
 
 TEST_F(MainPopoverTest, TheSessionEndHandlerIsANoOpWithoutItsObjects)
@@ -368,4 +389,97 @@ TEST_F(MainPopoverTest, TheLiveCardSaysTheSessionAndTheTicksSetNoUnchangedText)
     EXPECT_EQ(card->accessibleName(), "Focus level: Deep focus");
     EXPECT_EQ(card->accessibleDescription(), "Session 25 minutes. Next level in 25 minutes. Yesterday's score: none");
     EXPECT_EQ(events.unchanged(), 0) << events.all();
+}
+
+// A tab change on screen: the new tab's highlight eases in over 0.15 s as the old
+// one's eases out, and the pages cross-fade over 0.3 s; hidden, or with animations
+// off, both take their end at once, and a popover closed mid-way ends them there.
+TEST_F(MainPopoverTest, TabChangesFadeThePagesAndMoveTheHighlightOnlyOnScreen)
+{
+    MotionClock motion;
+    EXPECT_EQ(view->tabHighlight(Tab::focus), 1);
+    controller().selectTab(Tab::today); // not on screen yet
+    EXPECT_EQ(view->tabHighlight(Tab::today), 1);
+    EXPECT_EQ(view->tabHighlight(Tab::focus), 0);
+    EXPECT_FALSE(view->isFadingPages());
+
+    view->show();
+    view->tabButton(Tab::focus)->click();
+    EXPECT_TRUE(view->isFadingPages());
+    EXPECT_EQ(view->pageFadeProgress(), 0);
+    EXPECT_TRUE(view->page(PopoverPage::focus)->graphicsEffect());
+    EXPECT_EQ(view->tabHighlight(Tab::focus), 0);
+    EXPECT_EQ(view->tabHighlight(Tab::today), 1);
+    motion.advance(0.075);
+    EXPECT_GT(view->tabHighlight(Tab::focus), 0.5); // easing out: fast first
+    EXPECT_LT(view->tabHighlight(Tab::focus), 1);
+    EXPECT_GT(view->pageFadeProgress(), 0);
+    EXPECT_LT(view->pageFadeProgress(), 0.5);
+    motion.advance(0.1);
+    EXPECT_EQ(view->tabHighlight(Tab::focus), 1);
+    EXPECT_EQ(view->tabHighlight(Tab::today), 0);
+    EXPECT_TRUE(view->isFadingPages());
+    motion.advance(0.15);
+    EXPECT_FALSE(view->isFadingPages());
+    EXPECT_EQ(view->pageFadeProgress(), 1);
+    EXPECT_FALSE(view->page(PopoverPage::focus)->graphicsEffect());
+    EXPECT_EQ(motion.pendingFrames(), 0);
+
+    // Closed while fading: everything at its end, nothing left running.
+    view->tabButton(Tab::insights)->click();
+    EXPECT_TRUE(view->isFadingPages());
+    view->hide();
+    EXPECT_FALSE(view->isFadingPages());
+    EXPECT_EQ(view->tabHighlight(Tab::insights), 1);
+    EXPECT_FALSE(view->page(PopoverPage::insights)->graphicsEffect());
+    EXPECT_EQ(motion.pendingFrames(), 0);
+
+    // Animations off: on screen too, the change is immediate.
+    view->show();
+    Motion::setAnimationsEnabled(false);
+    view->tabButton(Tab::today)->click();
+    EXPECT_FALSE(view->isFadingPages());
+    EXPECT_EQ(view->tabHighlight(Tab::today), 1);
+    EXPECT_EQ(view->tabHighlight(Tab::insights), 0);
+}
+
+// The update banner comes in from the top and fades in on its spring under the
+// header, and leaves the same way; a popover closed mid-way ends the motion there,
+// and a banner that comes while the popover is closed is simply in place.
+TEST_F(MainPopoverTest, TheUpdateBannerSlidesAndSpringsOnlyOnScreen)
+{
+    MotionClock motion;
+    FakeUpdateBannerSource source;
+    view->setUpdateBannerSource(&source);
+    UpdateBannerSlot *slot = view->updateBannerSlot();
+    ASSERT_TRUE(slot);
+    view->show();
+    EXPECT_EQ(slot->height(), 0);
+    const int headerBottom = slot->y();
+
+    source.setHasAvailableUpdate(true);
+    ASSERT_TRUE(view->updateBanner());
+    EXPECT_EQ(slot->height(), 0); // it starts out of view
+    EXPECT_TRUE(view->updateBanner()->graphicsEffect());
+    motion.advance(0.1);
+    EXPECT_GT(slot->height(), 0);
+    EXPECT_LT(slot->height(), 40);
+    motion.advance(2);
+    EXPECT_EQ(slot->height(), 36 + 4);
+    EXPECT_EQ(slot->y(), headerBottom);
+    EXPECT_FALSE(view->updateBanner()->graphicsEffect());
+    EXPECT_EQ(motion.pendingFrames(), 0);
+
+    source.setBannerDismissedThisSession(true);
+    motion.advance(0.05);
+    EXPECT_GT(slot->height(), 0);
+    view->hide();
+    EXPECT_EQ(slot->height(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->updateBanner());
+    EXPECT_EQ(motion.pendingFrames(), 0);
+
+    source.setBannerDismissedThisSession(false);
+    EXPECT_EQ(slot->height(), 40);
+    EXPECT_FALSE(view->updateBanner()->graphicsEffect());
 }

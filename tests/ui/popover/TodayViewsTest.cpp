@@ -3,20 +3,22 @@
 // the running session's card, the figures both pages show, and extreme histories.
 #include "ui/popover/MainPopoverView.h"
 
+#include "ui/components/Motion.h"
 #include "ui/components/TamloCard.h"
 #include "ui/components/TextLabel.h"
-#include "ui/popover/CollapsibleSessionCard.h"
 #include "ui/popover/CurrentSessionCard.h"
-#include "ui/popover/SessionWidgets.h"
 #include "ui/popover/TodayPage.h"
 #include "ui/popover/TodaysSessionsCard.h"
 #include "ui/popover/TodaysSummarySection.h"
 #include "ui/popover/TodaysSummaryStatsCard.h"
+#include "ui/shared/CollapsibleSessionCard.h"
+#include "ui/shared/SessionWidgets.h"
 
 #include "FakeAppTracker.h"
 #include "FakeClock.h"
 #include "FakeFocusEngine.h"
 #include "ManualScheduler.h"
+#include "MotionClock.h"
 #include "ViewTest.h"
 
 #include <QCoreApplication>
@@ -158,8 +160,10 @@ TEST_F(TodayViewsTest, TheRunningSessionAndTheEmptyDay)
     editor.name = QStringLiteral("Editor");
     editor.category = AppCategory::coding;
     tracker.setCurrentApp(editor);
+    engine.setEffectiveDisplay(QStringLiteral("Editor"), AppCategory::coding);
     engine.setSessionActive(true);
     engine.setElapsedSeconds(3725);
+    engine.setActiveSeconds(3725);
     engine.setFocusLevel(FocusLevel::deep3);
     engine.setCurrentSessionActivityBreakdown({{AppCategory::coding, 2000}, {AppCategory::writing, 1725}});
     engine.setTimeToNextLevel(std::nullopt);
@@ -186,6 +190,61 @@ TEST_F(TodayViewsTest, TheRunningSessionAndTheEmptyDay)
     QTest::mouseClick(sessionsCard()->cardHeader(), Qt::LeftButton);
     EXPECT_TRUE(sessionsCard()->currentHeader()->isVisible());
     EXPECT_FALSE(card->isVisible()); // the section keeps its fold
+}
+
+// The card's three folds move on their spring, fading with it, only on screen: the
+// cards of a closing list stay until the fold has closed, a fold of a closed popover
+// ends at once, and a popover being made takes its folds' state without motion.
+TEST_F(TodayViewsTest, TheCardsFoldsMoveOnScreenAndKeepTheirContentUntilClosed)
+{
+    MotionClock motion;
+    engine.setSessionHistory(sessionsToday(6));
+    engine.setSessionActive(true);
+    TodaysSessionsCard *card = sessionsCard();
+    EXPECT_FALSE(card->listFold()->isMoving());
+    EXPECT_EQ(card->listFold()->fraction(), 1);
+    open();
+
+    QTest::mouseClick(card->completedHeader(), Qt::LeftButton);
+    FoldReveal *list = card->listFold();
+    EXPECT_TRUE(list->isMoving());
+    EXPECT_FALSE(list->isOpen());
+    EXPECT_TRUE(card->sessionCards().first()->isVisible()); // it folds away from where it was
+    EXPECT_TRUE(card->viewAllButton()->isVisible());
+    motion.advance(0.12);
+    EXPECT_GT(list->fraction(), 0);
+    EXPECT_LT(list->fraction(), 1);
+    EXPECT_TRUE(card->sessionCards().first()->isVisible());
+    EXPECT_TRUE(card->viewAllButton()->parentWidget()->graphicsEffect()); // fading with the fold
+    motion.advance(2);
+    EXPECT_FALSE(list->isMoving());
+    EXPECT_EQ(list->fraction(), 0);
+    EXPECT_FALSE(card->sessionCards().first()->isVisible());
+    EXPECT_FALSE(card->viewAllButton()->isVisible());
+    EXPECT_FALSE(card->viewAllButton()->parentWidget()->graphicsEffect());
+    EXPECT_EQ(motion.pendingFrames(), 0);
+
+    // Opening again, then the whole card and the running session's card.
+    QTest::mouseClick(card->completedHeader(), Qt::LeftButton);
+    QTest::mouseClick(card->currentHeader(), Qt::LeftButton);
+    QTest::mouseClick(card->cardHeader(), Qt::LeftButton);
+    EXPECT_TRUE(card->bodyFold()->isMoving());
+    EXPECT_TRUE(card->currentFold()->isMoving());
+    motion.advance(2);
+    EXPECT_EQ(list->fraction(), 1);
+    EXPECT_EQ(card->currentFold()->fraction(), 0);
+    EXPECT_EQ(card->bodyFold()->fraction(), 0);
+    EXPECT_FALSE(card->body()->isVisible());
+
+    // The popover closing mid-fold: the fold ends at once.
+    QTest::mouseClick(card->cardHeader(), Qt::LeftButton);
+    motion.advance(0.05);
+    EXPECT_TRUE(card->bodyFold()->isMoving());
+    view->hide();
+    EXPECT_FALSE(card->bodyFold()->isMoving());
+    EXPECT_EQ(card->bodyFold()->fraction(), 1);
+    EXPECT_FALSE(card->body()->graphicsEffect());
+    EXPECT_EQ(motion.pendingFrames(), 0);
 }
 
 TEST_F(TodayViewsTest, BothPagesShowTodaysSessionsAndTheirDeepWork)
@@ -233,15 +292,44 @@ TEST_F(TodayViewsTest, BothPagesShowTodaysSessionsAndTheirDeepWork)
     EXPECT_EQ(page->streakText()->text(), "1-day streak");
     EXPECT_FALSE(page->emptyState()->isVisible());
 
-    // The running session's deep time joins once it is deep.
+    // The running session's focus time and, once it is deep, its deep time join, as
+    // it will be saved: 20 minutes of focus, deep after the first 10.
+    const QDateTime start = clock.now().addSecs(-1500);
+    engine.setSessionStartTime(start);
     engine.setSessionActive(true);
-    engine.setElapsedSeconds(1200);
+    engine.setElapsedSeconds(1500);
+    engine.setActiveSeconds(1200);
     engine.setFocusLevel(FocusLevel::deep1);
+    engine.setDeep1ReachedTime(start.addSecs(600));
     engine.setCurrentDeepWorkTotal(600);
     scheduler.advance(1);
     QCoreApplication::processEvents();
     EXPECT_EQ(page->totalFocus()->value(), "1h 0m");
     EXPECT_EQ(page->deepWork()->value(), "40m");
+}
+
+// Today's summary card enters the view folded each time: after another page, and
+// after the popover was closed.
+TEST_F(TodayViewsTest, TheSummaryCardEntersTheViewFolded)
+{
+    engine.setSessionHistory(sessionsToday(2));
+    open();
+    TodaysSummaryStatsCard *stats = section()->statsCard();
+    QTest::mouseClick(stats->summaryRow(), Qt::LeftButton);
+    ASSERT_TRUE(stats->isExpanded());
+
+    QTest::mouseClick(view->tabButton(Tab::today), Qt::LeftButton);
+    QTest::mouseClick(view->tabButton(Tab::focus), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(stats->isExpanded());
+    EXPECT_FALSE(stats->details()->isVisible());
+
+    QTest::mouseClick(stats->summaryRow(), Qt::LeftButton);
+    ASSERT_TRUE(stats->isExpanded());
+    view->hide();
+    view->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(stats->isExpanded());
 }
 
 TEST_F(TodayViewsTest, EmptyTodayPage)
@@ -293,5 +381,5 @@ TEST_F(TodayViewsTest, ExtremeHistoriesStaySane)
     CollapsibleSessionCard card(history[10000], &expansion);
     expansion.toggle(history[10000].id);
     ASSERT_TRUE(card.details());
-    EXPECT_EQ(sessionCardPresentation(history[10000]).wallLength, "20h 0m");
+    EXPECT_EQ(sessionCardPresentation(history[10000]).duration, "20h 0m");
 }

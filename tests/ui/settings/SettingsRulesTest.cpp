@@ -111,7 +111,8 @@ TEST(SettingsRules, TheDeletionResultBecomesItsAlert)
         deletionResultAlert(QDateTime(QDate(2026, 4, 28), QTime(23, 30), QTimeZone::utc()), english);
     EXPECT_EQ(scheduled.messageText, "Account Deletion Scheduled");
     EXPECT_EQ(scheduled.informativeText, "Your account will be permanently deleted on Wednesday, April 29, 2026, 1:30 "
-                                         "AM.\n\nYou can cancel this request anytime before then in Settings.");
+                                         "AM.\n\nYou will be signed out when you close this message.")
+        << "no control of this program takes the request back, so the text promises none";
     EXPECT_EQ(scheduled.style, SettingsAlert::Style::informational);
     EXPECT_TRUE(scheduled.signsOutAfter);
 

@@ -35,6 +35,39 @@ TEST(UpdateBannerTextTest, NamesTheVersionOnlyWhenOneWasFound)
               (UpdateBannerContent{QStringLiteral("A new update is available"), false}));
 }
 
+// While an update comes in, and after one was refused, the banner says so and offers
+// no "Restart to update" (which would fetch a refused archive again).
+TEST(UpdateBannerTextTest, SaysWhatAnUpdateOnItsWayInOrARefusedOneIsDoing)
+{
+    const UpdateStatus found = UpdateStatus::updateAvailable(QStringLiteral("1.4.2"));
+    using Step = UpdateProgress::Step;
+    const struct
+    {
+        std::optional<UpdateProgress> progress;
+        std::optional<UpdateRefusal> refusal;
+        const char *text;
+        bool offersInstall;
+    } cases[] = {
+        {{}, {}, "Tamlo 1.4.2 is available", true},
+        {UpdateProgress{Step::downloading, "1.4.2", 0, 0}, {}, "Downloading Tamlo 1.4.2…", false},
+        {UpdateProgress{Step::downloading, "1.4.2", 187, 500}, {}, "Downloading Tamlo 1.4.2… 37%", false},
+        {UpdateProgress{Step::installing, "1.4.2", 500, 500}, {}, "Checking and installing Tamlo 1.4.2…", false},
+        {UpdateProgress{Step::restarting, "1.4.2", 0, 0},
+         {},
+         "Tamlo 1.4.2 is installed. Tamlo restarts in a moment.",
+         false},
+        {{},
+         UpdateRefusal{"1.4.2", "The update's signature is not valid."},
+         "Tamlo 1.4.2 was not installed: The update's signature is not valid.",
+         false},
+    };
+    for (const auto &c : cases) {
+        const UpdateBannerContent content = updateBannerContent(found, true, c.progress, c.refusal);
+        EXPECT_EQ(content.text, QString::fromUtf8(c.text));
+        EXPECT_EQ(content.offersInstall, c.offersInstall) << c.text;
+    }
+}
+
 class UpdateBannerTest : public ViewTest
 {
 protected:
@@ -144,6 +177,16 @@ TEST_F(UpdateBannerTest, TheSlotFollowsTheUpdateStateThroughItsSource)
     QCoreApplication::processEvents();
     EXPECT_TRUE(manager.bannerDismissedThisSession());
     EXPECT_FALSE(slot.isBannerShown());
+
+    // The updater refuses it: the banner comes back to say so, without the install button.
+    manager.updaterDidRefuseUpdate(QStringLiteral("1.4.2"), QStringLiteral("The update's signature is not valid."));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(slot.isBannerShown());
+    banner = qobject_cast<UpdateBannerView *>(slot.banner());
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->content().text,
+              QStringLiteral("Tamlo 1.4.2 was not installed: The update's signature is not valid."));
+    EXPECT_TRUE(banner->installButton()->isHidden());
 }
 
 } // namespace

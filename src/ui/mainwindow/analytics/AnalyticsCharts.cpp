@@ -3,6 +3,7 @@
 #include "ui/components/ChartGeometry.h"
 #include "ui/components/ChartPainting.h"
 #include "ui/components/ChartScales.h"
+#include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
 #include "ui/components/StatusStop.h"
 #include "ui/components/TextLabel.h"
@@ -80,10 +81,35 @@ void paintAxisLabel(QPainter &painter, const QRectF &box, const QString &text, Q
 
 // --- AnalyticsChart -----------------------------------------------------------------
 
+AnalyticsChart::AnalyticsChart(QWidget *parent)
+    : QWidget(parent)
+    , m_tooltipFade(new TweenValue(0, this))
+{
+    connect(m_tooltipFade, &TweenValue::valueChanged, this, [this](double opacity) {
+        if (opacity <= 0 && !m_tooltip)
+            m_shownTooltip.reset();
+        update();
+    });
+}
+
 void AnalyticsChart::setTooltip(std::optional<ChartTooltip> tooltip)
 {
     m_tooltip = std::move(tooltip);
+    // Another bar's tooltip takes the place at once; one that goes fades out.
+    if (m_tooltip)
+        m_shownTooltip = m_tooltip;
+    m_tooltipFade->animateTo(m_tooltip ? 1 : 0, Motion::quickMs, Motion::easeOut());
     update();
+}
+
+double AnalyticsChart::tooltipOpacity() const
+{
+    return m_shownTooltip ? m_tooltipFade->value() : 0;
+}
+
+bool AnalyticsChart::isFadingTooltip() const
+{
+    return m_tooltipFade->isMoving();
 }
 
 void AnalyticsChart::leaveEvent(QEvent *event)
@@ -94,8 +120,14 @@ void AnalyticsChart::leaveEvent(QEvent *event)
 
 void AnalyticsChart::paintTooltip(QPainter &painter) const
 {
-    if (m_tooltip)
-        paintTooltipCard(painter, *m_tooltip, QRectF(rect()));
+    const double opacity = tooltipOpacity();
+    if (!m_shownTooltip || opacity <= 0)
+        return;
+    painter.save();
+    if (opacity < 1)
+        painter.setOpacity(opacity);
+    paintTooltipCard(painter, *m_shownTooltip, QRectF(rect()));
+    painter.restore();
 }
 
 // --- HorizontalBarChart -------------------------------------------------------------
@@ -339,9 +371,11 @@ void DailyTrendChart::paintEvent(QPaintEvent *)
         line.emplace_back(l.days.bandCentre(int(i)), l.hours.map(m_points[i].hours));
     const QColor teal = Theme::teal();
     const QRectF fill(l.plot.left(), l.plot.top(), l.plot.width(), l.hours.map(0) - l.plot.top());
-    paintArea(painter, catmullRomArea(line, l.hours.map(0)),
+    // Hours are never negative: the curve keeps above the baseline and inside the plot.
+    const CurveBounds inside{l.plot.top(), l.hours.map(0)};
+    paintArea(painter, catmullRomArea(line, l.hours.map(0), 0.5, inside),
               bottomToTopGradient(fill, {{0, withOpacity(teal, 0.02)}, {1, withOpacity(teal, 0.3)}}));
-    paintCurve(painter, catmullRomPath(line), teal, 2);
+    paintCurve(painter, catmullRomPath(line, 0.5, inside), teal, 2);
     painter.setPen(Qt::NoPen);
     painter.setBrush(teal);
     for (const QPointF &point : line)
@@ -392,8 +426,8 @@ TrendSummaryRow::TrendSummaryRow(QWidget *parent)
 
 void TrendSummaryRow::setSummary(const TrendSummary &summary)
 {
-    m_values[0]->setText(hoursText(summary.total));
-    m_values[1]->setText(hoursText(summary.average));
+    m_values[0]->setText(durationText(summary.total));
+    m_values[1]->setText(durationText(summary.average));
     m_values[2]->setText(summary.best ? bestDayText(*summary.best) : QString());
     setAccessibleDescription(QStringLiteral("Total %1; Daily avg %2; Best day %3")
                                  .arg(m_values[0]->text(), m_values[1]->text(), m_values[2]->text()));

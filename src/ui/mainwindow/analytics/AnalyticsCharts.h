@@ -14,6 +14,7 @@ namespace tamlo {
 
 class HighlightFade;
 class TextLabel;
+class TweenValue;
 
 // The tooltip of an analytics chart: a title over one line of detail, on the kit's
 // tooltip card at the chart's top-leading corner (8 right, 4 up).
@@ -25,15 +26,19 @@ struct ChartTooltip
 };
 
 // What the analytics charts share: the tooltip the owner sets, painted over the
-// chart, and the pointer leaving the chart.
+// chart (fading in and out with the hover's 0.15 s ease-out), and the pointer
+// leaving the chart.
 class AnalyticsChart : public QWidget
 {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit AnalyticsChart(QWidget *parent = nullptr);
 
     void setTooltip(std::optional<ChartTooltip> tooltip);
     const std::optional<ChartTooltip> &tooltip() const { return m_tooltip; }
+    // The opacity the tooltip is drawn with; a tooltip that went fades out as shown.
+    double tooltipOpacity() const;
+    bool isFadingTooltip() const;
 
 signals:
     void left();
@@ -45,6 +50,8 @@ protected:
 
 private:
     std::optional<ChartTooltip> m_tooltip;
+    std::optional<ChartTooltip> m_shownTooltip; // also while it fades out
+    TweenValue *m_tooltipFade;
 };
 
 // One horizontal bar: its name on the y axis, its length in hours, its fill, and the

@@ -10,11 +10,10 @@ AnalyticsSnapshot analyticsSnapshot(const QList<FocusSession> &sessions, Analyti
     snapshot.period = period;
     snapshot.sessionCount = sessions.size();
     snapshot.metrics = metricStrip(sessions);
-    AppCategorizer categorize;
-    snapshot.slices = categoryTotals(sessions, categorize);
+    snapshot.slices = categoryTotals(sessions);
     snapshot.points = dailyFocusPoints(sessions, period, now);
     snapshot.summary = trendSummary(snapshot.points);
-    snapshot.apps = appTotals(sessions, categorize);
+    snapshot.apps = appTotals(sessions);
     for (const AppUsageBar &bar : snapshot.apps)
         snapshot.appsTotal += bar.duration;
     snapshot.locations = locationStats(sessions);
@@ -25,8 +24,6 @@ AnalyticsModel::AnalyticsModel(AnalyticsServices services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
 {
-    if (!m_services.clock)
-        m_services.clock = &Clock::system();
     followEngine();
     evaluate();
 }
@@ -45,7 +42,7 @@ void AnalyticsModel::engineTicked()
     // The period reaches back from now: its window only changes what it shows when a
     // session drops out of it or a new day begins.
     const FocusEngineInterface *engine = m_services.focusViewModel;
-    const bool newDay = m_services.clock->now().toLocalTime().date() != m_evaluatedDay;
+    const bool newDay = m_services.clock.now().toLocalTime().date() != m_evaluatedDay;
     if (newDay || (engine && engine->sessionsInPeriod(m_period).size() != m_snapshot.sessionCount))
         evaluate();
 }
@@ -60,7 +57,7 @@ void AnalyticsModel::setSelectedPeriod(AnalyticsPeriod period)
 
 void AnalyticsModel::evaluate()
 {
-    const QDateTime now = m_services.clock->now();
+    const QDateTime now = m_services.clock.now();
     const FocusEngineInterface *engine = m_services.focusViewModel;
     m_snapshot = analyticsSnapshot(engine ? engine->sessionsInPeriod(m_period) : QList<FocusSession>{}, m_period, now);
     m_evaluatedDay = now.toLocalTime().date();

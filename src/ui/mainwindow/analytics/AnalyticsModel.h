@@ -18,7 +18,7 @@ class Clock;
 // page shows.
 struct AnalyticsServices
 {
-    const Clock *clock = nullptr;
+    const Clock &clock;
     QPointer<FocusEngineInterface> focusViewModel;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/mainwindow/analytics/AnalyticsRules.h"
 
+#include "engine/SessionFigures.h"
 #include "engine/TextFormatting.h"
 #include "platform/Uuid.h"
 #include "tracking/AppTracker.h"
@@ -7,7 +8,7 @@
 #include "ui/components/SpokenText.h"
 #include "ui/components/StatStrip.h"
 #include "ui/components/Theme.h"
-#include "ui/popover/SessionCardRules.h"
+#include "ui/shared/SessionCardRules.h"
 
 #include <QLineF>
 #include <QLocale>
@@ -100,31 +101,47 @@ int dateLabelStride(AnalyticsPeriod period)
 
 // --- Texts --------------------------------------------------------------------------
 
-QString hoursText(double hours)
+QString durationText(double hours)
 {
-    return formatWithC("%.1fh", hours);
+    // To the second first: hours summed from seconds (50 minutes as 0.8333… hours)
+    // read as the minutes they were, not one less.
+    return formatDuration(std::isfinite(hours) ? std::round(hours * kSecondsPerHour) : 0.0);
 }
 
 std::optional<QString> hoursAxisLabel(double hours)
 {
     if (std::isnan(hours))
         return std::nullopt;
-    // A mark computed a hair below zero reads 0h, not -0h.
-    return formatWithC("%.0fh", std::abs(hours) < 0.5 ? 0.0 : hours);
+    const qint64 minutes = std::isfinite(hours) ? std::llround(hours * 60) : 0;
+    // A mark computed a hair below zero reads 0, not -0.
+    if (minutes <= 0)
+        return QStringLiteral("0");
+    if (minutes < 60)
+        return QStringLiteral("%1m").arg(minutes);
+    if (minutes % 60 == 0)
+        return QStringLiteral("%1h").arg(minutes / 60);
+    return QStringLiteral("%1h %2m").arg(minutes / 60).arg(minutes % 60);
 }
 
 HoursAxis hoursAxis(double maxHours)
 {
-    constexpr int kMarks = 4;
+    constexpr int kMarks = 4; // besides 0
+    constexpr std::array<qint64, 14> kStepMinutes{1, 2, 5, 10, 15, 20, 30, 60, 120, 180, 240, 360, 480, 720};
+    const double maxMinutes = std::isfinite(maxHours) && maxHours > 0 ? maxHours * 60 : 60;
+    qint64 step = 0;
+    for (const qint64 candidate : kStepMinutes) {
+        if (std::ceil(maxMinutes / double(candidate) - 1e-9) <= kMarks) {
+            step = candidate;
+            break;
+        }
+    }
+    if (step == 0) // beyond two days: whole days
+        step = qint64(std::ceil(maxMinutes / kMarks / 1440.0)) * 1440;
+    const auto count = qint64(std::max(1.0, std::ceil(maxMinutes / double(step) - 1e-9)));
     HoursAxis axis;
-    if (maxHours > 0)
-        axis.end = niceDomain(0, maxHours, kMarks).second;
-    axis.ticks = niceTicks(0, axis.end, kMarks);
-    std::vector<double> whole;
-    std::copy_if(axis.ticks.cbegin(), axis.ticks.cend(), std::back_inserter(whole),
-                 [](double tick) { return std::abs(tick - std::round(tick)) < 1e-9; });
-    if (whole.size() >= 2)
-        axis.ticks = std::move(whole);
+    axis.end = double(count * step) / 60.0;
+    for (qint64 i = 0; i <= count; ++i)
+        axis.ticks.push_back(double(i * step) / 60.0);
     return axis;
 }
 
@@ -148,16 +165,6 @@ void sortAppDurationsDescending(QList<std::pair<QString, double>> &pairs)
 void sortCategoryDurationsDescending(QList<std::pair<AppCategory, double>> &pairs)
 {
     sortDurationsDescending(pairs);
-}
-
-AppCategory AppCategorizer::operator()(const QString &name)
-{
-    auto it = m_known.constFind(name);
-    if (it == m_known.cend()) {
-        const bool bundleLike = name.contains(QLatin1Char('.'));
-        it = m_known.insert(name, AppTracker::categorize(name, bundleLike ? std::optional(name) : std::nullopt));
-    }
-    return *it;
 }
 
 // --- Metric strip -------------------------------------------------------------------
@@ -184,7 +191,7 @@ QList<StatStripItem> metricStrip(const QList<FocusSession> &sessions)
     return {
         StatStripItem(QStringLiteral("clock.fill"), Theme::teal(), formatDuration(m.total),
                       QStringLiteral("Total Focus")),
-        StatStripItem(QStringLiteral("flame.fill"), SystemColors::orange(), percentText(m.deepShare),
+        StatStripItem(QStringLiteral("flame.fill"), SystemColors::orange(), formatPercent(m.deepShare),
                       QStringLiteral("Deep Work")),
         StatStripItem(QStringLiteral("number"), Theme::accent(), QString::number(m.count), QStringLiteral("Sessions")),
         StatStripItem(QStringLiteral("timer"), Theme::positive(), formatDuration(m.average),
@@ -194,36 +201,30 @@ QList<StatStripItem> metricStrip(const QList<FocusSession> &sessions)
 
 // --- Top apps -----------------------------------------------------------------------
 
-QList<AppUsageBar> appTotals(const QList<FocusSession> &sessions, AppCategorizer &categorize)
+QList<AppUsageBar> appTotals(const QList<FocusSession> &sessions)
 {
     OrderedTotals<QString> totals;
+    QHash<QString, AppCategory> categories;
     for (const FocusSession &session : sessions) {
-        if (!session.appUsageBreakdown)
-            continue;
-        for (auto it = session.appUsageBreakdown->cbegin(); it != session.appUsageBreakdown->cend(); ++it) {
-            if (!isSystemProcess(it.key()))
-                totals[it.key()] += it.value();
+        for (const UsageShare &share : focusByUsageKey(session)) {
+            totals[share.key] += share.seconds;
+            if (!categories.contains(share.key))
+                categories.insert(share.key, share.category);
         }
     }
     QList<std::pair<QString, double>> pairs = totals.pairs();
     sortAppDurationsDescending(pairs);
     QList<AppUsageBar> bars;
     for (const auto &[name, seconds] : pairs.first(std::min<qsizetype>(pairs.size(), 10)))
-        bars.append(AppUsageBar{newUuid(), name, categorize(name), seconds});
+        bars.append(AppUsageBar{newUuid(), name, categories.value(name, AppCategory::other), seconds});
     return bars;
-}
-
-QList<AppUsageBar> appTotals(const QList<FocusSession> &sessions)
-{
-    AppCategorizer categorize;
-    return appTotals(sessions, categorize);
 }
 
 QString appTooltipDetail(const AppUsageBar &bar, double total)
 {
     const double share = total > 0 ? bar.duration / total * 100 : 0;
     return formatDuration(bar.duration) + QStringLiteral(" · ") + rawValue(bar.category) + QStringLiteral(" · ") +
-           percentText(share);
+           formatPercent(share);
 }
 
 // --- Daily trend --------------------------------------------------------------------
@@ -259,7 +260,7 @@ TrendSummary trendSummary(const QList<DailyFocusPoint> &points)
 
 QString bestDayText(const DailyFocusPoint &best)
 {
-    return hoursText(best.hours) + QStringLiteral(" — ") + monthDayText(best.date.toLocalTime().date());
+    return durationText(best.hours) + QStringLiteral(" — ") + monthDayText(best.date.toLocalTime().date());
 }
 
 std::optional<DailyFocusPoint> pointOnDay(const QList<DailyFocusPoint> &points, const QDateTime &date)
@@ -274,7 +275,7 @@ std::optional<DailyFocusPoint> pointOnDay(const QList<DailyFocusPoint> &points, 
 
 QString dayTooltipDetail(const DailyFocusPoint &point)
 {
-    return formatWithC("%.1fh focus", point.hours);
+    return durationText(point.hours) + QStringLiteral(" focus");
 }
 
 QList<qsizetype> dateLabelIndices(qsizetype pointCount, AnalyticsPeriod period)
@@ -313,23 +314,18 @@ QString sessionCountText(int count)
 
 QString locationTooltipDetail(const LocationStat &stat)
 {
-    return formatDuration(stat.duration) + QStringLiteral(" · %1 sessions").arg(stat.sessionCount);
+    return formatDuration(stat.duration) + QStringLiteral(" · ") +
+           countText(stat.sessionCount, QStringLiteral("session"), QStringLiteral("sessions"));
 }
 
 // --- Categories ---------------------------------------------------------------------
 
-QList<CategorySlice> categoryTotals(const QList<FocusSession> &sessions, AppCategorizer &categorize)
+QList<CategorySlice> categoryTotals(const QList<FocusSession> &sessions)
 {
     OrderedTotals<AppCategory> totals;
     for (const FocusSession &session : sessions) {
-        if (session.appUsageBreakdown) {
-            for (auto it = session.appUsageBreakdown->cbegin(); it != session.appUsageBreakdown->cend(); ++it) {
-                if (!isSystemProcess(it.key()))
-                    totals[categorize(it.key())] += it.value();
-            }
-        } else if (session.primaryCategory) {
-            totals[*session.primaryCategory] += session.activeDuration;
-        }
+        for (const auto &[category, seconds] : focusByCategory(session))
+            totals[category] += seconds;
     }
     double total = 0;
     for (const auto &pair : totals.pairs())
@@ -344,15 +340,9 @@ QList<CategorySlice> categoryTotals(const QList<FocusSession> &sessions, AppCate
     return slices;
 }
 
-QList<CategorySlice> categoryTotals(const QList<FocusSession> &sessions)
-{
-    AppCategorizer categorize;
-    return categoryTotals(sessions, categorize);
-}
-
 QString categoryCountText(qsizetype count)
 {
-    return QStringLiteral("%1 categories").arg(count);
+    return countText(count, QStringLiteral("category"), QStringLiteral("categories"));
 }
 
 std::optional<CategorySlice> sliceOf(const QList<CategorySlice> &slices, std::optional<AppCategory> category)
@@ -482,7 +472,7 @@ QPainterPath sectorPath(const DonutRing &ring, const SliceAngles &angles, double
 QString sliceListText(const QList<CategorySlice> &slices)
 {
     return joined(slices, [](const CategorySlice &slice) -> QString {
-        return rawValue(slice.category) + QLatin1Char(' ') + percentText(slice.percentage) + QStringLiteral(", ") +
+        return rawValue(slice.category) + QLatin1Char(' ') + formatPercent(slice.percentage) + QStringLiteral(", ") +
                spokenMinutes(slice.duration);
     });
 }
@@ -490,7 +480,7 @@ QString sliceListText(const QList<CategorySlice> &slices)
 QString dailyValuesText(const QList<DailyFocusPoint> &points)
 {
     return joined(points, [](const DailyFocusPoint &point) -> QString {
-        return monthDayText(point.date.toLocalTime().date()) + QStringLiteral(": ") + hoursText(point.hours);
+        return monthDayText(point.date.toLocalTime().date()) + QStringLiteral(": ") + durationText(point.hours);
     });
 }
 
@@ -501,7 +491,7 @@ QString appBarsText(const QList<AppUsageBar> &bars)
         total += bar.duration;
     return joined(bars, [total](const AppUsageBar &bar) -> QString {
         return bar.appName + QLatin1Char(' ') + spokenMinutes(bar.duration) + QStringLiteral(", ") +
-               percentText(total > 0 ? bar.duration / total * 100 : 0);
+               formatPercent(total > 0 ? bar.duration / total * 100 : 0);
     });
 }
 
@@ -509,7 +499,7 @@ QString locationBarsText(const QList<LocationStat> &stats)
 {
     return joined(stats, [](const LocationStat &stat) -> QString {
         return stat.name + QLatin1Char(' ') + spokenMinutes(stat.duration) + QStringLiteral(", ") +
-               spokenCount(stat.sessionCount, QStringLiteral("session"), QStringLiteral("sessions"));
+               countText(stat.sessionCount, QStringLiteral("session"), QStringLiteral("sessions"));
     });
 }
 

@@ -3,7 +3,7 @@
 #include "engine/AnalyticsPeriod.h"
 #include "engine/FocusSession.h"
 #include "tracking/AppCategory.h"
-#include "ui/popover/SessionCardRules.h"
+#include "ui/shared/SessionCardRules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -44,14 +44,17 @@ int dateLabelStride(AnalyticsPeriod period);
 
 // --- Texts --------------------------------------------------------------------------
 
-// Percentages are the cards' percentText ("42%", ui/popover/SessionCardRules.h).
-// "%.1fh": 2.5h.
-QString hoursText(double hours);
-// The hours axis' label, "%.0fh": 2h; nothing for a value that is not a number.
+// Percentages and figures are written by engine/TextFormatting.h ("42%").
+// A number of hours of focus as every duration is written (formatDuration): "2h 30m",
+// "50m", "1m" (a daily average of a minute does not read 0.0h).
+QString durationText(double hours);
+// The hours axis' label, to the minute: "0", "15m", "1h", "1h 30m"; nothing for a
+// value that is not a number.
 std::optional<QString> hoursAxisLabel(double hours);
 // The hours axis of a chart whose longest value is maxHours: a domain from 0 that ends
-// on a labelled value (0 to 1 without any time), and its marks, whole hours only where
-// there are at least two of them (labels are whole hours).
+// on a mark (0 to 1 hour without any time), and at most five marks (0 included) a
+// round number of minutes or hours apart (1, 2, 5, 10, 15, 20 or 30 minutes, 1, 2,
+// 3, 4, 6, 8 or 12 hours, or whole days), so no two labels read alike.
 struct HoursAxis
 {
     double end = 1;
@@ -70,18 +73,6 @@ QString weekdayMonthDayText(const QDate &date);
 template <typename Key> void sortDurationsDescending(QList<std::pair<Key, double>> &pairs);
 void sortAppDurationsDescending(QList<std::pair<QString, double>> &pairs);
 void sortCategoryDurationsDescending(QList<std::pair<AppCategory, double>> &pairs);
-
-// An application's category as the page finds it: a name with a full stop is its own
-// bundle identifier. Each name is looked up once per categorizer, so one evaluation of
-// the page asks the tracker's rules once per name.
-class AppCategorizer
-{
-public:
-    AppCategory operator()(const QString &name);
-
-private:
-    QHash<QString, AppCategory> m_known;
-};
 
 // --- Metric strip -------------------------------------------------------------------
 
@@ -106,9 +97,11 @@ struct AppUsageBar
     AppCategory category = AppCategory::other;
     double duration = 0; // seconds over the period
 };
-// The ten applications with the most seconds, largest first; system processes left
-// out; equal seconds keep the order in which the names were first seen.
-QList<AppUsageBar> appTotals(const QList<FocusSession> &sessions, AppCategorizer &categorize);
+// The ten applications and sites with the most focus time, largest first: each
+// session's focus time split over its keys as every view splits it
+// (engine/SessionFigures.h), so the bars add up to no more than the total focus;
+// system processes left out; equal times keep the order in which the names were
+// first seen; a name's category is the one its first session gives it.
 QList<AppUsageBar> appTotals(const QList<FocusSession> &sessions);
 // The bar's tooltip line: "1h 5m · Coding · 42%" (the share of total seconds).
 QString appTooltipDetail(const AppUsageBar &bar, double total);
@@ -133,11 +126,11 @@ struct TrendSummary
     std::optional<DailyFocusPoint> best; // the earliest point with the most hours
 };
 TrendSummary trendSummary(const QList<DailyFocusPoint> &points);
-// "2.5h — Mar 14".
+// "2h 30m — Mar 14".
 QString bestDayText(const DailyFocusPoint &best);
 // The point on the local day of date, if the series has one.
 std::optional<DailyFocusPoint> pointOnDay(const QList<DailyFocusPoint> &points, const QDateTime &date);
-// The day tooltip's second line: "2.5h focus".
+// The day tooltip's second line: "2h 30m focus".
 QString dayTooltipDetail(const DailyFocusPoint &point);
 // The indices of the points that carry a date label: every 1, 2 or 4 days from the
 // first.
@@ -159,7 +152,7 @@ struct LocationStat
 QList<LocationStat> locationStats(const QList<FocusSession> &sessions);
 // The bar's annotation count: "(3)".
 QString sessionCountText(int count);
-// The tooltip's line: "1h 5m · 3 sessions".
+// The tooltip's line: "1h 5m · 3 sessions", "50m · 1 session".
 QString locationTooltipDetail(const LocationStat &stat);
 
 // --- Categories ---------------------------------------------------------------------
@@ -171,11 +164,11 @@ struct CategorySlice
     double duration = 0;   // seconds
     double percentage = 0; // of all slices' seconds, 0 to 100
 };
-// Seconds per category, largest first: the application breakdown where a session has
-// one (even empty), else its primary category; empty when there is no time at all.
-QList<CategorySlice> categoryTotals(const QList<FocusSession> &sessions, AppCategorizer &categorize);
+// Focus time per category, largest first: each session's focus time split over its
+// categories as every view splits it (engine/SessionFigures.h), so the slices add up
+// to the page's total focus; empty when there is no focus time at all.
 QList<CategorySlice> categoryTotals(const QList<FocusSession> &sessions);
-// "4 categories".
+// "1 category", "4 categories".
 QString categoryCountText(qsizetype count);
 // The slice of a category, if any.
 std::optional<CategorySlice> sliceOf(const QList<CategorySlice> &slices, std::optional<AppCategory> category);
@@ -221,7 +214,7 @@ QPainterPath sectorPath(const DonutRing &ring, const SliceAngles &angles, double
 
 // "Coding 50%, 1h 0m; Writing 50%, 1h 0m".
 QString sliceListText(const QList<CategorySlice> &slices);
-// "Mar 8: 1.2h; Mar 9: 0.0h; …".
+// "Mar 8: 1h 12m; Mar 9: 0m; …".
 QString dailyValuesText(const QList<DailyFocusPoint> &points);
 // "Code Editor 1h 5m, 42%; …".
 QString appBarsText(const QList<AppUsageBar> &bars);

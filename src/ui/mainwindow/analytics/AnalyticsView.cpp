@@ -1,6 +1,8 @@
 #include "ui/mainwindow/analytics/AnalyticsView.h"
 
 #include "engine/TextFormatting.h"
+#include "ui/components/CrossFade.h"
+#include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
 #include "ui/components/PillSelector.h"
 #include "ui/components/SectionHeader.h"
@@ -22,6 +24,8 @@
 namespace tamlo {
 
 namespace {
+
+constexpr int kPeriodChangeMs = 300;
 
 // A section's card: its header over its content column (spacing 12).
 TamloCard *sectionCard(const QString &title, const QString &symbol, std::initializer_list<QWidget *> content,
@@ -114,6 +118,7 @@ AnalyticsView::AnalyticsView(AnalyticsServices services, QWidget *parent)
     column->addWidget(m_locationsCard);
     column->addStretch(1);
     m_scroll->setWidget(content);
+    m_periodFade = new CrossFade(m_scroll->viewport(), kPeriodChangeMs, Motion::easeInOut());
 
     connect(m_picker, &PillSelector::selectionChanged, this, [this](const QVariant &value) {
         if (const std::optional<AnalyticsPeriod> period = analyticsPeriodFromRawValue(value.toInt()))
@@ -133,6 +138,9 @@ AnalyticsView::AnalyticsView(AnalyticsServices services, QWidget *parent)
 void AnalyticsView::refresh()
 {
     const AnalyticsSnapshot &s = m_model->snapshot();
+    // A newly chosen period: the column fades from the old figures to the new.
+    const bool fades = m_shownPeriod && *m_shownPeriod != s.period && m_periodFade->capture(m_scroll->widget());
+    m_shownPeriod = s.period;
     m_picker->setSelection(rawValue(s.period));
     m_strip->setStats(s.metrics);
 
@@ -160,6 +168,8 @@ void AnalyticsView::refresh()
     m_locations->setAccessibleDescription(locationBarsText(s.locations));
     m_locationsCard->setVisible(!s.locations.isEmpty());
     followHover();
+    if (fades)
+        m_periodFade->start(m_scroll->widget());
 }
 
 void AnalyticsView::followHover()

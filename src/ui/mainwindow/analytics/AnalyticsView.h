@@ -12,6 +12,7 @@ class CategoryChart;
 class DailyTrendChart;
 class HorizontalBarChart;
 class PillSelector;
+class CrossFade;
 class SectionEmptyState;
 class StatStrip;
 class TamloCard;
@@ -39,6 +40,8 @@ public:
     TamloCard *locationsCard() const { return m_locationsCard; }
     HorizontalBarChart *locationsChart() const { return m_locations; }
     QScrollArea *scrollArea() const { return m_scroll; }
+    // The column cross-fades to a newly chosen period.
+    CrossFade *periodFade() const { return m_periodFade; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -59,6 +62,8 @@ private:
     SectionEmptyState *m_appsEmpty;
     TamloCard *m_locationsCard;
     HorizontalBarChart *m_locations;
+    CrossFade *m_periodFade;
+    std::optional<AnalyticsPeriod> m_shownPeriod;
 };
 
 } // namespace tamlo

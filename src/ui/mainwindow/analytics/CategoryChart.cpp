@@ -139,9 +139,10 @@ void DonutChart::paintCentre(QPainter &painter, const DonutRing &ring)
     const QList<CategorySlice> &slices = m_model->snapshot().slices;
     QList<CentreLine> lines;
     if (const std::optional<CategorySlice> slice = sliceOf(slices, m_model->hoveredCategory())) {
-        lines = {{rawValue(slice->category), systemFont(12, FontWeight::semibold), Theme::textPrimary()},
-                 {percentText(slice->percentage), systemFont(20, FontWeight::semibold), categoryColor(slice->category)},
-                 {formatDuration(slice->duration), systemFont(11), Theme::textSecondary()}};
+        lines = {
+            {rawValue(slice->category), systemFont(12, FontWeight::semibold), Theme::textPrimary()},
+            {formatPercent(slice->percentage), systemFont(20, FontWeight::semibold), categoryColor(slice->category)},
+            {formatDuration(slice->duration), systemFont(11), Theme::textSecondary()}};
     } else {
         double total = 0;
         for (const CategorySlice &s : slices)
@@ -186,12 +187,12 @@ CategoryLegendRow::CategoryLegendRow(const CategorySlice &slice, AnalyticsModel 
                                  this),
                    0, Qt::AlignVCenter);
     auto *share =
-        new TextLabel(percentText(slice.percentage), systemFont(11), withOpacity(Theme::textSecondary(), 0.7), this);
+        new TextLabel(formatPercent(slice.percentage), systemFont(11), withOpacity(Theme::textSecondary(), 0.7), this);
     share->setFixedWidth(36);
     share->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(share, 0, Qt::AlignVCenter);
     setAccessibleName(rawValue(slice.category));
-    setAccessibleDescription(percentText(slice.percentage) + QStringLiteral(", ") + spokenMinutes(slice.duration));
+    setAccessibleDescription(formatPercent(slice.percentage) + QStringLiteral(", ") + spokenMinutes(slice.duration));
 }
 
 void CategoryLegendRow::setHighlighted(bool highlighted)

@@ -2,12 +2,16 @@
 
 #include "ui/components/Motion.h"
 
+#include <QWidget>
+
 namespace tamlo {
 
 HighlightFade::HighlightFade(QObject *parent)
     : QObject(parent)
     , m_progress(new TweenValue(1, this))
 {
+    // The chart it dims moves only on screen.
+    m_progress->setView(qobject_cast<QWidget *>(parent));
     connect(m_progress, &TweenValue::valueChanged, this, &HighlightFade::changed);
 }
 

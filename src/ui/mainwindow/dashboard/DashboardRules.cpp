@@ -34,11 +34,11 @@ double sessionEfficiency(const QList<FocusSession> &todaysSessions)
     return sum / double(todaysSessions.size());
 }
 
-QList<StatStripItem> dashboardStatStrip(const std::optional<DailySummary> &summary,
+QList<StatStripItem> dashboardStatStrip(const std::optional<DailySummary> &summary, double deepWork,
                                         const QList<FocusSession> &todaysSessions)
 {
     const double total = summary ? summary->totalFocusTime : 0;
-    const double deep = summary ? summary->deepWorkTime : 0;
+    const double deep = summary ? deepWork : 0;
     return {
         StatStripItem(QStringLiteral("clock.fill"), Theme::accent(), formatDuration(total),
                       QStringLiteral("Total Focus")),
@@ -47,8 +47,7 @@ QList<StatStripItem> dashboardStatStrip(const std::optional<DailySummary> &summa
         StatStripItem(QStringLiteral("number"), Theme::teal(), QString::number(todaysSessions.size()),
                       QStringLiteral("Sessions")),
         StatStripItem(QStringLiteral("arrow.triangle.2.circlepath"), Theme::positive(),
-                      QString::asprintf("%.0f%%", sessionEfficiency(todaysSessions) * 100),
-                      QStringLiteral("Efficiency")),
+                      formatPercent(sessionEfficiency(todaysSessions) * 100), QStringLiteral("Efficiency")),
     };
 }
 
@@ -126,7 +125,7 @@ ActivityLine activityLine(const std::optional<QString> &displayName, const std::
         line.activity = displayName;
         if (category)
             line.dot = toQColor(color(*category));
-        line.paused = isInTamlo;
+        line.tamloInFront = isInTamlo;
     }
     line.place = place;
     return line;

@@ -1,5 +1,6 @@
 #include "ui/mainwindow/dashboard/DashboardSections.h"
 
+#include "engine/SessionFigures.h"
 #include "engine/TextFormatting.h"
 #include "platform/Clock.h"
 #include "ui/components/ColorDot.h"
@@ -14,7 +15,7 @@
 #include "ui/components/Typography.h"
 #include "ui/mainwindow/dashboard/DashboardRules.h"
 #include "ui/mainwindow/dashboard/DashboardViewModel.h"
-#include "ui/popover/CompactFocusScore.h"
+#include "ui/shared/CompactFocusScore.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -74,14 +75,22 @@ LevelBar::LevelBar(int height, double cornerRadius, QWidget *parent)
 
 void LevelBar::setLevel(FocusLevel level)
 {
-    if (level == m_level)
-        return;
-    m_level = level;
-    const double fill = levelPresentation(level).fill;
-    if (isVisible())
-        m_fill->animateTo(fill, kLevelBarSpring);
-    else
-        m_fill->setValue(fill);
+    setProgress(level, levelPresentation(level).fill);
+}
+
+void LevelBar::setProgress(FocusLevel level, double progress)
+{
+    if (level != m_level) {
+        m_level = level;
+        if (isVisible())
+            m_fill->animateTo(progress, kLevelBarSpring);
+        else
+            m_fill->setValue(progress);
+    } else if (m_fill->isMoving()) {
+        m_fill->animateTo(progress, kLevelBarSpring);
+    } else if (progress != m_fill->value()) {
+        m_fill->setValue(progress);
+    }
     update();
 }
 
@@ -204,8 +213,7 @@ CurrentSessionSection::CurrentSessionSection(DashboardViewModel &model, QWidget 
     m_banner = new CoWorkingBanner(*services.clock, *services.scheduler, body);
     column->addWidget(m_banner);
 
-    m_clock = new TextLabel(QString(), systemFont(36, FontWeight::semibold, FontDesign::monospaced),
-                            Theme::textPrimary(), body);
+    m_clock = new RollingText(systemFont(36, FontWeight::semibold, FontDesign::monospaced), Theme::textPrimary(), body);
     column->addWidget(m_clock);
 
     m_activityRow = new QWidget(body);
@@ -213,15 +221,15 @@ CurrentSessionSection::CurrentSessionSection(DashboardViewModel &model, QWidget 
     m_dot = new ColorDot(QColor(), 6, m_activityRow);
     m_activity = new TextLabel(QString(), systemFont(12, FontWeight::medium), Theme::textPrimary(), m_activityRow);
     m_activity->setWordWrap(true);
-    m_paused = new TextLabel(QString::fromUtf8(kPausedMark), systemFont(11), withOpacity(Theme::textSecondary(), 0.6),
-                             m_activityRow);
+    m_tamloMark = new TextLabel(QString::fromUtf8(kTamloInFrontMark), systemFont(11),
+                                withOpacity(Theme::textSecondary(), 0.6), m_activityRow);
     m_placeDot = new TextLabel(QStringLiteral("·"), systemFont(12), Theme::textSecondary(), m_activityRow);
     m_placeSymbol =
         new SymbolIcon(QStringLiteral("location.fill"), 9, withOpacity(SystemColors::blue(), 0.8), m_activityRow);
     m_place = new TextLabel(QString(), systemFont(12, FontWeight::medium), Theme::textSecondary(), m_activityRow);
     m_place->setElided();
     for (QWidget *part :
-         {static_cast<QWidget *>(m_dot), static_cast<QWidget *>(m_activity), static_cast<QWidget *>(m_paused),
+         {static_cast<QWidget *>(m_dot), static_cast<QWidget *>(m_activity), static_cast<QWidget *>(m_tamloMark),
           static_cast<QWidget *>(m_placeDot), static_cast<QWidget *>(m_placeSymbol)})
         activity->addWidget(part);
     activity->addWidget(m_place, 1);
@@ -251,7 +259,8 @@ void CurrentSessionSection::refresh()
     const FocusEngineInterface *engine = m_model.engine();
     if (!engine)
         return;
-    const LevelPresentation level = levelPresentation(engine->focusLevel());
+    const RunningSessionFigures figures = runningSessionFigures(*engine);
+    const LevelPresentation level = levelPresentation(figures.level);
     m_level->setText(level.label);
     m_level->setColor(level.color);
 
@@ -260,31 +269,31 @@ void CurrentSessionSection::refresh()
         m_banner->setGroup(*who, m_model.socialState().activeGroup->createdAt);
     m_banner->setVisible(who.has_value());
 
-    m_clock->setText(formatClockTime(engine->elapsedSeconds()));
+    m_clock->roll(formatClockTime(figures.focusSeconds));
     setAccessibleDescriptionIfChanged(m_clock, QStringLiteral("Elapsed time"));
 
-    const ActivityLine line = activityLine(engine->effectiveDisplayName(), engine->effectiveDisplayCategory(),
-                                           engine->isInTamlo(), engine->sessionLocationDisplayString());
+    const ActivityLine line =
+        activityLine(figures.subject.application, figures.subject.category, figures.inTamlo, figures.place);
     m_dot->setVisible(line.activity && line.dot);
     if (line.dot)
         m_dot->setColor(*line.dot);
     m_activity->setVisible(line.activity.has_value());
     m_activity->setText(line.activity.value_or(QString()));
-    m_activity->setColor(line.paused ? Theme::textSecondary() : Theme::textPrimary());
-    m_paused->setVisible(line.activity && line.paused);
+    m_activity->setColor(line.tamloInFront ? Theme::textSecondary() : Theme::textPrimary());
+    m_tamloMark->setVisible(line.activity && line.tamloInFront);
     for (QWidget *part :
          {static_cast<QWidget *>(m_placeDot), static_cast<QWidget *>(m_placeSymbol), static_cast<QWidget *>(m_place)})
         part->setVisible(line.place.has_value());
     m_place->setText(line.place.value_or(QString()));
     m_activityRow->setVisible(line.activity || line.place);
 
-    m_bar->setLevel(engine->focusLevel());
+    m_bar->setProgress(figures.level, figures.levelProgress);
 
-    const NextLevelLine nextLine = nextLevelLine(engine->focusLevel(), engine->timeToNextLevel());
+    const NextLevelLine nextLine = nextLevelLine(figures.level, figures.secondsToNextLevel);
     m_nextSymbol->setVisible(nextLine == NextLevelLine::countdown);
     m_next->setVisible(nextLine == NextLevelLine::countdown);
     if (nextLine == NextLevelLine::countdown)
-        m_next->setText(nextLevelText(*engine->timeToNextLevel()));
+        m_next->setText(nextLevelText(*figures.secondsToNextLevel));
     m_peak->setVisible(nextLine == NextLevelLine::peakState);
     m_nextRow->setVisible(nextLine != NextLevelLine::none);
 }
@@ -330,8 +339,8 @@ FlowSection::FlowSection(DashboardViewModel &model, QWidget *parent)
     session->addLayout(barRow);
     auto *clockLine = new QWidget(m_sessionPart);
     auto *clockRow = row(clockLine, 4);
-    m_clock = new TextLabel(QString(), systemFont(20, FontWeight::medium, FontDesign::monospaced), Theme::textPrimary(),
-                            clockLine);
+    m_clock =
+        new RollingText(systemFont(20, FontWeight::medium, FontDesign::monospaced), Theme::textPrimary(), clockLine);
     m_dotAfterClock = new TextLabel(QStringLiteral("·"), systemFont(13), Theme::textSecondary(), clockLine);
     m_next = new TextLabel(QString(), systemFont(12), Theme::textSecondary(), clockLine);
     m_peak = peakStateLabel(systemFont(12, FontWeight::medium), clockLine);
@@ -396,14 +405,15 @@ void FlowSection::refresh()
     m_sessionPart->setVisible(active);
     m_idlePart->setVisible(!active);
     if (active) {
+        const RunningSessionFigures figures = runningSessionFigures(*engine);
         m_level->setText(levelPresentation(level).label);
-        m_bar->setLevel(level);
-        m_clock->setText(formatClockTime(engine->elapsedSeconds()));
-        const NextLevelLine line = nextLevelLine(level, engine->timeToNextLevel());
+        m_bar->setProgress(level, figures.levelProgress);
+        m_clock->roll(formatClockTime(figures.focusSeconds));
+        const NextLevelLine line = nextLevelLine(level, figures.secondsToNextLevel);
         m_dotAfterClock->setVisible(line != NextLevelLine::none);
         m_next->setVisible(line == NextLevelLine::countdown);
         if (line == NextLevelLine::countdown)
-            m_next->setText(nextLevelText(*engine->timeToNextLevel()));
+            m_next->setText(nextLevelText(*figures.secondsToNextLevel));
         m_peak->setVisible(line == NextLevelLine::peakState);
     }
     const std::optional<QString> place = engine ? engine->sessionLocationDisplayString() : std::nullopt;
@@ -573,33 +583,6 @@ QString CompletedSessionsSection::moreText() const
 bool CompletedSessionsSection::showsEmptyState() const
 {
     return m_fold->isOpen() && m_empty->isVisibleTo(this);
-}
-
-// ---------------------------------------------------------------------------------
-
-CompletedSessionRow::CompletedSessionRow(const FocusSession &session, QWidget *parent)
-    : QWidget(parent)
-{
-    auto *layout = row(this, 8);
-    layout->setContentsMargins(12, 10, 12, 10);
-    layout->addWidget(new ColorDot(focusLevelColor(session.maxLevel), 8, this));
-    const double span = std::max<qint64>(0, session.startTime.secsTo(session.endTime));
-    auto *time = new TextLabel(formatTimeRange(session.startTime, session.endTime), systemFont(12, FontWeight::medium),
-                               Theme::textPrimary(), this);
-    layout->addWidget(time);
-    layout->addStretch(1);
-    layout->addWidget(new TextLabel(displayName(session.maxLevel), systemFont(11), Theme::textSecondary(), this));
-    layout->addWidget(new TextLabel(formatDuration(span), systemFont(12, FontWeight::medium, FontDesign::monospaced),
-                                    Theme::textSecondary(), this));
-}
-
-void CompletedSessionRow::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(plate, Theme::surfaceRaised());
 }
 
 } // namespace tamlo

@@ -4,6 +4,7 @@
 #include "engine/FocusSession.h"
 #include "platform/Scheduler.h"
 #include "ui/components/PlainButton.h"
+#include "ui/components/RollingText.h"
 #include "ui/components/TamloCard.h"
 
 #include <QDateTime>
@@ -31,16 +32,20 @@ class SpringValue;
 class SymbolIcon;
 class TextLabel;
 
-// The level bar: a rounded track with the level's gradient filled to its share. A
+// The level bar: a rounded track with the level's gradient filled to the session's
+// progress (a quarter per level, growing toward the next with the focus time). A
 // change of level on screen moves the fill on a spring; a level set while the bar is
-// hidden (the first one of a session) is drawn at once.
+// hidden (the first one of a session) is drawn at once, and the progress within a
+// level follows at once.
 class LevelBar : public QWidget
 {
     Q_OBJECT
 public:
     LevelBar(int height, double cornerRadius, QWidget *parent = nullptr);
 
+    // The level alone: its quarter.
     void setLevel(FocusLevel level);
+    void setProgress(FocusLevel level, double progress);
     FocusLevel level() const { return m_level; }
     // The fill's width now, and the share of the track it is moving to.
     double fillWidth() const;
@@ -95,7 +100,7 @@ public:
     void refresh();
 
     TextLabel *levelLabel() const { return m_level; }
-    TextLabel *clockLabel() const { return m_clock; }
+    RollingText *clockLabel() const { return m_clock; }
     CoWorkingBanner *banner() const { return m_banner; }
     LevelBar *levelBar() const { return m_bar; }
     // The texts of the activity line and the last row as shown (empty when hidden).
@@ -106,11 +111,11 @@ private:
     DashboardViewModel &m_model;
     TextLabel *m_level;
     CoWorkingBanner *m_banner;
-    TextLabel *m_clock;
+    RollingText *m_clock;
     QWidget *m_activityRow;
     ColorDot *m_dot;
     TextLabel *m_activity;
-    TextLabel *m_paused;
+    TextLabel *m_tamloMark;
     TextLabel *m_placeDot;
     SymbolIcon *m_placeSymbol;
     TextLabel *m_place;
@@ -134,7 +139,7 @@ public:
 
     DashFlameVisualization *flame() const { return m_flame; }
     TextLabel *levelLabel() const { return m_level; }
-    TextLabel *clockLabel() const { return m_clock; }
+    RollingText *clockLabel() const { return m_clock; }
     bool showsSession() const;
     QStringList lineTexts() const;
     CompactFocusScore *score() const { return m_score; }
@@ -149,7 +154,7 @@ private:
     QWidget *m_idlePart;
     TextLabel *m_level;
     LevelBar *m_bar;
-    TextLabel *m_clock;
+    RollingText *m_clock;
     TextLabel *m_dotAfterClock;
     TextLabel *m_next;
     QWidget *m_peak;
@@ -193,18 +198,6 @@ private:
     FoldReveal *m_fold; // opens and closes the empty state or the list
     QList<QWidget *> m_cards;
     QList<QUuid> m_shownIds;
-};
-
-// The card of one finished session in the completed list: when it ran, how long and
-// how deep it went.
-class CompletedSessionRow : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit CompletedSessionRow(const FocusSession &session, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace tamlo

@@ -1,10 +1,13 @@
 #include "ui/mainwindow/dashboard/DashboardView.h"
 
+#include "engine/SessionFigures.h"
 #include "ui/components/StatStrip.h"
 #include "ui/components/Theme.h"
 #include "ui/mainwindow/dashboard/FocusDepthSection.h"
 #include "ui/mainwindow/dashboard/FriendsPanel.h"
 #include "ui/mainwindow/dashboard/GettingStartedChecklistCard.h"
+#include "ui/shared/CollapsibleSessionCard.h"
+#include "ui/shared/TodayRules.h"
 
 #include <QHBoxLayout>
 #include <QMetaObject>
@@ -19,9 +22,11 @@ namespace tamlo {
 
 namespace {
 
-QWidget *defaultSessionCard(const FocusSession &session, DashboardViewModel &, QWidget *parent)
+// Each of today's finished sessions as the expandable card of a finished session,
+// the list's cards sharing one open card.
+QWidget *defaultSessionCard(const FocusSession &session, DashboardViewModel &model, QWidget *parent)
 {
-    return new CompletedSessionRow(session, parent);
+    return new CollapsibleSessionCard(session, &model.sessionExpansion(), parent);
 }
 
 // A card that stays empty (and out of the way) until its content is put in.
@@ -41,7 +46,7 @@ void fillSlot(TamloCard *card, QWidget *section)
 
 } // namespace
 
-DashboardView::DashboardView(DashboardServices services, QWidget *parent)
+DashboardView::DashboardView(const DashboardServices &services, QWidget *parent)
     : QWidget(parent)
     , m_model(new DashboardViewModel(services, this))
     , m_scroll(new QScrollArea(this))
@@ -131,7 +136,10 @@ void DashboardView::refresh()
     const bool active = engine && engine->isSessionActive();
     m_flow->refresh();
     // The strip's cells are made again only when a figure changed.
-    QList<StatStripItem> stats = dashboardStatStrip(m_model->summary(), m_model->todaysSessions());
+    // Deep work as the popover shows it: today's sessions' and the running one's.
+    const QList<FocusSession> todays = m_model->todaysSessions();
+    const double deep = deepWork(todays) + (engine ? runningDeepWorkSeconds(*engine).value_or(0) : 0);
+    QList<StatStripItem> stats = dashboardStatStrip(m_model->summary(), deep, todays);
     QStringList figures;
     for (const StatStripItem &item : stats)
         figures << item.value;

@@ -24,7 +24,7 @@ class DashboardView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DashboardView(DashboardServices services, QWidget *parent = nullptr);
+    explicit DashboardView(const DashboardServices &services, QWidget *parent = nullptr);
     ~DashboardView() override;
 
     DashboardViewModel *model() const { return m_model; }

@@ -1,5 +1,6 @@
 #include "ui/mainwindow/dashboard/DashboardViewModel.h"
 
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "ui/friends/FriendProfileActions.h"
 #include "ui/mainwindow/dashboard/DashboardRules.h"
@@ -14,6 +15,7 @@ DashboardViewModel::DashboardViewModel(DashboardServices services, QObject *pare
     , m_summary(*m_services.clock)
     , m_score(*m_services.clock)
     , m_clockRefresh(*m_services.clock, *m_services.scheduler, kClockRefreshInterval, this, [this] { refreshToday(); })
+    , m_expandedSession(new SessionExpansion(this))
 {
     connect(&m_summary, &DailySummaryViewModel::summaryChanged, this, &DashboardViewModel::summaryChanged);
     connect(&m_score, &FocusScoreService::currentScoreChanged, this, &DashboardViewModel::scoreChanged);
@@ -197,6 +199,12 @@ void DashboardViewModel::syncSocialState()
     setSocialState(std::move(state));
 }
 
+QHash<QUuid, FriendLiveActivity> DashboardViewModel::currentFriendActivities() const
+{
+    const QDateTime now = m_services.clock ? m_services.clock->now() : Clock::system().now();
+    return liveActivitiesAsOf(m_social.friendActivities, now);
+}
+
 void DashboardViewModel::scheduleSocialSync()
 {
     QMetaObject::invokeMethod(this, &DashboardViewModel::syncSocialState, Qt::QueuedConnection);
@@ -225,12 +233,6 @@ std::optional<QString> DashboardViewModel::coWorkingWho() const
 void DashboardViewModel::setCompletedExpanded(bool expanded)
 {
     m_isCompletedExpanded = expanded;
-    emit completedListChanged();
-}
-
-void DashboardViewModel::setExpandedSessionId(std::optional<QUuid> id)
-{
-    m_expandedSessionId = std::move(id);
     emit completedListChanged();
 }
 

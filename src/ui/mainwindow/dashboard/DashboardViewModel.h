@@ -16,6 +16,7 @@
 #include "ui/mainwindow/dashboard/RefreshThrottle.h"
 #include "ui/mainwindow/dashboard/TimelineRules.h"
 #include "ui/onboarding/OnboardingManager.h"
+#include "ui/shared/SessionExpansion.h"
 
 #include <QHash>
 #include <QObject>
@@ -95,12 +96,18 @@ public:
     std::optional<QString> coWorkingWho() const;
 
     const DashboardSocialState &socialState() const { return m_social; }
+    // The friends' statuses as every view shows them now: one the backend has not
+    // written for a while reads as offline (as on the Friends page).
+    QHash<QUuid, FriendLiveActivity> currentFriendActivities() const;
     void setSocialState(DashboardSocialState state);
 
     bool isCompletedExpanded() const { return m_isCompletedExpanded; }
     void setCompletedExpanded(bool expanded);
-    const std::optional<QUuid> &expandedSessionId() const { return m_expandedSessionId; }
-    void setExpandedSessionId(std::optional<QUuid> id);
+    // The completed session whose card is open; its cards share it, so opening one
+    // closes the other. Kept while the list is folded.
+    SessionExpansion &sessionExpansion() { return *m_expandedSession; }
+    std::optional<QUuid> expandedSessionId() const { return m_expandedSession->id(); }
+    void setExpandedSessionId(std::optional<QUuid> id) { m_expandedSession->setId(id); }
 
     // How many times today was refreshed (for the refresh's callers to observe).
     int todayRefreshCount() const { return m_todayRefreshCount; }
@@ -151,7 +158,7 @@ private:
     DashboardSocialState m_social;
     bool m_onScreen = false;
     bool m_isCompletedExpanded = true;
-    std::optional<QUuid> m_expandedSessionId;
+    SessionExpansion *m_expandedSession;
     int m_todayRefreshCount = 0;
     std::vector<FocusDepthBucket> m_timelineBuckets;
     ChartHover<QDateTime> m_timelineHover;

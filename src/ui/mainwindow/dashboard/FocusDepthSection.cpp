@@ -1,5 +1,6 @@
 #include "ui/mainwindow/dashboard/FocusDepthSection.h"
 
+#include "engine/TextFormatting.h"
 #include "ui/components/ChartPainting.h"
 #include "ui/components/Painting.h"
 #include "ui/components/SectionHeader.h"
@@ -9,7 +10,7 @@
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 #include "ui/mainwindow/dashboard/DashboardViewModel.h"
-#include "ui/popover/TodayRules.h"
+#include "ui/shared/TodayRules.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -139,7 +140,7 @@ std::optional<std::pair<QString, QString>> FocusDepthChart::tooltipLines() const
     const std::optional<QDateTime> &hovered = m_model.timelineHoverDate();
     if (!hovered)
         return std::nullopt;
-    return std::make_pair(sessionClockTime(*hovered),
+    return std::make_pair(formatTimeOfDay(*hovered),
                           timelineLevelName(nearestBucketLevel(m_model.timelineBuckets(), *hovered)));
 }
 
@@ -202,8 +203,10 @@ QPixmap FocusDepthChart::renderStatic() const
     }
 
     const std::vector<QPointF> points = curvePoints(buckets, geometry);
-    const QPainterPath area = catmullRomArea(points, plot.bottom());
-    const QPainterPath curve = catmullRomPath(points);
+    // Levels are never below idle: the curve keeps inside the plot.
+    const CurveBounds inside{plot.top(), plot.bottom()};
+    const QPainterPath area = catmullRomArea(points, plot.bottom(), 0.5, inside);
+    const QPainterPath curve = catmullRomPath(points, 0.5, inside);
 
     // The glow underneath, soft and reaching past the curve.
     QPointF origin;

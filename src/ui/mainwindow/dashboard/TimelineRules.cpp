@@ -1,7 +1,8 @@
 #include "ui/mainwindow/dashboard/TimelineRules.h"
 
+#include "engine/TextFormatting.h"
 #include "ui/components/SpokenText.h"
-#include "ui/popover/TodayRules.h"
+#include "ui/shared/TodayRules.h"
 
 #include <QStringList>
 
@@ -163,7 +164,7 @@ std::optional<QString> levelAxisLabel(double value)
 
 QString bestWindowText(const std::pair<QDateTime, QDateTime> &window)
 {
-    return QStringLiteral("Best: ") + sessionTimeRange(window.first, window.second);
+    return QStringLiteral("Best: ") + formatTimeRange(window.first, window.second);
 }
 
 QString peakText(FocusLevel level)

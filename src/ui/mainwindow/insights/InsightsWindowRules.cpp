@@ -1,5 +1,6 @@
 #include "ui/mainwindow/insights/InsightsWindowRules.h"
 
+#include "engine/TextFormatting.h"
 #include "ui/components/Theme.h"
 
 #include <QList>
@@ -44,10 +45,20 @@ double scoreRingFraction(int overallScore)
     return std::clamp(overallScore / 100.0, 0.0, 1.0);
 }
 
+QString scoreRingText(const FocusScoreData &score)
+{
+    return score.hasScore() ? QString::number(score.overallScore) : QStringLiteral("\u2014");
+}
+
+QColor scoreRingColor(const FocusScoreData &score)
+{
+    return score.hasScore() ? toQColor(score.color()) : Theme::textSecondary();
+}
+
 QString scoreHoursText(double hoursTracked)
 {
     const double hours = std::isfinite(hoursTracked) ? std::max(hoursTracked, 0.0) : 0.0;
-    return QString::asprintf("%.1fh yesterday", hours);
+    return formatFigure("%.1fh yesterday", hours);
 }
 
 QStringList insightParagraphs(const QString &text)

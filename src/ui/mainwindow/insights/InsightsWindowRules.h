@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FocusScore.h"
 #include "insights/StructuredInsight.h"
 
 #include <QColor>
@@ -35,6 +36,12 @@ QString scoreLabel(int overallScore);
 
 // How much of the score ring is drawn: the score out of 100, within 0 and 1.
 double scoreRingFraction(int overallScore);
+
+// What the ring shows in its middle, and in which colour: the score in its band's
+// colour, or "—" in the secondary text colour for a day without one (as the
+// dashboard and the popover show it).
+QString scoreRingText(const FocusScoreData &score);
+QColor scoreRingColor(const FocusScoreData &score);
 
 // The score card's hours line: the scored day's hours with one decimal, named as
 // that day's ("2.5h yesterday"). Hours that are not a number or below zero (a

@@ -1,13 +1,14 @@
 #include "ui/mainwindow/insights/InsightsWindowView.h"
 
+#include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
 #include "ui/components/SectionHeader.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/popover/InsightCards.h"
-#include "ui/popover/InsightsPageRules.h"
+#include "ui/shared/InsightCards.h"
+#include "ui/shared/InsightsPageRules.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,6 +18,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tamlo {
 
 namespace {
@@ -24,6 +28,8 @@ namespace {
 constexpr int kPadding = 24;
 constexpr double kCardRadius = 12;
 constexpr int kScoreCardWidthBesideText = 260;
+// Opening and closing a weekly card.
+constexpr Spring kExpansionSpring{0.3, 0.7};
 
 QVBoxLayout *column(QWidget *parent, int spacing, const QMargins &margins = {})
 {
@@ -220,7 +226,8 @@ ScoreRing::ScoreRing(QWidget *parent)
 void ScoreRing::setScore(const FocusScoreData &score)
 {
     m_score = score;
-    setAccessibleName(QStringLiteral("Focus score, %1").arg(score.overallScore));
+    setAccessibleName(QStringLiteral("Focus score, ") +
+                      (score.hasScore() ? QString::number(score.overallScore) : QStringLiteral("none")));
     update();
 }
 
@@ -229,7 +236,7 @@ void ScoreRing::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QColor band = toQColor(m_score.color());
+    const QColor band = scoreRingColor(m_score);
     const QRectF circle = QRectF(rect()).adjusted(2, 2, -2, -2);
     painter.setPen(QPen(Theme::borderSubtle(), 4, Qt::SolidLine, Qt::FlatCap));
     painter.drawEllipse(circle);
@@ -241,7 +248,7 @@ void ScoreRing::paintEvent(QPaintEvent *)
     }
     painter.setPen(band);
     painter.setFont(systemFont(22, FontWeight::semibold));
-    painter.drawText(QRectF(rect()), Qt::AlignCenter, QString::number(m_score.overallScore));
+    painter.drawText(QRectF(rect()), Qt::AlignCenter, scoreRingText(m_score));
 }
 
 // ---------------------------------------------------------------------------------
@@ -295,7 +302,7 @@ QString InsightsScoreCard::hoursText() const
 void InsightsScoreCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    paintCard(painter, QRectF(rect()), Theme::surface(), withOpacity(toQColor(m_score.color()), 0.2), 1.5);
+    paintCard(painter, QRectF(rect()), Theme::surface(), withOpacity(scoreRingColor(m_score), 0.2), 1.5);
 }
 
 // ---------------------------------------------------------------------------------
@@ -307,6 +314,7 @@ WeeklyInsightCard::WeeklyInsightCard(const StructuredInsight &insight, const QCo
     , m_accent(accent)
     , m_chevron(new SymbolIcon(QStringLiteral("chevron.down"), 10, Theme::textMuted(), this))
     , m_what(new InsightTextView(insight.what, systemFont(12), Theme::textSecondary(), 2, this))
+    , m_height(new SpringValue(0, this))
 {
     // As wide as its column, as tall as its texts at that width.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -338,20 +346,66 @@ WeeklyInsightCard::WeeklyInsightCard(const StructuredInsight &insight, const QCo
     // The whole card takes the press.
     for (QWidget *child : findChildren<QWidget *>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setOpen(false);
+    connect(m_height, &SpringValue::valueChanged, this, &WeeklyInsightCard::followHeight);
+    showContent(false);
 }
 
 void WeeklyInsightCard::setOpen(bool open)
 {
+    const bool changes = open != isExpanded();
+    const int from = height();
     setExpanded(open);
+    m_chevron->setSymbol(open ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
+    showContent(open);
+    update();
+    if (!changes)
+        return;
+    if (from <= 0 || !m_height->canMove()) {
+        m_height->finish();
+        return;
+    }
+    const int to = hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height();
+    if (to <= 0 || to == from)
+        return;
+    // A closing card keeps its open texts until it has closed.
+    if (!open)
+        showContent(true);
+    m_height->setValue(from);
+    m_resizing = true;
+    m_height->animateTo(to, kExpansionSpring);
+    // It starts where it was, not at the height of its new content.
+    if (m_height->isMoving())
+        setFixedHeight(from);
+}
+
+bool WeeklyInsightCard::isResizing() const
+{
+    return m_height->isMoving();
+}
+
+void WeeklyInsightCard::showContent(bool open)
+{
     m_what->setMaximumLines(open ? 0 : 2);
     for (QWidget *box : {m_how, m_action}) {
         if (box)
             box->setVisible(open);
     }
-    m_chevron->setSymbol(open ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
     updateGeometry();
-    update();
+}
+
+void WeeklyInsightCard::followHeight(double height)
+{
+    if (m_height->isMoving()) {
+        setFixedHeight(std::max(0, int(std::lround(height))));
+        return;
+    }
+    if (!m_resizing)
+        return;
+    // Settled: the card takes the height its content asks for again.
+    m_resizing = false;
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    showContent(isExpanded());
 }
 
 void WeeklyInsightCard::paintEvent(QPaintEvent *)

@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace tamlo {
 
 class InsightTextView;
+class SpringValue;
 class SymbolIcon;
 class TextLabel;
 
@@ -72,17 +73,25 @@ public:
     InsightTextView *whatText() const { return m_what; }
     QWidget *howBox() const { return m_how; }
     QWidget *actionBox() const { return m_action; }
+    // The card's height springs from its closed to its open height and back; the
+    // grid row grows and shrinks with it.
+    bool isResizing() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void showContent(bool open);
+    void followHeight(double height);
+
     QUuid m_id;
     QColor m_accent;
     SymbolIcon *m_chevron;
     InsightTextView *m_what;
     QWidget *m_how = nullptr;
     QWidget *m_action = nullptr;
+    SpringValue *m_height;
+    bool m_resizing = false;
 };
 
 // The main window's Insights tab: the header, yesterday's score, the looking-ahead

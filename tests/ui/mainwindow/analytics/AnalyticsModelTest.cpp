@@ -44,7 +44,7 @@ protected:
 
 TEST_F(AnalyticsModelTest, ThePeriodDecidesTheSessionsAndTheSeriesLength)
 {
-    AnalyticsModel model({&clock, &engine});
+    AnalyticsModel model({clock, &engine});
     EXPECT_EQ(model.selectedPeriod(), AnalyticsPeriod::sevenDays);
     EXPECT_EQ(model.snapshot().sessionCount, 1);
     EXPECT_EQ(model.snapshot().points.size(), 7);
@@ -62,7 +62,7 @@ TEST_F(AnalyticsModelTest, ThePeriodDecidesTheSessionsAndTheSeriesLength)
 
 TEST_F(AnalyticsModelTest, FiguresFollowTheHistoryAndTheClockOnlyWhenTheWindowChanges)
 {
-    AnalyticsModel model({&clock, &engine});
+    AnalyticsModel model({clock, &engine});
     QSignalSpy changed(&model, &AnalyticsModel::changed);
 
     // A tick within the same day and window: nothing to work out again.
@@ -88,7 +88,7 @@ TEST_F(AnalyticsModelTest, FiguresFollowTheHistoryAndTheClockOnlyWhenTheWindowCh
 
 TEST_F(AnalyticsModelTest, TheRingAndTheLegendHighlightACategory)
 {
-    AnalyticsModel model({&clock, &engine});
+    AnalyticsModel model({clock, &engine});
     ASSERT_EQ(model.snapshot().slices.size(), 2); // coding 75 %, communication 25 %
     model.setDonutChartSize(QSizeF(200, 200));
 
@@ -117,7 +117,7 @@ TEST_F(AnalyticsModelTest, TheRingAndTheLegendHighlightACategory)
 
 TEST_F(AnalyticsModelTest, APositionWithoutAValueKeepsTheHoverAndLeavingEmptiesIt)
 {
-    AnalyticsModel model({&clock, &engine});
+    AnalyticsModel model({clock, &engine});
     QSignalSpy hover(&model, &AnalyticsModel::hoverChanged);
 
     model.hoverApp(QStringLiteral("Xcode"));
@@ -148,7 +148,7 @@ TEST_F(AnalyticsModelTest, AnEngineThatGoesAwayLeavesAnEmptyPage)
     auto *gone = new FakeFocusEngine;
     gone->clock.set(clock.now());
     gone->setSessionHistory({coding(clock.now().addDays(-1), 3600)});
-    AnalyticsModel model({&clock, gone});
+    AnalyticsModel model({clock, gone});
     EXPECT_EQ(model.snapshot().sessionCount, 1);
     delete gone;
     model.evaluate();

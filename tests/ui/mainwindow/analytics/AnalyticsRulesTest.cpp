@@ -2,6 +2,7 @@
 // and its summary, the places, the categories and the donut's geometry.
 #include "ui/mainwindow/analytics/AnalyticsRules.h"
 
+#include "engine/TextFormatting.h"
 #include "tracking/AppTracker.h"
 #include "ui/components/StatStrip.h"
 
@@ -89,9 +90,10 @@ TEST(AnalyticsMetricStrip, ShowsTotalDeepShareCountAndAverage)
 
 TEST(AnalyticsAppTotals, SumsAppsLeavesOutSystemProcessesAndKeepsFirstSeenOrderForTies)
 {
+    // Each session's focus time split over its keys (system processes left out).
     const QList<FocusSession> sessions{
-        withApps(session(kNow, 600), {{"Zed Notes", 300}, {"Dock", 900}, {"Terminal", 120}}),
-        withApps(session(kNow, 600), {{"Alpha Editor", 300}, {"mdworker_shared", 50}, {"My Spotlight Tool", 60}}),
+        withApps(session(kNow, 420), {{"Zed Notes", 300}, {"Dock", 900}, {"Terminal", 120}}),
+        withApps(session(kNow, 300), {{"Alpha Editor", 300}, {"mdworker_shared", 50}, {"My Spotlight Tool", 60}}),
         withApps(session(kNow, 600), {}), session(kNow, 900), // no breakdown: nothing, not even its primary application
     };
     const QList<AppUsageBar> bars = appTotals(sessions);
@@ -109,10 +111,14 @@ TEST(AnalyticsAppTotals, KeepsTheTenLargestAndCategorisesDottedNamesAsBundleIden
     const QString bundleLike = QStringLiteral("com.todesktop.230313mzl4w4u92");
     ASSERT_NE(AppTracker::categorize(bundleLike), AppTracker::categorize(bundleLike, bundleLike));
     QMap<QString, double> apps;
-    for (int i = 0; i < 12; ++i)
+    double recorded = 5000;
+    for (int i = 0; i < 12; ++i) {
         apps.insert(QStringLiteral("App %1").arg(i, 2, 10, QLatin1Char('0')), 100 + i);
+        recorded += 100 + i;
+    }
     apps.insert(bundleLike, 5000);
-    const QList<AppUsageBar> bars = appTotals({withApps(session(kNow, 600), apps)});
+    // A session whose focus time is all the time recorded: each key keeps its seconds.
+    const QList<AppUsageBar> bars = appTotals({withApps(session(kNow, recorded), apps)});
     ASSERT_EQ(bars.size(), 10);
     EXPECT_EQ(bars[0].appName, bundleLike);
     EXPECT_EQ(bars[0].category, AppTracker::categorize(bundleLike, bundleLike));
@@ -182,19 +188,25 @@ TEST(AnalyticsTrendSummary, TotalsAverageAndTheEarliestBestDay)
     QList<DailyFocusPoint> points =
         dailyFocusPoints({session(local(2026, 3, 10, 9, 0), 3 * 3600)}, AnalyticsPeriod::sevenDays, kNow);
     TrendSummary summary = trendSummary(points);
-    EXPECT_EQ(hoursText(summary.total), "3.0h");
-    EXPECT_EQ(hoursText(summary.average), "0.4h");
+    EXPECT_EQ(durationText(summary.total), "3h 0m");
+    EXPECT_EQ(durationText(summary.average), "25m");
     ASSERT_TRUE(summary.best);
-    EXPECT_EQ(bestDayText(*summary.best), "3.0h — Mar 10");
+    EXPECT_EQ(bestDayText(*summary.best), "3h 0m — Mar 10");
 
     // A tie goes to the earlier day; an empty week names its oldest day.
     points = dailyFocusPoints({session(local(2026, 3, 12, 9, 0), 3600), session(local(2026, 3, 9, 9, 0), 3600)},
                               AnalyticsPeriod::sevenDays, kNow);
-    EXPECT_EQ(bestDayText(*trendSummary(points).best), "1.0h — Mar 9");
+    EXPECT_EQ(bestDayText(*trendSummary(points).best), "1h 0m — Mar 9");
     points = dailyFocusPoints({}, AnalyticsPeriod::sevenDays, kNow);
     summary = trendSummary(points);
-    EXPECT_EQ(hoursText(summary.total), "0.0h");
-    EXPECT_EQ(bestDayText(*summary.best), "0.0h — Mar 8");
+    EXPECT_EQ(durationText(summary.total), "0m");
+    EXPECT_EQ(bestDayText(*summary.best), "0m — Mar 8");
+
+    // Fifty minutes over three days add up to fifty minutes, not 49.
+    points = dailyFocusPoints({session(local(2026, 3, 9, 9, 0), 1200), session(local(2026, 3, 11, 9, 0), 1080),
+                               session(local(2026, 3, 13, 9, 0), 720)},
+                              AnalyticsPeriod::sevenDays, kNow);
+    EXPECT_EQ(durationText(trendSummary(points).total), "50m");
 }
 
 TEST(AnalyticsTrendSummary, DayTextsAndLabelSpacing)
@@ -204,27 +216,49 @@ TEST(AnalyticsTrendSummary, DayTextsAndLabelSpacing)
     const std::optional<DailyFocusPoint> today = pointOnDay(points, local(2026, 3, 14, 22, 10));
     ASSERT_TRUE(today);
     EXPECT_EQ(weekdayMonthDayText(today->date.toLocalTime().date()), "Sat, Mar 14");
-    EXPECT_EQ(dayTooltipDetail(*today), "2.5h focus");
+    EXPECT_EQ(dayTooltipDetail(*today), "2h 30m focus");
     EXPECT_FALSE(pointOnDay(points, local(2026, 3, 15, 9, 0)));
     EXPECT_EQ(dateLabelIndices(7, AnalyticsPeriod::sevenDays), (QList<qsizetype>{0, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(dateLabelIndices(14, AnalyticsPeriod::fourteenDays), (QList<qsizetype>{0, 2, 4, 6, 8, 10, 12}));
     EXPECT_EQ(dateLabelIndices(30, AnalyticsPeriod::thirtyDays), (QList<qsizetype>{0, 4, 8, 12, 16, 20, 24, 28}));
-    EXPECT_EQ(hoursAxisLabel(2.4), "2h");
-    EXPECT_EQ(hoursAxisLabel(-1e-17), "0h");
+    EXPECT_EQ(hoursAxisLabel(2), "2h");
+    EXPECT_EQ(hoursAxisLabel(2.4), "2h 24m");
+    EXPECT_EQ(hoursAxisLabel(0.25), "15m");
+    EXPECT_EQ(hoursAxisLabel(-1e-17), "0");
     EXPECT_FALSE(hoursAxisLabel(std::nan("")));
 }
 
-TEST(AnalyticsHoursAxis, MarksWholeHoursWhereThereAreTwoAndAnEmptyChartReachesOneHour)
+// Fifty minutes over a week or a month read on their axes: round marks whose labels
+// are all different (they all read "0h" before), the longest day inside the axis.
+TEST(AnalyticsHoursAxis, MarksAreRoundAndNoTwoLabelsReadAlike)
 {
-    EXPECT_EQ(hoursAxis(0).end, 1);
-    EXPECT_EQ(hoursAxis(0).ticks, (std::vector<double>{0, 1}));
-    const HoursAxis week = hoursAxis(2.9);
-    EXPECT_GE(week.end, 2.9);
-    EXPECT_EQ(week.ticks, (std::vector<double>{0, 1, 2, 3}));
-    // Under an hour the marks stay where they are, even when two read alike.
-    const HoursAxis little = hoursAxis(0.3);
-    EXPECT_GE(little.ticks.size(), 3u);
-    EXPECT_LT(little.end, 1);
+    struct Case
+    {
+        double maxHours;
+        double end;
+        QStringList labels;
+    };
+    const Case cases[] = {
+        {0, 1, {"0", "15m", "30m", "45m", "1h"}}, // an empty chart reaches an hour
+        {20.0 / 60, 20.0 / 60, {"0", "5m", "10m", "15m", "20m"}},
+        {25.0 / 60, 0.5, {"0", "10m", "20m", "30m"}},
+        {50.0 / 60, 1, {"0", "15m", "30m", "45m", "1h"}},
+        {1.0 / 60, 1.0 / 60, {"0", "1m"}},
+        {2.9, 3, {"0", "1h", "2h", "3h"}},
+        {5.5, 6, {"0", "2h", "4h", "6h"}},
+        {30, 32, {"0", "8h", "16h", "24h", "32h"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.maxHours);
+        const HoursAxis axis = hoursAxis(c.maxHours);
+        EXPECT_NEAR(axis.end, c.end, 1e-9);
+        EXPECT_GE(axis.end, c.maxHours);
+        QStringList labels;
+        for (double tick : axis.ticks)
+            labels << hoursAxisLabel(tick).value_or(QString());
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_EQ(QSet<QString>(labels.cbegin(), labels.cend()).size(), labels.size());
+    }
 }
 
 // --- Locations ----------------------------------------------------------------------
@@ -273,32 +307,47 @@ TEST(AnalyticsLocationStats, SumsSecondsAndSessionsLargestFirst)
     EXPECT_EQ(locationTooltipDetail(stats[0]), "1h 5m · 2 sessions");
     EXPECT_EQ(stats[1].name, "Cafe");
     EXPECT_EQ(stats[2].name, "Office");
-    EXPECT_EQ(locationTooltipDetail(stats[2]), "10m · 1 sessions");
+    EXPECT_EQ(locationTooltipDetail(stats[2]), "10m · 1 session");
     EXPECT_EQ(sessionCountText(3), "(3)");
 }
 
 // --- Categories ---------------------------------------------------------------------
 
-TEST(AnalyticsCategoryTotals, BreakdownFirstElseThePrimaryCategory)
+// The donut splits the page's total focus: each session's focus time over its
+// categories by where its time went, all of it under its primary category (else
+// Other) when it has no breakdown holding time. The slices add up to the metric
+// strip's "Total Focus" (a donut of 59 minutes beside a total of 42 was the fault).
+TEST(AnalyticsCategoryTotals, TheSlicesAddUpToTheTotalFocus)
 {
     FocusSession primaryOnly = session(kNow, 1200);
     primaryOnly.primaryCategory = AppCategory::research;
-    FocusSession emptyBreakdown = withApps(session(kNow, 5000), {});
+    FocusSession emptyBreakdown = withApps(session(kNow, 500), {});
     emptyBreakdown.primaryCategory = AppCategory::leisure;
-    FocusSession systemOnly = withApps(session(kNow, 5000), {{"Dock", 4000}});
+    FocusSession systemOnly = withApps(session(kNow, 400), {{"Dock", 4000}});
     systemOnly.primaryCategory = AppCategory::leisure;
-    const QList<CategorySlice> slices = categoryTotals({
-        withApps(session(kNow, 600), {{"Xcode", 1800}, {"Slack", 600}}), primaryOnly, emptyBreakdown, systemOnly,
-        session(kNow, 700), // neither: nothing
-    });
-    ASSERT_EQ(slices.size(), 3);
-    EXPECT_EQ(slices[0].category, AppCategory::coding);
-    EXPECT_DOUBLE_EQ(slices[0].duration, 1800);
-    EXPECT_DOUBLE_EQ(slices[0].percentage, 50);
-    EXPECT_EQ(slices[1].category, AppCategory::research);
-    EXPECT_EQ(slices[2].category, AppCategory::communication);
-    EXPECT_TRUE(categoryTotals({systemOnly, emptyBreakdown}).isEmpty());
+    const QList<FocusSession> sessions{
+        withApps(session(kNow, 1000), {{"Xcode", 1800}, {"Slack", 600}}),
+        primaryOnly,
+        emptyBreakdown,
+        systemOnly,
+        session(kNow, 700), // neither: Other
+    };
+    const QList<CategorySlice> slices = categoryTotals(sessions);
+    ASSERT_EQ(slices.size(), 5);
+    EXPECT_EQ(slices[0].category, AppCategory::research);
+    EXPECT_EQ(slices[1].category, AppCategory::leisure);
+    EXPECT_DOUBLE_EQ(slices[1].duration, 900);
+    EXPECT_EQ(slices[2].category, AppCategory::coding);
+    EXPECT_DOUBLE_EQ(slices[2].duration, 750);
+    EXPECT_EQ(slices[3].category, AppCategory::other);
+    EXPECT_EQ(slices[4].category, AppCategory::communication);
+    EXPECT_DOUBLE_EQ(slices[4].duration, 250);
+    double total = 0;
+    for (const CategorySlice &slice : slices)
+        total += slice.duration;
+    EXPECT_DOUBLE_EQ(total, analyticsMetrics(sessions).total);
     EXPECT_TRUE(categoryTotals({withApps(session(kNow, 0), {{"Xcode", 0}})}).isEmpty());
+    EXPECT_EQ(categoryCountText(1), "1 category");
 }
 
 TEST(AnalyticsCategoryTotals, ThreeEqualCategoriesShowAThirdEach)
@@ -307,9 +356,10 @@ TEST(AnalyticsCategoryTotals, ThreeEqualCategoriesShowAThirdEach)
         categoryTotals({withApps(session(kNow, 900), {{"Xcode", 300}, {"Slack", 300}, {"Pages", 300}})});
     ASSERT_EQ(slices.size(), 3);
     for (const CategorySlice &slice : slices)
-        EXPECT_EQ(percentText(slice.percentage), "33%");
+        EXPECT_EQ(formatPercent(slice.percentage), "33%");
     EXPECT_EQ(categoryCountText(slices.size()), "3 categories");
-    EXPECT_EQ(sliceListText(slices), "Writing 33%, 5 minutes; Communication 33%, 5 minutes; Coding 33%, 5 minutes");
+    // Equal times in category order.
+    EXPECT_EQ(sliceListText(slices), "Writing 33%, 5 minutes; Coding 33%, 5 minutes; Communication 33%, 5 minutes");
 }
 
 // --- The donut ----------------------------------------------------------------------

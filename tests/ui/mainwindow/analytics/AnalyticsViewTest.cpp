@@ -5,7 +5,9 @@
 
 #include "FakeClock.h"
 #include "FakeFocusEngine.h"
+#include "MotionClock.h"
 #include "ViewTest.h"
+#include "ui/components/CrossFade.h"
 #include "ui/components/PillSelector.h"
 #include "ui/components/StatStrip.h"
 #include "ui/components/TamloCard.h"
@@ -16,6 +18,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QScrollArea>
 
 using namespace tamlo;
 using namespace tamlo::test;
@@ -46,7 +49,7 @@ protected:
 
     std::unique_ptr<AnalyticsView> makePage()
     {
-        auto page = std::make_unique<AnalyticsView>(AnalyticsServices{&clock, &engine});
+        auto page = std::make_unique<AnalyticsView>(AnalyticsServices{clock, &engine});
         page->resize(900, 680);
         page->show();
         return page;
@@ -84,7 +87,7 @@ TEST_F(AnalyticsViewTest, AnEmptyPeriodShowsZerosEmptyStatesAndAFlatTrend)
     EXPECT_FALSE(page->topAppsChart()->isVisible());
     EXPECT_FALSE(page->locationsCard()->isVisible());
     EXPECT_EQ(page->trendChart()->points().size(), 7);
-    EXPECT_EQ(page->trendSummary()->values(), (QStringList{"0.0h", "0.0h", "0.0h — Mar 8"}));
+    EXPECT_EQ(page->trendSummary()->values(), (QStringList{"0m", "0m", "0m — Mar 8"}));
 }
 
 TEST_F(AnalyticsViewTest, SessionsFillEverySectionAndThePillsSwitchThePeriod)
@@ -101,8 +104,8 @@ TEST_F(AnalyticsViewTest, SessionsFillEverySectionAndThePillsSwitchThePeriod)
     ASSERT_EQ(page->topAppsChart()->bars().size(), 2);
     EXPECT_EQ(page->topAppsChart()->height(), 2 * 36 + 40);
     EXPECT_TRUE(page->locationsCard()->isVisible());
-    EXPECT_EQ(page->locationsChart()->accessibleDescription(), "Office 1h 30m, 1 sessions; Home 30m, 1 sessions");
-    EXPECT_TRUE(page->trendChart()->accessibleDescription().endsWith("Mar 12: 1.5h; Mar 13: 0.0h; Mar 14: 0.5h"));
+    EXPECT_EQ(page->locationsChart()->accessibleDescription(), "Office 1h 30m, 1 session; Home 30m, 1 session");
+    EXPECT_TRUE(page->trendChart()->accessibleDescription().endsWith("Mar 12: 1h 30m; Mar 13: 0m; Mar 14: 30m"));
 
     // The 30-day pill, pressed as a screen reader or the keyboard presses it.
     const QList<QAbstractButton *> pills = page->periodPicker()->pillButtons();
@@ -146,9 +149,63 @@ TEST_F(AnalyticsViewTest, ThePointerOverABarOrADayShowsItsTooltipUntilItLeaves)
     moveOver(trend, overLastDay);
     ASSERT_TRUE(trend->tooltip());
     EXPECT_EQ(trend->tooltip()->title, "Sat, Mar 14");
-    EXPECT_EQ(trend->tooltip()->detail, "0.5h focus");
+    EXPECT_EQ(trend->tooltip()->detail, "30m focus");
     // The hovered day stays across a change of period.
     page->periodPicker()->pillButtons()[1]->click();
     ASSERT_TRUE(trend->tooltip());
     EXPECT_EQ(trend->tooltip()->title, "Sat, Mar 14");
+}
+
+// On screen, a new period cross-fades the column over 0.3 s with ease-in-out and a
+// tooltip fades in and out over 0.15 s with ease-out; hidden, both are immediate.
+TEST_F(AnalyticsViewTest, APeriodChangeFadesTheColumnAndTooltipsFadeOnlyOnScreen)
+{
+    MotionClock motion;
+    engine.setSessionHistory({session(clock.now().addSecs(-3600), 1800, "Xcode", "Home"),
+                              session(clock.now().addDays(-2), 5400, "Pages", "Office")});
+    auto page = makePage();
+    CrossFade *fade = page->periodFade();
+    EXPECT_FALSE(fade->isFading());
+    page->periodPicker()->pillButtons()[2]->click();
+    EXPECT_TRUE(fade->isFading());
+    EXPECT_EQ(fade->progress(), 0);
+    EXPECT_TRUE(page->scrollArea()->widget()->graphicsEffect());
+    EXPECT_EQ(page->trendChart()->points().size(), 30); // the figures change at once
+    motion.advance(0.15);
+    EXPECT_GT(fade->progress(), 0.3); // about half way on the symmetric curve
+    EXPECT_LT(fade->progress(), 0.6);
+    motion.advance(0.2);
+    EXPECT_FALSE(fade->isFading());
+    EXPECT_EQ(fade->progress(), 1);
+    EXPECT_FALSE(page->scrollArea()->widget()->graphicsEffect());
+
+    HorizontalBarChart *apps = page->topAppsChart();
+    apps->setTooltip(ChartTooltip{"Pages", "1h 30m", {}});
+    EXPECT_TRUE(apps->isFadingTooltip());
+    EXPECT_EQ(apps->tooltipOpacity(), 0);
+    motion.advance(0.075);
+    EXPECT_GT(apps->tooltipOpacity(), 0.5);
+    motion.advance(0.1);
+    EXPECT_EQ(apps->tooltipOpacity(), 1);
+    apps->setTooltip(std::nullopt);
+    EXPECT_FALSE(apps->tooltip());
+    EXPECT_EQ(apps->tooltipOpacity(), 1); // fading out as it was shown
+    motion.advance(0.2);
+    EXPECT_EQ(apps->tooltipOpacity(), 0);
+    EXPECT_EQ(motion.pendingFrames(), 0);
+
+    // Mid-way when the page goes: both end at once; hidden, nothing moves.
+    page->periodPicker()->pillButtons()[0]->click();
+    apps->setTooltip(ChartTooltip{"Pages", "1h 30m", {}});
+    EXPECT_TRUE(fade->isFading());
+    EXPECT_TRUE(apps->isFadingTooltip());
+    page->hide();
+    EXPECT_FALSE(fade->isFading());
+    EXPECT_FALSE(apps->isFadingTooltip());
+    EXPECT_EQ(apps->tooltipOpacity(), 1);
+    apps->setTooltip(std::nullopt);
+    EXPECT_EQ(apps->tooltipOpacity(), 0);
+    page->periodPicker()->pillButtons()[1]->click();
+    EXPECT_FALSE(fade->isFading());
+    EXPECT_EQ(motion.pendingFrames(), 0);
 }

@@ -4,6 +4,7 @@
 #include "ui/mainwindow/dashboard/DashboardView.h"
 #include "ui/mainwindow/dashboard/GettingStartedChecklistCard.h"
 
+#include "engine/TextFormatting.h"
 #include "location/UserPlaceOverrideStore.h"
 #include "platform/Locations.h"
 #include "platform/UserDefaults.h"
@@ -11,6 +12,8 @@
 #include "ui/components/Motion.h"
 #include "ui/components/StatStrip.h"
 #include "ui/components/TextLabel.h"
+#include "ui/shared/CollapsibleSessionCard.h"
+#include "ui/shared/SessionWidgets.h"
 
 #include "AsyncWait.h"
 #include "FakeAppTracker.h"
@@ -18,6 +21,7 @@
 #include "FakeFocusEngine.h"
 #include "FakeFriendService.h"
 #include "ManualScheduler.h"
+#include "MotionClock.h"
 #include "TestEnvironment.h"
 #include "ViewTest.h"
 
@@ -69,12 +73,14 @@ protected:
         return page;
     }
 
-    void runSession(FocusLevel level, double elapsed, std::optional<double> toNext)
+    // The running session's clock shows its focus time.
+    void runSession(FocusLevel level, double focus, std::optional<double> toNext)
     {
         engine.setSessionActive(true);
         engine.setFocusLevel(level);
         engine.setTimeToNextLevel(toNext);
-        engine.setElapsedSeconds(elapsed);
+        engine.setActiveSeconds(focus);
+        engine.setElapsedSeconds(focus);
         redrawn();
     }
 
@@ -177,7 +183,7 @@ TEST_F(Dashboard, CurrentSessionCardFollowsTheRunningSession)
     runSession(FocusLevel::deep3, 3600, std::nullopt);
     EXPECT_EQ(card->levelLabel()->text(), QStringLiteral("Extended deep focus"));
     EXPECT_EQ(card->clockLabel()->text(), QStringLiteral("1:00:00"));
-    EXPECT_EQ(card->activityTexts(), (QStringList{"Code", "· paused", "·", "Home office"}));
+    EXPECT_EQ(card->activityTexts(), (QStringList{"Code", "· Tamlo in front", "·", "Home office"}));
     EXPECT_EQ(card->nextLevelTexts(), QStringList{"Peak State"});
     EXPECT_EQ(page->flowSection()->lineTexts(), (QStringList{"Extended deep focus", "1:00:00", "·", "Peak State"}));
 
@@ -211,6 +217,62 @@ TEST_F(Dashboard, TheLevelBarSpringsToANewLevelOnlyOnScreen)
     EXPECT_TRUE(bar->isMoving());
     EXPECT_DOUBLE_EQ(bar->targetFill(), levelPresentation(FocusLevel::deep2).fill);
     EXPECT_DOUBLE_EQ(bar->fillWidth(), 400 * levelPresentation(FocusLevel::warmUp).fill);
+}
+
+// Both clocks of a running session roll their changed digits upwards as the seconds
+// count, on screen only; hidden, the new time stands at once.
+TEST_F(Dashboard, TheSessionClocksRollTheirDigitsOnlyOnScreen)
+{
+    MotionClock motion;
+    auto page = makePage();
+    runSession(FocusLevel::warmUp, 59, 20 * 60);
+    RollingText *large = page->currentSessionCard()->clockLabel();
+    RollingText *flow = page->flowSection()->clockLabel();
+    motion.advance(1);
+    ASSERT_EQ(large->text(), QStringLiteral("0:59"));
+    EXPECT_FALSE(large->isRolling());
+
+    runSession(FocusLevel::warmUp, 60, 19 * 60);
+    EXPECT_EQ(large->text(), QStringLiteral("1:00"));
+    EXPECT_EQ(flow->text(), QStringLiteral("1:00"));
+    EXPECT_TRUE(large->isRolling());
+    EXPECT_TRUE(flow->isRolling());
+    EXPECT_EQ(large->rollProgress(), 0);
+    motion.advance(0.1);
+    EXPECT_GT(large->rollProgress(), 0);
+    EXPECT_LT(large->rollProgress(), 1);
+    motion.advance(0.3);
+    EXPECT_FALSE(large->isRolling());
+    EXPECT_FALSE(flow->isRolling());
+    EXPECT_EQ(large->rollProgress(), 1);
+    EXPECT_EQ(motion.pendingFrames(), 0);
+
+    // The window closed mid-roll, and a second counted while closed.
+    runSession(FocusLevel::warmUp, 61, 19 * 60);
+    EXPECT_TRUE(large->isRolling());
+    page->hide();
+    EXPECT_FALSE(large->isRolling());
+    runSession(FocusLevel::warmUp, 62, 19 * 60);
+    EXPECT_EQ(large->text(), QStringLiteral("1:02"));
+    EXPECT_FALSE(large->isRolling());
+    EXPECT_FALSE(flow->isRolling());
+    EXPECT_EQ(motion.pendingFrames(), 0);
+}
+
+// The columns of a clock that changes: units under units, a column present on one
+// side only rolls from or to nothing.
+TEST(RollingText, ColumnsRollWhereTheCharactersChange)
+{
+    using R = DigitRoll;
+    EXPECT_EQ(digitRolls("0:59", "1:00"),
+              (std::vector<R>{{"0", "1", true}, {":", ":", false}, {"5", "0", true}, {"9", "0", true}}));
+    EXPECT_EQ(digitRolls("59:59", "1:00:00"), (std::vector<R>{{"", "1", true},
+                                                              {"", ":", true},
+                                                              {"5", "0", true},
+                                                              {"9", "0", true},
+                                                              {":", ":", false},
+                                                              {"5", "0", true},
+                                                              {"9", "0", true}}));
 }
 
 TEST_F(Dashboard, CompletedListShowsTodaysFiveNewestAndCountsTheRest)
@@ -252,7 +314,7 @@ TEST_F(Dashboard, CompletedListShowsTodaysFiveNewestAndCountsTheRest)
 TEST_F(Dashboard, ChecklistTicksOffAndStaysDismissed)
 {
     FakeFriendService friends;
-    UserPlaceOverrideStore overrides;
+    UserPlaceOverrideStore overrides(Locations::current());
     services.friendService = &friends;
     services.placeOverrides = &overrides;
     auto page = makePage();
@@ -318,4 +380,31 @@ TEST_F(Dashboard, CoWorkingBannerTicksOnlyWhileShown)
     // Off screen nothing ticks.
     page->hide();
     EXPECT_EQ(scheduler.pendingCount(), 0);
+}
+
+// Today's finished sessions are the expandable cards of finished sessions: one open
+// at a time, the open one kept while the list is folded, each reading its focus time.
+TEST_F(Dashboard, CompletedSessionsAreExpandableSessionCards)
+{
+    auto page = makePage();
+    engine.setSessionHistory({sessionAt(kMorning, 20), sessionAt(kMorning.addSecs(-3600), 20)});
+    redrawn();
+    const QList<QWidget *> cards = page->completedSessions()->cards();
+    ASSERT_EQ(cards.size(), 2);
+    auto *first = qobject_cast<CollapsibleSessionCard *>(cards[0]);
+    auto *second = qobject_cast<CollapsibleSessionCard *>(cards[1]);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(first->isExpanded());
+
+    first->header()->click();
+    EXPECT_TRUE(first->isExpanded());
+    EXPECT_EQ(page->model()->expandedSessionId(), first->session().id);
+    second->header()->click();
+    EXPECT_FALSE(first->isExpanded());
+    EXPECT_TRUE(second->isExpanded());
+
+    page->completedSessions()->header()->click();
+    page->completedSessions()->header()->click();
+    EXPECT_TRUE(second->isExpanded());
+    EXPECT_TRUE(first->header()->accessibleName().endsWith(formatDuration(first->session().activeDuration)));
 }

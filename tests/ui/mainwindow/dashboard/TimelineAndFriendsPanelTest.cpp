@@ -6,9 +6,11 @@
 #include "ui/mainwindow/dashboard/FocusDepthSection.h"
 #include "ui/mainwindow/dashboard/FriendsPanel.h"
 
+#include "platform/NotificationCenter.h"
 #include "social/RealtimeActivityService.h"
 #include "ui/components/TextLabel.h"
 #include "ui/friends/FriendProfileView.h"
+#include "ui/friends/FriendsPageRules.h"
 
 #include "AsyncWait.h"
 #include "FakeAppTracker.h"
@@ -129,10 +131,62 @@ TEST_F(DashboardSections, FriendsCardAsksToSignInWithoutAFriendService)
     EXPECT_FALSE(panel->badge()->parentWidget()->isVisible());
 }
 
+// A friend whose status the backend has not written for a while reads as offline on
+// the dashboard as on the Friends page: not "1 online … · 10m [Join]" beside
+// "Offline, 0 focusing".
+TEST_F(DashboardSections, AStaleFriendStatusReadsAsOfflineAsOnTheFriendsPage)
+{
+    FakeFriendService friends;
+    NotificationCenter center;
+    RealtimeActivityService activity({account, clock, scheduler, center});
+    const FriendProfile ana{QUuid::createUuid(), "Ana", "ANA1", std::nullopt};
+    friends.setFriends({ana});
+    struct Case
+    {
+        const char *name;
+        qint64 age;
+        QString row;
+        QString badge;
+        QString friendsPageWords;
+    };
+    const Case cases[] = {
+        {"current", 60, "Ana, Coding in Code \u00b7 10m, 1m", "1 online", "Focusing"},
+        {"stale", 600, "Ana, Offline, 10m", QString(), "Offline"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FriendLiveActivity live;
+        live.userId = ana.id;
+        live.displayName = ana.displayName;
+        live.status = ActivityStatus::focusing;
+        live.currentApp = QStringLiteral("Code");
+        live.currentCategory = QStringLiteral("Coding");
+        live.elapsedSeconds = 600;
+        live.updatedAt = kNow.addSecs(-c.age);
+        activity.setFriendActivities({{ana.id, live}});
+        services.friendService = &friends;
+        services.activityService = &activity;
+        services.focusViewModel = &engine;
+        engine.setSessionActive(true);
+
+        auto page = makePage();
+        FriendsPanel *panel = panelOf(*page);
+        ASSERT_EQ(panel->rows().size(), 1);
+        EXPECT_EQ(panel->rows()[0]->accessibleName(), c.row);
+        EXPECT_EQ(panel->badge()->parentWidget()->isVisible() ? panel->badge()->text() : QString(), c.badge);
+        // The Friends page's reading of the same status at the same moment.
+        EXPECT_EQ(friends::liveStatusWords(friends::liveStatusDot(live, kNow)), c.friendsPageWords);
+        const bool pageShowsActivity =
+            friends::friendStatusLine(ana, live.asOf(kNow)).kind == friends::StatusLine::Kind::activity;
+        EXPECT_EQ(pageShowsActivity, c.badge == "1 online");
+    }
+}
+
 TEST_F(DashboardSections, FriendsCardListsFriendsAndKeepsTheSheetOpenWhenARemovalFails)
 {
     FakeFriendService friends;
-    RealtimeActivityService activity({account, clock, scheduler});
+    NotificationCenter center;
+    RealtimeActivityService activity({account, clock, scheduler, center});
     const FriendProfile ana{QUuid::createUuid(), "Ana", "ANA1", std::nullopt};
     const FriendProfile ben{QUuid::createUuid(), "Ben", "BEN1", std::nullopt};
     friends.setFriends({ben, ana});
@@ -140,7 +194,7 @@ TEST_F(DashboardSections, FriendsCardListsFriendsAndKeepsTheSheetOpenWhenARemova
     anaLive.userId = ana.id;
     anaLive.displayName = ana.displayName;
     anaLive.status = ActivityStatus::idle;
-    anaLive.updatedAt = kNow.addSecs(-300);
+    anaLive.updatedAt = kNow.addSecs(-120);
     activity.setFriendActivities({{ana.id, anaLive}});
     services.friendService = &friends;
     services.activityService = &activity;
@@ -151,7 +205,7 @@ TEST_F(DashboardSections, FriendsCardListsFriendsAndKeepsTheSheetOpenWhenARemova
     FriendsPanel *panel = panelOf(*page);
     ASSERT_EQ(panel->body(), FriendsPanelBody::friendList);
     ASSERT_EQ(panel->rows().size(), 2);
-    EXPECT_EQ(panel->rows()[0]->accessibleName(), "Ana, Idle, 5m");
+    EXPECT_EQ(panel->rows()[0]->accessibleName(), "Ana, Idle, 2m");
     EXPECT_EQ(panel->rows()[1]->accessibleName(), "Ben, Offline"); // no live row: no age
     EXPECT_EQ(panel->badge()->text(), "1 online");
     panel->manageButton()->click();

@@ -3,6 +3,7 @@
 // precedence and the colours that repeat.
 #include "ui/mainwindow/insights/InsightsWindowRules.h"
 #include "ui/components/Theme.h"
+#include "ui/shared/CompactFocusScore.h"
 
 #include <gtest/gtest.h>
 
@@ -68,11 +69,42 @@ TEST(InsightsWindowRules, TheHoursLineNamesTheScoredDay)
 {
     EXPECT_EQ(scoreHoursText(2.54), QStringLiteral("2.5h yesterday"));
     EXPECT_EQ(scoreHoursText(0.75), QStringLiteral("0.8h yesterday"));
+    // An exact half goes to the even neighbour, as every figure of the program.
+    EXPECT_EQ(scoreHoursText(0.25), QStringLiteral("0.2h yesterday"));
     EXPECT_EQ(scoreHoursText(0), QStringLiteral("0.0h yesterday"));
     // A damaged history gives no negative or absurd figure.
     EXPECT_EQ(scoreHoursText(-3), QStringLiteral("0.0h yesterday"));
     EXPECT_EQ(scoreHoursText(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("0.0h yesterday"));
     EXPECT_EQ(scoreHoursText(std::numeric_limits<double>::infinity()), QStringLiteral("0.0h yesterday"));
+}
+
+// Yesterday without sessions has no score: the ring shows the dash the dashboard's
+// and the popover's gauges show, in the secondary colour; a scored day its number in
+// its band's colour.
+TEST(InsightsWindowRules, ADayWithoutAScoreReadsAsNone)
+{
+    struct Case
+    {
+        const char *name;
+        FocusScoreData score;
+        QString text;
+        QColor color;
+    };
+    FocusScoreData zeroButTracked;
+    zeroButTracked.hoursTracked = 0.5;
+    FocusScoreData good;
+    good.overallScore = 85;
+    good.hoursTracked = 3;
+    const Case cases[] = {
+        {"nothing yesterday", FocusScoreData{}, QStringLiteral("\u2014"), Theme::textSecondary()},
+        {"tracked but scored 0", zeroButTracked, QStringLiteral("0"), toQColor(zeroButTracked.color())},
+        {"a good day", good, QStringLiteral("85"), toQColor(good.color())},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(scoreRingText(c.score), c.text) << c.name;
+        EXPECT_EQ(scoreRingColor(c.score), c.color) << c.name;
+        EXPECT_EQ(compactScoreState(c.score, false) == CompactScoreState::gauge, c.score.hasScore()) << c.name;
+    }
 }
 
 TEST(InsightsWindowRules, ParagraphsSplitOnlyAtBlankLines)

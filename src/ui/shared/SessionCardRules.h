@@ -2,6 +2,7 @@
 
 #include "engine/FocusLevel.h"
 #include "engine/FocusSession.h"
+#include "engine/SessionFigures.h"
 #include "tracking/AppCategory.h"
 #include "tracking/TrackedApp.h"
 
@@ -18,15 +19,6 @@ namespace tamlo {
 // The rules of the session cards as plain functions: the card of a finished session
 // with its badges, the card of the running session, and today's sessions card that
 // lists both. The widgets only lay out and paint what these say.
-
-// A number printed with C's formatter (format takes one double); a value that is not
-// finite prints as 0.
-QString formatWithC(const char *format, double value);
-
-// A percentage as the cards print it: whole, rounded as C's "%.0f%%" rounds (exact
-// halves to the even neighbour: 33.5 reads "34%", 66.5 reads "66%"). A value that is
-// not finite reads "0%".
-QString percentText(double percent);
 
 // --- The finished session's card ----------------------------------------------------
 
@@ -51,22 +43,20 @@ std::optional<double> sessionDeepWorkSeconds(const FocusSession &session);
 // The card's outline by the session's quality label.
 QColor qualityBorderColor(const QString &qualityLabel);
 
-// The dominant category, else the primary one.
-std::optional<AppCategory> displayCategory(const FocusSession &session);
 // The final place name, else the recorded location.
 std::optional<QString> placeText(const FocusSession &session);
 
 // Everything a finished session's card shows, open or closed.
 struct SessionCardPresentation
 {
-    QString timeRange;  // line 1: the clock times
-    QString wallLength; // line 1: end minus start
-    std::optional<AppCategory> category;
+    QString timeRange;                   // line 1: the clock times
+    QString duration;                    // line 1: the session's focus time, as every view shows it
+    std::optional<AppCategory> category; // the session's subject (sessionSubject)
     QString levelName;
     QColor levelColor;
-    std::optional<QString> topApp; // the category's application
+    std::optional<QString> topApp; // the session's application (sessionSubject)
     std::optional<QString> place;  // line 3
-    QStringList appUsage;          // "Name: 62%", largest first; empty: no block
+    QStringList appUsage;          // "Name: 62%", the three largest; empty: no block
     std::optional<QString> deepWork;
     QString efficiency;
     QColor efficiencyColor;
@@ -101,13 +91,14 @@ struct ActivityRow
 std::vector<ActivityRow> activityRows(const QMap<AppCategory, double> &breakdown,
                                       const QMap<AppCategory, double> &percentages);
 
-// Row 2's first half: the category and the application in front ("Coding in Editor").
+// Row 2's first half: what the session is working in ("Coding in Editor"), as every
+// view names it; nothing before the session had an application or site.
 struct CurrentActivity
 {
     QString category;
     QString app;
 };
-std::optional<CurrentActivity> currentActivity(const std::optional<TrackedApp> &app);
+std::optional<CurrentActivity> currentActivity(const SessionSubject &subject);
 
 // --- Today's sessions card ----------------------------------------------------------
 

@@ -2,8 +2,9 @@
 // yesterday, the top applications, place and category, the texts of the summary
 // card, and the Today page's streak over calendar days (midnight and daylight saving
 // included) with its rows.
-#include "ui/popover/TodayRules.h"
+#include "ui/shared/TodayRules.h"
 
+#include "engine/TextFormatting.h"
 #include "ui/components/Theme.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,7 @@ TEST(TodaysSummary, FiguresFromTodaysSessionsAndTheRunningOne)
     FocusSession noon = deepSession(local(3, 10, 12), 7200, 7300); // active below deep 1: adds 0
     noon.appUsageBreakdown = QMap<QString, double>{{"Terminal", 3900}, {"Browser", 10}, {"Mail", 0}};
     noon.primaryCategory = AppCategory::writing;
+    noon.primaryApp = QStringLiteral("Terminal");
     noon.finalPlaceName = QStringLiteral("Café");
     FocusSession empty = deepSession(local(3, 10, 14), 600, std::nullopt);
     empty.finalPlaceName = QString(); // set but empty: no place, not the location
@@ -100,10 +102,12 @@ TEST(TodaysSummary, FiguresFromTodaysSessionsAndTheRunningOne)
     EXPECT_EQ(history.deepWork, 3000);
     EXPECT_EQ(history.yesterdayDeepWork, 1500);
     EXPECT_EQ(history.primaryLocation, "Café");
+    // Categories and applications share each session's focus time by where its time
+    // went (Terminal, a generic name, keeps the category it was saved with).
     ASSERT_TRUE(history.bestCategory);
     EXPECT_EQ(history.bestCategory->first, AppCategory::writing);
-    EXPECT_EQ(history.bestCategory->second, 7200);
-    EXPECT_EQ(appsText(history.topApps), "Terminal 1h 5m • Editor 50m • Chat 10m");
+    EXPECT_NEAR(history.bestCategory->second, 7200.0 * 3900 / 3910, 1e-6);
+    EXPECT_EQ(appsText(history.topApps), "Terminal 1h 59m • Editor 50m • Chat 10m");
 
     // The running session's deep time counts only while it is deep.
     LiveFocus live{12000, true, false, 900};
@@ -197,7 +201,7 @@ TEST(TodayPage, RowTitleAndTimes)
     EXPECT_EQ(sessionRowTitle(s), "Coding");
     s.primaryApp = QStringLiteral("Editor");
     EXPECT_EQ(sessionRowTitle(s), "Editor");
-    EXPECT_EQ(sessionTimeRange(s.startTime, s.endTime), QStringLiteral("9:05 AM \u2013 10:30 AM"));
-    EXPECT_EQ(sessionTimeRange(local(3, 10, 23, 30).toUTC(), local(3, 11, 0, 5).toUTC()),
+    EXPECT_EQ(formatTimeRange(s.startTime, s.endTime), QStringLiteral("9:05 AM \u2013 10:30 AM"));
+    EXPECT_EQ(formatTimeRange(local(3, 10, 23, 30).toUTC(), local(3, 11, 0, 5).toUTC()),
               QStringLiteral("11:30 PM \u2013 12:05 AM"));
 }

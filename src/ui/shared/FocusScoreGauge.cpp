@@ -1,4 +1,4 @@
-#include "ui/popover/FocusScoreGauge.h"
+#include "ui/shared/FocusScoreGauge.h"
 
 #include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
@@ -21,22 +21,6 @@ constexpr int kRollMs = 350;
 // scaled down, so 24.5 stays 24.5.
 constexpr double kTextScale = 4;
 } // namespace
-
-std::vector<DigitRoll> digitRolls(const QString &from, const QString &to)
-{
-    std::vector<DigitRoll> rolls;
-    // Right-aligned columns: units under units. A column that exists on one side
-    // only rolls from or to nothing.
-    const qsizetype columns = std::max(from.size(), to.size());
-    for (qsizetype i = 0; i < columns; ++i) {
-        const qsizetype fromIndex = from.size() - columns + i;
-        const qsizetype toIndex = to.size() - columns + i;
-        const QString before = fromIndex >= 0 ? QString(from[fromIndex]) : QString();
-        const QString after = toIndex >= 0 ? QString(to[toIndex]) : QString();
-        rolls.push_back({before, after, before != after});
-    }
-    return rolls;
-}
 
 GaugeGeometry gaugeGeometry(double size)
 {

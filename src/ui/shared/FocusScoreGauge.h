@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FocusScore.h"
+#include "ui/components/RollingText.h"
 
 #include <QColor>
 #include <QWidget>
@@ -25,18 +26,6 @@ GaugeGeometry gaugeGeometry(double size);
 
 // The ring's band colour for a score.
 QColor gaugeBandColor(const FocusScoreData &score);
-
-// How the number's columns change, right-aligned: the digit before, after (empty
-// where the number is shorter) and whether the column rolls.
-struct DigitRoll
-{
-    QString from;
-    QString to;
-    bool rolls = false;
-
-    friend bool operator==(const DigitRoll &, const DigitRoll &) = default;
-};
-std::vector<DigitRoll> digitRolls(const QString &from, const QString &to);
 
 // Degrees of the progress arc, clockwise from the leftmost point over the top: a
 // score of 100 covers the upper half (180); more runs past the rightmost point.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/FocusSession.h"
-#include "ui/popover/SessionCardRules.h"
+#include "ui/shared/SessionCardRules.h"
 
 #include <QPointer>
 #include <QWidget>

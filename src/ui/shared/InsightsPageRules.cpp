@@ -1,4 +1,4 @@
-#include "ui/popover/InsightsPageRules.h"
+#include "ui/shared/InsightsPageRules.h"
 
 #include "insights/InsightTextFormatting.h"
 #include "platform/RegularExpression.h"

@@ -1,14 +1,14 @@
-#include "ui/popover/TodayRules.h"
+#include "ui/shared/TodayRules.h"
 
 #include "engine/FocusEngineInterface.h"
+#include "engine/SessionFigures.h"
 #include "engine/TextFormatting.h"
 #include "insights/InsightMetrics.h"
 #include "platform/Clock.h"
 #include "ui/components/Theme.h"
-#include "ui/popover/SessionCardRules.h"
+#include "ui/shared/SessionCardRules.h"
 
 #include <QHash>
-#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -46,10 +46,11 @@ std::optional<QString> primaryLocation(const QList<FocusSession> &sessions)
 
 std::optional<std::pair<AppCategory, double>> bestCategory(const QList<FocusSession> &sessions)
 {
+    // Each session's focus time by category, as every view splits it.
     QMap<AppCategory, double> totals;
     for (const FocusSession &session : sessions) {
-        if (session.primaryCategory)
-            totals[*session.primaryCategory] += session.activeDuration;
+        for (const auto &[category, seconds] : focusByCategory(session))
+            totals[category] += seconds;
     }
     std::optional<std::pair<AppCategory, double>> best;
     for (auto it = totals.cbegin(); it != totals.cend(); ++it) {
@@ -61,18 +62,17 @@ std::optional<std::pair<AppCategory, double>> bestCategory(const QList<FocusSess
 
 std::vector<std::pair<QString, double>> topApps(const QList<FocusSession> &sessions)
 {
+    // Each session's focus time by application or site, as every view splits it.
     std::vector<std::pair<QString, double>> totals;
     QHash<QString, size_t> index;
     for (const FocusSession &session : sessions) {
-        if (!session.appUsageBreakdown)
-            continue;
-        for (auto it = session.appUsageBreakdown->cbegin(); it != session.appUsageBreakdown->cend(); ++it) {
-            const auto found = index.constFind(it.key());
+        for (const UsageShare &share : focusByUsageKey(session)) {
+            const auto found = index.constFind(share.key);
             if (found == index.cend()) {
-                index.insert(it.key(), totals.size());
-                totals.emplace_back(it.key(), it.value());
+                index.insert(share.key, totals.size());
+                totals.emplace_back(share.key, share.seconds);
             } else {
-                totals[*found].second += it.value();
+                totals[*found].second += share.seconds;
             }
         }
     }
@@ -223,7 +223,7 @@ QString appsText(const std::vector<std::pair<QString, double>> &apps)
 
 QString comparisonText(double percent)
 {
-    return QStringLiteral("Deep work: ") + formatWithC("%+.0f%%", percent) + QStringLiteral(" vs yesterday");
+    return QStringLiteral("Deep work: ") + formatSignedPercent(percent) + QStringLiteral(" vs yesterday");
 }
 
 // ---------------------------------------------------------------------------------
@@ -264,21 +264,12 @@ QString streakText(int days)
 
 QString sessionRowTitle(const FocusSession &session)
 {
-    if (session.primaryApp && !session.primaryApp->isEmpty())
-        return *session.primaryApp;
-    if (session.primaryCategory)
-        return rawValue(*session.primaryCategory);
+    const SessionSubject subject = sessionSubject(session);
+    if (subject.application && !subject.application->isEmpty())
+        return *subject.application;
+    if (subject.category)
+        return rawValue(*subject.category);
     return QStringLiteral("Focus Session");
-}
-
-QString sessionClockTime(const QDateTime &moment)
-{
-    return QLocale().toString(moment.toLocalTime().time(), QStringLiteral("h:mm AP"));
-}
-
-QString sessionTimeRange(const QDateTime &start, const QDateTime &end)
-{
-    return sessionClockTime(start) + QStringLiteral(" \u2013 ") + sessionClockTime(end);
 }
 
 } // namespace tamlo

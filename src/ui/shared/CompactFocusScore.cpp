@@ -1,4 +1,4 @@
-#include "ui/popover/CompactFocusScore.h"
+#include "ui/shared/CompactFocusScore.h"
 
 #include "ui/components/ActivitySpinner.h"
 #include "ui/components/Painting.h"
@@ -7,7 +7,7 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/popover/FocusScoreGauge.h"
+#include "ui/shared/FocusScoreGauge.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -20,8 +20,7 @@ CompactScoreState compactScoreState(const FocusScoreData &score, bool isLoading)
 {
     if (isLoading)
         return CompactScoreState::loading;
-    // NaN hours compare unequal to 0 and so count as tracked.
-    if (score.overallScore != 0 || !(score.hoursTracked == 0))
+    if (score.hasScore())
         return CompactScoreState::gauge;
     return CompactScoreState::empty;
 }

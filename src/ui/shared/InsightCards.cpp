@@ -1,4 +1,4 @@
-#include "ui/popover/InsightCards.h"
+#include "ui/shared/InsightCards.h"
 
 #include "ui/components/Motion.h"
 #include "ui/components/Painting.h"

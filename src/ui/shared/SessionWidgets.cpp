@@ -1,4 +1,4 @@
-#include "ui/popover/SessionWidgets.h"
+#include "ui/shared/SessionWidgets.h"
 
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"

@@ -1,6 +1,6 @@
 // The Insights page's texts: the looking-ahead split at its key sentence, the
 // emphasised figures, the weekly cards' display texts, and which rows show.
-#include "ui/popover/InsightsPageRules.h"
+#include "ui/shared/InsightsPageRules.h"
 #include "insights/StructuredInsight.h"
 
 #include <gtest/gtest.h>

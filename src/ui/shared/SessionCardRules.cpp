@@ -1,4 +1,4 @@
-#include "ui/popover/SessionCardRules.h"
+#include "ui/shared/SessionCardRules.h"
 
 #include "engine/TextFormatting.h"
 #include "platform/Clock.h"
@@ -7,22 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace tamlo {
-
-QString formatWithC(const char *format, double value)
-{
-    // C's formatter, not Qt's: exact halves go to the even neighbour.
-    char text[64];
-    std::snprintf(text, sizeof text, format, std::isfinite(value) ? value : 0.0);
-    return QString::fromLatin1(text);
-}
-
-QString percentText(double percent)
-{
-    return formatWithC("%.0f%%", percent);
-}
 
 // ---------------------------------------------------------------------------------
 // The finished session's card
@@ -123,13 +109,6 @@ QColor qualityBorderColor(const QString &qualityLabel)
     return withOpacity(SystemColors::gray(), 0.2);
 }
 
-std::optional<AppCategory> displayCategory(const FocusSession &session)
-{
-    if (std::optional<AppCategory> dominant = session.dominantCategory())
-        return dominant;
-    return session.primaryCategory;
-}
-
 std::optional<QString> placeText(const FocusSession &session)
 {
     return session.finalPlaceName ? session.finalPlaceName : session.location;
@@ -153,19 +132,22 @@ SessionCardPresentation sessionCardPresentation(const FocusSession &session)
 {
     SessionCardPresentation card;
     card.timeRange = formatTimeRange(session.startTime, session.endTime);
-    card.wallLength = formatDuration(secondsBetween(session.startTime, session.endTime));
-    card.category = displayCategory(session);
+    // One session, one reading: its focus time, its application and its category
+    // as the popover's Today page, the dashboard and the analytics show them.
+    card.duration = formatDuration(sessionFocusSeconds(session));
+    const SessionSubject subject = sessionSubject(session);
+    card.category = subject.category;
     card.levelName = displayName(session.maxLevel);
     card.levelColor = focusLevelColor(session.maxLevel);
-    if (card.category)
-        card.topApp = session.topApp(*card.category);
+    card.topApp = subject.application;
     card.place = placeText(session);
-    for (const AppShare &share : session.topApps())
-        card.appUsage << share.name + QStringLiteral(": ") + percentText(share.percentage);
+    const QList<UsageShare> shares = focusByUsageKey(session);
+    for (const UsageShare &share : shares.first(std::min<qsizetype>(3, shares.size())))
+        card.appUsage << share.key + QStringLiteral(": ") + formatPercent(share.percentage);
     if (const std::optional<double> deep = sessionDeepWorkSeconds(session))
         card.deepWork = formatDuration(*deep);
     const double ratio = efficiencyRatio(session);
-    card.efficiency = percentText(ratio * 100);
+    card.efficiency = formatPercent(ratio * 100);
     card.efficiencyColor = efficiencyColor(ratio);
     card.badges = badgeRow(session);
     card.border = qualityBorderColor(session.qualityLabel());
@@ -212,11 +194,12 @@ std::vector<ActivityRow> activityRows(const QMap<AppCategory, double> &breakdown
     return rows;
 }
 
-std::optional<CurrentActivity> currentActivity(const std::optional<TrackedApp> &app)
+std::optional<CurrentActivity> currentActivity(const SessionSubject &subject)
 {
-    if (!app)
+    if (!subject.application)
         return std::nullopt;
-    return CurrentActivity{rawValue(app->category), app->name.isEmpty() ? QStringLiteral("Unknown") : app->name};
+    return CurrentActivity{subject.category ? rawValue(*subject.category) : QString(),
+                           subject.application->isEmpty() ? QStringLiteral("Unknown") : *subject.application};
 }
 
 // ---------------------------------------------------------------------------------

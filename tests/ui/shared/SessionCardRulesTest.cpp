@@ -1,9 +1,10 @@
 // The session cards' rules as tables: badges and efficiency of a finished session,
 // its border and deep work, the running session's bar, activity rows and outlook,
 // and what today's sessions card lists.
-#include "ui/popover/SessionCardRules.h"
+#include "ui/shared/SessionCardRules.h"
 
 #include "engine/FocusEngineInterface.h"
+#include "engine/TextFormatting.h"
 
 #include "ui/components/Painting.h"
 #include "ui/components/Theme.h"
@@ -130,7 +131,10 @@ TEST(SessionCard, LinesFromTheRecord)
     s.primaryCategory = AppCategory::writing;
     s.location = QStringLiteral("Office");
     const SessionCardPresentation card = sessionCardPresentation(s);
-    EXPECT_EQ(card.wallLength, "1h 0m");
+    // The session's focus time, not its wall-clock span.
+    EXPECT_EQ(card.duration, "50m");
+    EXPECT_EQ(card.category, AppCategory::coding);
+    EXPECT_EQ(card.topApp, "Editor");
     EXPECT_EQ(card.levelName, displayName(FocusLevel::deep2));
     EXPECT_EQ(card.levelColor, focusLevelColor(FocusLevel::deep2));
     EXPECT_EQ(card.appUsage, QStringList({"Editor: 65%", "Terminal: 24%", "Chat: 8%"}));
@@ -158,7 +162,7 @@ TEST(SessionCard, PercentagesRoundLikeTheCFormatter)
     } rows[]{{33.5, "34%"},  {66.5, "66%"},        {0.4, "0%"},     {62.4, "62%"},
              {99.5, "100%"}, {std::nan(""), "0%"}, {INFINITY, "0%"}};
     for (const auto &row : rows)
-        EXPECT_EQ(percentText(row.value), QString::fromLatin1(row.text)) << row.value;
+        EXPECT_EQ(formatPercent(row.value), QString::fromLatin1(row.text)) << row.value;
 }
 
 TEST(CurrentSessionCard, BarOutlookAndActivityRows)
@@ -194,12 +198,10 @@ TEST(CurrentSessionCard, BarOutlookAndActivityRows)
     // Nothing elapsed: no shares, so no rows (the heading stays).
     EXPECT_TRUE(activityRows(breakdown, categoryPercentages(breakdown, 0)).empty());
 
-    EXPECT_FALSE(currentActivity(std::nullopt));
-    TrackedApp app;
-    app.name = QStringLiteral("Editor");
-    app.category = AppCategory::coding;
-    EXPECT_EQ(currentActivity(app)->category, "Coding");
-    EXPECT_EQ(currentActivity(app)->app, "Editor");
+    EXPECT_FALSE(currentActivity(SessionSubject{}));
+    const SessionSubject editor{AppCategory::coding, QStringLiteral("Editor")};
+    EXPECT_EQ(currentActivity(editor)->category, "Coding");
+    EXPECT_EQ(currentActivity(editor)->app, "Editor");
 }
 
 TEST(TodaysSessionsCard, CountsLinkAndBody)

@@ -1,12 +1,12 @@
-#include "ui/popover/CollapsibleSessionCard.h"
+#include "ui/shared/CollapsibleSessionCard.h"
 
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/popover/SessionExpansion.h"
-#include "ui/popover/SessionWidgets.h"
+#include "ui/shared/SessionExpansion.h"
+#include "ui/shared/SessionWidgets.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -100,7 +100,7 @@ CollapsibleSessionCard::CollapsibleSessionCard(const FocusSession &session, Sess
     column->addWidget(m_header);
 
     m_header->setFocusRingRadius(kCornerRadius);
-    m_header->setAccessibleName(m_card.timeRange + QStringLiteral(", ") + m_card.wallLength);
+    m_header->setAccessibleName(m_card.timeRange + QStringLiteral(", ") + m_card.duration);
     m_header->setAccessibleDescription(m_card.summaryText());
     auto *headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -115,7 +115,7 @@ CollapsibleSessionCard::CollapsibleSessionCard(const FocusSession &session, Sess
     first->setSpacing(6);
     first->addWidget(text(m_card.timeRange, systemFont(13, FontWeight::semibold), SystemColors::label(), m_header));
     first->addWidget(bullet(13, m_header));
-    first->addWidget(text(m_card.wallLength, systemFont(12, FontWeight::regular, FontDesign::monospaced),
+    first->addWidget(text(m_card.duration, systemFont(12, FontWeight::regular, FontDesign::monospaced),
                           SystemColors::secondaryLabel(), m_header));
     first->addStretch(1);
     lines->addLayout(first);

@@ -40,10 +40,10 @@ TodaysHistory todaysHistory(const QList<FocusSession> &history, const QDateTime 
 // The running session as the figures need it.
 struct LiveFocus
 {
-    double totalFocusTime = 0; // today's summary: saved sessions plus the running one
-    bool isSessionActive = false;
-    bool isInDeepFocus = false;
-    double currentDeepWorkTotal = 0;
+    double totalFocusTime = 0;       // today's focus time, the running session's included
+    bool isSessionActive = false;    // a session runs or is paused
+    bool isInDeepFocus = false;      // it reached deep focus
+    double currentDeepWorkTotal = 0; // its deep work as it will be saved
 };
 
 // The summary card's figures (also the Today page's totals).
@@ -70,9 +70,10 @@ std::optional<double> yesterdayComparison(double today, std::optional<double> ye
 // The most active place of the sessions: the final place name, else the recorded
 // location (an empty final name counts for no place).
 std::optional<QString> primaryLocation(const QList<FocusSession> &sessions);
-// The primary category with the most active time.
+// The category with the most focus time (each session split as focusByCategory does).
 std::optional<std::pair<AppCategory, double>> bestCategory(const QList<FocusSession> &sessions);
-// The three usage keys with the most seconds over the sessions' breakdowns.
+// The three usage keys with the most focus time (each session split as
+// focusByUsageKey does).
 std::vector<std::pair<QString, double>> topApps(const QList<FocusSession> &sessions);
 
 // --- The summary card's texts -------------------------------------------------------
@@ -97,12 +98,9 @@ QString comparisonText(double percent);
 int dayStreak(const QList<FocusSession> &history, const QDateTime &now);
 // "3-day streak".
 QString streakText(int days);
-// The application, else the category's name, else "Focus Session".
+// The session's application, else its category's name, else "Focus Session" (its
+// subject, as every view names it).
 QString sessionRowTitle(const FocusSession &session);
-// "9:05 AM" in the current locale and the local time zone.
-QString sessionClockTime(const QDateTime &moment);
-// "9:05 AM – 10:30 AM".
-QString sessionTimeRange(const QDateTime &start, const QDateTime &end);
 // The Today page lists this many of today's sessions.
 inline constexpr qsizetype kTodayPageSessionLimit = 5;
 

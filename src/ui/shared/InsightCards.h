@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/components/PlainButton.h"
-#include "ui/popover/InsightsPageRules.h"
+#include "ui/shared/InsightsPageRules.h"
 
 #include <QColor>
 #include <QLabel>

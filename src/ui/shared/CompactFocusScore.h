@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/FocusScore.h"
-#include "ui/popover/FocusScoreGauge.h"
+#include "ui/shared/FocusScoreGauge.h"
 
 #include <QPointer>
 #include <QWidget>

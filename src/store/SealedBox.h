@@ -1,0 +1,36 @@
+#pragma once
+
+#include "store/SessionStorageError.h"
+
+#include <QByteArray>
+
+namespace tamlo {
+
+// Sealing to a public key (X25519 with AES-256-GCM): anyone with the public key can
+// seal, only the private key opens. The session store seals what ends while the
+// session key cannot be had to a key pair whose private half is itself sealed with
+// the session key, so nothing waits in the clear and no secret lies beside it.
+//
+// A box is the sender's one-time public key (32 bytes) ‖ a sealed blob of
+// SessionCrypto's form under SHA-256("tamlo sealed box" ‖ shared secret ‖ one-time
+// public key ‖ recipient's public key).
+namespace SealedBox {
+
+inline constexpr int kKeyLength = 32;
+
+struct KeyPair
+{
+    QByteArray publicKey;  // 32 bytes
+    QByteArray privateKey; // 32 bytes
+};
+
+// Throws keyGeneration when no pair can be made.
+KeyPair makeKeyPair();
+// Throws encryptionFailed (also for a public key that is not one).
+QByteArray seal(const QByteArray &plaintext, const QByteArray &publicKey);
+// Throws decryptionFailed for a box that the key does not open or that is damaged.
+QByteArray open(const QByteArray &box, const QByteArray &privateKey);
+
+} // namespace SealedBox
+
+} // namespace tamlo

@@ -1,0 +1,471 @@
+// What the store does when the world is not kind to it: a full disk, a keyring that
+// cannot give the key, a record it cannot read, a clock that is wrong, a file that is
+// not a file, a key file that is not a key.
+#include "StoreTestSupport.h"
+
+#include "FileSizeLimit.h"
+#include "SilentSecretStore.h"
+
+#include "platform/Json.h"
+#include "store/SealedBox.h"
+#include "store/SessionDocument.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScopeGuard>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+QByteArray plainDocument(const std::vector<QByteArray> &records)
+{
+    QByteArray document("[");
+    for (const QByteArray &record : records) {
+        if (document.size() > 1)
+            document.append(',');
+        document.append(record);
+    }
+    return document + ']';
+}
+
+QByteArray recordOf(const FocusSession &session)
+{
+    return QJsonDocument(session.toJson()).toJson(QJsonDocument::Compact);
+}
+
+// The sessions sealed in a file, opened with the store's key.
+std::vector<FocusSession> sealedSessions(SessionPersistenceManager &store, const QByteArray &blob)
+{
+    std::vector<FocusSession> sessions;
+    for (const QJsonValue &value : QJsonDocument::fromJson(store.crypto().decrypt(blob)).array())
+        sessions.push_back(FocusSession::fromJson(value.toObject()));
+    return sessions;
+}
+
+class StoreSafetyTest : public StoreTest
+{
+protected:
+    QString pendingFile(const QString &owner) const
+    {
+        return store->ownerFolderPath(owner) + QStringLiteral("/sessions.pending");
+    }
+    QString pendingCheckpointFile(const QString &owner) const
+    {
+        return store->ownerFolderPath(owner) + QStringLiteral("/session_checkpoint.pending");
+    }
+
+    SessionCheckpoint checkpointOf(const QDateTime &start, double activeSeconds) const
+    {
+        SessionCheckpoint checkpoint;
+        checkpoint.sessionId = newUuid();
+        checkpoint.startTime = start;
+        checkpoint.activeSeconds = activeSeconds;
+        checkpoint.maxLevelReached = FocusLevel::deep1;
+        checkpoint.primaryApp = QStringLiteral("Secret Project Editor");
+        checkpoint.checkpointTime = clock.now();
+        return checkpoint;
+    }
+
+    // A home in use: the key in the keyring and a first session sealed with it.
+    FocusSession establishedHome()
+    {
+        store->setActiveUser(kUserA);
+        FocusSession first = makeSession(clock.now().addDays(-1));
+        store->appendSession(first);
+        EXPECT_TRUE(store->flush());
+        return first;
+    }
+
+    // The next launch of the program, for the same person.
+    void restart()
+    {
+        store = makeStore();
+        store->setActiveUser(kUserA);
+    }
+
+    void afterTheBackOff() { clock.advance(double(std::chrono::seconds(SessionCrypto::kLastRetry).count())); }
+};
+
+} // namespace
+
+// --- A full disk -------------------------------------------------------------------------------
+
+// Every step of a write is checked: a disk that fills up never leaves a short file in
+// place of a good one, the failure is said in every build, nothing claims "Saved",
+// and the save is tried again until it lands.
+TEST_F(StoreSafetyTest, AFullDiskKeepsTheGoodFileSaysSoAndTriesAgain)
+{
+    const FocusSession first = establishedHome();
+    const FocusSession second = makeSession(clock.now().addSecs(-7200));
+    store->appendSession(second);
+    const SessionCheckpoint running = checkpointOf(clock.now().addSecs(-900), 600);
+    store->saveCheckpoint(running);
+    ASSERT_TRUE(store->flush());
+    const QByteArray sessionsBefore = readFile(sessionFile(kUserA));
+    const QByteArray checkpointBefore = readFile(checkpointFile(kUserA));
+    logs.clear();
+
+    const FocusSession ended = makeSession(clock.now().addSecs(-900), 600);
+    std::optional<SessionPersistenceManager::SaveResult> outcome;
+    {
+        const FileSizeLimit full(64);
+        SessionCheckpoint later = running;
+        later.checkpointTime = clock.now().addSecs(30);
+        store->saveCheckpoint(later);
+        store->saveAndSyncSession(
+            ended, false, [&](SessionPersistenceManager::SaveResult result, const QString &) { outcome = result; });
+        EXPECT_FALSE(store->flush());
+    }
+    EXPECT_EQ(readFile(sessionFile(kUserA)), sessionsBefore);
+    EXPECT_EQ(readFile(checkpointFile(kUserA)), checkpointBefore);
+    const QString printed = logs.printed().join(u'\n');
+    EXPECT_TRUE(printed.contains("❌ [Persistence] Failed to save sessions: File too large")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("❌ [Persistence] Failed to save checkpoint: File too large")) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("✅ [Persistence] Saved")) << printed.toStdString();
+    EXPECT_EQ(outcome, SessionPersistenceManager::SaveResult::notSaved);
+    // Shown meanwhile; the checkpoint stays for the next start.
+    EXPECT_EQ(store->loadSessions().size(), 3u);
+
+    // Room again: the next flush writes what waited.
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(idsOf(sealedSessions(*store, readFile(sessionFile(kUserA)))),
+              (std::vector<QUuid>{first.id, second.id, ended.id}));
+    EXPECT_TRUE(logs.contains("✅ [Persistence] 1 waiting session saved"));
+}
+
+// --- A keyring that cannot give the key -----------------------------------------------------
+
+// The three ways a run goes without the key: locked at start (then unlocked while it
+// runs), a prompt the person dismisses, and no Secret Service at all in a home sealed
+// with the keyring's key. What ends meanwhile is kept sealed for later, never in the
+// clear, and joins the history once the key is had: in the same run or after a restart.
+TEST_F(StoreSafetyTest, WithoutTheKeySessionsAreSealedForLaterAndJoinTheHistory)
+{
+    struct Case
+    {
+        const char *name;
+        SecretStore::Status status;
+        bool keyComesInTheSameRun;
+    };
+    const Case cases[] = {
+        {"locked at start, then unlocked", SecretStore::Status::Locked, true},
+        {"the prompt dismissed", SecretStore::Status::Locked, false},
+        {"no Secret Service in a home sealed with the keyring's key", SecretStore::Status::Unavailable, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment caseEnv;
+        secrets.failWith(std::nullopt);
+        store = makeStore();
+        const FocusSession first = establishedHome();
+        const QByteArray before = readFile(sessionFile(kUserA));
+
+        secrets.failWith(c.status);
+        restart();
+        logs.clear();
+        // The running session's checkpoint, then its end.
+        const SessionCheckpoint running = checkpointOf(clock.now().addSecs(-1800), 1500);
+        store->saveCheckpoint(running);
+        store->flush();
+        EXPECT_FALSE(QFileInfo::exists(checkpointFile(kUserA)));
+        ASSERT_TRUE(QFileInfo::exists(pendingCheckpointFile(kUserA)));
+        const QByteArray sealedCheckpoint = readFile(pendingCheckpointFile(kUserA));
+        const FocusSession ended = makeSession(running.startTime, 1500);
+        std::optional<SessionPersistenceManager::SaveResult> outcome;
+        store->saveAndSyncSession(
+            ended, false, [&](SessionPersistenceManager::SaveResult result, const QString &) { outcome = result; });
+        EXPECT_FALSE(store->flush());
+        EXPECT_EQ(outcome, SessionPersistenceManager::SaveResult::keptSealed);
+        EXPECT_EQ(readFile(sessionFile(kUserA)), before);
+        // Nothing in the clear: neither the session nor the checkpoint can be read
+        // without the key. The checkpoint went once its session was safe.
+        for (const QByteArray &bytes : {readFile(pendingFile(kUserA)), sealedCheckpoint}) {
+            EXPECT_FALSE(bytes.isEmpty());
+            EXPECT_FALSE(bytes.contains(uuidString(ended.id).toLatin1()));
+            EXPECT_FALSE(bytes.contains("startTime"));
+            EXPECT_FALSE(bytes.contains("Secret Project"));
+        }
+        EXPECT_EQ(QFileInfo(pendingFile(kUserA)).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                  QFileDevice::Permissions());
+        EXPECT_FALSE(QFileInfo::exists(pendingCheckpointFile(kUserA)));
+        EXPECT_TRUE(logs.contains("kept sealed until the session key can be had"));
+        const SessionPersistenceManager::FlushReport report = store->flush(std::chrono::seconds(5));
+        EXPECT_TRUE(report.finished);
+        EXPECT_EQ(report.keptSealed, 1);
+        EXPECT_EQ(report.unsaved, 0);
+
+        if (!c.keyComesInTheSameRun) {
+            // Quit, and a later start, still without the key: nothing is lost meanwhile.
+            restart();
+            EXPECT_EQ(store->recoverSessionFromCheckpoint(), std::nullopt);
+            const FocusSession another = makeSession(clock.now().addSecs(-300), 240);
+            store->saveAndSyncSession(another, false);
+            store->flush();
+            EXPECT_EQ(readFile(sessionFile(kUserA)), before);
+            // The start after that, with the key.
+            secrets.failWith(std::nullopt);
+            restart();
+            const std::vector<FocusSession> history = store->loadSessions();
+            EXPECT_EQ(idsOf(history), (std::vector<QUuid>{first.id, ended.id, another.id}));
+        } else {
+            secrets.failWith(std::nullopt);
+            afterTheBackOff();
+            EXPECT_EQ(idsOf(store->loadSessions()), (std::vector<QUuid>{first.id, ended.id}));
+        }
+        EXPECT_FALSE(QFileInfo::exists(pendingFile(kUserA)));
+        EXPECT_TRUE(store->flush());
+        EXPECT_TRUE(logs.contains("kept sealed while the keyring was away joined the history"));
+        // The session that ended is in the file; its checkpoint is not recovered again.
+        EXPECT_FALSE(QFileInfo::exists(pendingCheckpointFile(kUserA)));
+        EXPECT_EQ(store->recoverSessionFromCheckpoint(), std::nullopt);
+    }
+}
+
+// A run without the key that ends without ending its session (a crash, a power cut):
+// the checkpoint sealed for later becomes the session once the key is had.
+TEST_F(StoreSafetyTest, ACheckpointSealedForLaterIsRecoveredOnceTheKeyIsHad)
+{
+    const FocusSession first = establishedHome();
+    secrets.failWith(SecretStore::Status::Locked);
+    restart();
+    const SessionCheckpoint running = checkpointOf(clock.now().addSecs(-1800), 1500);
+    store->saveCheckpoint(running);
+    store->flush();
+    store.reset(); // the crash
+
+    secrets.failWith(std::nullopt);
+    clock.advance(600);
+    restart();
+    store->flush();
+    const std::vector<FocusSession> history = store->loadSessions();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].id, first.id);
+    EXPECT_EQ(history[1].startTime, running.startTime);
+    EXPECT_EQ(history[1].activeDuration, 1500);
+    EXPECT_FALSE(QFileInfo::exists(pendingCheckpointFile(kUserA)));
+}
+
+// --- One record that cannot be read -----------------------------------------------------------
+
+// A record a newer build wrote (a level this build does not know) or a damaged one is
+// set aside on its own, in a side file sealed like the sessions; the others stay.
+TEST_F(StoreSafetyTest, OneUnreadableRecordIsSetAsideAlone)
+{
+    store->setActiveUser(kUserA);
+    const FocusSession before = makeSession(clock.now().addDays(-2));
+    const FocusSession after = makeSession(clock.now().addDays(-1));
+    const auto withValue = [&](const char *key, const QJsonValue &value) {
+        QJsonObject object = makeSession(clock.now().addDays(-1)).toJson();
+        object.insert(QString::fromLatin1(key), value);
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray record;
+    };
+    const Case cases[] = {
+        {"a level of a newer build", withValue("maxLevel", 5)},
+        {"an unknown category", withValue("primaryCategory", QStringLiteral("spaceTravel"))},
+        {"a count written as text", withValue("breakCount", QStringLiteral("3"))},
+        {"a number past 2^53", withValue("breakCount", 9007199254740993.0)},
+        {"not a session at all", R"({"not":"a session"})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        logs.clear();
+        QFile::remove(store->ownerFolderPath(kUserA) + QStringLiteral("/sessions.json.unreadable"));
+        writeFile(sessionFile(kUserA),
+                  store->crypto().encrypt(plainDocument({recordOf(before), c.record, recordOf(after)})));
+
+        EXPECT_EQ(idsOf(store->loadSessions()), (std::vector<QUuid>{before.id, after.id}));
+        const QString printed = logs.printed().join(u'\n');
+        EXPECT_TRUE(printed.contains("1 session of E621E1F8... could not be read (")) << printed.toStdString();
+        EXPECT_TRUE(printed.contains("kept in sessions.json.unreadable, the other 2 kept")) << printed.toStdString();
+        EXPECT_FALSE(printed.contains("damaged-")) << printed.toStdString();
+        // The record, byte for byte, in the sealed side file; the file holds the others.
+        const QByteArray side = readFile(store->ownerFolderPath(kUserA) + QStringLiteral("/sessions.json.unreadable"));
+        EXPECT_EQ(store->crypto().decrypt(side), '[' + c.record + ']');
+        EXPECT_EQ(idsOf(sealedSessions(*store, readFile(sessionFile(kUserA)))),
+                  (std::vector<QUuid>{before.id, after.id}));
+    }
+}
+
+// A record that does not change is written back as it was, byte for byte (its keys
+// in the order a newer build wrote them, a field this build does not know): by an
+// append, a mark as synced of another session, and a merge.
+TEST_F(StoreSafetyTest, RecordsThatDoNotChangeAreWrittenBackAsTheyWere)
+{
+    store->setActiveUser(kUserA);
+    const FocusSession kept = makeSession(clock.now().addDays(-2));
+    const FocusSession other = makeSession(clock.now().addDays(-1));
+    QJsonObject object = kept.toJson();
+    object.insert(QStringLiteral("aFieldOfANewerBuild"), QStringLiteral("kept"));
+    const QByteArray record = "  " + QJsonDocument(object).toJson(QJsonDocument::Indented).trimmed() + "  ";
+    writeFile(sessionFile(kUserA), store->crypto().encrypt(plainDocument({record, recordOf(other)})));
+
+    store->appendSession(makeSession(clock.now().addSecs(-600)));
+    store->markSynced({other.id}, clock.now());
+    ASSERT_TRUE(store->flush());
+    EXPECT_TRUE(store->crypto().decrypt(readFile(sessionFile(kUserA))).contains(record.trimmed()));
+    const auto merged =
+        store->mergeSessions({makeSession(clock.now().addDays(-3))}, MergePolicy::newerSyncWins, store->authEpoch());
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->size(), 4u);
+    EXPECT_TRUE(store->crypto().decrypt(readFile(sessionFile(kUserA))).contains(record.trimmed()));
+}
+
+TEST(SessionDocument, SplitsAnArrayIntoItsRecordsWithoutDecodingThem)
+{
+    const QByteArray document = R"( [ {"a":"]},[\"{"} , [1,[2]],"x\\",3 ,{} ] )";
+    std::vector<QByteArray> records;
+    for (const SessionDocument::Range &range : SessionDocument::splitArray(document))
+        records.push_back(document.mid(range.offset, range.length));
+    EXPECT_EQ(records, (std::vector<QByteArray>{R"({"a":"]},[\"{"})", "[1,[2]]", R"("x\\")", "3", "{}"}));
+    EXPECT_TRUE(SessionDocument::splitArray("[]").empty());
+    for (const QByteArray &broken : {QByteArray("{}"), QByteArray("[{]"), QByteArray("[1,]"), QByteArray("[1"),
+                                     QByteArray("[\"1]"), QByteArray("[1] x"), QByteArray("")})
+        EXPECT_THROW(SessionDocument::splitArray(broken), json::DecodeError) << broken.toStdString();
+}
+
+// --- A clock that is wrong ---------------------------------------------------------------------------
+
+// A clock far ahead of every stored session (set wrong by hand, or by a broken time
+// service) removes nothing, and the history is there when the clock is right again.
+TEST_F(StoreSafetyTest, AClockFarAheadRemovesNoSessions)
+{
+    store->setActiveUser(kUserA);
+    const FocusSession morning = makeSession(clock.now().addSecs(-3 * 3600));
+    const FocusSession earlier = makeSession(clock.now().addDays(-3));
+    store->appendSession(earlier);
+    store->appendSession(morning);
+    ASSERT_TRUE(store->flush());
+    const QDateTime rightNow = clock.now();
+
+    clock.advance(70 * 86400.0);
+    const FocusSession underTheWrongClock = makeSession(clock.now().addSecs(-900));
+    store->saveAndSyncSession(underTheWrongClock, false);
+    store->markSynced({morning.id}, clock.now());
+    const auto merged = store->mergeSessions({}, MergePolicy::newerSyncWins, store->authEpoch());
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->size(), 3u);
+    ASSERT_TRUE(store->flush());
+    EXPECT_EQ(store->loadSessions().size(), 3u);
+
+    clock.set(rightNow);
+    EXPECT_EQ(idsOf(sealedSessions(*store, readFile(sessionFile(kUserA)))).size(), 3u);
+    EXPECT_EQ(store->loadSessions().size(), 3u);
+}
+
+// A session whose wall clock went back while it ran is stored ending at or after its start.
+TEST(CheckpointRecovery, AClockSetBackNeverEndsASessionBeforeItsStart)
+{
+    SessionCheckpoint checkpoint;
+    checkpoint.startTime = localTime(2026, 3, 10, 10, 0);
+    checkpoint.checkpointTime = localTime(2026, 3, 10, 9, 30); // set back by an hour meanwhile
+    checkpoint.activeSeconds = 1500;
+    const FocusSession session = CheckpointRecovery::session(checkpoint, newUuid());
+    EXPECT_GE(session.endTime, session.startTime);
+    EXPECT_FALSE(session.wasFragmented);
+}
+
+// --- A file that is not a file -----------------------------------------------------------------
+
+// A FIFO in the place of the sessions file would hold the worker, and with it the
+// quit, for ever: it is set aside and said, and a new file started.
+TEST_F(StoreSafetyTest, AFifoInPlaceOfTheFileHoldsNothing)
+{
+    const QString path = sessionFile(kUserA);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    // Should the store wait on it after all, the watchdog lets it go, and says so.
+    std::atomic<bool> done{false};
+    std::atomic<bool> neededTheWatchdog{false};
+    std::thread watchdog([&] {
+        for (int waited = 0; waited < 200 && !done; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!done) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                neededTheWatchdog = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const auto stopWatchdog = qScopeGuard([&] {
+        done = true;
+        watchdog.join();
+    });
+
+    store->setActiveUser(kUserA);
+    EXPECT_TRUE(store->loadSessions().empty());
+    const FocusSession session = makeSession(clock.now().addSecs(-600));
+    store->appendSession(session);
+    EXPECT_TRUE(store->flush());
+    done = true;
+    EXPECT_FALSE(neededTheWatchdog);
+    EXPECT_TRUE(logs.contains("❌ [Persistence] Failed to load sessions: sessions.json is not a regular file"));
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    EXPECT_EQ(idsOf(store->loadSessions()), std::vector<QUuid>{session.id});
+}
+
+// A worker held up (here by a keyring that never answers) does not hold the caller:
+// the bounded flush says what it is waiting for, and stopping gives up in time.
+TEST_F(StoreSafetyTest, ABoundedFlushAndStopDoNotWaitForAStuckWorker)
+{
+    SilentSecretStore silent;
+    const auto release = qScopeGuard([&] { silent.release(); });
+    auto stuck = std::make_unique<SessionPersistenceManager>(
+        SessionPersistenceManager::Services{silent, clock, env.defaults(), &notifications}, productFolder());
+    writeFile(sessionFile(SessionPersistenceManager::kLocalOwner), QByteArray(100, 'x'));
+    const FocusSession ended = makeSession(clock.now().addSecs(-600));
+    stuck->saveAndSyncSession(ended, false);
+
+    const SessionPersistenceManager::FlushReport report = stuck->flush(std::chrono::milliseconds(300));
+    EXPECT_FALSE(report.finished);
+    EXPECT_EQ(report.problem, QStringLiteral("waiting for the keyring"));
+    EXPECT_EQ(report.unsaved, 1);
+    EXPECT_FALSE(stuck->stopWithin(std::chrono::milliseconds(100)));
+    silent.release();
+    EXPECT_TRUE(stuck->stopWithin(std::chrono::seconds(30)));
+    stuck.reset();
+}
+
+// --- A key file that is not a key -----------------------------------------------------------------
+
+TEST_F(StoreSafetyTest, AnUnusableKeyFileIsReplacedOrKeptAside)
+{
+    const QString keyFile = productFolder() + QStringLiteral("/.session_key");
+    secrets.failWith(SecretStore::Status::Unavailable);
+
+    // Nothing sealed with it: as good as missing, and replaced.
+    writeFile(keyFile, QByteArray());
+    store->setActiveUser(kUserA);
+    const FocusSession session = makeSession(clock.now().addSecs(-600));
+    store->saveAndSyncSession(session, false);
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(readFile(keyFile).size(), SessionCrypto::kKeyLength);
+    EXPECT_TRUE(logs.contains("held no usable key and nothing was sealed with it; it is replaced"));
+
+    // Files sealed with it exist: kept aside and said; the sessions wait, the files stay.
+    const QByteArray sealed = readFile(sessionFile(kUserA));
+    writeFile(keyFile, QByteArray(5, 'k'));
+    restart();
+    EXPECT_TRUE(store->loadSessions().empty());
+    store->saveAndSyncSession(makeSession(clock.now().addSecs(-60)), false);
+    EXPECT_FALSE(store->flush());
+    EXPECT_TRUE(logs.contains("holds no usable key; kept as .session_key.damaged-"));
+    EXPECT_EQ(readFile(keyFile + ".damaged-" + clock.now().toUTC().toString("yyyyMMdd-HHmmss")), QByteArray(5, 'k'));
+    EXPECT_FALSE(QFileInfo::exists(keyFile));
+    EXPECT_EQ(readFile(sessionFile(kUserA)), sealed);
+}
