@@ -8,7 +8,7 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/popover/CompactFocusScore.h"
+#include "ui/shared/CompactFocusScore.h"
 #include "ui/popover/FlameVisualization.h"
 #include "ui/popover/FocusScoreView.h"
 

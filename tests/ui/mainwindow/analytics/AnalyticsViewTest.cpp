@@ -100,11 +100,11 @@ TEST_F(AnalyticsViewTest, SessionsFillEverySectionAndThePillsSwitchThePeriod)
     EXPECT_TRUE(page->categoryChart()->isVisible());
     ASSERT_EQ(page->categoryChart()->legendRows().size(), 2);
     EXPECT_EQ(page->categoryChart()->donut()->accessibleDescription(),
-              "Total 2h 0m. Writing 75%, 1h 30m; Coding 25%, 30m");
+              "Total 2 hours. Writing 75%, 1 hour 30 minutes; Coding 25%, 30 minutes");
     ASSERT_EQ(page->topAppsChart()->bars().size(), 2);
     EXPECT_EQ(page->topAppsChart()->height(), 2 * 36 + 40);
     EXPECT_TRUE(page->locationsCard()->isVisible());
-    EXPECT_EQ(page->locationsChart()->accessibleDescription(), "Office 1h 30m, 1 session; Home 30m, 1 session");
+    EXPECT_EQ(page->locationsChart()->accessibleDescription(), "Office 1 hour 30 minutes, 1 session; Home 30 minutes, 1 session");
     EXPECT_TRUE(page->trendChart()->accessibleDescription().endsWith("Mar 12: 1h 30m; Mar 13: 0m; Mar 14: 30m"));
 
     // The 30-day pill, pressed as a screen reader or the keyboard presses it.

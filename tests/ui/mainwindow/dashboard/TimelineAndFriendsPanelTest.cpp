@@ -96,7 +96,7 @@ TEST_F(DashboardSections, TimelineFollowsTheHistoryAndThePointer)
     // A saved session rebuilds the curve at once; screen readers hear it by the hour.
     engine.setSessionHistory({morningSession()});
     EXPECT_EQ(model.timelineBuckets()[9 * 12 + 6].level, FocusLevel::warmUp);
-    EXPECT_EQ(chart->accessibleDescription(), "9a Deep 2, 10a Deep 2");
+    EXPECT_EQ(chart->accessibleDescription(), "9 a.m. Deep 2, 10 a.m. Deep 2");
     auto *section = page->findChild<FocusDepthSection *>();
     QCoreApplication::processEvents();
     EXPECT_EQ(section->bestLabel()->text(), "Best: 9:30 AM \u2013 10:30 AM");
