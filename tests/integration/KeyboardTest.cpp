@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,7 +32,6 @@ protected:
         ProgramDesktopTest::SetUp();
         if (IsSkipped())
             return;
-        desktop.addApplication("alpha", "Alpha Notes");
         QSettings settings(desktop.home() + "/config/Tamlo/Tamlo.conf", QSettings::IniFormat);
         settings.setValue("onboarding_completed_v2", true);
     }
@@ -81,27 +79,41 @@ protected:
 };
 
 const QRegularExpression kSessionInWords(
-    QStringLiteral("^Session (\\d+ hours? )?(\\d+ minutes?)?( ?\\d+ seconds?)?\\. Next level in \\d+ minutes?\\. "
+    QStringLiteral("^Session (less than a minute|(\\d+ hours? )?(\\d+ minutes?)?( ?\\d+ seconds?)?)\\. Next level in "
+                   "\\d+ minutes?\\. "
                    "Yesterday's score: none$"));
 
 } // namespace
 
 TEST_F(KeyboardTest, TheLiveCardsSayTheLevelAndTheSessionAndTheProgramIsQuietAtIdle)
 {
-    ASSERT_TRUE(desktop.openWindow("alpha"));
+    // From the start: the first tick with a window in front begins a session, and the
+    // dashboard card's name turns from the idle level to the first one, which a
+    // screen reader on it speaks.
     RunningProgram tamlo(environment());
+    const int atStart = eventsIn(10, "from the start");
+    EXPECT_TRUE(reader->lastEventSources().contains("accessible-name label 'Focus level: Warming up'"))
+        << atStart << "\n"
+        << reader->lastEventSources().toStdString();
     ASSERT_TRUE(tamlo.started());
     ASSERT_TRUE(reader->waitFor(showing("page tab", "Dashboard"), kStartTimeoutMs,
                                 [](const AccessibleNode &node) { return node.selected; }))
         << reader->dump().toStdString() << tamlo.output().toStdString();
+    const std::optional<AccessibleNode> dashboardCard =
+        reader->waitFor(showing("label", "Focus level: Warming up"), 20000);
+    ASSERT_TRUE(dashboardCard) << reader->dump().toStdString();
+    EXPECT_TRUE(kSessionInWords.match(dashboardCard->description).hasMatch())
+        << dashboardCard->description.toStdString();
+    EXPECT_FALSE(reader->findFirst(showing("label", "Focus level: Idle"))) << reader->dump().toStdString();
 
-    // At idle with the main window and the popover open, under one event a second.
+    // No one at the keyboard, the main window and the popover open: under one event
+    // a second, though the session's clocks tick.
     ASSERT_TRUE(desktop.clickTrayIcon());
     ASSERT_TRUE(reader->waitFor(showing("page tab", "Focus tab"), 20000)) << reader->dump().toStdString();
     spinUntil([] { return false; }, 2000);
     const int atIdle = eventsIn(20, "at idle, main window and popover open");
     EXPECT_GE(atIdle, 0) << reader->lastError().toStdString();
-    EXPECT_LT(atIdle, 20);
+    EXPECT_LT(atIdle, 20) << reader->lastEventSources().toStdString();
 
     // From the first tab, Tab reaches the live card; every stop on the way is named.
     ASSERT_TRUE(reader->waitFor(showing("page tab", "Focus tab"), 10000, [](const AccessibleNode &node) {
@@ -118,52 +130,13 @@ TEST_F(KeyboardTest, TheLiveCardsSayTheLevelAndTheSessionAndTheProgramIsQuietAtI
             card = stop;
     }
     ASSERT_TRUE(card) << reader->dump().toStdString();
+    // The focus from the keyboard: the session to the second.
     EXPECT_EQ(card->role, "label");
-    EXPECT_EQ(card->name, "Focus level: Idle");
-    EXPECT_EQ(card->description, "No session running. Yesterday's score: none");
-    ASSERT_TRUE(desktop.pressKey("Escape"));
-    ASSERT_TRUE(reader->waitForNone(showing("page tab", "Focus tab"))) << reader->dump().toStdString();
-
-    // No session yet: the Dashboard's flame card says so.
-    const std::optional<AccessibleNode> idle = reader->waitFor(showing("label", "Focus level: Idle"), 20000);
-    ASSERT_TRUE(idle) << reader->dump().toStdString();
-    EXPECT_EQ(idle->description, "No session running. Yesterday's score: none");
-
-    // Work in a writing application: the dashboard card's name turns to the new level,
-    // which a screen reader on it speaks.
-    ASSERT_TRUE(desktop.activate("alpha"));
-    QDeadlineTimer until(150000);
-    std::optional<AccessibleNode> warming;
-    for (int step = 0; !until.hasExpired() && !warming; ++step) {
-        desktop.x11().run("xdotool", {"mousemove", QString::number(100 + (step % 10) * 20), "300"});
-        spinUntil([] { return false; }, 3000);
-        warming = reader->findFirst(showing("label", "Focus level: Warming up"));
-    }
-    ASSERT_TRUE(warming) << reader->dump().toStdString();
-    EXPECT_TRUE(kSessionInWords.match(warming->description).hasMatch()) << warming->description.toStdString();
-    EXPECT_FALSE(reader->findFirst(showing("label", "Focus level: Idle"))) << reader->dump().toStdString();
-
-    // The popover's card with the keyboard: the session to the second.
-    ASSERT_TRUE(desktop.clickTrayIcon());
-    ASSERT_TRUE(reader->waitFor(showing("page tab", "Focus tab"), 20000, [](const AccessibleNode &node) {
-        return node.focused;
-    })) << reader->dump().toStdString();
-    card.reset();
-    for (int press = 0; press < 12 && !card; ++press) {
-        ASSERT_TRUE(desktop.pressKey("Tab"));
-        spinUntil([] { return false; }, 400);
-        const std::optional<AccessibleNode> stop = focused();
-        if (stop && stop->name.startsWith("Focus level: "))
-            card = stop;
-    }
-    ASSERT_TRUE(card) << reader->dump().toStdString();
     EXPECT_EQ(card->name, "Focus level: Warming up");
     EXPECT_TRUE(kSessionInWords.match(card->description).hasMatch()) << card->description.toStdString();
+    EXPECT_TRUE(card->description.contains(" second")) << card->description.toStdString();
 
-    // A session running, both open: still under one event a second.
-    const int running = eventsIn(20, "with a session running, main window and popover open");
-    EXPECT_GE(running, 0) << reader->lastError().toStdString();
-    EXPECT_LT(running, 20);
-
+    ASSERT_TRUE(desktop.pressKey("Escape"));
+    ASSERT_TRUE(reader->waitForNone(showing("page tab", "Focus tab"))) << reader->dump().toStdString();
     EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
 }

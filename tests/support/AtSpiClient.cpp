@@ -179,6 +179,10 @@ std::optional<QMap<QString, int>> AtSpiClient::countEvents(int seconds)
     const QJsonObject types = answer->value(QStringLiteral("types")).toObject();
     for (auto it = types.begin(); it != types.end(); ++it)
         counts.insert(it.key(), it.value().toInt());
+    m_lastEventSources.clear();
+    const QJsonObject sources = answer->value(QStringLiteral("sources")).toObject();
+    for (auto it = sources.begin(); it != sources.end(); ++it)
+        m_lastEventSources += QString::number(it.value().toInt()) + QLatin1Char(' ') + it.key() + QLatin1Char('\n');
     return counts;
 }
 

@@ -66,6 +66,9 @@ public:
     // The events the program sends a screen reader in that many seconds, by type
     // ("object:property-change:accessible-name"); nothing when they cannot be read.
     std::optional<QMap<QString, int>> countEvents(int seconds);
+    // The events of the last countEvents by what sent them ("accessible-name label
+    // '19m 13s'"), one per line with its count, for failure messages.
+    QString lastEventSources() const { return m_lastEventSources; }
     // The program's tree as text, for failure messages.
     QString dump();
     // The last error the helper reported.
@@ -79,6 +82,7 @@ private:
     QString m_application;
     QProcess m_helper;
     QString m_lastError;
+    QString m_lastEventSources;
 };
 
 } // namespace tamlo::test

@@ -144,6 +144,7 @@ def count_events(request):
 
     app_name = request.get("app")
     types = {}
+    sources = {}
 
     def listener(event):
         try:
@@ -153,13 +154,18 @@ def count_events(request):
         if app_name is not None and source != app_name:
             return
         types[event.type] = types.get(event.type, 0) + 1
+        try:
+            what = "%s %s %r" % (event.type.split(":")[-1], event.source.getRoleName(), event.source.name[:40])
+        except Exception:
+            what = event.type
+        sources[what] = sources.get(what, 0) + 1
 
     kinds = ["object", "window", "focus"]
     pyatspi.Registry.registerEventListener(listener, *kinds)
     GLib.timeout_add(int(request.get("seconds", 10) * 1000), lambda: pyatspi.Registry.stop() or False)
     pyatspi.Registry.start()
     pyatspi.Registry.deregisterEventListener(listener, *kinds)
-    return {"ok": True, "count": sum(types.values()), "types": types}
+    return {"ok": True, "count": sum(types.values()), "types": types, "sources": sources}
 
 
 def handle(request):

@@ -2,11 +2,39 @@
 
 #include "ui/components/Typography.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 
 #include <algorithm>
 
 namespace tamlo {
+
+namespace {
+
+// A ticking label as screen readers see it: named by the text it shows now.
+class TickingLabelAccessible final : public QAccessibleWidget
+{
+public:
+    explicit TickingLabelAccessible(TextLabel *label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return static_cast<const TextLabel *>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface *tickingLabelAccessible(const QString &, QObject *object)
+{
+    auto *label = qobject_cast<TextLabel *>(object);
+    return label && label->isTicking() ? new TickingLabelAccessible(label) : nullptr;
+}
+
+} // namespace
 
 TextLabel::TextLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
     : QLabel(parent)
@@ -27,6 +55,21 @@ void TextLabel::setColor(const QColor &color)
     p.setColor(QPalette::WindowText, color);
     p.setColor(QPalette::Text, color);
     setPalette(p);
+}
+
+void TextLabel::setTicking(const QString &purpose)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(tickingLabelAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    // Set before the name: the name's own event makes the interface, which must be
+    // the ticking one. A label with an accessible name of its own sends no event
+    // when its text changes.
+    m_ticking = true;
+    setAccessibleName(purpose);
+    setAccessibleDescription(purpose);
 }
 
 QColor TextLabel::color() const

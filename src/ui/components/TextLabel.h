@@ -29,6 +29,12 @@ public:
     // The text as drawn at the current width.
     QString shownText() const;
 
+    // A figure that changes every second (a running clock, a countdown): a screen
+    // reader reads its text whenever it looks at it, but is not sent an event for
+    // each change, which would flood it. purpose is its description ("Elapsed time").
+    void setTicking(const QString &purpose);
+    bool isTicking() const { return m_ticking; }
+
     QSize minimumSizeHint() const override;
 
 protected:
@@ -36,6 +42,7 @@ protected:
 
 private:
     bool m_elided = false;
+    bool m_ticking = false;
 };
 
 // The text as captions show it: upper case with 0.5 of letter tracking.

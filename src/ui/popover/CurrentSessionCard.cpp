@@ -49,7 +49,8 @@ void LevelProgressBar::setProgress(FocusLevel level, double progress)
 {
     m_level = level;
     m_progress = std::clamp(progress, 0.0, 1.0);
-    setAccessibleDescriptionIfChanged(this, displayName(level) + QStringLiteral(", ") + formatPercent(m_progress * 100));
+    setAccessibleDescriptionIfChanged(this,
+                                      displayName(level) + QStringLiteral(", ") + formatPercent(m_progress * 100));
     update();
 }
 
@@ -94,6 +95,8 @@ CurrentSessionCard::CurrentSessionCard(FocusEngineInterface *viewModel, AppTrack
                                   SystemColors::blue(), m_outlook))
 {
     setAccessibleName(QStringLiteral("Current Session"));
+    m_elapsed->setTicking(QStringLiteral("Focus time"));
+    m_outlookText->setTicking(QStringLiteral("Time to the next level"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(12);
@@ -217,6 +220,7 @@ void CurrentSessionCard::refresh()
                                       SystemColors::secondaryLabel(), widgets.row);
         widgets.seconds = new TextLabel(QString(), systemFont(11, FontWeight::regular, FontDesign::monospaced),
                                         SystemColors::gray(), widgets.row);
+        widgets.seconds->setTicking(QStringLiteral("Time in the application"));
         line->addWidget(widgets.dot, 0, Qt::AlignVCenter);
         line->addWidget(widgets.name);
         line->addStretch(1);

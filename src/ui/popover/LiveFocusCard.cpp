@@ -8,9 +8,9 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/shared/CompactFocusScore.h"
 #include "ui/popover/FlameVisualization.h"
 #include "ui/popover/FocusScoreView.h"
+#include "ui/shared/CompactFocusScore.h"
 
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -58,7 +58,7 @@ void PlacePill::setPresentation(const PlaceRowPresentation &row)
     setFocusPolicy(pressable ? Qt::StrongFocus : Qt::NoFocus);
     setCursor(pressable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setText(shownText());
-    setAccessibleName(row.text);
+    setAccessibleNameIfChanged(this, row.text);
     if (sizeChanged)
         updateGeometry();
     update();

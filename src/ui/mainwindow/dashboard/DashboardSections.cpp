@@ -214,6 +214,7 @@ CurrentSessionSection::CurrentSessionSection(DashboardViewModel &model, QWidget 
     column->addWidget(m_banner);
 
     m_clock = new RollingText(systemFont(36, FontWeight::semibold, FontDesign::monospaced), Theme::textPrimary(), body);
+    m_clock->setTicking(QStringLiteral("Elapsed time"));
     column->addWidget(m_clock);
 
     m_activityRow = new QWidget(body);
@@ -242,6 +243,7 @@ CurrentSessionSection::CurrentSessionSection(DashboardViewModel &model, QWidget 
     auto *next = row(m_nextRow, 4);
     m_nextSymbol = new SymbolIcon(QStringLiteral("arrow.up.circle.fill"), 10, Theme::teal(), m_nextRow);
     m_next = new TextLabel(QString(), systemFont(11), Theme::teal(), m_nextRow);
+    m_next->setTicking(QStringLiteral("Time to the next level"));
     m_peak = peakStateLabel(systemFont(11, FontWeight::medium), m_nextRow);
     next->addWidget(m_nextSymbol);
     next->addWidget(m_next);
@@ -270,7 +272,6 @@ void CurrentSessionSection::refresh()
     m_banner->setVisible(who.has_value());
 
     m_clock->roll(formatClockTime(figures.focusSeconds));
-    setAccessibleDescriptionIfChanged(m_clock, QStringLiteral("Elapsed time"));
 
     const ActivityLine line =
         activityLine(figures.subject.application, figures.subject.category, figures.inTamlo, figures.place);
@@ -343,6 +344,8 @@ FlowSection::FlowSection(DashboardViewModel &model, QWidget *parent)
         new RollingText(systemFont(20, FontWeight::medium, FontDesign::monospaced), Theme::textPrimary(), clockLine);
     m_dotAfterClock = new TextLabel(QStringLiteral("·"), systemFont(13), Theme::textSecondary(), clockLine);
     m_next = new TextLabel(QString(), systemFont(12), Theme::textSecondary(), clockLine);
+    m_clock->setTicking(QStringLiteral("Elapsed time"));
+    m_next->setTicking(QStringLiteral("Time to the next level"));
     m_peak = peakStateLabel(systemFont(12, FontWeight::medium), clockLine);
     clockRow->addWidget(m_clock);
     clockRow->addWidget(m_dotAfterClock);
@@ -545,7 +548,7 @@ void CompletedSessionsSection::refresh()
     m_count->parentWidget()->setVisible(!sessions.isEmpty());
     m_count->setText(QString::number(sessions.size()));
     m_chevron->setSymbol(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
-    m_header->setAccessibleDescription(expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+    setAccessibleDescriptionIfChanged(m_header, expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
 
     m_empty->setVisible(sessions.isEmpty());
     m_list->setVisible(!sessions.isEmpty());

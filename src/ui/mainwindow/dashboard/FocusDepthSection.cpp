@@ -130,8 +130,8 @@ QDateTime FocusDepthChart::dayStart() const
 void FocusDepthChart::bucketsChanged()
 {
     m_static = QPixmap();
-    setAccessibleDescription(m_model.timelineBuckets().empty() ? QString()
-                                                               : timelineHourSummary(m_model.timelineBuckets()));
+    setAccessibleDescriptionIfChanged(
+        this, m_model.timelineBuckets().empty() ? QString() : timelineHourSummary(m_model.timelineBuckets()));
     update();
 }
 
