@@ -13,6 +13,7 @@
 #include "engine/TextFormatting.h"
 #include "platform/Uuid.h"
 #include "store/SessionCrypto.h"
+#include "ui/components/SpokenText.h"
 
 #include <gtest/gtest.h>
 
@@ -376,7 +377,9 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     EXPECT_TRUE(allRead("Total Focus", duration));
     EXPECT_TRUE(allRead("Sessions", "1"));
     const QString categories = descriptionOf("Category breakdown");
-    EXPECT_TRUE(categories.startsWith("Total " + duration + ". Coding ")) << categories.toStdString();
+    // Said in words there: "Total 3 minutes. Coding …".
+    EXPECT_TRUE(categories.startsWith("Total " + spokenMinutes(session.activeDuration) + ". Coding "))
+        << categories.toStdString();
     const QString apps = descriptionOf("Top apps chart");
     EXPECT_TRUE(apps.startsWith("XTerm ")) << apps.toStdString();
 
