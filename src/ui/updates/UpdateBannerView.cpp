@@ -98,7 +98,7 @@ protected:
     }
 };
 
-// The green dot before the text.
+// The dot before the text.
 class Dot final : public QWidget
 {
 public:
@@ -108,15 +108,27 @@ public:
         setFixedSize(kDot, kDot);
     }
 
+    void setColor(const QColor &color)
+    {
+        if (color == m_color)
+            return;
+        m_color = color;
+        update();
+    }
+    QColor color() const { return m_color; }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(SystemColors::green());
+        painter.setBrush(m_color);
         painter.drawEllipse(QRectF(rect()));
     }
+
+private:
+    QColor m_color = SystemColors::green();
 };
 
 // The banner's text: wrapped at word boundaries, or anywhere inside a word too long
@@ -227,7 +239,7 @@ UpdateBannerContent updateBannerContent(const UpdateStatus &status, bool canInst
         }
     }
     if (refusal)
-        return {QStringLiteral("Tamlo %1 was not installed: %2").arg(refusal->version, refusal->reason), false};
+        return {QStringLiteral("Tamlo %1 was not installed: %2").arg(refusal->version, refusal->reason), false, true};
     return updateBannerContent(status, canInstallUpdates);
 }
 
@@ -242,7 +254,8 @@ UpdateBannerView::UpdateBannerView(UpdateNotificationManager *updateManager, std
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kOuterPadding + kPaddingX, kPaddingY, kOuterPadding + kPaddingX, kPaddingY);
     row->setSpacing(kSpacing);
-    row->addWidget(new Dot(this), 0, Qt::AlignVCenter);
+    m_dot = new Dot(this);
+    row->addWidget(m_dot, 0, Qt::AlignVCenter);
     m_text = new WrappedText(this);
     row->addWidget(m_text, 1, Qt::AlignVCenter);
     m_installButton = new InstallButton(this);
@@ -278,7 +291,18 @@ void UpdateBannerView::refresh()
                     : updateBannerContent(UpdateStatus::unknown(), false);
     static_cast<WrappedText *>(m_text)->setText(m_content.text);
     m_installButton->setVisible(m_content.offersInstall);
+    static_cast<Dot *>(m_dot)->setColor(accentColor());
     update();
+}
+
+QColor UpdateBannerView::accentColor() const
+{
+    return m_content.warning ? SystemColors::orange() : SystemColors::green();
+}
+
+QColor UpdateBannerView::dotColor() const
+{
+    return static_cast<Dot *>(m_dot)->color();
 }
 
 void UpdateBannerView::paintEvent(QPaintEvent *)
@@ -292,7 +316,7 @@ void UpdateBannerView::paintEvent(QPaintEvent *)
     // A 1-point border inside the same shape.
     QPainterPath inner;
     inner.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5, kCornerRadius - 0.5);
-    painter.setPen(QPen(withOpacity(SystemColors::green(), 0.2), 1));
+    painter.setPen(QPen(withOpacity(accentColor(), 0.2), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(inner);
 }

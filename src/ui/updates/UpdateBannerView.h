@@ -25,6 +25,8 @@ struct UpdateBannerContent
 {
     QString text;
     bool offersInstall = true;
+    // A refused update: a warning, drawn in orange instead of green.
+    bool warning = false;
 
     friend bool operator==(const UpdateBannerContent &, const UpdateBannerContent &) = default;
 };
@@ -37,9 +39,9 @@ UpdateBannerContent updateBannerContent(const UpdateStatus &status, bool canInst
                                         const std::optional<UpdateProgress> &progress,
                                         const std::optional<UpdateRefusal> &refusal);
 
-// The one-line strip that tells the person a new version is ready: a green dot,
-// the text, "Restart to update" and a close button on a rounded surface with a
-// faint green border, 20 points in from each side. It follows the manager's status
+// The one-line strip that tells the person a new version is ready: a green dot
+// (orange for a refused update), the text, "Restart to update" and a close button on
+// a rounded surface with a faint border of the dot's colour, 20 points in from each side. It follows the manager's status
 // and holds no state of its own; its two buttons run onInstall and onDismiss.
 // Hosts show it while the manager's isBannerVisible() holds, with onInstall = the
 // manager's installUpdate and onDismiss = its dismissBanner.
@@ -59,17 +61,21 @@ public:
     QWidget *textWidget() const { return m_text; }
     QAbstractButton *installButton() const { return m_installButton; }
     QAbstractButton *closeButton() const { return m_closeButton; }
+    // Green, or orange for a refused update.
+    QColor dotColor() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QColor accentColor() const;
     void refresh();
 
     QPointer<UpdateNotificationManager> m_updateManager;
     std::function<void()> m_onInstall;
     std::function<void()> m_onDismiss;
     UpdateBannerContent m_content;
+    QWidget *m_dot;
     QWidget *m_text;
     QAbstractButton *m_installButton;
     QAbstractButton *m_closeButton;

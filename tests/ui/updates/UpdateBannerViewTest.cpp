@@ -1,6 +1,7 @@
 #include "ui/updates/UpdateBannerView.h"
 
 #include "platform/UserDefaults.h"
+#include "ui/components/Theme.h"
 #include "ui/components/UpdateBannerSlot.h"
 #include "ui/updates/UpdateStateBannerSource.h"
 #include "updates/UpdateNotificationManager.h"
@@ -47,6 +48,7 @@ TEST(UpdateBannerTextTest, SaysWhatAnUpdateOnItsWayInOrARefusedOneIsDoing)
         std::optional<UpdateRefusal> refusal;
         const char *text;
         bool offersInstall;
+        bool warning = false;
     } cases[] = {
         {{}, {}, "Tamlo 1.4.2 is available", true},
         {UpdateProgress{Step::downloading, "1.4.2", 0, 0}, {}, "Downloading Tamlo 1.4.2…", false},
@@ -59,12 +61,14 @@ TEST(UpdateBannerTextTest, SaysWhatAnUpdateOnItsWayInOrARefusedOneIsDoing)
         {{},
          UpdateRefusal{"1.4.2", "The update's signature is not valid."},
          "Tamlo 1.4.2 was not installed: The update's signature is not valid.",
-         false},
+         false,
+         true},
     };
     for (const auto &c : cases) {
         const UpdateBannerContent content = updateBannerContent(found, true, c.progress, c.refusal);
         EXPECT_EQ(content.text, QString::fromUtf8(c.text));
         EXPECT_EQ(content.offersInstall, c.offersInstall) << c.text;
+        EXPECT_EQ(content.warning, c.warning) << c.text;
     }
 }
 
@@ -170,6 +174,7 @@ TEST_F(UpdateBannerTest, TheSlotFollowsTheUpdateStateThroughItsSource)
     auto *banner = qobject_cast<UpdateBannerView *>(slot.banner());
     ASSERT_TRUE(banner);
     EXPECT_EQ(banner->content().text, QStringLiteral("Tamlo 1.4.2 is available"));
+    EXPECT_EQ(banner->dotColor(), SystemColors::green());
     banner->installButton()->click();
     EXPECT_EQ(updater.installs, 1);
 
@@ -187,6 +192,8 @@ TEST_F(UpdateBannerTest, TheSlotFollowsTheUpdateStateThroughItsSource)
     EXPECT_EQ(banner->content().text,
               QStringLiteral("Tamlo 1.4.2 was not installed: The update's signature is not valid."));
     EXPECT_TRUE(banner->installButton()->isHidden());
+    // A warning, not the green of good news.
+    EXPECT_EQ(banner->dotColor(), SystemColors::orange());
 }
 
 } // namespace
