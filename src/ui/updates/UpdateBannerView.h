@@ -41,10 +41,9 @@ UpdateBannerContent updateBannerContent(const UpdateStatus &status, bool canInst
 
 // The one-line strip that tells the person a new version is ready: a green dot
 // (orange for a refused update), the text, "Restart to update" and a close button on
-// a rounded surface with a faint border of the dot's colour, 20 points in from each side. It follows the manager's status
-// and holds no state of its own; its two buttons run onInstall and onDismiss.
-// Hosts show it while the manager's isBannerVisible() holds, with onInstall = the
-// manager's installUpdate and onDismiss = its dismissBanner.
+// a rounded surface with a faint border of the dot's colour, 20 points in from each side. It follows the manager's
+// status and holds no state of its own; its two buttons run onInstall and onDismiss. Hosts show it while the manager's
+// isBannerVisible() holds, with onInstall = the manager's installUpdate and onDismiss = its dismissBanner.
 class UpdateBannerView : public QWidget
 {
     Q_OBJECT
