@@ -14,13 +14,14 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace tamlo {
 
 // The focus engine as the rest of the program sees it: its published state, each
-// value with a change signal emitted on every assignment (also when the value does
-// not change, so observers can count assignments), the lists derived from it, and
-// the few operations other components call. Everything on the main thread. The
+// value with a change signal emitted when the value changes (an assignment of the
+// value held emits nothing), the lists derived from it, and the few operations
+// other components call. Everything on the main thread. The
 // engine (FocusViewModel) implements it; tests use a fake.
 class FocusEngineInterface : public QObject
 {
@@ -136,6 +137,17 @@ signals:
     void isInTamloChanged();
     void sessionLocationDisplayStringChanged();
     void sessionLocationCategoryChanged();
+
+protected:
+    // Stores a published value; its change signal follows only when the value
+    // differs from the one held.
+    template <typename T, typename U> void publish(T &member, U &&value, void (FocusEngineInterface::*changed)())
+    {
+        if (member == value)
+            return;
+        member = std::forward<U>(value);
+        emit(this->*changed)();
+    }
 };
 
 // The derived lists as plain functions, shared by the engine and its fakes.

@@ -70,6 +70,19 @@ QList<FocusSession> mergedHistory(QList<FocusSession> history, const QList<Focus
     return history;
 }
 
+// Adds seconds to key's entry, a missing entry starting at 0; true when the map changed.
+template <typename Key> bool addToEntry(QMap<Key, double> &map, const Key &key, double seconds)
+{
+    const auto it = map.find(key);
+    if (it == map.end()) {
+        map.insert(key, seconds);
+        return true;
+    }
+    const double before = it.value();
+    it.value() += seconds;
+    return it.value() != before;
+}
+
 QString optionalText(const std::optional<QString> &text)
 {
     return text ? *text : QStringLiteral("nil");
@@ -349,67 +362,22 @@ void FocusViewModel::tick()
     m_lastTickTime = now;
 
     absorbInputActivity();
+    // Measured before a change of application counts as input; it serves the whole tick.
     const double idle = secondsBetween(m_lastUserInputTime, now);
 
-    const std::optional<TrackedApp> app = m_appTracker->currentApp();
+    const Activity activity = effectiveActivity();
+    publishActivity(activity);
+    const bool appChanged = noteAppChangeAt(activity.app, now);
 
-    // The effective activity: the reported site while a known browser is in front
-    // and the tab is not private, the application otherwise.
-    std::optional<QString> name;
-    std::optional<AppCategory> category;
-    bool onSite = false;
-    if (app && m_websiteTracker && knownBrowserBundleIds().contains(app->bundleIdentifier)) {
-        if (const std::optional<WebsiteInfo> site = m_websiteTracker->currentWebsite(); site && !site->incognito) {
-            name = site->domain;
-            category = domainCategory(site->domain);
-            onSite = true;
-        }
-    }
-    if (!onSite && app) {
-        name = app->name;
-        category = app->category;
-    }
-
-    // While the program itself is in front the display keeps the previous activity.
-    setIsInTamlo(category == AppCategory::tamlo);
-    if (!m_isInTamlo) {
-        setEffectiveDisplayName(name);
-        setEffectiveDisplayCategory(category);
-    }
-
-    // A change of application counts as input; a change of site does not.
-    bool appChanged = false;
-    if (app && !app->bundleIdentifier.isEmpty() && app->bundleIdentifier != m_lastObservedAppID) {
-        m_lastObservedAppID = app->bundleIdentifier;
-        m_lastUserInputTime = now;
-        appChanged = true;
-    }
-
-    if (m_isPaused) {
-        if (!m_continuationWindowStart ||
-            secondsBetween(*m_continuationWindowStart, now) > continuationWindowDuration) {
-            finalizePausedSessionAt(now);
-            return;
-        }
-        if (idle < kContinueIdleLimit || appChanged)
-            continueSessionAt(now);
-        else
-            return;
-    }
+    if (m_isPaused && !continuesAfterPauseAt(now, idle, appChanged))
+        return;
 
     if (!m_sessionStartTime && m_focusLevel != FocusLevel::idle) {
         setFocusLevel(FocusLevel::idle);
         setIsSessionActive(false);
     }
 
-    // Reading, video and creative applications allow a longer stillness; the limit
-    // follows the application in front, never the site.
-    double idleLimit = pauseAfterIdleThreshold;
-    if (app && (app->category == AppCategory::contentCreation || app->category == AppCategory::research ||
-                app->category == AppCategory::ai || isContentConsumption(app->bundleIdentifier, app->name)))
-        idleLimit = maxConsumptionIdleThreshold;
-
-    if (idle > idleLimit && m_sessionStartTime) {
+    if (idle > idleLimit(activity.app) && m_sessionStartTime) {
         pauseSessionAt(now);
         return;
     }
@@ -424,49 +392,133 @@ void FocusViewModel::tick()
     if (shouldDowngradeAt(now))
         downgradeToWarmUpAt(now);
 
-    const double w = category && isHalfWeightCategory(*category) ? d * 0.5 : d;
+    const double w = countTime(activity, d);
 
-    setElapsedSeconds(m_elapsedSeconds + d);
-    setActiveSeconds(m_activeSeconds + w);
-
-    if (category) {
-        m_activityBreakdown[*category] += d;
-        emit currentSessionActivityBreakdownChanged();
-    }
-
-    if (name && !isSystemProcessName(*name)) {
-        m_appUsage[*name] += d;
-        if (!onSite && category && !m_usageKeyCategories.contains(*name))
-            m_usageKeyCategories.insert(*name, *category);
-        emit currentSessionAppUsageChanged();
-    }
-
-    if (category == AppCategory::leisure && isDeepLevel(m_focusLevel))
+    if (activity.category == AppCategory::leisure && isDeepLevel(m_focusLevel))
         setFocusLevel(FocusLevel::warmUp);
 
-    if (isDeepLevel(decideFocusLevel(m_activeSeconds, m_timeInDeep2Deep3).level) && category) {
-        m_deepCategoryTime[*category] += w;
-        double deepWork = 0;
-        for (auto it = m_deepCategoryTime.cbegin(); it != m_deepCategoryTime.cend(); ++it) {
-            if (isDeepWorkCategory(it.key()))
-                deepWork += it.value();
-        }
-        setCurrentDeepWorkTotal(deepWork);
-    }
+    // The stretch is measured before the decision: its plateau reads the stretch,
+    // while the level and the countdown follow the active seconds alone.
+    measureDeepStretchAt(now);
+    const FocusLevelDecision decision = decideFocusLevel(m_activeSeconds, m_timeInDeep2Deep3);
 
-    setTimeToNextLevel(decideFocusLevel(m_activeSeconds, m_timeInDeep2Deep3).secondsToNextMark);
+    if (isDeepLevel(decision.level) && activity.category)
+        countDeepWork(*activity.category, w);
 
-    if (isDeep2OrDeep3(m_focusLevel)) {
-        if (!m_deep2Deep3StartTime)
-            m_deep2Deep3StartTime = now;
-        else
-            m_timeInDeep2Deep3 = secondsBetween(*m_deep2Deep3StartTime, now);
-    }
-
+    setTimeToNextLevel(decision.secondsToNextMark);
     setIsSessionActive(true);
+    updateFocusLevelAt(now, decision);
+    checkpointIfDueAt(now);
+}
 
-    updateFocusLevelAt(now);
+FocusViewModel::Activity FocusViewModel::effectiveActivity()
+{
+    // The reported site while a known browser is in front and the tab is not
+    // private, the application otherwise.
+    Activity activity;
+    activity.app = m_appTracker->currentApp();
+    const std::optional<TrackedApp> &app = activity.app;
+    if (app && m_websiteTracker && knownBrowserBundleIds().contains(app->bundleIdentifier)) {
+        if (const std::optional<WebsiteInfo> site = m_websiteTracker->currentWebsite(); site && !site->incognito) {
+            activity.name = site->domain;
+            activity.category = domainCategory(site->domain);
+            activity.onSite = true;
+            return activity;
+        }
+    }
+    if (app) {
+        activity.name = app->name;
+        activity.category = app->category;
+    }
+    return activity;
+}
 
+void FocusViewModel::publishActivity(const Activity &activity)
+{
+    // While the program itself is in front the display keeps the previous activity.
+    setIsInTamlo(activity.category == AppCategory::tamlo);
+    if (!m_isInTamlo) {
+        setEffectiveDisplayName(activity.name);
+        setEffectiveDisplayCategory(activity.category);
+    }
+}
+
+bool FocusViewModel::noteAppChangeAt(const std::optional<TrackedApp> &app, const QDateTime &now)
+{
+    // A change of application counts as input; a change of site does not.
+    if (!app || app->bundleIdentifier.isEmpty() || app->bundleIdentifier == m_lastObservedAppID)
+        return false;
+    m_lastObservedAppID = app->bundleIdentifier;
+    m_lastUserInputTime = now;
+    return true;
+}
+
+bool FocusViewModel::continuesAfterPauseAt(const QDateTime &now, double idle, bool appChanged)
+{
+    if (!m_continuationWindowStart || secondsBetween(*m_continuationWindowStart, now) > continuationWindowDuration) {
+        finalizePausedSessionAt(now);
+        return false;
+    }
+    if (idle >= kContinueIdleLimit && !appChanged)
+        return false;
+    continueSessionAt(now);
+    return true;
+}
+
+double FocusViewModel::idleLimit(const std::optional<TrackedApp> &app)
+{
+    // Reading, video and creative applications allow a longer stillness; the limit
+    // follows the application in front, never the site.
+    if (app && (app->category == AppCategory::contentCreation || app->category == AppCategory::research ||
+                app->category == AppCategory::ai || isContentConsumption(app->bundleIdentifier, app->name)))
+        return maxConsumptionIdleThreshold;
+    return pauseAfterIdleThreshold;
+}
+
+double FocusViewModel::countTime(const Activity &activity, double seconds)
+{
+    const std::optional<AppCategory> &category = activity.category;
+    const double weighted = category && isHalfWeightCategory(*category) ? seconds * 0.5 : seconds;
+
+    setElapsedSeconds(m_elapsedSeconds + seconds);
+    setActiveSeconds(m_activeSeconds + weighted);
+
+    if (category && addToEntry(m_activityBreakdown, *category, seconds))
+        emit currentSessionActivityBreakdownChanged();
+
+    if (activity.name && !isSystemProcessName(*activity.name)) {
+        const QString &name = *activity.name;
+        if (!activity.onSite && category && !m_usageKeyCategories.contains(name))
+            m_usageKeyCategories.insert(name, *category);
+        if (addToEntry(m_appUsage, name, seconds))
+            emit currentSessionAppUsageChanged();
+    }
+    return weighted;
+}
+
+void FocusViewModel::measureDeepStretchAt(const QDateTime &now)
+{
+    if (!isDeep2OrDeep3(m_focusLevel))
+        return;
+    if (!m_deep2Deep3StartTime)
+        m_deep2Deep3StartTime = now;
+    else
+        m_timeInDeep2Deep3 = secondsBetween(*m_deep2Deep3StartTime, now);
+}
+
+void FocusViewModel::countDeepWork(AppCategory category, double weightedSeconds)
+{
+    m_deepCategoryTime[category] += weightedSeconds;
+    double deepWork = 0;
+    for (auto it = m_deepCategoryTime.cbegin(); it != m_deepCategoryTime.cend(); ++it) {
+        if (isDeepWorkCategory(it.key()))
+            deepWork += it.value();
+    }
+    setCurrentDeepWorkTotal(deepWork);
+}
+
+void FocusViewModel::checkpointIfDueAt(const QDateTime &now)
+{
     if (m_activeSeconds > kMinimumSavedSeconds &&
         (!m_lastCheckpointTime || secondsBetween(*m_lastCheckpointTime, now) >= checkpointInterval)) {
         saveCheckpointAt(now);
@@ -494,9 +546,8 @@ void FocusViewModel::startSessionAt(const QDateTime &now)
     setIsSessionActive(true);
 }
 
-void FocusViewModel::updateFocusLevelAt(const QDateTime &now)
+void FocusViewModel::updateFocusLevelAt(const QDateTime &now, const FocusLevelDecision &decision)
 {
-    const FocusLevelDecision decision = decideFocusLevel(m_activeSeconds, m_timeInDeep2Deep3);
     const FocusLevel level = decision.level;
     const bool plateau = decision.plateauEarned && !plateauShownOnDayOf(now);
 
@@ -598,7 +649,7 @@ void FocusViewModel::continueSessionAt(const QDateTime &now)
     m_isPaused = false;
     m_pauseStartedAt.reset();
     m_continuationWindowStart.reset();
-    updateFocusLevelAt(now);
+    updateFocusLevelAt(now, decideFocusLevel(m_activeSeconds, m_timeInDeep2Deep3));
     if (isDeep2OrDeep3(m_focusLevel))
         m_deep2Deep3StartTime = now;
     setIsSessionActive(true);
@@ -872,102 +923,11 @@ bool FocusViewModel::isContentConsumption(const QString &bundleId, const QString
 }
 
 // ---------------------------------------------------------------------------------
-// Published setters
+// Published history
 
 void FocusViewModel::setSessionHistory(QList<FocusSession> sessions)
 {
-    m_sessionHistory = std::move(sessions);
-    emit sessionHistoryChanged();
-}
-
-void FocusViewModel::setIsSessionActive(bool value)
-{
-    m_isSessionActive = value;
-    emit isSessionActiveChanged();
-}
-
-void FocusViewModel::setElapsedSeconds(double value)
-{
-    m_elapsedSeconds = value;
-    emit elapsedSecondsChanged();
-}
-
-void FocusViewModel::setActiveSeconds(double value)
-{
-    m_activeSeconds = value;
-    emit activeSecondsChanged();
-}
-
-void FocusViewModel::setFocusLevel(FocusLevel level)
-{
-    m_focusLevel = level;
-    emit focusLevelChanged();
-}
-
-void FocusViewModel::setPlateau(bool value)
-{
-    m_plateau = value;
-    emit plateauChanged();
-}
-
-void FocusViewModel::setDeep1ReachedTime(std::optional<QDateTime> value)
-{
-    m_deep1ReachedTime = std::move(value);
-    emit deep1ReachedTimeChanged();
-}
-
-void FocusViewModel::setCurrentDeepWorkTotal(double value)
-{
-    m_currentDeepWorkTotal = value;
-    emit currentDeepWorkTotalChanged();
-}
-
-void FocusViewModel::setActivityBreakdown(QMap<AppCategory, double> value)
-{
-    m_activityBreakdown = std::move(value);
-    emit currentSessionActivityBreakdownChanged();
-}
-
-void FocusViewModel::setAppUsage(QMap<QString, double> value)
-{
-    m_appUsage = std::move(value);
-    emit currentSessionAppUsageChanged();
-}
-
-void FocusViewModel::setTimeToNextLevel(std::optional<double> value)
-{
-    m_timeToNextLevel = value;
-    emit timeToNextLevelChanged();
-}
-
-void FocusViewModel::setEffectiveDisplayName(const std::optional<QString> &value)
-{
-    m_effectiveDisplayName = value;
-    emit effectiveDisplayNameChanged();
-}
-
-void FocusViewModel::setEffectiveDisplayCategory(std::optional<AppCategory> value)
-{
-    m_effectiveDisplayCategory = value;
-    emit effectiveDisplayCategoryChanged();
-}
-
-void FocusViewModel::setIsInTamlo(bool value)
-{
-    m_isInTamlo = value;
-    emit isInTamloChanged();
-}
-
-void FocusViewModel::setSessionLocationDisplayString(std::optional<QString> value)
-{
-    m_sessionLocationDisplayString = std::move(value);
-    emit sessionLocationDisplayStringChanged();
-}
-
-void FocusViewModel::setSessionLocationCategory(std::optional<LocationCategory> value)
-{
-    m_sessionLocationCategory = value;
-    emit sessionLocationCategoryChanged();
+    publish(m_sessionHistory, std::move(sessions), &FocusViewModel::sessionHistoryChanged);
 }
 
 } // namespace tamlo

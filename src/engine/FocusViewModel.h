@@ -26,6 +26,8 @@
 
 namespace tamlo {
 
+struct FocusLevelDecision;
+
 // The focus engine. Once a second it looks at the application in front, the site a
 // browser reported and how long ago the keyboard or mouse was used, and from that
 // starts a focus session, adds weighted active time, moves the session through the
@@ -143,7 +145,8 @@ private:
     void finalizePausedSessionAt(const QDateTime &now);
     bool shouldDowngradeAt(const QDateTime &now) const;
     void downgradeToWarmUpAt(const QDateTime &now);
-    void updateFocusLevelAt(const QDateTime &now);
+    // Re-levels the session by the rules' decision for its current active seconds.
+    void updateFocusLevelAt(const QDateTime &now, const FocusLevelDecision &decision);
     bool plateauShownOnDayOf(const QDateTime &now) const;
     void startSessionAt(const QDateTime &now);
     void saveCurrentSessionAt(const QDateTime &end, const QDateTime &now,
@@ -151,6 +154,28 @@ private:
     void saveCheckpointAt(const QDateTime &now);
     void recordAppSwitch();
     void resetSessionState();
+
+    // The steps of a tick.
+    struct Activity
+    {
+        std::optional<TrackedApp> app; // in front
+        std::optional<QString> name;   // the usage key: the application's name or the site's domain
+        std::optional<AppCategory> category;
+        bool onSite = false;
+    };
+    Activity effectiveActivity();
+    void publishActivity(const Activity &activity);
+    // A change of the application in front counts as input; true on such a change.
+    bool noteAppChangeAt(const std::optional<TrackedApp> &app, const QDateTime &now);
+    // A paused session ends once its continuation window is over and continues on
+    // recent input or a change of application; false while it stays paused or ended.
+    bool continuesAfterPauseAt(const QDateTime &now, double idle, bool appChanged);
+    double idleLimit(const std::optional<TrackedApp> &app);
+    // Adds the tick's seconds to the session; returns them weighted.
+    double countTime(const Activity &activity, double seconds);
+    void measureDeepStretchAt(const QDateTime &now);
+    void countDeepWork(AppCategory category, double weightedSeconds);
+    void checkpointIfDueAt(const QDateTime &now);
     std::pair<std::optional<AppCategory>, std::optional<QString>> primaryCategoryAndApp() const;
     std::optional<AppCategory> categoryForUsageKey(const std::optional<QString> &key) const;
     // A usage key's category: the rules', else (when they say Other) the one its
@@ -178,22 +203,49 @@ private:
     bool isSystemProcessName(const QString &name);
     bool isContentConsumption(const QString &bundleId, const QString &name);
 
-    // Published setters: each emits its signal on every call.
-    void setIsSessionActive(bool value);
-    void setElapsedSeconds(double value);
-    void setActiveSeconds(double value);
-    void setFocusLevel(FocusLevel level);
-    void setPlateau(bool value);
-    void setDeep1ReachedTime(std::optional<QDateTime> value);
-    void setCurrentDeepWorkTotal(double value);
-    void setActivityBreakdown(QMap<AppCategory, double> value);
-    void setAppUsage(QMap<QString, double> value);
-    void setTimeToNextLevel(std::optional<double> value);
-    void setEffectiveDisplayName(const std::optional<QString> &value);
-    void setEffectiveDisplayCategory(std::optional<AppCategory> value);
-    void setIsInTamlo(bool value);
-    void setSessionLocationDisplayString(std::optional<QString> value);
-    void setSessionLocationCategory(std::optional<LocationCategory> value);
+    // Published setters: each emits its signal when the value changes.
+    void setIsSessionActive(bool value) { publish(m_isSessionActive, value, &FocusViewModel::isSessionActiveChanged); }
+    void setElapsedSeconds(double value) { publish(m_elapsedSeconds, value, &FocusViewModel::elapsedSecondsChanged); }
+    void setActiveSeconds(double value) { publish(m_activeSeconds, value, &FocusViewModel::activeSecondsChanged); }
+    void setFocusLevel(FocusLevel level) { publish(m_focusLevel, level, &FocusViewModel::focusLevelChanged); }
+    void setPlateau(bool value) { publish(m_plateau, value, &FocusViewModel::plateauChanged); }
+    void setDeep1ReachedTime(std::optional<QDateTime> value)
+    {
+        publish(m_deep1ReachedTime, std::move(value), &FocusViewModel::deep1ReachedTimeChanged);
+    }
+    void setCurrentDeepWorkTotal(double value)
+    {
+        publish(m_currentDeepWorkTotal, value, &FocusViewModel::currentDeepWorkTotalChanged);
+    }
+    void setActivityBreakdown(QMap<AppCategory, double> value)
+    {
+        publish(m_activityBreakdown, std::move(value), &FocusViewModel::currentSessionActivityBreakdownChanged);
+    }
+    void setAppUsage(QMap<QString, double> value)
+    {
+        publish(m_appUsage, std::move(value), &FocusViewModel::currentSessionAppUsageChanged);
+    }
+    void setTimeToNextLevel(std::optional<double> value)
+    {
+        publish(m_timeToNextLevel, value, &FocusViewModel::timeToNextLevelChanged);
+    }
+    void setEffectiveDisplayName(const std::optional<QString> &value)
+    {
+        publish(m_effectiveDisplayName, value, &FocusViewModel::effectiveDisplayNameChanged);
+    }
+    void setEffectiveDisplayCategory(std::optional<AppCategory> value)
+    {
+        publish(m_effectiveDisplayCategory, value, &FocusViewModel::effectiveDisplayCategoryChanged);
+    }
+    void setIsInTamlo(bool value) { publish(m_isInTamlo, value, &FocusViewModel::isInTamloChanged); }
+    void setSessionLocationDisplayString(std::optional<QString> value)
+    {
+        publish(m_sessionLocationDisplayString, std::move(value), &FocusViewModel::sessionLocationDisplayStringChanged);
+    }
+    void setSessionLocationCategory(std::optional<LocationCategory> value)
+    {
+        publish(m_sessionLocationCategory, value, &FocusViewModel::sessionLocationCategoryChanged);
+    }
 
     const Clock &m_clock;
     Scheduler &m_scheduler;

@@ -1,12 +1,49 @@
 // The one-second state machine, driven through scripted timelines.
 #include "FocusEngineFixture.h"
 
+#include <QMetaMethod>
+#include <QSignalSpy>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
 using namespace tamlo;
 using namespace tamlo::test;
 
 namespace {
 
 using FocusEngineTick = FocusEngineFixture;
+
+// Every change signal the engine publishes, counted by name.
+class PublishedSignals
+{
+public:
+    explicit PublishedSignals(FocusEngineInterface &engine)
+    {
+        const QMetaObject &meta = FocusEngineInterface::staticMetaObject;
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+            const QMetaMethod method = meta.method(i);
+            if (method.methodType() == QMetaMethod::Signal)
+                m_spies.push_back({method.name().toStdString(), std::make_unique<QSignalSpy>(&engine, method)});
+        }
+    }
+
+    // The signals emitted so far and how often, those never emitted left out.
+    std::map<std::string, int> counts() const
+    {
+        std::map<std::string, int> counts;
+        for (const auto &[name, spy] : m_spies) {
+            if (!spy->isEmpty())
+                counts.emplace(name, int(spy->size()));
+        }
+        return counts;
+    }
+
+private:
+    std::vector<std::pair<std::string, std::unique_ptr<QSignalSpy>>> m_spies;
+};
 
 } // namespace
 
@@ -602,4 +639,48 @@ TEST_F(FocusEngineTick, HalfWeightTimeDelaysTheFirstCheckpoint)
     EXPECT_TRUE(store.checkpoints.isEmpty());
     work(1);
     EXPECT_EQ(store.checkpoints.size(), 1);
+}
+
+TEST_F(FocusEngineTick, PublishesOnlyWhatATickChanged)
+{
+    const std::map<std::string, int> aSecondOfWork{{"elapsedSecondsChanged", 1},
+                                                   {"activeSecondsChanged", 1},
+                                                   {"currentSessionActivityBreakdownChanged", 1},
+                                                   {"currentSessionAppUsageChanged", 1},
+                                                   {"timeToNextLevelChanged", 1}};
+    std::map<std::string, int> anotherApplication = aSecondOfWork;
+    anotherApplication.emplace("effectiveDisplayNameChanged", 1);
+    anotherApplication.emplace("effectiveDisplayCategoryChanged", 1);
+    struct Row
+    {
+        const char *name;
+        bool paused;
+        std::function<void()> step;
+        std::map<std::string, int> expected;
+    };
+    const Row rows[] = {
+        {"a second tick at the same moment", false, [&] { engine->tick(); }, {}},
+        {"a paused session that stays paused", true, [&] { idle(1); }, {}},
+        {"a second of work", false, [&] { work(1); }, aSecondOfWork},
+        {"another application in front", false,
+         [&] {
+             tracker.setCurrentApp(textEditor());
+             work(1);
+         },
+         anotherApplication},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        restartEngine();
+        configure(codeEditor());
+        work(120);
+        if (row.paused) {
+            idle(601);
+            ASSERT_TRUE(engine->isPaused());
+        }
+
+        const PublishedSignals published(*engine);
+        row.step();
+        EXPECT_EQ(published.counts(), row.expected);
+    }
 }
