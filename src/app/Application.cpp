@@ -73,6 +73,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 
 #include <csignal>
 #include <future>
@@ -498,6 +499,9 @@ GnomeExtensionOffer::Services gnomeExtensionServices(const Core &core)
 int runApplication(int argc, char **argv, std::string *relaunchProgram)
 {
     QApplication app(argc, argv);
+    // Qt paints and converts large pictures on the shared pool's threads (the main
+    // window's first frames); they end a few seconds after, not half a minute.
+    QThreadPool::globalInstance()->setExpiryTimeout(3000);
     QApplication::setApplicationName(QStringLiteral("Tamlo"));
     QApplication::setQuitOnLastWindowClosed(false);
     const BundleInfo &bundle = BundleInfo::main();

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPixmap>
 
 namespace tamlo {
 
@@ -49,10 +50,17 @@ QIcon applicationIcon(const QString &dataHome, const QString &iconName)
     const QString theme = dataHome + QStringLiteral("/icons/hicolor/");
     QIcon icon;
     for (const int side : kApplicationIconSizes) {
+        if (side > kWindowIconLargestSize)
+            break;
         const QString path = theme + QStringLiteral("%1x%1/apps/").arg(side) + iconName + QStringLiteral(".png");
-        if (!QFile::exists(path))
+        // Read with Qt's own PNG reader only: a reader that may detect the format asks
+        // every image plugin first (SVG, JPEG, GIF …, all loaded for the run).
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage picture = reader.read();
+        if (picture.isNull())
             return QIcon(kApplicationIconResource);
-        icon.addFile(path, QSize(side, side));
+        icon.addPixmap(QPixmap::fromImage(picture));
     }
     return icon;
 }

@@ -13,6 +13,9 @@ namespace tamlo {
 inline const QString kApplicationIconResource = QStringLiteral(":/icons/tamlo.svg");
 // The sizes of the icon theme, in pixels.
 inline constexpr std::array<int, 9> kApplicationIconSizes{16, 22, 24, 32, 48, 64, 128, 256, 512};
+// The largest picture a window carries: window lists and title bars draw 16 to 128
+// pixels; the launcher reads the larger ones from the icon theme.
+inline constexpr int kWindowIconLargestSize = 128;
 
 // The drawing at side x side pixels; a null image when it cannot be drawn.
 QImage renderApplicationIcon(int side);
@@ -23,8 +26,9 @@ QImage renderApplicationIcon(int side);
 // up to date are left alone. Nothing on success; otherwise why not.
 std::optional<QString> installApplicationIcon(const QString &dataHome, const QString &iconName);
 
-// The icon for the program's windows: the installed pictures, read when a size is
-// needed, or the drawing itself where they are missing.
+// The icon for the program's windows: the installed pictures up to
+// kWindowIconLargestSize (Qt decodes each at once and keeps it for the run, and the
+// window manager is handed every one), or the drawing itself where they are missing.
 QIcon applicationIcon(const QString &dataHome, const QString &iconName);
 
 } // namespace tamlo

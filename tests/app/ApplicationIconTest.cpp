@@ -54,10 +54,14 @@ TEST(ApplicationIcon, IsInstalledIntoThePersonsIconThemeOnce)
     ASSERT_EQ(installApplicationIcon(home.path(), "com.quellhaven.tamlo"), std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(theme + "48x48/apps/com.quellhaven.tamlo.png"));
 
-    // The windows' icon: the installed pictures.
+    // The windows' icon: the installed pictures of the window sizes only; the larger
+    // ones stay in the theme for the launcher, not decoded in the program for the run.
     const QIcon icon = applicationIcon(home.path(), "com.quellhaven.tamlo");
     EXPECT_FALSE(icon.isNull());
-    EXPECT_TRUE(icon.availableSizes().contains(QSize(256, 256)));
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(128, 128)));
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
+    EXPECT_FALSE(icon.availableSizes().contains(QSize(256, 256)));
+    EXPECT_FALSE(icon.availableSizes().contains(QSize(512, 512)));
     EXPECT_FALSE(icon.pixmap(32, 32).isNull());
 }
 
