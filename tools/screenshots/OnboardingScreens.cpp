@@ -13,6 +13,7 @@
 #include "ui/onboarding/OnboardingSteps.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QTimer>
 
 namespace tamlo::screenshots {
@@ -89,7 +90,11 @@ QWidget *flowAt(ScreenContext &context, const FlowSetup &setup)
 void focusByKeyboard(OnboardingStepView *step, QWidget *control = nullptr)
 {
     QWidget *target = control ? control : step->mainControl();
-    QTimer::singleShot(0, target, [target] { target->setFocus(Qt::TabFocusReason); });
+    QTimer::singleShot(0, target, [target] {
+        QApplication::setActiveWindow(target->window());
+        target->clearFocus();
+        target->setFocus(Qt::TabFocusReason);
+    });
 }
 
 } // namespace
