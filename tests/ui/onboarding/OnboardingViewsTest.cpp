@@ -291,7 +291,7 @@ TEST_F(OnboardingViews, TheShowcaseSwitchesMockAndLineWithItsTabs)
     QCoreApplication::processEvents();
     const QRect frame = showcase.preview()->geometry();
     EXPECT_EQ(frame.size(), QSize(260, 260));
-    EXPECT_NEAR(frame.center().x(), showcase.width() / 2, 1);
+    EXPECT_NEAR(frame.center().x(), showcase.width() / 2.0, 1);
 }
 
 TEST_F(OnboardingViews, ALoadingButtonStillRunsItsActionAndKeysPressIt)
@@ -341,16 +341,20 @@ TEST_F(OnboardingViews, TheKeyboardWalksTheFlowAndLandsOnEachNewStep)
 TEST_F(OnboardingViews, EachStepPutsTheFocusOnItsMainButtonWhichSaysTheStep)
 {
     const QStringList said{
-        "Step 1 of 7. Welcome to Tamlo. Understand when, where, and how you focus best.",
-        "Step 2 of 7. Your Focus, Visualized. Tamlo tracks your focus automatically. As you stay in a productive "
-        "app, your flame grows.",
-        "Step 3 of 7. Everything You Need. A complete picture of your focus and productivity.",
-        "Step 4 of 7. Create Your Account. Sign in to sync your data and unlock all features.",
-        "Step 5 of 7. Discover Your Best Places. Enable location to find out where you focus best — home, office, or "
-        "that quiet cafe.",
-        "Step 6 of 7. Track What You Actually Browse. Instead of just seeing \"Chrome\" or \"Firefox\", Tamlo will "
-        "track the actual websites you visit — like YouTube, GitHub, or Notion.",
-        "Step 7 of 7. You're All Set. Tamlo is already running. Your dashboard will fill in as you work today.",
+        QString::fromUtf8("Step 1 of 7. Welcome to Tamlo. Understand when, where, and how you focus best."),
+        QString::fromUtf8(
+            "Step 2 of 7. Your Focus, Visualized. Tamlo tracks your focus automatically. As you stay in a productive "
+            "app, your flame grows."),
+        QString::fromUtf8("Step 3 of 7. Everything You Need. A complete picture of your focus and productivity."),
+        QString::fromUtf8("Step 4 of 7. Create Your Account. Sign in to sync your data and unlock all features."),
+        QString::fromUtf8("Step 5 of 7. Discover Your Best Places. Enable location to find out where you focus best — "
+                          "home, office, or "
+                          "that quiet cafe."),
+        QString::fromUtf8(
+            "Step 6 of 7. Track What You Actually Browse. Instead of just seeing \"Chrome\" or \"Firefox\", Tamlo will "
+            "track the actual websites you visit — like YouTube, GitHub, or Notion."),
+        QString::fromUtf8(
+            "Step 7 of 7. You're All Set. Tamlo is already running. Your dashboard will fill in as you work today."),
     };
     auto view = makeContainer();
     QApplication::setActiveWindow(view.get());
