@@ -8,8 +8,13 @@
 #include "tracking/WebsiteTrackingServer.h"
 #include "ui/onboarding/FeaturePreviewMocks.h"
 #include "ui/onboarding/OnboardingContainerView.h"
+#include "ui/onboarding/OnboardingFeatureShowcaseStep.h"
 #include "ui/onboarding/OnboardingFlow.h"
 #include "ui/onboarding/OnboardingSteps.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
 
 namespace tamlo::screenshots {
 
@@ -80,6 +85,18 @@ QWidget *flowAt(ScreenContext &context, const FlowSetup &setup)
     return view;
 }
 
+// Gives the focus as Tab does once the picture's window is shown (and active): to
+// control, or to the step's main button.
+void focusByKeyboard(OnboardingStepView *step, QWidget *control = nullptr)
+{
+    QWidget *target = control ? control : step->mainControl();
+    QTimer::singleShot(0, target, [target] {
+        QApplication::setActiveWindow(target->window());
+        target->clearFocus();
+        target->setFocus(Qt::TabFocusReason);
+    });
+}
+
 } // namespace
 
 void addOnboardingScreens(ScreenList &screens)
@@ -98,9 +115,19 @@ void addOnboardingScreens(ScreenList &screens)
           [](OnboardingStepView *step) { static_cast<OnboardingFocusFlameStep *>(step)->cycle()->selectLevel(4); }},
          window);
     flow(QStringLiteral("2-feature-showcase"), {2, {}, {}}, window);
+    flow(QStringLiteral("2-feature-showcase-tab-focus"),
+         {2,
+          {},
+          [](OnboardingStepView *step) {
+              focusByKeyboard(step, static_cast<OnboardingFeatureShowcaseStep *>(step)->tabs()[1]);
+          }},
+         window);
     // Taller than the smallest window: there it scrolls; at the window's first size all of it shows.
     flow(QStringLiteral("2-feature-showcase-1000x680"), {2, {}, {}}, QSize(1000, 680));
     flow(QStringLiteral("3-sign-in"), {3, {}, {}}, window);
+    // The keyboard's focus on the sign-in button: its ring inside the white.
+    flow(QStringLiteral("3-sign-in-keyboard-focus"), {3, {}, [](OnboardingStepView *step) { focusByKeyboard(step); }},
+         window);
     flow(QStringLiteral("3-sign-in-error"),
          {3,
           {},

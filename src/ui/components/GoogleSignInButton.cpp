@@ -2,6 +2,7 @@
 
 #include "platform/Color.h"
 #include "ui/components/ActivitySpinner.h"
+#include "ui/components/FocusMemory.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tamlo {
@@ -28,6 +30,7 @@ TAMLO_GOOGLE_COLOR(yellow, 0.99, 0.76, 0.18)
 TAMLO_GOOGLE_COLOR(red, 0.87, 0.09, 0.14)
 TAMLO_GOOGLE_COLOR(buttonText, 0.13, 0.13, 0.13)
 TAMLO_GOOGLE_COLOR(buttonBorder, 0.85, 0.85, 0.85)
+TAMLO_GOOGLE_COLOR(focusRing, 0.26, 0.52, 0.96)
 #undef TAMLO_GOOGLE_COLOR
 } // namespace GoogleColors
 
@@ -80,12 +83,11 @@ void paintGoogleBadge(QPainter &painter, const QRectF &rect)
 }
 
 GoogleSignInButton::GoogleSignInButton(double cornerRadius, QWidget *parent)
-    : QAbstractButton(parent)
+    : PlainButton(parent)
     , m_cornerRadius(cornerRadius)
     , m_spinner(new ActivitySpinner(ActivitySpinner::ControlSize::regular, GoogleColors::blue(), this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setCursor(Qt::PointingHandCursor);
     setText(presentation().title);
     m_spinner->hide();
 }
@@ -94,7 +96,7 @@ void GoogleSignInButton::setLoading(bool loading)
 {
     m_loading = loading;
     const SignInButtonPresentation shown = presentation();
-    setEnabled(shown.enabled);
+    setEnabledKeepingFocus(this, shown.enabled);
     setText(shown.title);
     m_spinner->setVisible(shown.showsSpinner);
     m_spinner->setTint(shown.enabled ? GoogleColors::blue() : withOpacity(GoogleColors::blue(), kDisabledOpacity));
@@ -138,7 +140,7 @@ QRectF GoogleSignInButton::buttonRect() const
 
 void GoogleSignInButton::resizeEvent(QResizeEvent *event)
 {
-    QAbstractButton::resizeEvent(event);
+    PlainButton::resizeEvent(event);
     placeSpinner();
 }
 
@@ -180,6 +182,14 @@ void GoogleSignInButton::paintEvent(QPaintEvent *)
     painter.setPen(GoogleColors::buttonText());
     painter.drawText(QRectF(x + mark.width() + kSpacing, box.top(), textWidth + 1, box.height()),
                      Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+    if (showsFocusRing()) {
+        painter.setOpacity(1);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(GoogleColors::focusRing(), 2));
+        const double inset = 2.5;
+        painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), std::max(0.0, m_cornerRadius - inset),
+                                std::max(0.0, m_cornerRadius - inset));
+    }
 }
 
 } // namespace tamlo

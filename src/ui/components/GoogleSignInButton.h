@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "ui/components/PlainButton.h"
+
 #include <QColor>
 
 class QPainter;
@@ -17,6 +18,8 @@ const QColor &yellow();
 const QColor &red();
 const QColor &buttonText();
 const QColor &buttonBorder();
+// The focus ring inside the white button: the kit's light ring would not show on it.
+const QColor &focusRing();
 } // namespace GoogleColors
 
 // What the button shows for the auth manager's loading flag.
@@ -35,14 +38,16 @@ SignInButtonPresentation signInButtonPresentation(bool isLoading);
 void paintGoogleBadge(QPainter &painter, const QRectF &rect);
 
 // The white "Sign in with Google" button of the sign-in view and the onboarding:
-// badge (or a spinner while loading) and title centred, 11 above and below.
-class GoogleSignInButton : public QAbstractButton
+// badge (or a spinner while loading) and title centred, 11 above and below. Enter,
+// Return and Space press it; a ring inside its edge shows the keyboard's focus.
+class GoogleSignInButton : public PlainButton
 {
     Q_OBJECT
 public:
     explicit GoogleSignInButton(double cornerRadius = 4, QWidget *parent = nullptr);
 
-    // Loading disables the button and shows the spinner and "Signing in...".
+    // Loading disables the button and shows the spinner and "Signing in..."; a button
+    // that had the focus takes it back when done.
     void setLoading(bool loading);
     bool isLoading() const { return m_loading; }
 

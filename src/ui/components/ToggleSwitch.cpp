@@ -5,6 +5,7 @@
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -39,10 +40,18 @@ ToggleSwitch::ToggleSwitch(const QString &label, QWidget *parent)
 
 void ToggleSwitch::setOn(bool on)
 {
+    const bool changed = on != isChecked();
     m_showingOwnersValue = true;
     setChecked(on);
     m_showingOwnersValue = false;
     update();
+    if (changed) {
+        // Screen readers say "checked" or "not checked" only when told of the change.
+        QAccessible::State state;
+        state.checked = true;
+        QAccessibleStateChangeEvent event(this, state);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ToggleSwitch::setTint(const QColor &tint)

@@ -10,7 +10,7 @@ namespace tamlo {
 // owner: a click, Space, Enter or Return asks for the other value through
 // toggleRequested and changes nothing itself; setOn shows what the owner holds.
 // So a switch never shows a value its owner did not take. Screen readers read it
-// as a checkable button named by its label.
+// as a check box named by its label, and are told when it turns on or off.
 class ToggleSwitch : public QAbstractButton
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "ui/components/Theme.h"
 #include "ui/mainwindow/MainLayout.h"
+#include "ui/mainwindow/Sidebar.h"
 #include "ui/mainwindow/WindowPages.h"
 #include "ui/popover/LoginView.h"
 
@@ -61,6 +62,7 @@ void MainWindowView::followFace()
     const RootFace face = currentFace();
     if (m_faceWidget && face == m_face)
         return;
+    const bool landsOnSelectedTab = m_faceWidget && m_face == RootFace::onboarding && face == RootFace::mainLayout;
     auto *grid = static_cast<QGridLayout *>(layout());
     if (m_faceWidget) {
         // Not deleted at once: the face may be the sender (the first-run face's button).
@@ -90,6 +92,18 @@ void MainWindowView::followFace()
         break;
     }
     m_faceWidget->show();
+    if (landsOnSelectedTab)
+        focusSelectedTab();
+}
+
+void MainWindowView::focusSelectedTab()
+{
+    // The first-run flow's last button is gone: the person lands on the tab shown.
+    MainLayout *layout = mainLayout();
+    if (!layout)
+        return;
+    if (SidebarRow *row = layout->sidebar()->row(m_state->selectedTab()))
+        row->setFocus(window()->testAttribute(Qt::WA_KeyboardFocusChange) ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 void MainWindowView::schedulePendingCountUpdate()

@@ -12,7 +12,8 @@ class MainLayout;
 
 // The root of the main window: shows the first-run face until onboarding was
 // finished, then the sign-in view until someone is signed in, then the main layout,
-// and follows both flags as they change. It owns the window's view state, which
+// and follows both flags as they change. Past the first-run flow, the focus lands
+// on the selected sidebar tab. It owns the window's view state, which
 // starts afresh with every root and survives a sign-out and sign-in within it, and
 // keeps the pending-request count from the friend service: after each change the
 // service announces, a step on the main queue reads the count (bound to this root,
@@ -41,6 +42,7 @@ protected:
 private:
     RootFace currentFace() const;
     void followFace();
+    void focusSelectedTab();
     void schedulePendingCountUpdate();
 
     MainWindowServices m_services;

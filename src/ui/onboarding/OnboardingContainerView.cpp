@@ -8,7 +8,7 @@
 #include "ui/onboarding/OnboardingFlow.h"
 #include "ui/onboarding/OnboardingSteps.h"
 
-#include <QApplication>
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -126,7 +126,6 @@ void OnboardingContainerView::showStep()
         m_flow->finishOnboarding();
         return;
     }
-    const bool hadFocus = m_scroll->widget() && m_scroll->widget()->isAncestorOf(QApplication::focusWidget());
     // The step that asked to move on may still be running its own code: it goes
     // on the next turn, hidden at once so its timers stop.
     if (QWidget *previous = m_scroll->takeWidget()) {
@@ -135,15 +134,12 @@ void OnboardingContainerView::showStep()
     }
     m_scroll->setWidget(step);
     step->setAutoFillBackground(false);
-    if (hadFocus) {
-        // Keyboard users land on the new step's first control.
-        QWidget *first = step->nextInFocusChain();
-        while (first && first != step && (!step->isAncestorOf(first) || first->focusPolicy() == Qt::NoFocus))
-            first = first->nextInFocusChain();
-        // With its ring only when the keyboard brought the focus to the step left.
+    step->setPosition(index + 1, m_flow->totalSteps());
+    // Everyone lands on the new step's main button, which says where they are; with
+    // its ring only when the keyboard brought the focus to the step left.
+    if (QAbstractButton *main = step->mainControl()) {
         const bool byKeyboard = window()->testAttribute(Qt::WA_KeyboardFocusChange);
-        if (first && first != step)
-            first->setFocus(byKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+        main->setFocus(byKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
     }
 }
 

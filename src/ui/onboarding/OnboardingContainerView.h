@@ -66,6 +66,7 @@ private:
 // that fills the rest. It starts at the welcome step and moves forward only; the
 // completion step's "Get Started" calls finish, which marks onboarding complete. In
 // local mode (the auth manager has no account service) the sign-in step is left out.
+// Each step, as it comes, puts the focus on its main button.
 class OnboardingContainerView : public QWidget
 {
     Q_OBJECT

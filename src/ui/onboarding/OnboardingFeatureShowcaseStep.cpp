@@ -39,7 +39,9 @@ public:
     FeatureTab(const ShowcaseFeature &feature)
         : m_icon(feature.icon)
     {
+        readAsPageTab(this);
         setText(feature.title);
+        setAccessibleName(feature.title);
         setCheckable(true);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -124,13 +126,14 @@ OnboardingFeatureShowcaseStep::OnboardingFeatureShowcaseStep(std::function<void(
     QVBoxLayout *layout = column();
     addFlexibleSpace(SpaceAt::start);
 
+    const QString title = QStringLiteral("Everything You Need");
+    const QString text = QStringLiteral("A complete picture of your focus and productivity");
     auto *header = new QVBoxLayout;
     header->setSpacing(8);
-    header->addWidget(
-        stepText(QStringLiteral("Everything You Need"), systemFont(24, FontWeight::semibold), Theme::textPrimary()));
-    header->addWidget(stepText(QStringLiteral("A complete picture of your focus and productivity"), systemFont(16),
-                               Theme::textSecondary()));
+    header->addWidget(stepText(title, systemFont(24, FontWeight::semibold), Theme::textPrimary()));
+    header->addWidget(stepText(text, systemFont(16), Theme::textSecondary()));
     layout->addLayout(header);
+    setAnnouncedTexts(title, text);
 
     auto *tabs = new QHBoxLayout;
     tabs->setSpacing(8);
@@ -172,6 +175,11 @@ OnboardingFeatureShowcaseStep::OnboardingFeatureShowcaseStep(std::function<void(
 }
 
 OnboardingFeatureShowcaseStep::~OnboardingFeatureShowcaseStep() = default;
+
+QAbstractButton *OnboardingFeatureShowcaseStep::mainControl() const
+{
+    return m_continue;
+}
 
 MockWindow *OnboardingFeatureShowcaseStep::preview() const
 {

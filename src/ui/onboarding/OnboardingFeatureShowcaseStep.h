@@ -32,7 +32,8 @@ const std::array<ShowcaseFeature, 3> &showcaseFeatures();
 MockWindow *makeShowcasePreview(int featureIndex);
 
 // Step 2: a tab per feature, the selected feature's mock screen and its line, and
-// "Continue". A new selection grows its mock in from 95 % while the last one fades.
+// "Continue". Screen readers hear the tabs as page tabs, the shown one selected. A new selection grows its mock in from
+// 95 % while the last one fades.
 class OnboardingFeatureShowcaseStep : public OnboardingStepView
 {
     Q_OBJECT
@@ -47,6 +48,7 @@ public:
     MockWindow *preview() const;
     TextLabel *description() const { return m_description; }
     OnboardingButton *continueButton() const { return m_continue; }
+    QAbstractButton *mainControl() const override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

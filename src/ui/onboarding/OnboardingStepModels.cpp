@@ -44,15 +44,33 @@ QString FocusFlameCycle::currentDescription() const
 
 void FocusFlameCycle::appear()
 {
-    if (m_timer)
-        return;
-    m_timer = m_scheduler.schedule(kInterval, true, this,
-                                   [this] { setIndex((m_index + 1) % int(flameStepLevels().size())); });
+    m_appeared = true;
+    scheduleTurns();
 }
 
 void FocusFlameCycle::disappear()
 {
+    m_appeared = false;
     m_timer.reset();
+}
+
+void FocusFlameCycle::setHeld(bool held)
+{
+    if (held == m_held)
+        return;
+    m_held = held;
+    if (held)
+        m_timer.reset();
+    else
+        scheduleTurns();
+}
+
+void FocusFlameCycle::scheduleTurns()
+{
+    if (m_timer || !m_appeared || m_held)
+        return;
+    m_timer = m_scheduler.schedule(kInterval, true, this,
+                                   [this] { setIndex((m_index + 1) % int(flameStepLevels().size())); });
 }
 
 void FocusFlameCycle::selectLevel(int index)

@@ -47,7 +47,8 @@ const std::array<FlameStepLevel, 5> &flameStepLevels();
 
 // The flame step's level cycle: from idle, one level further every 2.5 seconds
 // while the step is on screen, deep 3 followed by idle again. A tap on a level
-// shows it at once and leaves the timer's schedule alone.
+// shows it at once and leaves the timer's schedule alone. While held (the keyboard
+// is on a level), it stands still; released, it goes on a full interval later.
 class FocusFlameCycle : public QObject
 {
     Q_OBJECT
@@ -61,6 +62,7 @@ public:
     QString currentName() const;
     QString currentDescription() const;
     bool isCycling() const { return m_timer != nullptr; }
+    bool isHeld() const { return m_held; }
 
     // The step appeared: the timer starts (once).
     void appear();
@@ -68,16 +70,20 @@ public:
     void disappear();
     // A tap on a level dot; indexes outside the levels are ignored.
     void selectLevel(int index);
+    void setHeld(bool held);
 
 signals:
     void currentLevelIndexChanged(int index);
 
 private:
     void setIndex(int index);
+    void scheduleTurns();
 
     Scheduler &m_scheduler;
     std::unique_ptr<ScheduledTask> m_timer;
     int m_index = 0;
+    bool m_appeared = false;
+    bool m_held = false;
 };
 
 // --- Sign-in -----------------------------------------------------------------------

@@ -1,9 +1,11 @@
 #include "ui/onboarding/OnboardingStepView.h"
 
+#include "ui/components/SpokenText.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
 
+#include <QAbstractButton>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -24,6 +26,44 @@ OnboardingStepView::OnboardingStepView(QWidget *parent)
     setMinimumHeight(kMinimumHeight);
     m_column->setSpacing(24);
     m_column->setContentsMargins(32, 0, 32, 32);
+}
+
+void OnboardingStepView::setPosition(int number, int count)
+{
+    m_number = number;
+    m_count = count;
+    announce();
+}
+
+QString OnboardingStepView::announcement() const
+{
+    return onboardingStepAnnouncement(m_number, m_count, m_title, m_text);
+}
+
+void OnboardingStepView::setAnnouncedTexts(const QString &title, const QString &text)
+{
+    m_title = title;
+    m_text = text;
+    announce();
+}
+
+void OnboardingStepView::announce()
+{
+    if (QAbstractButton *button = mainControl())
+        setAccessibleDescriptionIfChanged(button, announcement());
+}
+
+QString onboardingStepAnnouncement(int number, int count, const QString &title, const QString &text)
+{
+    QStringList parts;
+    if (number > 0 && count > 0)
+        parts.append(QStringLiteral("Step %1 of %2").arg(number).arg(count));
+    for (const QString &part : {title, text}) {
+        const QString line = part.simplified();
+        if (!line.isEmpty())
+            parts.append(line.endsWith(u'.') ? line.chopped(1) : line);
+    }
+    return parts.isEmpty() ? QString() : parts.join(QStringLiteral(". ")) + u'.';
 }
 
 void OnboardingStepView::addFlexibleSpace(SpaceAt at)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+class QAbstractButton;
 class QBoxLayout;
 class QVBoxLayout;
 
@@ -18,6 +19,9 @@ namespace tamlo {
 // bottom, at least 450 tall. Steps lay out with nested layouts rather than
 // container widgets, so glows and shadows reach across the whole step.
 // appear() runs each time the step is shown, disappear() each time it is hidden.
+//
+// A person arriving on a step lands on its main button, which tells screen readers
+// where they are and what the step says: "Step 2 of 7. <title>. <text>".
 class OnboardingStepView : public QWidget
 {
     Q_OBJECT
@@ -26,7 +30,19 @@ public:
 
     explicit OnboardingStepView(QWidget *parent = nullptr);
 
+    // The step's main button, which takes the focus when the step appears.
+    virtual QAbstractButton *mainControl() const = 0;
+    // The step's place in the flow, counted from 1; the main button says it.
+    void setPosition(int number, int count);
+    // What the main button says to screen readers.
+    QString announcement() const;
+
 protected:
+    // The step's title and text, as the main button says them.
+    void setAnnouncedTexts(const QString &title, const QString &text);
+    // Puts the announcement (or what a step says in its place) on the main button.
+    virtual void announce();
+
     QVBoxLayout *column() const { return m_column; }
 
     // A flexible space of the column. It keeps the column's 24 points towards each
@@ -43,7 +59,15 @@ protected:
 
 private:
     QVBoxLayout *m_column;
+    int m_number = 0;
+    int m_count = 0;
+    QString m_title;
+    QString m_text;
 };
+
+// "Step 2 of 7. Your Focus, Visualized. Tamlo tracks your focus automatically. …":
+// the text's line breaks read as spaces.
+QString onboardingStepAnnouncement(int number, int count, const QString &title, const QString &text);
 
 // A text of the steps: plain, one font and colour, wrapped; centred lines unless
 // leading is asked for.

@@ -2,8 +2,10 @@
 
 #include "ui/components/ActivitySpinner.h"
 #include "ui/components/DashFlameVisualization.h"
+#include "ui/components/FocusMemory.h"
 #include "ui/components/GoogleSignInButton.h"
 #include "ui/components/Painting.h"
+#include "ui/components/SpokenText.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
@@ -11,10 +13,12 @@
 #include "ui/onboarding/FeaturePreviewMocks.h"
 #include "ui/onboarding/OnboardingButtons.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tamlo {
 
@@ -37,7 +41,8 @@ QVBoxLayout *heading(const QString &title, double titleSize, FontWeight titleWei
 }
 
 // One of the flame step's level dots: an 8-point circle in a 12-point square, so
-// the focus ring has room; lit while its level shows.
+// the focus ring has room; lit while its level shows. A plain button named by its
+// level: being lit is no state of its own that a screen reader would hear change.
 class LevelDot : public PlainButton
 {
 public:
@@ -47,25 +52,33 @@ public:
     explicit LevelDot(const QString &name)
     {
         setText(name);
-        setCheckable(true);
         setFixedSize(kSide, kSide);
     }
 
-protected:
-    // Checked only by the cycle, never toggled by a press.
-    void nextCheckState() override {}
+    bool isLit() const { return m_lit; }
+    void setLit(bool lit)
+    {
+        if (lit == m_lit)
+            return;
+        m_lit = lit;
+        update();
+    }
 
+protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(isChecked() ? Theme::accent() : Theme::surfaceRaised());
+        painter.setBrush(m_lit ? Theme::accent() : Theme::surfaceRaised());
         const QPointF centre = QRectF(rect()).center();
         painter.drawEllipse(centre, kDot / 2, kDot / 2);
         if (showsFocusRing())
             paintFocusRing(painter, QRectF(rect()), kSide / 2.0);
     }
+
+private:
+    bool m_lit = false;
 };
 
 } // namespace
@@ -76,16 +89,22 @@ OnboardingWelcomeStep::OnboardingWelcomeStep(std::function<void()> onContinue, Q
     : OnboardingStepView(parent)
     , m_continue(new OnboardingButton(QStringLiteral("Continue"), std::nullopt, false, std::move(onContinue)))
 {
+    const QString title = QStringLiteral("Welcome to Tamlo");
+    const QString text = QStringLiteral("Understand when, where, and how you focus best.");
     QVBoxLayout *layout = column();
     addFlexibleSpace(SpaceAt::start);
     SymbolIcon *flame = heroSymbol(QStringLiteral("flame.fill"), 72);
     addGlow(flame, withOpacity(Theme::accent(), 0.4), 20);
     layout->addWidget(flame, 0, Qt::AlignHCenter);
-    layout->addLayout(heading(QStringLiteral("Welcome to Tamlo"), 28, FontWeight::bold, 8,
-                              stepText(QStringLiteral("Understand when, where, and how you focus best."),
-                                       systemFont(16), Theme::textSecondary())));
+    layout->addLayout(heading(title, 28, FontWeight::bold, 8, stepText(text, systemFont(16), Theme::textSecondary())));
     addFlexibleSpace(SpaceAt::middle);
     layout->addWidget(m_continue, 0, Qt::AlignHCenter);
+    setAnnouncedTexts(title, text);
+}
+
+QAbstractButton *OnboardingWelcomeStep::mainControl() const
+{
+    return m_continue;
 }
 
 // --- Focus flame -------------------------------------------------------------------
@@ -123,6 +142,7 @@ OnboardingFocusFlameStep::OnboardingFocusFlameStep(Scheduler &scheduler, std::fu
     SpacedTextLabel *text = stepSpacedText(QStringLiteral("Tamlo tracks your focus automatically.\nAs you stay in a "
                                                           "productive app, your flame grows."),
                                            systemFont(16), Theme::textSecondary(), false);
+    setAnnouncedTexts(title->text(), text->text());
     text->setMaximumWidth(kExplanationWidth);
     explanation->addWidget(text);
     explanation->addSpacing(16 - kFlameOverhang);
@@ -166,7 +186,25 @@ OnboardingFocusFlameStep::OnboardingFocusFlameStep(Scheduler &scheduler, std::fu
     layout->addWidget(m_continue, 0, Qt::AlignHCenter);
 
     connect(m_cycle, &FocusFlameCycle::currentLevelIndexChanged, this, &OnboardingFocusFlameStep::follow);
+    connect(qApp, &QApplication::focusChanged, this, &OnboardingFocusFlameStep::followFocus);
     follow();
+}
+
+QAbstractButton *OnboardingFocusFlameStep::mainControl() const
+{
+    return m_continue;
+}
+
+bool OnboardingFocusFlameStep::isLevelDotLit(int index) const
+{
+    return index >= 0 && index < m_dots.size() && static_cast<const LevelDot *>(m_dots[index])->isLit();
+}
+
+void OnboardingFocusFlameStep::followFocus()
+{
+    const QWidget *focus = QApplication::focusWidget();
+    m_cycle->setHeld(
+        std::any_of(m_dots.begin(), m_dots.end(), [focus](const QAbstractButton *dot) { return dot == focus; }));
 }
 
 void OnboardingFocusFlameStep::appear()
@@ -185,10 +223,8 @@ void OnboardingFocusFlameStep::follow()
     m_levelName->setText(m_cycle->currentName());
     m_levelDescription->setText(m_cycle->currentDescription());
     m_preview->setFocusLevel(m_cycle->currentLevel());
-    for (qsizetype i = 0; i < m_dots.size(); ++i) {
-        m_dots[i]->setChecked(i == m_cycle->currentLevelIndex());
-        m_dots[i]->update();
-    }
+    for (qsizetype i = 0; i < m_dots.size(); ++i)
+        static_cast<LevelDot *>(m_dots[i])->setLit(i == m_cycle->currentLevelIndex());
 }
 
 // --- Sign-in -----------------------------------------------------------------------
@@ -200,12 +236,13 @@ OnboardingLoginStep::OnboardingLoginStep(AuthManagerInterface *authManager, std:
     , m_button(new GoogleSignInButton(8))
     , m_error(stepText(QString(), systemFont(12), Theme::negative()))
 {
+    const QString title = QStringLiteral("Create Your Account");
+    const QString text = QStringLiteral("Sign in to sync your data and unlock all features.");
     QVBoxLayout *layout = column();
     addFlexibleSpace(SpaceAt::start);
     layout->addWidget(heroSymbol(QStringLiteral("person.crop.circle.badge.plus"), 48), 0, Qt::AlignHCenter);
-    layout->addLayout(heading(QStringLiteral("Create Your Account"), 24, FontWeight::semibold, 12,
-                              stepText(QStringLiteral("Sign in to sync your data and unlock all features."),
-                                       systemFont(16), Theme::textSecondary())));
+    layout->addLayout(
+        heading(title, 24, FontWeight::semibold, 12, stepText(text, systemFont(16), Theme::textSecondary())));
     // As wide as the primary buttons; the flow is never narrower than that.
     m_button->setFixedWidth(OnboardingButton::kWidth);
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
@@ -220,7 +257,19 @@ OnboardingLoginStep::OnboardingLoginStep(AuthManagerInterface *authManager, std:
         if (state == Qt::ApplicationActive)
             m_model->applicationBecameActive();
     });
+    setAnnouncedTexts(title, text);
     follow();
+}
+
+QAbstractButton *OnboardingLoginStep::mainControl() const
+{
+    return m_button;
+}
+
+void OnboardingLoginStep::announce()
+{
+    const std::optional<QString> error = m_model->errorText();
+    setAccessibleDescriptionIfChanged(m_button, error ? *error : announcement());
 }
 
 void OnboardingLoginStep::appear()
@@ -231,11 +280,14 @@ void OnboardingLoginStep::appear()
 void OnboardingLoginStep::follow()
 {
     const SignInButtonPresentation button = m_model->button();
-    m_button->setLoading(button.showsSpinner);
-    m_button->setEnabled(button.enabled);
     const std::optional<QString> error = m_model->errorText();
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
+    // Kept on the button, which has the focus when it is pressed (and again after
+    // its sign-in): screen readers speak the error as it appears.
+    announce();
+    m_button->setLoading(button.showsSpinner);
+    setEnabledKeepingFocus(m_button, button.enabled);
 }
 
 // --- Location ----------------------------------------------------------------------
@@ -248,20 +300,27 @@ OnboardingLocationStep::OnboardingLocationStep(LocationStepModel::CaptureService
     , m_button(new OnboardingButton(QString(), std::nullopt, false, {}))
     , m_skip(new OnboardingSkipButton(std::move(onSkip)))
 {
+    const QString title = QStringLiteral("Discover Your Best Places");
+    const QString text =
+        QStringLiteral("Enable location to find out where\nyou focus best — home, office, or that quiet cafe.");
     QVBoxLayout *layout = column();
     addFlexibleSpace(SpaceAt::start);
     layout->addWidget(heroSymbol(QStringLiteral("location.fill"), 48), 0, Qt::AlignHCenter);
-    layout->addLayout(heading(QStringLiteral("Discover Your Best Places"), 24, FontWeight::semibold, 12,
-                              stepSpacedText(QStringLiteral("Enable location to find out where\nyou focus best — "
-                                                            "home, office, or that quiet cafe."),
-                                             systemFont(16), Theme::textSecondary())));
+    layout->addLayout(
+        heading(title, 24, FontWeight::semibold, 12, stepSpacedText(text, systemFont(16), Theme::textSecondary())));
     layout->addLayout(privacyNote(QStringLiteral("Your exact address is never stored or shared.")));
     addFlexibleSpace(SpaceAt::middle);
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
     layout->addWidget(m_skip, 0, Qt::AlignHCenter);
 
     connect(m_model, &LocationStepModel::changed, this, &OnboardingLocationStep::follow);
+    setAnnouncedTexts(title, text);
     follow();
+}
+
+QAbstractButton *OnboardingLocationStep::mainControl() const
+{
+    return m_button;
 }
 
 void OnboardingLocationStep::follow()
@@ -284,14 +343,14 @@ OnboardingBrowserExtensionStep::OnboardingBrowserExtensionStep(Services services
     , m_button(new OnboardingButton(QString(), std::nullopt, false, {}))
     , m_skip(new OnboardingSkipButton(std::move(onSkip)))
 {
+    const QString title = QStringLiteral("Track What You Actually Browse");
+    const QString text = QStringLiteral("Instead of just seeing \"Chrome\" or \"Firefox\",\nTamlo will track the "
+                                        "actual websites you visit\n— like YouTube, GitHub, or Notion.");
     QVBoxLayout *layout = column();
     addFlexibleSpace(SpaceAt::start);
     layout->addWidget(heroSymbol(QStringLiteral("globe"), 48), 0, Qt::AlignHCenter);
-    layout->addLayout(heading(QStringLiteral("Track What You Actually Browse"), 24, FontWeight::semibold, 12,
-                              stepSpacedText(QStringLiteral("Instead of just seeing \"Chrome\" or \"Firefox\",\n"
-                                                            "Tamlo will track the actual websites you visit\n— "
-                                                            "like YouTube, GitHub, or Notion."),
-                                             systemFont(16), Theme::textSecondary())));
+    layout->addLayout(
+        heading(title, 24, FontWeight::semibold, 12, stepSpacedText(text, systemFont(16), Theme::textSecondary())));
     layout->addLayout(privacyNote(QStringLiteral("Only domains are tracked — never full URLs or page content.")));
 
     auto *waiting = new QHBoxLayout;
@@ -307,7 +366,13 @@ OnboardingBrowserExtensionStep::OnboardingBrowserExtensionStep(Services services
     layout->addWidget(m_skip, 0, Qt::AlignHCenter);
 
     connect(m_model, &BrowserExtensionStepModel::changed, this, &OnboardingBrowserExtensionStep::follow);
+    setAnnouncedTexts(title, text);
     follow();
+}
+
+QAbstractButton *OnboardingBrowserExtensionStep::mainControl() const
+{
+    return m_button;
 }
 
 bool OnboardingBrowserExtensionStep::showsWaitingRow() const
@@ -335,15 +400,15 @@ OnboardingCompleteStep::OnboardingCompleteStep(std::function<void()> onFinish, Q
     : OnboardingStepView(parent)
     , m_finish(new OnboardingButton(QStringLiteral("Get Started"), std::nullopt, false, std::move(onFinish)))
 {
+    const QString title = QStringLiteral("You're All Set");
+    const QString text = QStringLiteral("Tamlo is already running. Your dashboard will\nfill in as you work today.");
     QVBoxLayout *layout = column();
     addFlexibleSpace(SpaceAt::start);
     SymbolIcon *check = heroSymbol(QStringLiteral("checkmark.circle.fill"), 56);
     addGlow(check, withOpacity(Theme::accent(), 0.3), 16);
     layout->addWidget(check, 0, Qt::AlignHCenter);
-    layout->addLayout(heading(QStringLiteral("You're All Set"), 28, FontWeight::bold, 12,
-                              stepSpacedText(QStringLiteral("Tamlo is already running. Your dashboard will\nfill in "
-                                                            "as you work today."),
-                                             systemFont(16), Theme::textSecondary())));
+    layout->addLayout(
+        heading(title, 28, FontWeight::bold, 12, stepSpacedText(text, systemFont(16), Theme::textSecondary())));
 
     // Leading-aligned rows, the block centred; 8 more above it.
     auto *expectations = new QVBoxLayout;
@@ -372,6 +437,12 @@ OnboardingCompleteStep::OnboardingCompleteStep(std::function<void()> onFinish, Q
 
     addFlexibleSpace(SpaceAt::middle);
     layout->addWidget(m_finish, 0, Qt::AlignHCenter);
+    setAnnouncedTexts(title, text);
+}
+
+QAbstractButton *OnboardingCompleteStep::mainControl() const
+{
+    return m_finish;
 }
 
 } // namespace tamlo

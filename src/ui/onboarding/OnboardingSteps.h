@@ -26,13 +26,16 @@ public:
     explicit OnboardingWelcomeStep(std::function<void()> onContinue, QWidget *parent = nullptr);
 
     OnboardingButton *continueButton() const { return m_continue; }
+    QAbstractButton *mainControl() const override;
 
 private:
     OnboardingButton *m_continue;
 };
 
 // Step 1: the flame of each level in turn, with its name, a line about it, a dot
-// per level and the popover mock at the same level.
+// per level and the popover mock at the same level. The turning stops while the
+// keyboard is on a dot, and the dots are plain buttons that show their level: the
+// turning changes nothing a screen reader hears of them.
 class OnboardingFocusFlameStep : public OnboardingStepView
 {
     Q_OBJECT
@@ -45,7 +48,10 @@ public:
     TextLabel *levelName() const { return m_levelName; }
     TextLabel *levelDescription() const { return m_levelDescription; }
     const QList<QAbstractButton *> &levelDots() const { return m_dots; }
+    // The dot of the level on show is lit.
+    bool isLevelDotLit(int index) const;
     OnboardingButton *continueButton() const { return m_continue; }
+    QAbstractButton *mainControl() const override;
 
 protected:
     void appear() override;
@@ -53,6 +59,7 @@ protected:
 
 private:
     void follow();
+    void followFocus();
 
     FocusFlameCycle *m_cycle;
     DashFlameVisualization *m_flame;
@@ -73,9 +80,12 @@ public:
     SignInStepModel *model() const { return m_model; }
     GoogleSignInButton *signInButton() const { return m_button; }
     TextLabel *errorLabel() const { return m_error; }
+    QAbstractButton *mainControl() const override;
 
 protected:
     void appear() override;
+    // A sign-in error is what the button says while it shows.
+    void announce() override;
 
 private:
     void follow();
@@ -97,6 +107,7 @@ public:
     LocationStepModel *model() const { return m_model; }
     OnboardingButton *mainButton() const { return m_button; }
     OnboardingSkipButton *skipButton() const { return m_skip; }
+    QAbstractButton *mainControl() const override;
 
 private:
     void follow();
@@ -125,6 +136,7 @@ public:
     BrowserExtensionStepModel *model() const { return m_model; }
     OnboardingButton *mainButton() const { return m_button; }
     OnboardingSkipButton *skipButton() const { return m_skip; }
+    QAbstractButton *mainControl() const override;
     // The spinner and the waiting text.
     bool showsWaitingRow() const;
 
@@ -149,6 +161,7 @@ public:
     explicit OnboardingCompleteStep(std::function<void()> onFinish, QWidget *parent = nullptr);
 
     OnboardingButton *finishButton() const { return m_finish; }
+    QAbstractButton *mainControl() const override;
 
 private:
     OnboardingButton *m_finish;

@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsControls.h"
 
 #include "ui/components/ActivitySpinner.h"
+#include "ui/components/FocusMemory.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
@@ -154,7 +155,7 @@ void SettingsButtonRow::setLoading(bool loading)
     if (loading == m_loading)
         return;
     m_loading = loading;
-    setEnabled(!loading);
+    setEnabledKeepingFocus(this, !loading);
     m_spinner->setVisible(loading);
     update();
 }

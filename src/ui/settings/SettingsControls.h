@@ -56,7 +56,7 @@ private:
 
 // A full-width row that opens something: a symbol in a 16-point column, the title
 // in 12 pt medium, and a chevron at the end, or a spinner while loading (then the
-// row is disabled). Padded 12 by 8 on the raised surface, radius 8.
+// row is disabled, and takes the focus back after). Padded 12 by 8 on the raised surface, radius 8.
 class SettingsButtonRow : public PlainButton
 {
     Q_OBJECT

@@ -97,4 +97,11 @@ SettingsAlert deletionResultAlert(const AccountDeletionResult<QDateTime> &result
             SettingsAlert::Style::informational, true};
 }
 
+QString checkButtonDescription(const QString &statusText, bool hasChecked)
+{
+    if (!hasChecked || statusText.isEmpty())
+        return QStringLiteral("Checks for new app versions");
+    return statusText;
+}
+
 } // namespace tamlo::settings

@@ -49,6 +49,11 @@ struct UpdateOffer
 };
 UpdateOffer updateOffer(const UpdateStatus &status, bool canInstallUpdates, const QString &installUnavailableReason);
 
+// What "Check for Updates" says to screen readers: what it does until a check has
+// run, then the status the check left ("You're up to date"), so a screen reader on
+// the button speaks the outcome.
+QString checkButtonDescription(const QString &statusText, bool hasChecked);
+
 // A modal alert with one "OK" button.
 struct SettingsAlert
 {

@@ -1,6 +1,8 @@
 #include "ui/settings/SettingsView.h"
 
+#include "ui/components/FocusMemory.h"
 #include "ui/components/SectionHeader.h"
+#include "ui/components/SpokenText.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TamloCard.h"
 #include "ui/components/TextLabel.h"
@@ -10,6 +12,7 @@
 #include "ui/settings/PrivacyPolicyView.h"
 #include "ui/settings/SettingsControls.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -151,7 +154,6 @@ QWidget *SettingsView::makeAbout(QWidget *parent)
     m_checkButton = new SettingsFilledButton(QStringLiteral("Check for Updates"), Theme::blue(), Qt::white,
                                              systemFont(12, FontWeight::medium), card);
     m_checkButton->setSymbol(QStringLiteral("arrow.triangle.2.circlepath"));
-    m_checkButton->setAccessibleDescription(QStringLiteral("Checks for new app versions"));
     connect(m_checkButton, &QAbstractButton::clicked, m_model, &SettingsViewModel::checkForUpdates);
     stack->addWidget(m_checkButton);
 
@@ -260,8 +262,12 @@ void SettingsView::refresh()
     const std::optional<QString> lastChecked = model.lastCheckedText();
     m_statusText->setText(model.statusText() + (lastChecked ? u' ' + *lastChecked : QString()));
     const bool checking = model.isCheckingForUpdates();
+    // The check's outcome is spoken where the person pressed, which has the focus
+    // again once the check is over.
+    setAccessibleDescriptionIfChanged(
+        m_checkButton, settings::checkButtonDescription(model.statusText(), checking || lastChecked.has_value()));
     m_checkButton->setBusy(checking);
-    m_checkButton->setEnabled(!checking);
+    setEnabledKeepingFocus(m_checkButton, !checking);
     const settings::UpdateOffer offer = model.updateOffer();
     m_updateButton->setVisible(offer.installVersion.has_value());
     if (offer.installVersion) {
@@ -284,12 +290,15 @@ void SettingsView::refresh()
     m_deleteAccount->setVisible(accountActions);
     m_exportRow->setVisible(accountActions);
 
-    m_exportRow->setLoading(model.isExportingData());
     const std::optional<QString> exported = model.exportedFileName();
     m_exported->setText(QStringLiteral("Exported to: ") + exported.value_or(QString()));
     m_exported->setVisible(exported.has_value());
     m_exportError->setText(model.exportError().value_or(QString()));
     m_exportError->setVisible(model.exportError().has_value());
+    // The export's outcome is spoken on its row, which has the focus again after.
+    setAccessibleDescriptionIfChanged(m_exportRow,
+                                      exported ? m_exported->text() : model.exportError().value_or(QString()));
+    m_exportRow->setLoading(model.isExportingData());
     m_analytics->toggle()->setOn(model.isAnalyticsEnabled());
 
     m_cacheCleared->setVisible(model.isShowingClearCacheAlert());
@@ -302,13 +311,22 @@ void SettingsView::followDialogs()
         QMessageBox *alert = makeDeleteConfirmation(this);
         alert->setWindowModality(Qt::WindowModal);
         alert->setAttribute(Qt::WA_DeleteOnClose);
-        connect(alert, &QMessageBox::finished, m_model, [this, alert] {
+        // The confirmation takes the focus and, closed, gives it back to the control
+        // that opened it.
+        const QPointer<QWidget> opener = QApplication::focusWidget() ? QApplication::focusWidget() : m_deleteAccount;
+        connect(alert, &QMessageBox::finished, m_model, [this, alert, opener] {
             const QAbstractButton *clicked = alert->clickedButton();
             m_model->answerDeleteAccountAlert(clicked && alert->buttonRole(const_cast<QAbstractButton *>(clicked)) ==
                                                              QMessageBox::DestructiveRole);
+            if (opener && opener->isVisible() && opener->isEnabled()) {
+                opener->activateWindow();
+                opener->setFocus(Qt::OtherFocusReason);
+            }
         });
         m_deleteConfirmation = alert;
         alert->open();
+        if (QAbstractButton *cancel = alert->defaultButton())
+            cancel->setFocus(Qt::OtherFocusReason);
     }
 
     const std::optional<settings::SettingsAlert> result = m_model->currentAlert();

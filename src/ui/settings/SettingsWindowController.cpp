@@ -1,9 +1,11 @@
 #include "ui/settings/SettingsWindowController.h"
 
+#include "ui/components/FocusMemory.h"
 #include "ui/components/ScreenFit.h"
 #include "ui/components/Theme.h"
 #include "ui/settings/SettingsView.h"
 
+#include <QCloseEvent>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -11,6 +13,31 @@
 #include <utility>
 
 namespace tamlo {
+
+namespace {
+
+// The window, which says before it closes.
+class SettingsWindow final : public QWidget
+{
+public:
+    explicit SettingsWindow(std::function<void(QWidget *)> willClose)
+        : QWidget(nullptr, Qt::Window)
+        , m_willClose(std::move(willClose))
+    {}
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (m_willClose)
+            m_willClose(this);
+        QWidget::closeEvent(event);
+    }
+
+private:
+    std::function<void(QWidget *)> m_willClose;
+};
+
+} // namespace
 
 SettingsWindowController::SettingsWindowController(std::function<SettingsViewModel::Services()> services,
                                                    QObject *parent)
@@ -25,8 +52,12 @@ SettingsWindowController::~SettingsWindowController()
 
 void SettingsWindowController::show()
 {
+    bool fresh = false;
     if (!m_window) {
-        auto *window = new QWidget(nullptr, Qt::Window);
+        fresh = true;
+        // The control that had the focus as it closed has it again in the new one.
+        auto *window = new SettingsWindow(
+            [this](QWidget *closing) { m_lastFocusStop = focusStopIndex(closing, closing->focusWidget()); });
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(QStringLiteral("Settings"));
         window->setMinimumSize(kMinimumSize);
@@ -49,6 +80,10 @@ void SettingsWindowController::show()
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+    if (fresh) {
+        if (QWidget *stop = focusStopAt(m_window, m_lastFocusStop))
+            stop->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 } // namespace tamlo

@@ -14,7 +14,8 @@ namespace tamlo {
 // The settings window the popover's gear opens: "Settings", 600 by 760 (at least 480
 // by 420), showing a fresh settings screen each time it is opened. Opening it while
 // it is open brings it to the front as it is. Closing it (also Ctrl+W) deletes the
-// window and the screen with it. Main thread only.
+// window and the screen with it; opened again, the focus is on the control that had
+// it as it closed. Main thread only.
 class SettingsWindowController final : public QObject
 {
     Q_OBJECT
@@ -36,6 +37,8 @@ private:
     std::function<SettingsViewModel::Services()> m_services;
     QPointer<QWidget> m_window;
     QPointer<SettingsWindowView> m_view;
+    // Where the focus was as the window last closed; -1: nowhere.
+    int m_lastFocusStop = -1;
 };
 
 } // namespace tamlo

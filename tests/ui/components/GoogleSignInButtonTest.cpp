@@ -2,7 +2,9 @@
 
 #include "ViewTest.h"
 #include "ui/components/ActivitySpinner.h"
+#include "ui/components/FocusRing.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -50,4 +52,33 @@ TEST_F(SignInButton, KeepsToItsWidthCap)
     EXPECT_EQ(button.maximumWidth(), 280);
     button.setMaximumLabelWidth(0);
     EXPECT_EQ(button.maximumWidth(), QWIDGETSIZE_MAX);
+}
+
+TEST_F(SignInButton, EnterAndSpacePressItAndTheKeyboardsFocusShowsARing)
+{
+    QWidget window;
+    auto *button = new GoogleSignInButton(8, &window);
+    button->setGeometry(10, 10, 280, button->sizeHint().height());
+    window.resize(300, 80);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QSignalSpy clicks(button, &GoogleSignInButton::clicked);
+    button->clearFocus();
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClick(button, Qt::Key_Enter);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::qWait(200); // the pressed look of a key press is animated
+    EXPECT_EQ(clicks.count(), 3);
+
+    // A ring inside the white button's edge, at least 3 to 1 against the white.
+    EXPECT_GE(contrastRatio(GoogleColors::focusRing(), Qt::white), 3.0);
+    const QImage ringed = button->grab().toImage();
+    button->clearFocus();
+    const QImage plain = button->grab().toImage();
+    const QPoint onRing(button->width() / 2, 2);
+    EXPECT_EQ(plain.pixelColor(onRing), QColor(Qt::white));
+    EXPECT_GE(contrastRatio(ringed.pixelColor(onRing), Qt::white), 3.0)
+        << ringed.pixelColor(onRing).name().toStdString();
 }

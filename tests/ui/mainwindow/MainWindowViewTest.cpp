@@ -400,3 +400,22 @@ TEST_F(PendingRequests, AStepLeftOverFromAClosedRootNeverRuns)
     show();
     EXPECT_EQ(state().pendingRequestCount(), 0);
 }
+
+TEST_F(RootView, GetStartedLeavesTheFocusOnTheDashboardTab)
+{
+    onboarding.setHasCompletedOnboarding(false);
+    show();
+    QApplication::setActiveWindow(view.get());
+    auto *flow = qobject_cast<OnboardingContainerView *>(view->faceWidget());
+    ASSERT_TRUE(flow);
+    for (int step = 0; step < 6; ++step)
+        flow->flow()->advance(step);
+    settle();
+    auto *complete = qobject_cast<OnboardingCompleteStep *>(flow->currentStepView());
+    ASSERT_TRUE(complete);
+    ASSERT_EQ(QApplication::focusWidget(), complete->finishButton());
+    QTest::keyClick(complete->finishButton(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(view->face(), RootFace::mainLayout);
+    EXPECT_EQ(QApplication::focusWidget(), sidebar()->row(WindowTab::dashboard));
+}

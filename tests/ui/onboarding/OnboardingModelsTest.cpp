@@ -150,6 +150,33 @@ TEST_F(OnboardingModels, FlameCycleStopsWhenTheStepGoesAway)
     EXPECT_EQ(scheduler.pendingCount(), 0);
 }
 
+TEST_F(OnboardingModels, AHeldCycleStandsStillAndGoesOnAFullTurnAfterRelease)
+{
+    FocusFlameCycle cycle(scheduler);
+    cycle.setHeld(true);
+    cycle.appear();
+    EXPECT_FALSE(cycle.isCycling());
+    scheduler.advance(10);
+    EXPECT_EQ(cycle.currentLevelIndex(), 0);
+    cycle.selectLevel(2);
+    scheduler.advance(10);
+    EXPECT_EQ(cycle.currentLevelIndex(), 2);
+
+    cycle.setHeld(false);
+    EXPECT_TRUE(cycle.isCycling());
+    scheduler.advance(2.4);
+    EXPECT_EQ(cycle.currentLevelIndex(), 2);
+    scheduler.advance(0.1);
+    EXPECT_EQ(cycle.currentLevelIndex(), 3);
+
+    // Released while the step is away: nothing turns until it appears.
+    cycle.disappear();
+    cycle.setHeld(true);
+    cycle.setHeld(false);
+    EXPECT_FALSE(cycle.isCycling());
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+}
+
 // --- Sign-in -----------------------------------------------------------------------
 
 TEST_F(OnboardingModels, SignedInAlreadyMovesOnOnceWhenTheStepAppears)

@@ -19,6 +19,7 @@
 #include "ui/onboarding/OnboardingFlow.h"
 #include "ui/onboarding/OnboardingSteps.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 
@@ -249,13 +250,14 @@ TEST_F(OnboardingViews, TheFlameStepStartsAtIdleAndStopsWhenLeft)
     EXPECT_EQ(flame->levelDescription()->text(), QStringLiteral("Not yet focused"));
     EXPECT_EQ(flame->flame()->level(), FocusLevel::idle);
     EXPECT_EQ(flame->menuBarPreview()->focusLevel(), FocusLevel::idle);
-    EXPECT_TRUE(flame->levelDots()[0]->isChecked());
-    EXPECT_FALSE(flame->levelDots()[1]->isChecked());
+    EXPECT_TRUE(flame->isLevelDotLit(0));
+    EXPECT_FALSE(flame->isLevelDotLit(1));
 
     QTest::mouseClick(flame->levelDots()[3], Qt::LeftButton);
     EXPECT_EQ(flame->levelName()->text(), QStringLiteral("Sustained deep focus"));
     EXPECT_EQ(flame->menuBarPreview()->focusLevel(), FocusLevel::deep2);
-    EXPECT_TRUE(flame->levelDots()[3]->isChecked());
+    EXPECT_TRUE(flame->isLevelDotLit(3));
+    EXPECT_FALSE(flame->isLevelDotLit(0));
 
     QTest::mouseClick(flame->continueButton(), Qt::LeftButton);
     EXPECT_EQ(view->flow()->currentStep(), 2);
@@ -289,7 +291,7 @@ TEST_F(OnboardingViews, TheShowcaseSwitchesMockAndLineWithItsTabs)
     QCoreApplication::processEvents();
     const QRect frame = showcase.preview()->geometry();
     EXPECT_EQ(frame.size(), QSize(260, 260));
-    EXPECT_NEAR(frame.center().x(), showcase.width() / 2, 1);
+    EXPECT_NEAR(frame.center().x(), showcase.width() / 2.0, 1);
 }
 
 TEST_F(OnboardingViews, ALoadingButtonStillRunsItsActionAndKeysPressIt)
@@ -327,10 +329,142 @@ TEST_F(OnboardingViews, TheKeyboardWalksTheFlowAndLandsOnEachNewStep)
     QTest::qWait(200);
     auto *flame = step<OnboardingFocusFlameStep>(*view);
     ASSERT_NE(flame, nullptr);
-    // The focus moved into the new step: its first level dot.
-    EXPECT_EQ(QApplication::focusWidget(), flame->levelDots()[0]);
-    flame->continueButton()->setFocus(Qt::TabFocusReason);
+    // The focus moved into the new step: its main button.
+    EXPECT_EQ(QApplication::focusWidget(), flame->continueButton());
     QTest::keyClick(flame->continueButton(), Qt::Key_Space);
     QTest::qWait(200);
     EXPECT_EQ(view->flow()->currentStep(), 2);
+}
+
+// --- Keyboard and screen readers ---------------------------------------------------
+
+TEST_F(OnboardingViews, EachStepPutsTheFocusOnItsMainButtonWhichSaysTheStep)
+{
+    const QStringList said{
+        QString::fromUtf8("Step 1 of 7. Welcome to Tamlo. Understand when, where, and how you focus best."),
+        QString::fromUtf8(
+            "Step 2 of 7. Your Focus, Visualized. Tamlo tracks your focus automatically. As you stay in a productive "
+            "app, your flame grows."),
+        QString::fromUtf8("Step 3 of 7. Everything You Need. A complete picture of your focus and productivity."),
+        QString::fromUtf8("Step 4 of 7. Create Your Account. Sign in to sync your data and unlock all features."),
+        QString::fromUtf8("Step 5 of 7. Discover Your Best Places. Enable location to find out where you focus best — "
+                          "home, office, or "
+                          "that quiet cafe."),
+        QString::fromUtf8(
+            "Step 6 of 7. Track What You Actually Browse. Instead of just seeing \"Chrome\" or \"Firefox\", Tamlo will "
+            "track the actual websites you visit — like YouTube, GitHub, or Notion."),
+        QString::fromUtf8(
+            "Step 7 of 7. You're All Set. Tamlo is already running. Your dashboard will fill in as you work today."),
+    };
+    auto view = makeContainer();
+    QApplication::setActiveWindow(view.get());
+    for (int index = 0; index < said.size(); ++index) {
+        OnboardingStepView *shown = step<OnboardingStepView>(*view);
+        ASSERT_NE(shown, nullptr) << index;
+        QAbstractButton *main = shown->mainControl();
+        ASSERT_NE(main, nullptr) << index;
+        EXPECT_EQ(QApplication::focusWidget(), main) << index;
+        EXPECT_EQ(main->accessibleDescription(), said[index]);
+        if (index == 3)
+            auth.setAuthenticated(true);
+        else
+            view->flow()->advance(index);
+    }
+    EXPECT_NE(step<OnboardingCompleteStep>(*view), nullptr);
+    // Without an account service the sign-in step is left out, and the count says so.
+    EXPECT_EQ(onboardingStepAnnouncement(2, 6, "Title", "Line one\nline two."),
+              "Step 2 of 6. Title. Line one line two.");
+}
+
+TEST_F(OnboardingViews, TheFlameStandsStillWhileTheKeyboardIsOnALevelAndNoLevelIsChecked)
+{
+    auto view = makeContainer();
+    QApplication::setActiveWindow(view.get());
+    view->flow()->advance(0);
+    auto *flame = step<OnboardingFocusFlameStep>(*view);
+    ASSERT_NE(flame, nullptr);
+    ASSERT_TRUE(flame->cycle()->isCycling());
+
+    // The levels are plain buttons: the turning flame changes nothing a screen reader
+    // hears of them.
+    for (QAbstractButton *dot : flame->levelDots()) {
+        EXPECT_FALSE(dot->isCheckable()) << dot->text().toStdString();
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(dot);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::Button);
+        EXPECT_FALSE(accessible->state().checkable);
+        EXPECT_FALSE(accessible->state().checked);
+    }
+
+    // On a level, the flame stands still; it shows the level pressed, and goes on
+    // once the focus leaves the levels.
+    flame->levelDots()[1]->setFocus(Qt::TabFocusReason);
+    scheduler.advance(3 * 2.5);
+    EXPECT_EQ(flame->cycle()->currentLevelIndex(), 0);
+    QTest::keyClick(flame->levelDots()[1], Qt::Key_Return);
+    EXPECT_EQ(flame->cycle()->currentLevelIndex(), 1);
+    scheduler.advance(3 * 2.5);
+    EXPECT_EQ(flame->cycle()->currentLevelIndex(), 1);
+    flame->continueButton()->setFocus(Qt::TabFocusReason);
+    scheduler.advance(2.5);
+    EXPECT_EQ(flame->cycle()->currentLevelIndex(), 2);
+}
+
+TEST_F(OnboardingViews, TheShowcaseTabsAreReadAsTabsTheShownOneSelected)
+{
+    OnboardingFeatureShowcaseStep showcase([] {});
+    showcase.resize(800, 600);
+    showcase.show();
+    const auto selected = [&](int index) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(showcase.tabs()[index]);
+        return accessible && accessible->state().selected;
+    };
+    for (QAbstractButton *tab : showcase.tabs()) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(tab);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::PageTab) << tab->text().toStdString();
+        EXPECT_EQ(accessible->text(QAccessible::Name), tab->text());
+        EXPECT_FALSE(accessible->state().checkable);
+    }
+    EXPECT_TRUE(selected(0));
+    EXPECT_FALSE(selected(1));
+    showcase.tabs()[1]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(showcase.tabs()[1], Qt::Key_Return);
+    EXPECT_EQ(showcase.selectedFeature(), 1);
+    EXPECT_FALSE(selected(0));
+    EXPECT_TRUE(selected(1));
+}
+
+TEST_F(OnboardingViews, TheSignInButtonTakesEnterAndSaysItsErrors)
+{
+    auto view = makeContainer();
+    QApplication::setActiveWindow(view.get());
+    for (int i = 0; i < 3; ++i)
+        view->flow()->advance(i);
+    auto *signIn = step<OnboardingLoginStep>(*view);
+    ASSERT_NE(signIn, nullptr);
+    GoogleSignInButton *button = signIn->signInButton();
+    EXPECT_EQ(QApplication::focusWidget(), button);
+
+    // Enter starts the sign-in; the button, busy meanwhile, has the focus again when
+    // it ends, and says the error that ended it.
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(auth.signInCalls, 1);
+    EXPECT_FALSE(button->isEnabled());
+    auth.setLoading(false);
+    auth.setErrorMessage(QStringLiteral("Supabase not configured"));
+    EXPECT_EQ(signIn->errorLabel()->text(), QStringLiteral("Supabase not configured"));
+    EXPECT_EQ(button->accessibleDescription(), QStringLiteral("Supabase not configured"));
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_Enter);
+    auth.setLoading(false);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::qWait(200); // the pressed look of a key press is animated
+    EXPECT_EQ(auth.signInCalls, 3);
+
+    // Once the error is gone, the button says the step again.
+    auth.setLoading(false);
+    auth.setErrorMessage(std::nullopt);
+    EXPECT_EQ(button->accessibleDescription(), signIn->announcement());
+    EXPECT_TRUE(button->accessibleDescription().startsWith("Step 4 of 7. Create Your Account."));
 }

@@ -22,6 +22,7 @@
 #include "TestEnvironment.h"
 #include "ViewTest.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -347,3 +348,101 @@ TEST_F(SettingsViewTest, TheSettingsWindowIsOneWindowWithAFreshScreenAfterClosin
 }
 
 } // namespace
+
+// --- Keyboard and screen readers ---------------------------------------------------
+
+TEST_F(SettingsViewTest, ASwitchIsReadAsACheckBoxThatSaysOnOrOff)
+{
+    SettingsView &settings = make();
+    QApplication::setActiveWindow(window.get());
+    for (QAbstractButton *control : {settings.launchAtLoginSwitch(), settings.analyticsSwitch()}) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), QAccessible::CheckBox) << face->text(QAccessible::Name).toStdString();
+        EXPECT_TRUE(face->state().checkable);
+        EXPECT_EQ(bool(face->state().checked), control->isChecked());
+    }
+
+    // Space asks for the other value; its owner takes it, and screen readers read it.
+    QAbstractButton *launch = settings.launchAtLoginSwitch();
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(launch);
+    for (int press = 0; press < 2; ++press) {
+        const bool before = launch->isChecked();
+        launch->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(launch, Qt::Key_Space);
+        settle();
+        EXPECT_NE(launch->isChecked(), before) << press;
+        EXPECT_EQ(bool(face->state().checked), launch->isChecked());
+    }
+}
+
+TEST_F(SettingsViewTest, TheDeleteConfirmationTakesTheFocusAndGivesItBack)
+{
+    SettingsView &settings = make();
+    QApplication::setActiveWindow(window.get());
+    QAbstractButton *opener = settings.deleteAccountButton();
+    opener->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(opener, Qt::Key_Return);
+    QMessageBox *confirmation = settings.deleteConfirmation();
+    ASSERT_TRUE(confirmation);
+    ASSERT_TRUE(spinUntil([&] { return confirmation->isAncestorOf(QApplication::focusWidget()); }));
+    const auto *focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->text(), "Cancel");
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(settings.viewModel().isShowingDeleteAccountAlert());
+    EXPECT_TRUE(spinUntil([&] { return QApplication::focusWidget() == opener; }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+}
+
+TEST_F(SettingsViewTest, TheResultsOfACheckAndAnExportAreSaidOnTheirControls)
+{
+    SettingsView &settings = make();
+    QApplication::setActiveWindow(window.get());
+
+    // Check for Updates: busy while it runs, focused again after, saying the outcome.
+    QAbstractButton *check = settings.checkForUpdatesButton();
+    EXPECT_EQ(check->accessibleDescription(), "Checks for new app versions");
+    check->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(check, Qt::Key_Return);
+    EXPECT_EQ(updater.checks, 1);
+    updates->updaterDidFindUpdate("2.5.0");
+    settle();
+    EXPECT_EQ(check->accessibleDescription(), settings.viewModel().statusText());
+    EXPECT_FALSE(check->accessibleDescription().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), check);
+
+    // Export My Data: the exported file's name, or the error.
+    QAbstractButton *row = settings.exportRow();
+    row->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row, Qt::Key_Return);
+    ASSERT_EQ(exports.size(), 1u);
+    exports[0](QStringLiteral("/home/jane/Downloads/tamlo-data-export-1772443800.json"));
+    settle();
+    EXPECT_EQ(row->accessibleDescription(), "Exported to: tamlo-data-export-1772443800.json");
+    EXPECT_EQ(QApplication::focusWidget(), row);
+}
+
+TEST_F(SettingsViewTest, TheSettingsWindowOpenedAgainHasTheFocusWhereItWas)
+{
+    SettingsWindowController controller([this] { return services(); });
+    controller.show();
+    QPointer<QWidget> first = controller.window();
+    ASSERT_TRUE(first);
+    QApplication::setActiveWindow(first);
+    SettingsView *settings = controller.view()->settingsView();
+    settings->analyticsSwitch()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(settings->analyticsSwitch()->hasFocus());
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(first);
+
+    controller.show();
+    ASSERT_TRUE(controller.window());
+    QApplication::setActiveWindow(controller.window());
+    EXPECT_EQ(controller.window()->focusWidget(), controller.view()->settingsView()->analyticsSwitch());
+    controller.window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
