@@ -3,6 +3,7 @@
 #include "account/AuthManagerInterface.h"
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
+#include "ui/components/WindowFocus.h"
 #include "ui/popover/LoginView.h"
 
 #include <QAction>
@@ -39,7 +40,9 @@ QWidget *ApplicationMenu::buildMenu()
     // Escape, a click elsewhere and the loss of focus close it.
     m_menu = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     m_menu->setObjectName(QStringLiteral("ApplicationMenu"));
+    readAsWindow(m_menu.get());
     m_menu->setWindowTitle(QStringLiteral("Tamlo"));
+    m_menu->setAccessibleName(kAccessibleName);
     m_menu->setFixedSize(kWidth, kHeight);
     m_menu->setAutoFillBackground(true);
     m_menu->installEventFilter(this);
@@ -124,6 +127,26 @@ void ApplicationMenu::toggle(const QRect &anchor)
     constexpr qint64 kSameClickMs = 300;
     if (m_sinceHidden.isValid() && m_sinceHidden.elapsed() < kSameClickMs)
         return;
+    showAt(anchor);
+}
+
+void ApplicationMenu::openWithKeyboard(const QRect &anchor)
+{
+    QWidget *popup = buildMenu();
+    if (!popup->isVisible())
+        showAt(anchor.isValid() ? anchor : m_anchor);
+    // The first stop of the content (the first tab), as Tab would reach it.
+    QWidget *first = popup->nextInFocusChain();
+    while (first != popup && !((first->focusPolicy() & Qt::TabFocus) && first->isVisibleTo(popup) &&
+                               first->isEnabled() && popup->isAncestorOf(first)))
+        first = first->nextInFocusChain();
+    if (first != popup)
+        first->setFocus(Qt::TabFocusReason);
+}
+
+void ApplicationMenu::showAt(const QRect &anchor)
+{
+    QWidget *popup = buildMenu();
     m_anchor = anchor;
     const QRect target = anchor.isValid() ? anchor : QRect(QCursor::pos(), QSize(1, 1));
     const QScreen *screen = QGuiApplication::screenAt(target.center());

@@ -4,6 +4,7 @@
 
 #include "account/AuthManager.h"
 #include "platform/BundleInfo.h"
+#include "ui/components/PlainButton.h"
 #include "ui/popover/LoginView.h"
 
 #include "FakeAuthManager.h"
@@ -15,7 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 using namespace tamlo;
@@ -162,4 +168,48 @@ TEST(ApplicationMenuPosition, ThePopupHangsFromTheIconInsideTheScreen)
     // A second screen to the right.
     EXPECT_EQ(ApplicationMenu::popupPosition(QRect(2000, 0, 24, 28), size, QRect(1920, 0, 1280, 1024)),
               QPoint(1920, 28));
+}
+
+// The keyboard's way in from another window: the popup opens with the focus and
+// the ring on its first stop; shown again from the tray it gives the focus back to
+// the control that had it. Screen readers hear a window named "Tamlo popover".
+TEST_F(ApplicationMenuTest, TheKeyboardOpensItOnTheFirstStopAndAShowAgainKeepsTheLastOne)
+{
+    auth.setAuthenticated(true);
+    QPointer<PlainButton> first;
+    QPointer<PlainButton> second;
+    ApplicationMenu menu(&auth, scheduler, [&] {
+        auto *popover = new QWidget;
+        auto *row = new QHBoxLayout(popover);
+        first = new PlainButton(popover);
+        first->setAccessibleName(QStringLiteral("Focus"));
+        second = new PlainButton(popover);
+        second->setAccessibleName(QStringLiteral("Today"));
+        row->addWidget(first);
+        row->addWidget(second);
+        return popover;
+    });
+    QWidget *popup = menu.buildMenu();
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(popup);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), "Tamlo popover");
+
+    menu.openWithKeyboard(QRect(100, 0, 22, 22));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(QApplication::focusWidget(), first.data());
+    EXPECT_TRUE(first->showsFocusRing());
+
+    // Tab to the second, closed, opened from the tray: the second again.
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), second.data());
+    menu.close();
+    menu.toggle(QRect(100, 0, 22, 22));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+    EXPECT_EQ(QApplication::focusWidget(), second.data());
+
+    // Opened by the keyboard while it shows: the first stop.
+    menu.openWithKeyboard(QRect());
+    EXPECT_EQ(QApplication::focusWidget(), first.data());
 }

@@ -97,14 +97,14 @@ TEST_F(KeyboardTest, TheLiveCardsSayTheLevelAndTheSessionAndTheProgramIsQuietAtI
 
     // At idle with the main window and the popover open, under one event a second.
     ASSERT_TRUE(desktop.clickTrayIcon());
-    ASSERT_TRUE(reader->waitFor(showing("page tab", "Focus tab"), 20000)) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->waitFor(inPopover("page tab", "Focus"), 20000)) << reader->dump().toStdString();
     spinUntil([] { return false; }, 2000);
     const int atIdle = eventsIn(20, "at idle, main window and popover open");
     EXPECT_GE(atIdle, 0) << reader->lastError().toStdString();
     EXPECT_LT(atIdle, 20);
 
     // From the first tab, Tab reaches the live card; every stop on the way is named.
-    ASSERT_TRUE(reader->waitFor(showing("page tab", "Focus tab"), 10000, [](const AccessibleNode &node) {
+    ASSERT_TRUE(reader->waitFor(inPopover("page tab", "Focus"), 10000, [](const AccessibleNode &node) {
         return node.focused;
     })) << reader->dump().toStdString();
     std::optional<AccessibleNode> card;
@@ -122,7 +122,7 @@ TEST_F(KeyboardTest, TheLiveCardsSayTheLevelAndTheSessionAndTheProgramIsQuietAtI
     EXPECT_EQ(card->name, "Focus level: Idle");
     EXPECT_EQ(card->description, "No session running. Yesterday's score: none");
     ASSERT_TRUE(desktop.pressKey("Escape"));
-    ASSERT_TRUE(reader->waitForNone(showing("page tab", "Focus tab"))) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->waitForNone(inPopover("page tab", "Focus"))) << reader->dump().toStdString();
 
     // No session yet: the Dashboard's flame card says so.
     const std::optional<AccessibleNode> idle = reader->waitFor(showing("label", "Focus level: Idle"), 20000);
@@ -145,7 +145,7 @@ TEST_F(KeyboardTest, TheLiveCardsSayTheLevelAndTheSessionAndTheProgramIsQuietAtI
 
     // The popover's card with the keyboard: the session to the second.
     ASSERT_TRUE(desktop.clickTrayIcon());
-    ASSERT_TRUE(reader->waitFor(showing("page tab", "Focus tab"), 20000, [](const AccessibleNode &node) {
+    ASSERT_TRUE(reader->waitFor(inPopover("page tab", "Focus"), 20000, [](const AccessibleNode &node) {
         return node.focused;
     })) << reader->dump().toStdString();
     card.reset();

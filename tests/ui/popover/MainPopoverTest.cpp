@@ -12,6 +12,7 @@
 #include "FakeFocusEngine.h"
 #include "FakeLocationSettings.h"
 #include "FakeUpdateBannerSource.h"
+#include "KeyboardWalk.h"
 #include "ManualScheduler.h"
 #include "MotionClock.h"
 #include "ViewTest.h"
@@ -22,6 +23,7 @@
 #include <QTest>
 
 #include <map>
+#include <vector>
 #include <utility>
 
 using namespace tamlo;
@@ -170,7 +172,7 @@ TEST_F(MainPopoverTest, TabsViewAllAndTheHighlight)
 {
     view->show();
     EXPECT_TRUE(view->tabButton(Tab::focus)->isChecked());
-    EXPECT_EQ(view->tabButton(Tab::focus)->accessibleName(), "Focus tab");
+    EXPECT_EQ(view->tabButton(Tab::focus)->accessibleName(), "Focus");
 
     QTest::mouseClick(view->tabButton(Tab::insights), Qt::LeftButton);
     EXPECT_EQ(controller().selectedTab(), Tab::insights);
@@ -482,4 +484,45 @@ TEST_F(MainPopoverTest, TheUpdateBannerSlidesAndSpringsOnlyOnScreen)
     source.setBannerDismissedThisSession(false);
     EXPECT_EQ(slot->height(), 40);
     EXPECT_FALSE(view->updateBanner()->graphicsEffect());
+}
+
+// Each tab's page, walked with Tab and with Shift+Tab round the whole popover: no
+// stop without a name or without the focus ring. A finished session today puts the
+// Today page's session rows and folds on the way.
+TEST_F(MainPopoverTest, EveryTabHasOnlyNamedStopsWithTheRing)
+{
+    engine.setSessionHistory({finishedSession(clock.now().addSecs(-2 * 3600), 50 * 60)});
+    view->show();
+    for (const Tab tab : tabBarTabs()) {
+        controller().selectTab(tab);
+        QCoreApplication::processEvents();
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            const QList<KeyboardStop> stops = walkFocusChain(view.get(), key);
+            EXPECT_GE(stops.size(), 5) << rawValue(tab).toStdString(); // the header's stops at least
+            EXPECT_EQ(faultyStops(stops), QString())
+                << rawValue(tab).toStdString() << (key == Qt::Key_Tab ? " Tab" : " Shift+Tab");
+        }
+    }
+}
+
+// Selecting a tab is said: the tab that comes and the one that goes send screen
+// readers a change of their selected state.
+TEST_F(MainPopoverTest, SelectingATabChangesItsSelectedStateForScreenReaders)
+{
+    view->show();
+    QAccessible::setActive(true);
+    static std::vector<QObject *> selectedChanges;
+    selectedChanges.clear();
+    QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
+        if (event->type() == QAccessible::StateChanged &&
+            static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().selected)
+            selectedChanges.push_back(event->object());
+    });
+    view->tabButton(Tab::today)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view->tabButton(Tab::today), Qt::Key_Space);
+    QAccessible::installUpdateHandler(nullptr);
+    EXPECT_EQ(controller().selectedTab(), Tab::today);
+    EXPECT_EQ(selectedChanges, (std::vector<QObject *>{view->tabButton(Tab::focus), view->tabButton(Tab::today)}));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(view->tabButton(Tab::today))->state().selected);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view->tabButton(Tab::today))->role(), QAccessible::PageTab);
 }

@@ -21,9 +21,13 @@
 #include "MotionClock.h"
 #include "ViewTest.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <vector>
 
 using namespace tamlo;
 using namespace tamlo::test;
@@ -382,4 +386,43 @@ TEST_F(TodayViewsTest, ExtremeHistoriesStaySane)
     expansion.toggle(history[10000].id);
     ASSERT_TRUE(card.details());
     EXPECT_EQ(sessionCardPresentation(history[10000]).duration, "20h 0m");
+}
+
+// Every folding control is a button that screen readers hear as expandable, with
+// its expanded state, and each fold or unfold sends them the change.
+TEST_F(TodayViewsTest, FoldingControlsTellScreenReadersWhetherTheyAreOpen)
+{
+    engine.setSessionHistory(sessionsToday(2));
+    open();
+    QAccessible::setActive(true);
+    static std::vector<QObject *> expandedChanges;
+    QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
+        if (event->type() == QAccessible::StateChanged &&
+            static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().expanded)
+            expandedChanges.push_back(event->object());
+    });
+    const struct
+    {
+        const char *what;
+        QAbstractButton *button;
+    } folds[] = {
+        {"session card", sessionsCard()->sessionCards().first()->header()},
+        {"completed sessions", sessionsCard()->completedHeader()},
+        {"today's sessions", sessionsCard()->cardHeader()},
+        {"today's summary", section()->statsCard()->summaryRow()},
+    };
+    for (const auto &fold : folds) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(fold.button);
+        ASSERT_TRUE(face) << fold.what;
+        EXPECT_EQ(face->role(), QAccessible::Button) << fold.what;
+        EXPECT_TRUE(face->state().expandable) << fold.what;
+        const bool before = face->state().expanded;
+        expandedChanges.clear();
+        fold.button->click();
+        QCoreApplication::processEvents();
+        EXPECT_NE(face->state().expanded, before) << fold.what;
+        EXPECT_EQ(expandedChanges, std::vector<QObject *>{fold.button}) << fold.what;
+        EXPECT_TRUE(face->actionNames().contains(QAccessibleActionInterface::pressAction())) << fold.what;
+    }
+    QAccessible::installUpdateHandler(nullptr);
 }

@@ -545,7 +545,7 @@ void CompletedSessionsSection::refresh()
     m_count->parentWidget()->setVisible(!sessions.isEmpty());
     m_count->setText(QString::number(sessions.size()));
     m_chevron->setSymbol(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
-    m_header->setAccessibleDescription(expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+    setExpandedState(m_header, expanded);
 
     m_empty->setVisible(sessions.isEmpty());
     m_list->setVisible(!sessions.isEmpty());
