@@ -21,8 +21,8 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace tamlo;
 using namespace tamlo::test;

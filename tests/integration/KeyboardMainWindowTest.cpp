@@ -102,9 +102,9 @@ TEST_F(KeyboardMainWindowTest, TheFivePagesThePopoverAndAFriendAddedByCodeWithTh
     ASSERT_TRUE(tamlo.started());
     const QString signedIn = signIn(tamlo);
     ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString();
-    ASSERT_TRUE(reader->waitFor(showing("page tab", "Dashboard"), 30000,
-                                [](const AccessibleNode &node) { return node.selected; }))
-        << reader->dump().toStdString();
+    ASSERT_TRUE(reader->waitFor(showing("page tab", "Dashboard"), 30000, [](const AccessibleNode &node) {
+        return node.selected;
+    })) << reader->dump().toStdString();
     EXPECT_TRUE(reader->findFirst({QStringLiteral("frame"), QStringLiteral("Tamlo"), {}, true}))
         << reader->dump().toStdString();
     ASSERT_TRUE(activateMainWindow()) << reader->dump().toStdString();

@@ -19,10 +19,10 @@ namespace tamlo::test {
 struct KeyboardStop
 {
     QWidget *widget = nullptr;
-    QString name;         // what a screen reader calls it
-    QString className;    // for the failure message
-    int ringPixels = 0;   // pixels in the ring's colour while it has the focus
-    int plainPixels = 0;  // the same without the focus
+    QString name;        // what a screen reader calls it
+    QString className;   // for the failure message
+    int ringPixels = 0;  // pixels in the ring's colour while it has the focus
+    int plainPixels = 0; // the same without the focus
     bool ringShown() const { return ringPixels - plainPixels >= 8; }
 };
 
@@ -93,10 +93,9 @@ inline QString faultyStops(const QList<KeyboardStop> &stops)
             text += QStringLiteral("stop %1 %2 \"%3\"%4%5\n")
                         .arg(i + 1)
                         .arg(stop.className, stop.name, stop.name.isEmpty() ? QStringLiteral(" unnamed") : QString(),
-                             stop.ringShown() ? QString()
-                                              : QStringLiteral(" ringless (%1 / %2)")
-                                                    .arg(stop.ringPixels)
-                                                    .arg(stop.plainPixels));
+                             stop.ringShown()
+                                 ? QString()
+                                 : QStringLiteral(" ringless (%1 / %2)").arg(stop.ringPixels).arg(stop.plainPixels));
     }
     return text;
 }

@@ -6,8 +6,8 @@
 
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "ui/mainwindow/MainWindowController.h"
 #include "ui/mainwindow/MainLayout.h"
+#include "ui/mainwindow/MainWindowController.h"
 #include "ui/mainwindow/MainWindowView.h"
 #include "ui/mainwindow/Sidebar.h"
 #include "ui/updates/UpdateStateBannerSource.h"

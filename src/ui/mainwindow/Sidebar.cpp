@@ -226,8 +226,7 @@ Sidebar::Sidebar(MainWindowState *state, AuthManagerInterface *authManager, cons
     auto *header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 12);
     if (openPopover) {
-        auto *popover =
-            new SymbolButton(QStringLiteral("flame.fill"), 13, Theme::textTertiary(), QSize(28, 28), this);
+        auto *popover = new SymbolButton(QStringLiteral("flame.fill"), 13, Theme::textTertiary(), QSize(28, 28), this);
         popover->setPlate(withOpacity(Theme::surfaceHover(), 0.01), 6);
         popover->setAccessibleName(kOpenPopoverTitle);
         popover->setToolTip(kOpenPopoverTitle + QStringLiteral(" (") +

@@ -257,7 +257,8 @@ TEST_F(FriendsView, EnterInTheCodeFieldAddsTheFriend)
         friends.calls.clear();
         QTest::keyClicks(card->codeField(), QStringLiteral("theo2345"));
         QTest::keyClick(card->codeField(), key);
-        EXPECT_TRUE(friends.calls.contains(QStringLiteral("sendRequest theo2345"))) << friends.calls.join(", ").toStdString();
+        EXPECT_TRUE(friends.calls.contains(QStringLiteral("sendRequest theo2345")))
+            << friends.calls.join(", ").toStdString();
         ASSERT_TRUE(test::spinUntil([card] { return card->codeField()->text().isEmpty(); }));
     }
 }

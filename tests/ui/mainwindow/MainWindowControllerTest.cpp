@@ -297,9 +297,7 @@ TEST_F(WindowController, AWindowShownAgainGivesTheFocusBackToItsLastControl)
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->role(), QAccessible::Window);
 
-    const auto row = [this](WindowTab tab) {
-        return controller->rootView()->mainLayout()->sidebar()->row(tab);
-    };
+    const auto row = [this](WindowTab tab) { return controller->rootView()->mainLayout()->sidebar()->row(tab); };
     controller->window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
     row(WindowTab::friends)->setFocus(Qt::TabFocusReason);

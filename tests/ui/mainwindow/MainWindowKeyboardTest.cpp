@@ -64,8 +64,7 @@ private:
     static void handle(QAccessibleEvent *event)
     {
         if (event->type() == QAccessible::StateChanged)
-            s_events.emplace_back(event->object(),
-                                  static_cast<QAccessibleStateChangeEvent *>(event)->changedStates());
+            s_events.emplace_back(event->object(), static_cast<QAccessibleStateChangeEvent *>(event)->changedStates());
     }
     static inline std::vector<std::pair<QObject *, QAccessible::State>> s_events;
 };
@@ -85,7 +84,7 @@ protected:
         services.friendService = &friends;
         services.openPopover = [this] { ++popoverOpenings; };
         services.settingsServices = [this]() -> SettingsViewModel::Services {
-            return {clock,   defaults, bundle,  desktop, revealer, nullptr, &auth, nullptr, [] { return nullptr; },
+            return {clock,   defaults, bundle, desktop, revealer, nullptr, &auth, nullptr, [] { return nullptr; },
                     nullptr, nullptr,  [] {}};
         };
     }
@@ -133,8 +132,8 @@ TEST_F(MainWindowKeyboard, CtrlAndADigitPutTheFocusOnTheSelectedSidebarTab)
 {
     show();
     StateChanges changes;
-    for (const WindowTab tab : {WindowTab::analytics, WindowTab::insights, WindowTab::friends, WindowTab::settings,
-                                WindowTab::dashboard}) {
+    for (const WindowTab tab :
+         {WindowTab::analytics, WindowTab::insights, WindowTab::friends, WindowTab::settings, WindowTab::dashboard}) {
         press(Qt::CTRL | Qt::Key(Qt::Key_1 + sidebarIndex(tab)));
         SidebarRow *row = sidebar()->row(tab);
         EXPECT_EQ(QApplication::focusWidget(), row) << rawValue(tab).toStdString();

@@ -23,8 +23,8 @@
 #include <QTest>
 
 #include <map>
-#include <vector>
 #include <utility>
+#include <vector>
 
 using namespace tamlo;
 using namespace tamlo::test;
