@@ -49,7 +49,8 @@ void LevelProgressBar::setProgress(FocusLevel level, double progress)
 {
     m_level = level;
     m_progress = std::clamp(progress, 0.0, 1.0);
-    setAccessibleDescriptionIfChanged(this, displayName(level) + QStringLiteral(", ") + formatPercent(m_progress * 100));
+    setAccessibleDescriptionIfChanged(this,
+                                      displayName(level) + QStringLiteral(", ") + formatPercent(m_progress * 100));
     update();
 }
 

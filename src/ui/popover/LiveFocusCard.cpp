@@ -8,9 +8,9 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
-#include "ui/shared/CompactFocusScore.h"
 #include "ui/popover/FlameVisualization.h"
 #include "ui/popover/FocusScoreView.h"
+#include "ui/shared/CompactFocusScore.h"
 
 #include <QFocusEvent>
 #include <QFontMetricsF>

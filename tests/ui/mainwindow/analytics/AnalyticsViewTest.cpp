@@ -104,7 +104,8 @@ TEST_F(AnalyticsViewTest, SessionsFillEverySectionAndThePillsSwitchThePeriod)
     ASSERT_EQ(page->topAppsChart()->bars().size(), 2);
     EXPECT_EQ(page->topAppsChart()->height(), 2 * 36 + 40);
     EXPECT_TRUE(page->locationsCard()->isVisible());
-    EXPECT_EQ(page->locationsChart()->accessibleDescription(), "Office 1 hour 30 minutes, 1 session; Home 30 minutes, 1 session");
+    EXPECT_EQ(page->locationsChart()->accessibleDescription(),
+              "Office 1 hour 30 minutes, 1 session; Home 30 minutes, 1 session");
     EXPECT_TRUE(page->trendChart()->accessibleDescription().endsWith("Mar 12: 1h 30m; Mar 13: 0m; Mar 14: 30m"));
 
     // The 30-day pill, pressed as a screen reader or the keyboard presses it.
