@@ -522,7 +522,8 @@ TEST_F(MainPopoverTest, SelectingATabChangesItsSelectedStateForScreenReaders)
     QTest::keyClick(view->tabButton(Tab::today), Qt::Key_Space);
     QAccessible::installUpdateHandler(nullptr);
     EXPECT_EQ(controller().selectedTab(), Tab::today);
-    EXPECT_EQ(selectedChanges, (std::vector<QObject *>{view->tabButton(Tab::focus), view->tabButton(Tab::today)}));
+    // The one that comes first: a press checks its own button before the bar follows.
+    EXPECT_EQ(selectedChanges, (std::vector<QObject *>{view->tabButton(Tab::today), view->tabButton(Tab::focus)}));
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(view->tabButton(Tab::today))->state().selected);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(view->tabButton(Tab::today))->role(), QAccessible::PageTab);
 }
