@@ -484,6 +484,7 @@ CompletedSessionsSection::CompletedSessionsSection(DashboardViewModel &model, Se
     column->setSpacing(0);
 
     m_header = new FoldHeader(this);
+    setExpandedState(m_header, m_model.isCompletedExpanded());
     auto *headerRow = row(m_header, 6);
     headerRow->addWidget(new TextLabel(QStringLiteral("Completed Sessions"), systemFont(14, FontWeight::medium),
                                        Theme::textPrimary(), m_header));
