@@ -133,8 +133,22 @@ void ApplicationMenu::toggle(const QRect &anchor)
 void ApplicationMenu::openWithKeyboard(const QRect &anchor)
 {
     QWidget *popup = buildMenu();
+    if (popup->isActiveWindow()) {
+        focusFirstStop();
+        return;
+    }
+    // Once the desktop made it the active window: before that the focus would come
+    // without the keyboard's ring.
+    m_focusFirstOnActivation = true;
     if (!popup->isVisible())
         showAt(anchor.isValid() ? anchor : m_anchor);
+    else
+        popup->activateWindow();
+}
+
+void ApplicationMenu::focusFirstStop()
+{
+    QWidget *popup = m_menu.get();
     // The first stop of the content (the first tab), as Tab would reach it.
     QWidget *first = popup->nextInFocusChain();
     while (first != popup && !((first->focusPolicy() & Qt::TabFocus) && first->isVisibleTo(popup) &&
@@ -163,6 +177,12 @@ bool ApplicationMenu::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_menu.get() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         emit shownChanged(event->type() == QEvent::Show);
+    if (watched == m_menu.get() && event->type() == QEvent::WindowActivate && m_focusFirstOnActivation) {
+        m_focusFirstOnActivation = false;
+        focusFirstStop();
+    }
+    if (watched == m_menu.get() && event->type() == QEvent::Hide)
+        m_focusFirstOnActivation = false;
     // A click in another window, or any other loss of focus, closes it. When that
     // click was on the tray icon, its activation follows at once and must not open
     // the popover again.

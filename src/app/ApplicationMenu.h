@@ -84,6 +84,7 @@ protected:
 private:
     void setRootView(QWidget *view);
     void showAt(const QRect &anchor);
+    void focusFirstStop();
 
     QPointer<AuthManagerInterface> m_authManager;
     Scheduler &m_scheduler;
@@ -94,6 +95,7 @@ private:
     int m_rebuildCount = 0;
     QRect m_anchor;              // the tray icon it was last opened at
     QElapsedTimer m_sinceHidden; // how long ago a press on the icon took its focus
+    bool m_focusFirstOnActivation = false;
 };
 
 } // namespace tamlo

@@ -134,12 +134,13 @@ TEST_F(MainWindowKeyboard, CtrlAndADigitPutTheFocusOnTheSelectedSidebarTab)
     StateChanges changes;
     for (const WindowTab tab :
          {WindowTab::analytics, WindowTab::insights, WindowTab::friends, WindowTab::settings, WindowTab::dashboard}) {
-        press(Qt::CTRL | Qt::Key(Qt::Key_1 + sidebarIndex(tab)));
         SidebarRow *row = sidebar()->row(tab);
+        const int changesBefore = changes.selectedChanges(row);
+        press(Qt::CTRL | Qt::Key(Qt::Key_1 + sidebarIndex(tab)));
         EXPECT_EQ(QApplication::focusWidget(), row) << rawValue(tab).toStdString();
         EXPECT_TRUE(row->showsFocusRing()) << rawValue(tab).toStdString();
         EXPECT_TRUE(QAccessible::queryAccessibleInterface(row)->state().selected);
-        EXPECT_EQ(changes.selectedChanges(row), 1) << rawValue(tab).toStdString();
+        EXPECT_EQ(changes.selectedChanges(row) - changesBefore, 1) << rawValue(tab).toStdString();
     }
 }
 
