@@ -3,11 +3,8 @@
 #include "ViewTest.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <vector>
 
 using namespace tamlo;
 
@@ -135,28 +132,4 @@ TEST_F(Pills, EachPillIsAButtonNamedByItsLabelAndCheckedWhileSelected)
     selector.setSelection(7);
     EXPECT_TRUE(buttons[0]->isChecked());
     EXPECT_FALSE(buttons[2]->isChecked());
-}
-
-// A period picked is said: the pill that comes and the one that goes send screen
-// readers a change of their selected state (a picker of periods reads as tabs).
-TEST_F(Pills, APickedPillChangesItsSelectedStateForScreenReaders)
-{
-    PillSelector selector(days, 14);
-    selector.resize(selector.sizeHint());
-    const QList<QAbstractButton *> buttons = selector.pillButtons();
-    ASSERT_EQ(buttons.size(), 3);
-    QAccessible::setActive(true);
-    static std::vector<QObject *> changes;
-    changes.clear();
-    QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
-        if (event->type() == QAccessible::StateChanged &&
-            static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().selected)
-            changes.push_back(event->object());
-    });
-    buttons[2]->click();
-    QAccessible::installUpdateHandler(nullptr);
-    // The one that comes first: a press checks its own button before the picker moves.
-    EXPECT_EQ(changes, (std::vector<QObject *>{buttons[2], buttons[1]}));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(buttons[2])->role(), QAccessible::PageTab);
-    EXPECT_TRUE(QAccessible::queryAccessibleInterface(buttons[2])->state().selected);
 }

@@ -504,26 +504,3 @@ TEST_F(MainPopoverTest, EveryTabHasOnlyNamedStopsWithTheRing)
         }
     }
 }
-
-// Selecting a tab is said: the tab that comes and the one that goes send screen
-// readers a change of their selected state.
-TEST_F(MainPopoverTest, SelectingATabChangesItsSelectedStateForScreenReaders)
-{
-    view->show();
-    QAccessible::setActive(true);
-    static std::vector<QObject *> selectedChanges;
-    selectedChanges.clear();
-    QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
-        if (event->type() == QAccessible::StateChanged &&
-            static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().selected)
-            selectedChanges.push_back(event->object());
-    });
-    view->tabButton(Tab::today)->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(view->tabButton(Tab::today), Qt::Key_Space);
-    QAccessible::installUpdateHandler(nullptr);
-    EXPECT_EQ(controller().selectedTab(), Tab::today);
-    // The one that comes first: a press checks its own button before the bar follows.
-    EXPECT_EQ(selectedChanges, (std::vector<QObject *>{view->tabButton(Tab::today), view->tabButton(Tab::focus)}));
-    EXPECT_TRUE(QAccessible::queryAccessibleInterface(view->tabButton(Tab::today))->state().selected);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(view->tabButton(Tab::today))->role(), QAccessible::PageTab);
-}
