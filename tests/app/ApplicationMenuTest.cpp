@@ -181,9 +181,9 @@ TEST_F(ApplicationMenuTest, TheKeyboardOpensItOnTheFirstStopAndAShowAgainKeepsTh
     ApplicationMenu menu(&auth, scheduler, [&] {
         auto *popover = new QWidget;
         auto *row = new QHBoxLayout(popover);
-        first = new PlainButton(popover);
+        first = new SymbolButton(QStringLiteral("gearshape"), 12, Qt::white, QSize(24, 24), popover);
         first->setAccessibleName(QStringLiteral("Focus"));
-        second = new PlainButton(popover);
+        second = new SymbolButton(QStringLiteral("macwindow"), 12, Qt::white, QSize(24, 24), popover);
         second->setAccessibleName(QStringLiteral("Today"));
         row->addWidget(first);
         row->addWidget(second);
