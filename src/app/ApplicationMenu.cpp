@@ -7,6 +7,7 @@
 #include "ui/popover/LoginView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -46,6 +47,10 @@ QWidget *ApplicationMenu::buildMenu()
     m_menu->setFixedSize(kWidth, kHeight);
     m_menu->setAutoFillBackground(true);
     m_menu->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_menu && m_menu->isAncestorOf(now))
+            m_lastFocus = now;
+    });
     auto *close = new QAction(m_menu.get());
     close->setShortcut(QKeySequence(Qt::Key_Escape));
     close->setShortcutContext(Qt::WindowShortcut);
@@ -133,7 +138,8 @@ void ApplicationMenu::toggle(const QRect &anchor)
 void ApplicationMenu::openWithKeyboard(const QRect &anchor)
 {
     QWidget *popup = buildMenu();
-    if (popup->isActiveWindow()) {
+    // (A tool window without a parent calls itself active whenever it shows.)
+    if (QApplication::activeWindow() == popup) {
         focusFirstStop();
         return;
     }
@@ -177,9 +183,14 @@ bool ApplicationMenu::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_menu.get() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         emit shownChanged(event->type() == QEvent::Show);
-    if (watched == m_menu.get() && event->type() == QEvent::WindowActivate && m_focusFirstOnActivation) {
+    if (watched == m_menu.get() && event->type() == QEvent::WindowActivate) {
+        // Opened by the keyboard: its first stop. Shown again: the control that had
+        // the focus when it closed (hiding the window took the focus from it).
+        if (m_focusFirstOnActivation)
+            focusFirstStop();
+        else if (m_lastFocus && m_lastFocus->isVisibleTo(m_menu.get()) && m_lastFocus->isEnabled())
+            m_lastFocus->setFocus(Qt::ActiveWindowFocusReason);
         m_focusFirstOnActivation = false;
-        focusFirstStop();
     }
     if (watched == m_menu.get() && event->type() == QEvent::Hide)
         m_focusFirstOnActivation = false;

@@ -96,6 +96,7 @@ private:
     QRect m_anchor;              // the tray icon it was last opened at
     QElapsedTimer m_sinceHidden; // how long ago a press on the icon took its focus
     bool m_focusFirstOnActivation = false;
+    QPointer<QWidget> m_lastFocus; // the control in the popup that had the focus last
 };
 
 } // namespace tamlo

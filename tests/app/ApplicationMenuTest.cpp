@@ -196,7 +196,7 @@ TEST_F(ApplicationMenuTest, TheKeyboardOpensItOnTheFirstStopAndAShowAgainKeepsTh
     EXPECT_EQ(window->text(QAccessible::Name), "Tamlo popover");
 
     menu.openWithKeyboard(QRect(100, 0, 22, 22));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+    ASSERT_TRUE(QTest::qWaitFor([popup] { return QApplication::activeWindow() == popup; }));
     ASSERT_TRUE(first);
     EXPECT_EQ(QApplication::focusWidget(), first.data());
     EXPECT_TRUE(first->showsFocusRing());
@@ -206,7 +206,7 @@ TEST_F(ApplicationMenuTest, TheKeyboardOpensItOnTheFirstStopAndAShowAgainKeepsTh
     EXPECT_EQ(QApplication::focusWidget(), second.data());
     menu.close();
     menu.toggle(QRect(100, 0, 22, 22));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+    ASSERT_TRUE(QTest::qWaitFor([popup] { return QApplication::activeWindow() == popup; }));
     EXPECT_EQ(QApplication::focusWidget(), second.data());
 
     // Opened by the keyboard while it shows: the first stop.
