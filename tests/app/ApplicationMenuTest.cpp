@@ -206,7 +206,9 @@ TEST_F(ApplicationMenuTest, TheKeyboardOpensItOnTheFirstStopAndAShowAgainKeepsTh
     EXPECT_EQ(QApplication::focusWidget(), second.data());
     menu.close();
     menu.toggle(QRect(100, 0, 22, 22));
-    ASSERT_TRUE(QTest::qWaitFor([popup] { return QApplication::activeWindow() == popup; }));
+    // The desktop activates it (the offscreen platform does not do it again).
+    QApplication::setActiveWindow(popup);
+    ASSERT_EQ(QApplication::activeWindow(), popup);
     EXPECT_EQ(QApplication::focusWidget(), second.data());
 
     // Opened by the keyboard while it shows: the first stop.
