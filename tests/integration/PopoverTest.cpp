@@ -186,7 +186,11 @@ TEST_F(PopoverTest, TodaysSessionsAndFiguresMatchWhatTheProgramSaved)
         totalSeconds += row.deepFocusDuration;
         if (row.deep1ReachedTime)
             deepSeconds += std::max(0.0, row.deepFocusDuration - secondsBetween(row.startTime, *row.deep1ReachedTime));
-        focusLengths << formatDuration(row.deepFocusDuration);
+        // The card's name says it in words, as screen readers hear it (these are short).
+        const qint64 minutes = qint64(row.deepFocusDuration) / 60;
+        focusLengths << (minutes == 0   ? QStringLiteral("less than a minute")
+                         : minutes == 1 ? QStringLiteral("1 minute")
+                                        : QStringLiteral("%1 minutes").arg(minutes));
     }
     const int totalMinutes = int(totalSeconds) / 60;
 
