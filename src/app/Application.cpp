@@ -348,6 +348,10 @@ MainWindowServices mainWindowServices(const Core &core, Platform &platform, Serv
     // Without a tray the window is the way to the program: it says so, and quits.
     program.trayMissing = !QSystemTrayIcon::isSystemTrayAvailable();
     program.quit = [] { QCoreApplication::quit(); };
+    program.openPopover = [&later] {
+        if (StatusBarController *tray = later.delegate ? later.delegate->statusBarController() : nullptr)
+            tray->openPopoverWithKeyboard();
+    };
     // The place pipeline comes after the window; the location step asks for it when pressed.
     program.locationCaptureService = [&later]() -> LocationCaptureServiceInterface * {
         return later.placeManager ? later.placeManager->captureService() : nullptr;

@@ -3,9 +3,11 @@
 #include "account/AuthManagerInterface.h"
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
+#include "ui/components/WindowFocus.h"
 #include "ui/popover/LoginView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -39,10 +41,16 @@ QWidget *ApplicationMenu::buildMenu()
     // Escape, a click elsewhere and the loss of focus close it.
     m_menu = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     m_menu->setObjectName(QStringLiteral("ApplicationMenu"));
+    readAsWindow(m_menu.get());
     m_menu->setWindowTitle(QStringLiteral("Tamlo"));
+    m_menu->setAccessibleName(kAccessibleName);
     m_menu->setFixedSize(kWidth, kHeight);
     m_menu->setAutoFillBackground(true);
     m_menu->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_menu && m_menu->isAncestorOf(now))
+            m_lastFocus = now;
+    });
     auto *close = new QAction(m_menu.get());
     close->setShortcut(QKeySequence(Qt::Key_Escape));
     close->setShortcutContext(Qt::WindowShortcut);
@@ -124,6 +132,41 @@ void ApplicationMenu::toggle(const QRect &anchor)
     constexpr qint64 kSameClickMs = 300;
     if (m_sinceHidden.isValid() && m_sinceHidden.elapsed() < kSameClickMs)
         return;
+    showAt(anchor);
+}
+
+void ApplicationMenu::openWithKeyboard(const QRect &anchor)
+{
+    QWidget *popup = buildMenu();
+    // (A tool window without a parent calls itself active whenever it shows.)
+    if (QApplication::activeWindow() == popup) {
+        focusFirstStop();
+        return;
+    }
+    // Once the desktop made it the active window: before that the focus would come
+    // without the keyboard's ring.
+    m_focusFirstOnActivation = true;
+    if (!popup->isVisible())
+        showAt(anchor.isValid() ? anchor : m_anchor);
+    else
+        popup->activateWindow();
+}
+
+void ApplicationMenu::focusFirstStop()
+{
+    QWidget *popup = m_menu.get();
+    // The first stop of the content (the first tab), as Tab would reach it.
+    QWidget *first = popup->nextInFocusChain();
+    while (first != popup && !((first->focusPolicy() & Qt::TabFocus) && first->isVisibleTo(popup) &&
+                               first->isEnabled() && popup->isAncestorOf(first)))
+        first = first->nextInFocusChain();
+    if (first != popup)
+        first->setFocus(Qt::TabFocusReason);
+}
+
+void ApplicationMenu::showAt(const QRect &anchor)
+{
+    QWidget *popup = buildMenu();
     m_anchor = anchor;
     const QRect target = anchor.isValid() ? anchor : QRect(QCursor::pos(), QSize(1, 1));
     const QScreen *screen = QGuiApplication::screenAt(target.center());
@@ -140,6 +183,17 @@ bool ApplicationMenu::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_menu.get() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         emit shownChanged(event->type() == QEvent::Show);
+    if (watched == m_menu.get() && event->type() == QEvent::WindowActivate) {
+        // Opened by the keyboard: its first stop. Shown again: the control that had
+        // the focus when it closed (hiding the window took the focus from it).
+        if (m_focusFirstOnActivation)
+            focusFirstStop();
+        else if (m_lastFocus && m_lastFocus->isVisibleTo(m_menu.get()) && m_lastFocus->isEnabled())
+            m_lastFocus->setFocus(Qt::ActiveWindowFocusReason);
+        m_focusFirstOnActivation = false;
+    }
+    if (watched == m_menu.get() && event->type() == QEvent::Hide)
+        m_focusFirstOnActivation = false;
     // A click in another window, or any other loss of focus, closes it. When that
     // click was on the tray icon, its activation follows at once and must not open
     // the popover again.

@@ -31,6 +31,8 @@ public:
     static constexpr int kWidth = 360;
     static constexpr int kHeight = 420;
     static constexpr double kRefreshDelay = 0.1; // seconds
+    // What screen readers call the popup's window.
+    static inline const QString kAccessibleName = QStringLiteral("Tamlo popover");
 
     // The popover shown while someone is signed in (a new view on each call).
     using PopoverFactory = std::function<QWidget *()>;
@@ -58,6 +60,10 @@ public:
     // on the icon takes the focus from the open popup (closing it), the click's own
     // activation then leaves it closed.
     void toggle(const QRect &anchor);
+    // Shows the popup at the tray icon it last opened at (or at the pointer) for the
+    // keyboard, from another window: the focus on its first stop, with the ring. When
+    // it shows already, the focus goes there too.
+    void openWithKeyboard(const QRect &anchor);
     // Hides the popup.
     void close();
     // Adds an action (with its shortcut) to the popup.
@@ -77,6 +83,8 @@ protected:
 
 private:
     void setRootView(QWidget *view);
+    void showAt(const QRect &anchor);
+    void focusFirstStop();
 
     QPointer<AuthManagerInterface> m_authManager;
     Scheduler &m_scheduler;
@@ -87,6 +95,8 @@ private:
     int m_rebuildCount = 0;
     QRect m_anchor;              // the tray icon it was last opened at
     QElapsedTimer m_sinceHidden; // how long ago a press on the icon took its focus
+    bool m_focusFirstOnActivation = false;
+    QPointer<QWidget> m_lastFocus; // the control in the popup that had the focus last
 };
 
 } // namespace tamlo

@@ -83,6 +83,12 @@ void StatusBarController::attachMenu(AuthManagerInterface *authManager, std::fun
     });
 }
 
+void StatusBarController::openPopoverWithKeyboard()
+{
+    if (m_applicationMenu)
+        m_applicationMenu->openWithKeyboard(m_statusItem->geometry());
+}
+
 void StatusBarController::observeFocusLevel(FocusEngineInterface *engine)
 {
     m_engine = engine;

@@ -56,6 +56,8 @@ public:
     void updateStatusIcon();
     // "Tamlo — Deep focus, 50 min" while a session runs, "Tamlo" otherwise.
     void updateToolTip();
+    // The popover at the icon with the focus on its first tab, for the keyboard.
+    void openPopoverWithKeyboard();
 
 signals:
     // The popover came on screen or left it.

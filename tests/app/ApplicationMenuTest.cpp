@@ -4,6 +4,7 @@
 
 #include "account/AuthManager.h"
 #include "platform/BundleInfo.h"
+#include "ui/components/PlainButton.h"
 #include "ui/popover/LoginView.h"
 
 #include "FakeAuthManager.h"
@@ -15,8 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace tamlo;
 using namespace tamlo::test;
@@ -162,4 +168,50 @@ TEST(ApplicationMenuPosition, ThePopupHangsFromTheIconInsideTheScreen)
     // A second screen to the right.
     EXPECT_EQ(ApplicationMenu::popupPosition(QRect(2000, 0, 24, 28), size, QRect(1920, 0, 1280, 1024)),
               QPoint(1920, 28));
+}
+
+// The keyboard's way in from another window: the popup opens with the focus and
+// the ring on its first stop; shown again from the tray it gives the focus back to
+// the control that had it. Screen readers hear a window named "Tamlo popover".
+TEST_F(ApplicationMenuTest, TheKeyboardOpensItOnTheFirstStopAndAShowAgainKeepsTheLastOne)
+{
+    auth.setAuthenticated(true);
+    QPointer<PlainButton> first;
+    QPointer<PlainButton> second;
+    ApplicationMenu menu(&auth, scheduler, [&] {
+        auto *popover = new QWidget;
+        auto *row = new QHBoxLayout(popover);
+        first = new SymbolButton(QStringLiteral("gearshape"), 12, Qt::white, QSize(24, 24), popover);
+        first->setAccessibleName(QStringLiteral("Focus"));
+        second = new SymbolButton(QStringLiteral("macwindow"), 12, Qt::white, QSize(24, 24), popover);
+        second->setAccessibleName(QStringLiteral("Today"));
+        row->addWidget(first);
+        row->addWidget(second);
+        return popover;
+    });
+    QWidget *popup = menu.buildMenu();
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(popup);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), "Tamlo popover");
+
+    menu.openWithKeyboard(QRect(100, 0, 22, 22));
+    ASSERT_TRUE(QTest::qWaitFor([popup] { return QApplication::activeWindow() == popup; }));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(QApplication::focusWidget(), first.data());
+    EXPECT_TRUE(first->showsFocusRing());
+
+    // Tab to the second, closed, opened from the tray: the second again.
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), second.data());
+    menu.close();
+    menu.toggle(QRect(100, 0, 22, 22));
+    // The desktop activates it (the offscreen platform does not do it again).
+    QApplication::setActiveWindow(popup);
+    ASSERT_EQ(QApplication::activeWindow(), popup);
+    EXPECT_EQ(QApplication::focusWidget(), second.data());
+
+    // Opened by the keyboard while it shows: the first stop.
+    menu.openWithKeyboard(QRect());
+    EXPECT_EQ(QApplication::focusWidget(), first.data());
 }

@@ -61,8 +61,8 @@ TEST_F(InsightsPopoverTest, TheInsightsTabShowsWhatTheFunctionReturnedAfterThePo
     backend.http().holdNext("POST", "/functions/v1/ai-insights", kHeld);
 
     ASSERT_TRUE(desktop.clickTrayIcon());
-    ASSERT_TRUE(reader->waitFor(showing("page tab", "Insights tab"), 20000)) << reader->dump().toStdString();
-    ASSERT_TRUE(reader->doAction(showing("page tab", "Insights tab"))) << reader->lastError().toStdString();
+    ASSERT_TRUE(reader->waitFor(inPopover("page tab", "Insights"), 20000)) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->doAction(inPopover("page tab", "Insights"))) << reader->lastError().toStdString();
     // While the texts are written the page shows its empty state and no indicator.
     EXPECT_TRUE(reader->waitFor(showing("label", "Building your profile"), 10000)) << reader->dump().toStdString();
     EXPECT_TRUE(reader->findFirst(showing("label", "Insights")));
@@ -71,14 +71,14 @@ TEST_F(InsightsPopoverTest, TheInsightsTabShowsWhatTheFunctionReturnedAfterThePo
         << "held " << backend.http().heldCount() << "\n"
         << tamlo.output().toStdString();
     desktop.pressKey("Escape");
-    ASSERT_TRUE(reader->waitForNone(showing("page tab", "Insights tab"), 10000));
+    ASSERT_TRUE(reader->waitForNone(inPopover("page tab", "Insights"), 10000));
     backend.http().release();
     ASSERT_TRUE(spinUntil([&] { return insightTypesAsked.size() == kRequests; }, 30000))
         << tamlo.output().toStdString();
 
     // The replies reached a closed popover; opened again, it shows them.
     ASSERT_TRUE(desktop.clickTrayIcon());
-    const std::optional<AccessibleNode> tab = reader->waitFor(showing("page tab", "Insights tab"), 20000);
+    const std::optional<AccessibleNode> tab = reader->waitFor(inPopover("page tab", "Insights"), 20000);
     ASSERT_TRUE(tab) << reader->dump().toStdString();
     EXPECT_TRUE(tab->selected);
     const QStringList types{"app_sabotage", "time_window", "session_quality", "weekly_momentum", "behavioral_patterns"};

@@ -60,7 +60,7 @@ TEST_F(InsightsWindowTest, TheInsightsTabReadsWhatThePopoverStoredFromTheFunctio
     // The popover's Insights tab has the function write them (seven requests: the
     // looking-ahead text, the patterns and five weekly types).
     ASSERT_TRUE(desktop.clickTrayIcon());
-    const AccessibleQuery popoverTab = showing("page tab", "Insights tab");
+    const AccessibleQuery popoverTab = inPopover("page tab", "Insights");
     ASSERT_TRUE(reader->waitFor(popoverTab, 20000)) << reader->dump().toStdString();
     ASSERT_TRUE(reader->doAction(popoverTab)) << reader->lastError().toStdString();
     ASSERT_TRUE(spinUntil([&] { return insightTypesAsked.size() == 7; }, 30000)) << insightTypesAsked.size() << "\n"

@@ -109,14 +109,14 @@ TEST_F(KeyboardTest, TheLiveCardsSayTheLevelAndTheSessionAndTheProgramIsQuietAtI
     // No one at the keyboard, the main window and the popover open: under one event
     // a second, though the session's clocks tick.
     ASSERT_TRUE(desktop.clickTrayIcon());
-    ASSERT_TRUE(reader->waitFor(showing("page tab", "Focus tab"), 20000)) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->waitFor(inPopover("page tab", "Focus"), 20000)) << reader->dump().toStdString();
     spinUntil([] { return false; }, 2000);
     const int atIdle = eventsIn(20, "at idle, main window and popover open");
     EXPECT_GE(atIdle, 0) << reader->lastError().toStdString();
     EXPECT_LT(atIdle, 20) << reader->lastEventSources().toStdString();
 
     // From the first tab, Tab reaches the live card; every stop on the way is named.
-    ASSERT_TRUE(reader->waitFor(showing("page tab", "Focus tab"), 10000, [](const AccessibleNode &node) {
+    ASSERT_TRUE(reader->waitFor(inPopover("page tab", "Focus"), 10000, [](const AccessibleNode &node) {
         return node.focused;
     })) << reader->dump().toStdString();
     std::optional<AccessibleNode> card;
@@ -137,6 +137,6 @@ TEST_F(KeyboardTest, TheLiveCardsSayTheLevelAndTheSessionAndTheProgramIsQuietAtI
     EXPECT_TRUE(card->description.contains(" second")) << card->description.toStdString();
 
     ASSERT_TRUE(desktop.pressKey("Escape"));
-    ASSERT_TRUE(reader->waitForNone(showing("page tab", "Focus tab"))) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->waitForNone(inPopover("page tab", "Focus"))) << reader->dump().toStdString();
     EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
 }

@@ -129,7 +129,7 @@ TEST_F(LocalModeTest, AFirstStartShowsTheSessionInThePopoverAndTheMainWindowWith
 
     // The popover: the Focus page's completed session with its application and level.
     ASSERT_TRUE(desktop.clickTrayIcon());
-    const std::optional<AccessibleNode> focusTab = reader->waitFor(showing("page tab", "Focus tab"), 20000);
+    const std::optional<AccessibleNode> focusTab = reader->waitFor(inPopover("page tab", "Focus"), 20000);
     ASSERT_TRUE(focusTab) << reader->dump().toStdString();
     EXPECT_TRUE(focusTab->selected);
     ASSERT_TRUE(reader->waitFor(showing("push button", "Completed Sessions (1)"), 20000))
@@ -138,21 +138,21 @@ TEST_F(LocalModeTest, AFirstStartShowsTheSessionInThePopoverAndTheMainWindowWith
     const QList<AccessibleNode> cards = reader->find({"push button", {}, " – ", true});
     ASSERT_FALSE(cards.isEmpty()) << reader->dump().toStdString();
     for (const AccessibleNode &card : cards)
-        EXPECT_TRUE(card.description.contains("Warming up • Alpha Notes")) << card.description.toStdString();
+        EXPECT_TRUE(card.description.contains("Warming up, Alpha Notes")) << card.description.toStdString();
 
     // The Today page: one session, its row named by the application, its dot by the level.
-    ASSERT_TRUE(reader->doAction(showing("page tab", "Today tab")));
+    ASSERT_TRUE(reader->doAction(inPopover("page tab", "Today")));
     ASSERT_TRUE(reader->waitFor({{}, "Sessions", {}, true}, 10000)) << reader->dump().toStdString();
     EXPECT_EQ(description("Sessions"), "1");
     EXPECT_TRUE(reader->findFirst({{}, "Alpha Notes", {}, true})) << reader->dump().toStdString();
     EXPECT_TRUE(reader->findFirst({{}, "Warming up", {}, true})) << reader->dump().toStdString();
 
     // The Insights page says what needs an account service.
-    ASSERT_TRUE(reader->doAction(showing("page tab", "Insights tab")));
+    ASSERT_TRUE(reader->doAction(inPopover("page tab", "Insights")));
     EXPECT_TRUE(reader->waitFor(showing("label", "AI insights need an account service"), 10000))
         << reader->dump().toStdString();
     ASSERT_TRUE(desktop.pressKey("Escape"));
-    ASSERT_TRUE(reader->waitForNone(showing("page tab", "Focus tab"))) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->waitForNone(inPopover("page tab", "Focus"))) << reader->dump().toStdString();
 
     // The main window's Dashboard: the first item ticked off, today's one session in
     // the strip and its row with its times, level and length.

@@ -201,7 +201,7 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
 
     // --- The popover opens over XTerm: its Focus page reads the running session.
     ASSERT_TRUE(desktop.clickTrayIcon());
-    ASSERT_TRUE(reader->waitFor(showing("page tab", "Focus tab"), 20000)) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->waitFor(inPopover("page tab", "Focus"), 20000)) << reader->dump().toStdString();
     QElapsedTimer sincePopover;
     sincePopover.start();
     // The clock and the countdown, read at once.
@@ -251,7 +251,7 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     EXPECT_TRUE(reader->findFirst(showing("label", "XTerm"))) << reader->dump().toStdString();
 
     // The Today page: the same total, no finished session yet.
-    ASSERT_TRUE(reader->doAction(showing("page tab", "Today tab")));
+    ASSERT_TRUE(reader->doAction(inPopover("page tab", "Today")));
     ASSERT_TRUE(reader->waitFor(showing("filler", "Sessions"), 10000)) << reader->dump().toStdString();
     EXPECT_TRUE(allRead("Sessions", "0"));
     for (const QString &total : figures("Total Focus"))
@@ -350,7 +350,7 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
         EXPECT_TRUE(todaysTotal(total)) << total.toStdString() << " against " << duration.toStdString();
 
     // The Today page: the row with the same application, times and focus time.
-    ASSERT_TRUE(reader->doAction(showing("page tab", "Today tab")));
+    ASSERT_TRUE(reader->doAction(inPopover("page tab", "Today")));
     const std::optional<AccessibleNode> row = reader->waitFor(showing("filler", "XTerm"), 10000);
     ASSERT_TRUE(row) << reader->dump().toStdString();
     EXPECT_EQ(row->description, range + QStringLiteral(", ") + duration);

@@ -92,7 +92,7 @@ TEST_F(PopoverTest, SignInOpenTheLiveCardAndSeeTheSessionBannerWhenTheSessionEnd
 
     // The popover, opened from the tray, shows the running session.
     ASSERT_TRUE(desktop.clickTrayIcon());
-    const std::optional<AccessibleNode> focusTab = reader->waitFor(showing("page tab", "Focus tab"), 20000);
+    const std::optional<AccessibleNode> focusTab = reader->waitFor(inPopover("page tab", "Focus"), 20000);
     ASSERT_TRUE(focusTab) << reader->dump().toStdString();
     EXPECT_TRUE(focusTab->selected);
     EXPECT_TRUE(reader->findFirst(showing("label", "Warming up"))) << reader->dump().toStdString();
@@ -186,7 +186,11 @@ TEST_F(PopoverTest, TodaysSessionsAndFiguresMatchWhatTheProgramSaved)
         totalSeconds += row.deepFocusDuration;
         if (row.deep1ReachedTime)
             deepSeconds += std::max(0.0, row.deepFocusDuration - secondsBetween(row.startTime, *row.deep1ReachedTime));
-        focusLengths << formatDuration(row.deepFocusDuration);
+        // The card's name says it in words, as screen readers hear it (these are short).
+        const qint64 minutes = qint64(row.deepFocusDuration) / 60;
+        focusLengths << (minutes == 0   ? QStringLiteral("less than a minute")
+                         : minutes == 1 ? QStringLiteral("1 minute")
+                                        : QStringLiteral("%1 minutes").arg(minutes));
     }
     const int totalMinutes = int(totalSeconds) / 60;
 
@@ -212,7 +216,7 @@ TEST_F(PopoverTest, TodaysSessionsAndFiguresMatchWhatTheProgramSaved)
 
     // The Today page: today's sessions (not the tracker's applications), the same
     // deep work, the streak and one row per session.
-    ASSERT_TRUE(reader->doAction(showing("page tab", "Today tab")));
+    ASSERT_TRUE(reader->doAction(inPopover("page tab", "Today")));
     const std::optional<AccessibleNode> sessions = reader->waitFor({{}, "Sessions", {}, true}, 10000);
     ASSERT_TRUE(sessions) << reader->dump().toStdString();
     EXPECT_EQ(sessions->description, "3");

@@ -16,7 +16,7 @@ class TrayMenuTest : public ProgramDesktopTest
 {};
 
 // The default build names no backend: the menu holds the popover at once.
-const AccessibleQuery kFocusTab = showing("page tab", "Focus tab");
+const AccessibleQuery kFocusTab = inPopover("page tab", "Focus");
 
 } // namespace
 

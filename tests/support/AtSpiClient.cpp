@@ -32,6 +32,8 @@ QJsonObject queryFields(const AccessibleQuery &query)
         fields.insert(QStringLiteral("showing"), *query.showing);
     if (query.focused)
         fields.insert(QStringLiteral("focused"), *query.focused);
+    if (!query.window.isEmpty())
+        fields.insert(QStringLiteral("window"), query.window);
     return fields;
 }
 

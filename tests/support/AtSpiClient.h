@@ -36,6 +36,7 @@ struct AccessibleQuery
     QString nameContains; // a part of the name
     std::optional<bool> showing;
     std::optional<bool> focused;
+    QString window; // the name of the window it is in
 };
 
 // Reads the running program's accessible tree from outside, over the AT-SPI bus of

@@ -127,6 +127,13 @@ inline AccessibleQuery showing(const QString &role, const QString &name)
     return {role, name, {}, true};
 }
 
+// A query for a node on screen in the tray's popover (the main window may show a
+// page tab of the same name).
+inline AccessibleQuery inPopover(const QString &role, const QString &name)
+{
+    return {role, name, {}, true, {}, QStringLiteral("Tamlo popover")};
+}
+
 inline constexpr int kStartTimeoutMs = 60000;
 
 // A running program whose output the test reads as it comes; killed with the object.

@@ -7,7 +7,7 @@
 # Requests (every field but "op" optional):
 #   {"op": "find", "app": "Tamlo", "role": "push button", "name": "Open Dashboard",
 #    "nameContains": "...", "description": "...", "showing": true, "focused": true,
-#    "limit": 50}
+#    "window": "Tamlo popover", "limit": 50}   (window: the name of the window it is in)
 #       -> {"ok": true, "nodes": [node, ...]}   (depth-first, reading order)
 #   {"op": "action", <query as for find>, "index": 0, "action": "Press"}
 #       -> {"ok": true} or {"ok": false, "error": "..."}
@@ -96,11 +96,17 @@ def matches(node, query, info):
         return False
     if "focused" in query and info["focused"] != query["focused"]:
         return False
+    if "window" in query and info.get("window") != query["window"]:
+        return False
     return True
 
 
-def walk(node, path, visit):
+def walk(node, path, visit, window=None):
     info = describe(node, path)
+    # The window a node is in: the application's child on its path.
+    if len(path) == 1:
+        window = info["name"]
+    info["window"] = window
     visit(node, info)
     try:
         count = node.childCount
@@ -112,7 +118,7 @@ def walk(node, path, visit):
         except Exception:
             continue
         if child is not None:
-            walk(child, path + [i], visit)
+            walk(child, path + [i], visit, window)
 
 
 def find(query):

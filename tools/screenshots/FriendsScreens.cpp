@@ -13,6 +13,7 @@
 #include "social/RealtimeActivityService.h"
 #include "social/SocialAccountInterface.h"
 #include "ui/components/SystemClipboard.h"
+#include "ui/components/TextField.h"
 #include "ui/friends/ActivityFeedView.h"
 #include "ui/friends/BuildingStatusCard.h"
 #include "ui/friends/FriendCodeCard.h"
@@ -22,6 +23,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace tamlo::screenshots {
 
@@ -408,6 +410,21 @@ void addFriendsScreens(ScreenList &screens)
             },
             QSize(FriendsManagementView::kSideColumnWidth, 0));
     }
+    // The code field with the focus: the kit's ring around it.
+    screens.add(
+        QStringLiteral("friends/add-field-focused"),
+        [](ScreenContext &context) {
+            Stage s = stage(context);
+            auto *model = new FriendsPageViewModel(s.services(), context.owner);
+            model->setFriendCodeInput(QStringLiteral("theo23"));
+            auto *card = new FriendCodeCard(*model);
+            QTimer::singleShot(0, card, [card] {
+                card->activateWindow();
+                card->codeField()->setFocus(Qt::TabFocusReason);
+            });
+            return card;
+        },
+        QSize(FriendsManagementView::kSideColumnWidth, 0));
     screens.add(
         QStringLiteral("friends/coworking-two"), [](ScreenContext &context) { return coworkingPage(context, 2); },
         QSize(kPageWidth, 1280), 0);

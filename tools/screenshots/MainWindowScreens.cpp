@@ -6,12 +6,15 @@
 
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "ui/mainwindow/MainLayout.h"
 #include "ui/mainwindow/MainWindowController.h"
 #include "ui/mainwindow/MainWindowView.h"
+#include "ui/mainwindow/Sidebar.h"
 #include "ui/updates/UpdateStateBannerSource.h"
 #include "updates/UpdateNotificationManager.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <functional>
 
@@ -42,6 +45,8 @@ struct Look
     std::optional<QString> email = QStringLiteral("ana.bell@example.com");
     bool withUpdate = false;
     std::function<void(MainWindowState &)> arrange;
+    // The sidebar's popover button, with the focus from the keyboard.
+    bool popoverButtonFocused = false;
 };
 
 QWidget *window(ScreenContext &context, const Look &look)
@@ -58,9 +63,18 @@ QWidget *window(ScreenContext &context, const Look &look)
     services.onboardingManager = onboarding;
     if (look.withUpdate)
         services.updateBanner = &(new FoundUpdate(context, *defaults))->source;
+    services.openPopover = [] {};
     auto *view = new MainWindowView(services);
     if (look.arrange)
         look.arrange(*view->state());
+    if (look.popoverButtonFocused) {
+        // Once shown: the focus reaches only a widget on screen.
+        QTimer::singleShot(0, view, [view] {
+            view->activateWindow();
+            if (MainLayout *layout = view->mainLayout())
+                layout->sidebar()->popoverButton()->setFocus(Qt::TabFocusReason);
+        });
+    }
     return view;
 }
 
@@ -101,6 +115,7 @@ void addMainWindowScreens(ScreenList &screens)
     addWindow(screens, QStringLiteral("onboarding"), {.onboarded = false});
     addWindow(screens, QStringLiteral("sign-in"), {.email = std::nullopt});
     addWindow(screens, QStringLiteral("sidebar-shown"), {});
+    addWindow(screens, QStringLiteral("sidebar-popover-button-focused"), {.popoverButtonFocused = true});
     addWindow(screens, QStringLiteral("sidebar-hidden"),
               {.arrange = [](MainWindowState &state) { state.setShowSidebar(false); }});
     addWindow(screens, QStringLiteral("friends-badge"), {.arrange = [](MainWindowState &state) {

@@ -54,10 +54,12 @@ QAccessibleInterface *pageTabAccessible(const QString &, QObject *object)
     return nullptr;
 }
 
+constexpr const char *kExpandedProperty = "tamloExpanded";
+
 class ExpandableButtonAccessible final : public QAccessibleWidget
 {
 public:
-    explicit ExpandableButtonAccessible(ExpandableButton *button)
+    explicit ExpandableButtonAccessible(QAbstractButton *button)
         : QAccessibleWidget(button, QAccessible::Button)
     {
         addControllingSignal(QStringLiteral("clicked(bool)"));
@@ -67,7 +69,7 @@ public:
     {
         QAccessible::State state = QAccessibleWidget::state();
         state.expandable = true;
-        state.expanded = static_cast<ExpandableButton *>(widget())->isExpanded();
+        state.expanded = expandedState(static_cast<QAbstractButton *>(widget()));
         return state;
     }
     QStringList actionNames() const override { return {pressAction()}; }
@@ -80,7 +82,7 @@ public:
 
 QAccessibleInterface *expandableButtonAccessible(const QString &, QObject *object)
 {
-    if (auto *button = dynamic_cast<ExpandableButton *>(object))
+    if (auto *button = qobject_cast<QAbstractButton *>(object); button && isExpandable(button))
         return new ExpandableButtonAccessible(button);
     return nullptr;
 }
@@ -95,6 +97,40 @@ void readAsPageTab(QAbstractButton *button)
     }();
     Q_UNUSED(installed);
     button->setProperty(kPageTabProperty, true);
+    // Selecting a tab is said: the tab's selected state changes for screen readers.
+    QObject::connect(button, &QAbstractButton::toggled, button, [button] {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(button, changed);
+        QAccessible::updateAccessibility(&event);
+    });
+}
+
+void setExpandedState(QAbstractButton *button, bool expanded)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(expandableButtonAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    const QVariant before = button->property(kExpandedProperty);
+    button->setProperty(kExpandedProperty, expanded);
+    if (!before.isValid() || before.toBool() == expanded)
+        return;
+    QAccessible::State changed;
+    changed.expanded = true;
+    QAccessibleStateChangeEvent event(button, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+bool isExpandable(const QAbstractButton *button)
+{
+    return button->property(kExpandedProperty).isValid();
+}
+
+bool expandedState(const QAbstractButton *button)
+{
+    return button->property(kExpandedProperty).toBool();
 }
 
 PlainButton::PlainButton(QWidget *parent)
@@ -135,22 +171,13 @@ void PlainButton::paintFocusRing(QPainter &painter, const QRectF &rect, double c
 ExpandableButton::ExpandableButton(QWidget *parent)
     : PlainButton(parent)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(expandableButtonAccessible);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    setExpandedState(this, false);
 }
 
 void ExpandableButton::setExpanded(bool expanded)
 {
-    if (expanded == m_expanded)
-        return;
     m_expanded = expanded;
-    QAccessible::State changed;
-    changed.expanded = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    QAccessible::updateAccessibility(&event);
+    setExpandedState(this, expanded);
 }
 
 SymbolButton::SymbolButton(const QString &symbol, double symbolSize, QColor color, QSize frame, QWidget *parent)

@@ -40,6 +40,15 @@ private:
 // hear of, such as the accessible name: their view of a widget is made only once.
 void readAsPageTab(QAbstractButton *button);
 
+// A button that opens and closes something (a card's details, a section): screen
+// readers hear a button that can expand, expanded while `expanded`, whose one action
+// presses it; each change sends them a state change. Call it first in the button's
+// life, before anything screen readers hear of, and again on every change.
+void setExpandedState(QAbstractButton *button, bool expanded);
+// Whether setExpandedState made the button expandable, and its state.
+bool isExpandable(const QAbstractButton *button);
+bool expandedState(const QAbstractButton *button);
+
 // A plain button that opens and closes something (a card's details): screen
 // readers hear a button that can expand, expanded while open, whose one action
 // presses it. The owner says when it is open.

@@ -1,5 +1,6 @@
 #include "ui/components/TextField.h"
 
+#include "ui/components/FocusRing.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Theme.h"
 
@@ -39,16 +40,22 @@ void TextField::setPadding(int horizontal, int vertical)
 
 void TextField::paintEvent(QPaintEvent *event)
 {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     if (m_fill.isValid()) {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
         painter.fillPath(shape, m_fill);
-        if (hasFocus())
-            painter.strokePath(shape, QPen(Theme::accent().darker(110), 1));
     }
+    painter.end();
     QLineEdit::paintEvent(event);
+    // A field shows where typing goes however it got the focus: the kit's ring.
+    if (hasFocus()) {
+        QPainter ring(this);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m_cornerRadius, m_cornerRadius);
+        paintFocusRing(ring, shape);
+    }
 }
 
 } // namespace tamlo

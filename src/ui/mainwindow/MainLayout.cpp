@@ -28,7 +28,7 @@ MainLayoutGeometry mainLayoutGeometry(const QSize &size, double sidebarReveal)
 MainLayout::MainLayout(const MainWindowServices &services, MainWindowState *state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
-    , m_sidebar(new Sidebar(state, services.authManager, this))
+    , m_sidebar(new Sidebar(state, services.authManager, services.openPopover, this))
     , m_detail(new DetailColumn(services, state, this))
     , m_reveal(new TweenValue(state && !state->showSidebar() ? 0 : 1, this))
 {
@@ -52,8 +52,19 @@ MainLayout::MainLayout(const MainWindowServices &services, MainWindowState *stat
         connect(select, &QAction::triggered, this, [this, tab] {
             if (m_state)
                 m_state->setSelectedTab(tab);
+            // The focus goes to the selected tab: a screen reader says where the
+            // person landed, and Tab goes on from there.
+            if (m_sidebar->isVisible())
+                m_sidebar->row(tab)->setFocus(Qt::ShortcutFocusReason);
         });
         addAction(select);
+    }
+    if (const std::function<void()> open = services.openPopover) {
+        auto *popover = new QAction(kOpenPopoverTitle, this);
+        popover->setShortcut(kOpenPopoverShortcut);
+        popover->setShortcutContext(Qt::WindowShortcut);
+        connect(popover, &QAction::triggered, this, [open] { open(); });
+        addAction(popover);
     }
     place();
 }

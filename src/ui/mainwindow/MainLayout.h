@@ -24,8 +24,9 @@ MainLayoutGeometry mainLayoutGeometry(const QSize &size, double sidebarReveal);
 
 // The main layout of a signed-in window: the sidebar over its surface-coloured
 // strip and the detail column. Every change of the sidebar's visibility slides it
-// in or out over 0.2 s (ease in and out). Ctrl+Alt+S shows and hides the sidebar
-// and Ctrl+1 to Ctrl+5 select the tabs while this layout is shown.
+// in or out over 0.2 s (ease in and out). Ctrl+Alt+S shows and hides the sidebar,
+// Ctrl+1 to Ctrl+5 select the tabs (the focus on the tab's sidebar row) and
+// Ctrl+Shift+P opens the popover while this layout is shown.
 class MainLayout : public QWidget
 {
     Q_OBJECT

@@ -33,6 +33,7 @@ public:
         : m_willClose(std::move(willClose))
     {
         setAttribute(Qt::WA_DeleteOnClose);
+        readAsWindow(this);
         setWindowTitle(QStringLiteral("Tamlo"));
         setMinimumSize(MainWindowController::kMinimumSize);
         setAutoFillBackground(true);
@@ -158,10 +159,25 @@ void MainWindowController::show(FocusEngineInterface *focusViewModel, AppTracker
 
     if (!m_window) {
         createWindow(root);
+        restoreFocus();
         return;
     }
+    rememberFocus();
     static_cast<MainWindow *>(m_window.data())->setRoot(root);
+    restoreFocus();
     bringToFront();
+}
+
+void MainWindowController::rememberFocus()
+{
+    if (std::optional<FocusPlace> place = focusPlace(m_window))
+        m_lastFocus = std::move(place);
+}
+
+void MainWindowController::restoreFocus()
+{
+    if (m_window && m_lastFocus)
+        tamlo::restoreFocus(m_window, *m_lastFocus);
 }
 
 void MainWindowController::createWindow(MainWindowView *root)
@@ -240,6 +256,7 @@ void MainWindowController::saveFrame()
 void MainWindowController::windowWillClose()
 {
     saveFrame();
+    rememberFocus();
     // The window deletes itself once closed; its root goes with it.
     m_window = nullptr;
     m_root = nullptr;

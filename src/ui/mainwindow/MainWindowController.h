@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/components/WindowFocus.h"
 #include "ui/mainwindow/MainWindowServices.h"
 
 #include <QObject>
@@ -7,6 +8,8 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 namespace tamlo {
 
@@ -55,11 +58,16 @@ private:
     void placeWindow();
     void saveFrame();
     void windowWillClose();
+    void rememberFocus();
+    void restoreFocus();
 
     MainWindowServices m_program;
     QPointer<QWidget> m_window;
     QPointer<MainWindowView> m_root;
     bool m_saidNoTray = false;
+    // Where the focus was when the window closed or took a new root: given back to
+    // the next root that has that control.
+    std::optional<FocusPlace> m_lastFocus;
 };
 
 } // namespace tamlo

@@ -67,6 +67,9 @@ struct MainWindowServices
     bool trayMissing = false;
     // Ends the program (the tray menu's "Quit Tamlo"); the window offers it too.
     std::function<void()> quit;
+    // Opens the popover at the tray icon with the focus on its first tab: the
+    // keyboard's way to it where the tray gives none.
+    std::function<void()> openPopover;
 
     // --- Handed to each show
     QPointer<FocusEngineInterface> focusViewModel;

@@ -210,7 +210,8 @@ void SidebarRow::leaveEvent(QEvent *event)
 
 // ---------------------------------------------------------------------------------
 
-Sidebar::Sidebar(MainWindowState *state, AuthManagerInterface *authManager, QWidget *parent)
+Sidebar::Sidebar(MainWindowState *state, AuthManagerInterface *authManager, const std::function<void()> &openPopover,
+                 QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_authManager(authManager)
@@ -220,9 +221,20 @@ Sidebar::Sidebar(MainWindowState *state, AuthManagerInterface *authManager, QWid
     column->setContentsMargins(12, 32, 12, 0);
     column->setSpacing(0);
 
-    // Header: the hide button at the trailing end, 12 above the rows.
+    // Header: the popover's button at the leading end, the hide button at the
+    // trailing end, 12 above the rows.
     auto *header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 12);
+    if (openPopover) {
+        auto *popover = new SymbolButton(QStringLiteral("flame.fill"), 13, Theme::textTertiary(), QSize(28, 28), this);
+        popover->setPlate(withOpacity(Theme::surfaceHover(), 0.01), 6);
+        popover->setAccessibleName(kOpenPopoverTitle);
+        popover->setToolTip(kOpenPopoverTitle + QStringLiteral(" (") +
+                            kOpenPopoverShortcut.toString(QKeySequence::NativeText) + u')');
+        connect(popover, &QAbstractButton::clicked, this, [openPopover] { openPopover(); });
+        header->addWidget(popover);
+        m_popover = popover;
+    }
     header->addStretch(1);
     auto *hide = new SymbolButton(QStringLiteral("sidebar.leading"), 13, Theme::textTertiary(), QSize(28, 28), this);
     // Nearly invisible, yet the whole square takes the click.

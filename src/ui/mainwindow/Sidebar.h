@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace tamlo {
@@ -47,18 +48,22 @@ private:
     QPointer<MainWindowState> m_state;
 };
 
-// The sidebar column, 220 wide: the hide button, the five rows, and the footer with
-// the signed-in person's avatar initials and address.
+// The sidebar column, 220 wide: the button that opens the popover (given a way to
+// open it) and the hide button, the five rows, and the footer with the signed-in
+// person's avatar initials and address.
 class Sidebar : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int kWidth = 220;
 
-    Sidebar(MainWindowState *state, AuthManagerInterface *authManager, QWidget *parent = nullptr);
+    Sidebar(MainWindowState *state, AuthManagerInterface *authManager, const std::function<void()> &openPopover = {},
+            QWidget *parent = nullptr);
 
     SidebarRow *row(WindowTab tab) const;
     QAbstractButton *hideButton() const { return m_hide; }
+    // Null without a way to open the popover.
+    QAbstractButton *popoverButton() const { return m_popover; }
     QString avatarInitials() const;
     QString emailLine() const;
 
@@ -68,6 +73,7 @@ private:
     QPointer<MainWindowState> m_state;
     QPointer<AuthManagerInterface> m_authManager;
     QAbstractButton *m_hide;
+    QAbstractButton *m_popover = nullptr;
     QList<SidebarRow *> m_rows;
     QWidget *m_avatar;
     TextLabel *m_email;

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QString>
 
 #include <array>
 #include <optional>
 
 namespace tamlo {
+
+// The main window's way to the popover (its tabs and the live card), for a tray
+// that gives the keyboard no way to it: a sidebar button and a shortcut.
+inline const QString kOpenPopoverTitle = QStringLiteral("Open Popover");
+inline const QKeySequence kOpenPopoverShortcut = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
 
 // The five pages of the main window, in the order of the sidebar's rows. A tab's
 // raw value is its title in the sidebar and its identity.

@@ -84,7 +84,8 @@ std::optional<Tab> highlightedTab(Tab selected)
 
 QString tabButtonAccessibleName(Tab tab)
 {
-    return rawValue(tab) + QStringLiteral(" tab");
+    // The role says "tab": the name is the title alone.
+    return rawValue(tab);
 }
 
 } // namespace tamlo

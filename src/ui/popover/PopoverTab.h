@@ -31,7 +31,7 @@ PopoverPage pageForTab(Tab tab);
 // The tab button highlighted while selected is chosen: itself when it is in the bar,
 // none otherwise.
 std::optional<Tab> highlightedTab(Tab selected);
-// The accessible name of a tab button: the raw value and " tab".
+// The accessible name of a tab button: its raw value (screen readers add "tab").
 QString tabButtonAccessibleName(Tab tab);
 
 } // namespace tamlo

@@ -128,6 +128,7 @@ TodaysSummaryStatsCard::TodaysSummaryStatsCard(QWidget *parent)
                                     SystemColors::label(), this));
 
     // Total focus and deep work; the whole row opens and closes the details.
+    setExpandedState(m_summaryRow, false);
     m_summaryRow->setAccessibleName(QStringLiteral("Today's Summary details"));
     QHBoxLayout *summary = row(m_summaryRow, 0);
     summary->addWidget(m_total, 1);
@@ -206,7 +207,7 @@ void TodaysSummaryStatsCard::setExpanded(bool expanded)
 {
     m_expanded = expanded;
     m_chevron->setSymbol(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
-    m_summaryRow->setAccessibleDescription(expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+    setExpandedState(m_summaryRow, expanded);
     m_fold->setOpen(expanded);
 }
 

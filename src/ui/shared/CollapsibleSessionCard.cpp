@@ -99,8 +99,9 @@ CollapsibleSessionCard::CollapsibleSessionCard(const FocusSession &session, Sess
     column->setSpacing(0);
     column->addWidget(m_header);
 
+    setExpandedState(m_header, isExpanded());
     m_header->setFocusRingRadius(kCornerRadius);
-    m_header->setAccessibleName(m_card.timeRange + QStringLiteral(", ") + m_card.duration);
+    m_header->setAccessibleName(m_card.spokenName());
     m_header->setAccessibleDescription(m_card.summaryText());
     auto *headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -176,6 +177,7 @@ void CollapsibleSessionCard::followExpansion()
 {
     const bool open = isExpanded();
     m_chevron->setSymbol(open ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
+    setExpandedState(m_header, open);
     if (open && !m_details) {
         m_details = makeDetails();
         layout()->addWidget(m_details);

@@ -1,5 +1,7 @@
 #include "ui/shared/SessionCardRules.h"
 
+#include "ui/components/SpokenText.h"
+
 #include "engine/TextFormatting.h"
 #include "platform/Clock.h"
 #include "ui/components/Painting.h"
@@ -122,10 +124,16 @@ QString SessionCardPresentation::summaryText() const
     parts << levelName;
     if (topApp)
         parts << *topApp;
-    QString text = parts.join(QStringLiteral(" • "));
+    // Commas, not the bullets of the card: a screen reader would say "bullet".
+    QString text = parts.join(QStringLiteral(", "));
     if (place)
         text += QStringLiteral(", at ") + *place;
     return text;
+}
+
+QString SessionCardPresentation::spokenName() const
+{
+    return timeRange + QStringLiteral(", ") + spokenMinutes(focusSeconds);
 }
 
 SessionCardPresentation sessionCardPresentation(const FocusSession &session)
@@ -134,7 +142,8 @@ SessionCardPresentation sessionCardPresentation(const FocusSession &session)
     card.timeRange = formatTimeRange(session.startTime, session.endTime);
     // One session, one reading: its focus time, its application and its category
     // as the popover's Today page, the dashboard and the analytics show them.
-    card.duration = formatDuration(sessionFocusSeconds(session));
+    card.focusSeconds = sessionFocusSeconds(session);
+    card.duration = formatDuration(card.focusSeconds);
     const SessionSubject subject = sessionSubject(session);
     card.category = subject.category;
     card.levelName = displayName(session.maxLevel);

@@ -51,6 +51,7 @@ struct SessionCardPresentation
 {
     QString timeRange;                   // line 1: the clock times
     QString duration;                    // line 1: the session's focus time, as every view shows it
+    double focusSeconds = 0;             // that time
     std::optional<AppCategory> category; // the session's subject (sessionSubject)
     QString levelName;
     QColor levelColor;
@@ -65,6 +66,9 @@ struct SessionCardPresentation
 
     // What a screen reader hears for the closed card's lines.
     QString summaryText() const;
+    // What screen readers hear of the card: the times and the focus time in words
+    // ("9:00 AM – 9:50 AM, 50 minutes").
+    QString spokenName() const;
 };
 SessionCardPresentation sessionCardPresentation(const FocusSession &session);
 

@@ -33,6 +33,7 @@ FoldHeader::FoldHeader(const QString &title, const Look &look, QWidget *parent)
     , m_title(new TextLabel(title, look.titleFont, look.titleColor, this))
     , m_chevron(new SymbolIcon(look.openSymbol, look.symbolSize, look.symbolColor, this))
 {
+    setExpandedState(this, true);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -47,7 +48,7 @@ void FoldHeader::setExpanded(bool expanded)
 {
     m_expanded = expanded;
     m_chevron->setSymbol(expanded ? m_look.openSymbol : m_look.closedSymbol);
-    setAccessibleDescription(expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+    setExpandedState(this, expanded);
 }
 
 QString FoldHeader::title() const

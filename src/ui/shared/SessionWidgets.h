@@ -32,8 +32,8 @@ private:
 };
 
 // A header that folds a section: the title, a flexible space and a chevron that
-// tells whether the section is open. Screen readers hear the title and "Expanded"
-// or "Collapsed".
+// tells whether the section is open. Screen readers hear the title and whether it is
+// expanded (setExpandedState).
 class FoldHeader : public RowButton
 {
     Q_OBJECT

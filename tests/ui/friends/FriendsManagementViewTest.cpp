@@ -6,6 +6,7 @@
 #include "FakeClipboard.h"
 #include "FakeClock.h"
 #include "FakeFriendService.h"
+#include "KeyboardWalk.h"
 #include "ManualScheduler.h"
 #include "ViewTest.h"
 #include "ui/components/ControlButton.h"
@@ -124,11 +125,11 @@ TEST_F(FriendsView, AddIsEnabledForEightTypedCharactersAndSendsThemInLowerCase)
     FriendCodeCard *card = view.friendCodeCard();
     QTest::keyClicks(card->codeField(), QStringLiteral("THEO234"));
     EXPECT_FALSE(card->addButton()->isEnabled());
+    // Return in the field sends nothing while Add is not enabled.
+    QTest::keyClick(card->codeField(), Qt::Key_Return);
+    EXPECT_FALSE(friends.calls.contains(QStringLiteral("sendRequest theo234")));
     QTest::keyClicks(card->codeField(), QStringLiteral("5"));
     EXPECT_TRUE(card->addButton()->isEnabled());
-    // Return in the field sends nothing.
-    QTest::keyClick(card->codeField(), Qt::Key_Return);
-    EXPECT_FALSE(friends.calls.contains(QStringLiteral("sendRequest theo2345")));
 
     SendFriendRequestResponse sent;
     sent.status = SendFriendRequestResponse::kRequestSent;
@@ -244,3 +245,33 @@ TEST_F(FriendsView, TabGoesThroughTheControlsInReadingOrder)
 }
 
 } // namespace
+
+// Enter (or Return) in the code field adds the friend, as Add does.
+TEST_F(FriendsView, EnterInTheCodeFieldAddsTheFriend)
+{
+    FriendCodeCard *card = view.friendCodeCard();
+    SendFriendRequestResponse sent;
+    sent.status = SendFriendRequestResponse::kRequestSent;
+    friends.sendReply = sent;
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        friends.calls.clear();
+        QTest::keyClicks(card->codeField(), QStringLiteral("theo2345"));
+        QTest::keyClick(card->codeField(), key);
+        EXPECT_TRUE(friends.calls.contains(QStringLiteral("sendRequest theo2345")))
+            << friends.calls.join(", ").toStdString();
+        ASSERT_TRUE(test::spinUntil([card] { return card->codeField()->text().isEmpty(); }));
+    }
+}
+
+// The page walked with Tab and with Shift+Tab: no stop without a name or without
+// the focus ring (the code field's included).
+TEST_F(FriendsView, TheWalkReachesOnlyNamedStopsWithTheRing)
+{
+    friends.setPendingRequests({request(QStringLiteral("Priya"))});
+    QCoreApplication::processEvents();
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        const QList<test::KeyboardStop> stops = test::walkFocusChain(&view, key);
+        EXPECT_GE(stops.size(), 6);
+        EXPECT_EQ(test::faultyStops(stops), QString()) << (key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+    }
+}

@@ -4,6 +4,7 @@
 #include "ui/mainwindow/MainWindowController.h"
 #include "ui/mainwindow/MainLayout.h"
 #include "ui/mainwindow/MainWindowView.h"
+#include "ui/mainwindow/Sidebar.h"
 
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
@@ -14,6 +15,7 @@
 #include "ViewTest.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -284,4 +286,33 @@ TEST_F(WindowController, WithATrayNothingIsSaid)
 {
     show();
     EXPECT_FALSE(controller->noTrayNotice());
+}
+
+// Screen readers hear the window as a frame; shown again (a new root, or a new
+// window after closing) it gives the focus back to the control that last had it.
+TEST_F(WindowController, AWindowShownAgainGivesTheFocusBackToItsLastControl)
+{
+    show();
+    QAccessibleInterface *frame = QAccessible::queryAccessibleInterface(controller->window());
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+
+    const auto row = [this](WindowTab tab) { return controller->rootView()->mainLayout()->sidebar()->row(tab); };
+    controller->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+    row(WindowTab::friends)->setFocus(Qt::TabFocusReason);
+
+    // Shown again with a new root: the same control of the new root.
+    show();
+    settle();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+    EXPECT_EQ(QApplication::focusWidget(), row(WindowTab::friends));
+
+    // Closed with the focus on Insights, opened again: Insights.
+    row(WindowTab::insights)->setFocus(Qt::TabFocusReason);
+    closeWindow();
+    show();
+    settle();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+    EXPECT_EQ(QApplication::focusWidget(), row(WindowTab::insights));
 }

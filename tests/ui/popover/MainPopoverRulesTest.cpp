@@ -51,7 +51,8 @@ TEST(PopoverTab, SymbolsBarAndPagesAndTheHighlightOfAHiddenTab)
         // A tab outside the bar highlights no button.
         EXPECT_EQ(highlightedTab(row.tab), row.inBar ? std::optional<Tab>(row.tab) : std::nullopt);
     }
-    EXPECT_EQ(tabButtonAccessibleName(Tab::insights), "Insights tab");
+    // The role says "tab"; the name does not say it again.
+    EXPECT_EQ(tabButtonAccessibleName(Tab::insights), "Insights");
 }
 
 TEST(PopoverPager, TheScrollLockAndTheKeptContentHeight)

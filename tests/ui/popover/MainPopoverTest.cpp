@@ -13,6 +13,7 @@
 #include "FakeFocusEngine.h"
 #include "FakeLocationSettings.h"
 #include "FakeUpdateBannerSource.h"
+#include "KeyboardWalk.h"
 #include "ManualScheduler.h"
 #include "MotionClock.h"
 #include "ViewTest.h"
@@ -21,6 +22,8 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <vector>
 
 using namespace tamlo;
 using namespace tamlo::test;
@@ -168,7 +171,7 @@ TEST_F(MainPopoverTest, TabsViewAllAndTheHighlight)
 {
     view->show();
     EXPECT_TRUE(view->tabButton(Tab::focus)->isChecked());
-    EXPECT_EQ(view->tabButton(Tab::focus)->accessibleName(), "Focus tab");
+    EXPECT_EQ(view->tabButton(Tab::focus)->accessibleName(), "Focus");
 
     QTest::mouseClick(view->tabButton(Tab::insights), Qt::LeftButton);
     EXPECT_EQ(controller().selectedTab(), Tab::insights);
@@ -440,4 +443,23 @@ TEST_F(MainPopoverTest, TheUpdateBannerSlidesAndSpringsOnlyOnScreen)
     source.setBannerDismissedThisSession(false);
     EXPECT_EQ(slot->height(), 40);
     EXPECT_FALSE(view->updateBanner()->graphicsEffect());
+}
+
+// Each tab's page, walked with Tab and with Shift+Tab round the whole popover: no
+// stop without a name or without the focus ring. A finished session today puts the
+// Today page's session rows and folds on the way.
+TEST_F(MainPopoverTest, EveryTabHasOnlyNamedStopsWithTheRing)
+{
+    engine.setSessionHistory({finishedSession(clock.now().addSecs(-2 * 3600), 50 * 60)});
+    view->show();
+    for (const Tab tab : tabBarTabs()) {
+        controller().selectTab(tab);
+        QCoreApplication::processEvents();
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            const QList<KeyboardStop> stops = walkFocusChain(view.get(), key);
+            EXPECT_GE(stops.size(), 5) << rawValue(tab).toStdString(); // the header's stops at least
+            EXPECT_EQ(faultyStops(stops), QString())
+                << rawValue(tab).toStdString() << (key == Qt::Key_Tab ? " Tab" : " Shift+Tab");
+        }
+    }
 }

@@ -21,6 +21,8 @@
 #include "MotionClock.h"
 #include "ViewTest.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -382,4 +384,35 @@ TEST_F(TodayViewsTest, ExtremeHistoriesStaySane)
     expansion.toggle(history[10000].id);
     ASSERT_TRUE(card.details());
     EXPECT_EQ(sessionCardPresentation(history[10000]).duration, "20h 0m");
+}
+
+// Every folding control is a button that screen readers hear as expandable, with
+// its expanded state, which follows each fold and unfold.
+TEST_F(TodayViewsTest, FoldingControlsTellScreenReadersWhetherTheyAreOpen)
+{
+    engine.setSessionHistory(sessionsToday(2));
+    open();
+    const struct
+    {
+        const char *what;
+        QAbstractButton *button;
+    } folds[] = {
+        {"session card", sessionsCard()->sessionCards().first()->header()},
+        {"completed sessions", sessionsCard()->completedHeader()},
+        {"today's sessions", sessionsCard()->cardHeader()},
+        {"today's summary", section()->statsCard()->summaryRow()},
+    };
+    for (const auto &fold : folds) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(fold.button);
+        ASSERT_TRUE(face) << fold.what;
+        EXPECT_EQ(face->role(), QAccessible::Button) << fold.what;
+        EXPECT_TRUE(face->state().expandable) << fold.what;
+        const bool before = face->state().expanded;
+        fold.button->click();
+        QCoreApplication::processEvents();
+        EXPECT_NE(face->state().expanded, before) << fold.what;
+        ASSERT_TRUE(face->actionInterface()) << fold.what;
+        EXPECT_TRUE(face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            << fold.what;
+    }
 }

@@ -139,6 +139,10 @@ TEST(SessionCard, LinesFromTheRecord)
     EXPECT_EQ(card.levelColor, focusLevelColor(FocusLevel::deep2));
     EXPECT_EQ(card.appUsage, QStringList({"Editor: 65%", "Terminal: 24%", "Chat: 8%"}));
     EXPECT_EQ(card.place, "Office");
+    // What a screen reader says of the card: the focus time in words, commas between
+    // the facts rather than bullets.
+    EXPECT_EQ(card.spokenName(), card.timeRange + ", 50 minutes");
+    EXPECT_EQ(card.summaryText(), "Coding, " + displayName(FocusLevel::deep2) + ", Editor, at Office");
 
     // A final place name wins over the recorded location.
     s.finalPlaceName = QStringLiteral("Library");

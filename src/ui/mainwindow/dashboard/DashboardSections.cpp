@@ -487,6 +487,7 @@ CompletedSessionsSection::CompletedSessionsSection(DashboardViewModel &model, Se
     column->setSpacing(0);
 
     m_header = new FoldHeader(this);
+    setExpandedState(m_header, m_model.isCompletedExpanded());
     auto *headerRow = row(m_header, 6);
     headerRow->addWidget(new TextLabel(QStringLiteral("Completed Sessions"), systemFont(14, FontWeight::medium),
                                        Theme::textPrimary(), m_header));
@@ -548,7 +549,7 @@ void CompletedSessionsSection::refresh()
     m_count->parentWidget()->setVisible(!sessions.isEmpty());
     m_count->setText(QString::number(sessions.size()));
     m_chevron->setSymbol(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
-    setAccessibleDescriptionIfChanged(m_header, expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+    setExpandedState(m_header, expanded);
 
     m_empty->setVisible(sessions.isEmpty());
     m_list->setVisible(!sessions.isEmpty());

@@ -26,6 +26,7 @@
 #include "ViewTest.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QFile>
 #include <QTest>
 #include <QTimeZone>
@@ -406,5 +407,17 @@ TEST_F(Dashboard, CompletedSessionsAreExpandableSessionCards)
     page->completedSessions()->header()->click();
     page->completedSessions()->header()->click();
     EXPECT_TRUE(second->isExpanded());
-    EXPECT_TRUE(first->header()->accessibleName().endsWith(formatDuration(first->session().activeDuration)));
+    // Each card is a keyboard stop that says its times and focus time in words, and
+    // a fold that screen readers hear open or closed, as the list's header is.
+    EXPECT_TRUE(first->header()->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(first->header()->accessibleName().endsWith(", 20 minutes"))
+        << first->header()->accessibleName().toStdString();
+    QAccessibleInterface *card = QAccessible::queryAccessibleInterface(second->header());
+    EXPECT_TRUE(card->state().expandable);
+    EXPECT_TRUE(card->state().expanded);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(page->completedSessions()->header());
+    EXPECT_TRUE(list->state().expandable);
+    EXPECT_TRUE(list->state().expanded);
+    page->completedSessions()->header()->click();
+    EXPECT_FALSE(list->state().expanded);
 }

@@ -1,0 +1,103 @@
+#pragma once
+
+// Header-only, as ViewTest.h: suites that include it link tamlo_ui_components.
+#include "ui/components/FocusRing.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+#include <cmath>
+
+namespace tamlo::test {
+
+// One keyboard stop as Tab or Shift+Tab reached it.
+struct KeyboardStop
+{
+    QWidget *widget = nullptr;
+    QString name;        // what a screen reader calls it
+    QString className;   // for the failure message
+    int ringPixels = 0;  // pixels in the ring's colour while it has the focus
+    int plainPixels = 0; // the same without the focus
+    bool ringShown() const { return ringPixels - plainPixels >= 8; }
+};
+
+// Pixels of an image close to the focus ring's colour.
+inline int ringColouredPixels(const QImage &image)
+{
+    const QColor ring = focusRingColor();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - ring.red()) + std::abs(pixel.green() - ring.green()) +
+                    std::abs(pixel.blue() - ring.blue()) <=
+                24)
+                ++count;
+        }
+    }
+    return count;
+}
+
+inline QString spokenNameOf(QWidget *widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : widget->accessibleName();
+}
+
+// Presses key (Tab or Backtab) in the active window until the focus comes back to
+// the stop it reached first (or after limit presses), and returns the stops in the
+// order they were reached, each once, with how its picture changed with the focus.
+inline QList<KeyboardStop> walkFocusChain(QWidget *window, Qt::Key key, int limit = 80)
+{
+    QList<KeyboardStop> stops;
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return stops;
+    for (int press = 0; press < limit; ++press) {
+        QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        QTest::keyClick(from, key);
+        QCoreApplication::processEvents();
+        QWidget *focused = QApplication::focusWidget();
+        if (!focused)
+            break;
+        if (!stops.isEmpty() && stops.first().widget == focused)
+            break;
+        KeyboardStop stop;
+        stop.widget = focused;
+        stop.name = spokenNameOf(focused);
+        stop.className = QString::fromLatin1(focused->metaObject()->className());
+        stop.ringPixels = ringColouredPixels(focused->grab().toImage());
+        stops.append(stop);
+    }
+    // The same stops without the focus, for comparison.
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+    QCoreApplication::processEvents();
+    for (KeyboardStop &stop : stops)
+        stop.plainPixels = ringColouredPixels(stop.widget->grab().toImage());
+    return stops;
+}
+
+// A failure message for the stops that fail: unnamed or without a ring.
+inline QString faultyStops(const QList<KeyboardStop> &stops)
+{
+    QString text;
+    for (int i = 0; i < stops.size(); ++i) {
+        const KeyboardStop &stop = stops.at(i);
+        if (stop.name.isEmpty() || !stop.ringShown())
+            text += QStringLiteral("stop %1 %2 \"%3\"%4%5\n")
+                        .arg(i + 1)
+                        .arg(stop.className, stop.name, stop.name.isEmpty() ? QStringLiteral(" unnamed") : QString(),
+                             stop.ringShown()
+                                 ? QString()
+                                 : QStringLiteral(" ringless (%1 / %2)").arg(stop.ringPixels).arg(stop.plainPixels));
+    }
+    return text;
+}
+
+} // namespace tamlo::test

@@ -1,0 +1,153 @@
+// The main window with the keyboard alone: Ctrl+1…5 land on the selected sidebar
+// tab, the popover opens from the sidebar's button and Ctrl+Shift+P, selecting a
+// tab is said to screen readers, and on every page Tab and Shift+Tab reach only
+// named stops that show the focus ring.
+#include "ui/mainwindow/MainLayout.h"
+#include "ui/mainwindow/MainWindowView.h"
+#include "ui/mainwindow/Sidebar.h"
+
+#include "analytics/AnalyticsService.h"
+#include "platform/BundleInfo.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "updates/UpdateNotificationManager.h"
+
+#include "FakeAuthManager.h"
+#include "FakeClock.h"
+#include "FakeDesktopIntegration.h"
+#include "FakeFileRevealer.h"
+#include "FakeFocusEngine.h"
+#include "FakeFriendService.h"
+#include "KeyboardWalk.h"
+#include "ViewTest.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+
+#include <memory>
+
+using namespace tamlo;
+using namespace tamlo::test;
+
+namespace {
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+class MainWindowKeyboard : public ViewTest
+{
+protected:
+    MainWindowKeyboard()
+    {
+        auth.setAuthenticated(true);
+        auth.setCurrentUserEmail(QStringLiteral("ana.bell@example.com"));
+        onboarding.setHasCompletedOnboarding(true);
+        services.defaults = &defaults;
+        services.authManager = &auth;
+        services.onboardingManager = &onboarding;
+        services.focusViewModel = &engine;
+        services.friendService = &friends;
+        services.openPopover = [this] { ++popoverOpenings; };
+        services.settingsServices = [this]() -> SettingsViewModel::Services {
+            return {clock,   defaults, bundle, desktop, revealer, nullptr, &auth, nullptr, [] { return nullptr; },
+                    nullptr, nullptr,  [] {}};
+        };
+    }
+
+    MainWindowView &show()
+    {
+        view = std::make_unique<MainWindowView>(services);
+        view->resize(1000, 680);
+        view->show();
+        settle();
+        view->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        return *view;
+    }
+
+    void press(QKeyCombination keys)
+    {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view.get(), keys.key(),
+                        keys.keyboardModifiers());
+        settle();
+    }
+
+    Sidebar *sidebar() const { return view->mainLayout()->sidebar(); }
+
+    FakeClock clock;
+    QtScheduler scheduler;
+    UserDefaults defaults{makeMemoryDefaultsStorage()};
+    FakeAuthManager auth;
+    OnboardingManager onboarding{defaults};
+    FakeFocusEngine engine;
+    FakeFriendService friends;
+    FakeDesktopIntegration desktop;
+    FakeFileRevealer revealer;
+    BundleInfo bundle{QString()};
+    int popoverOpenings = 0;
+    MainWindowServices services{clock, scheduler};
+    std::unique_ptr<MainWindowView> view;
+};
+
+} // namespace
+
+// After Ctrl+1…5 the focus is on the selected tab's sidebar row, with the ring, and
+// the row says it is selected: a screen reader speaks where the person landed.
+TEST_F(MainWindowKeyboard, CtrlAndADigitPutTheFocusOnTheSelectedSidebarTab)
+{
+    show();
+    for (const WindowTab tab :
+         {WindowTab::analytics, WindowTab::insights, WindowTab::friends, WindowTab::settings, WindowTab::dashboard}) {
+        SidebarRow *row = sidebar()->row(tab);
+        press(Qt::CTRL | Qt::Key(Qt::Key_1 + sidebarIndex(tab)));
+        EXPECT_EQ(QApplication::focusWidget(), row) << rawValue(tab).toStdString();
+        EXPECT_TRUE(row->showsFocusRing()) << rawValue(tab).toStdString();
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(row)->state().selected);
+    }
+}
+
+// The sidebar's button and Ctrl+Shift+P open the popover; without a way to open it
+// there is no button.
+TEST_F(MainWindowKeyboard, TheSidebarButtonAndCtrlShiftPOpenThePopover)
+{
+    show();
+    QAbstractButton *button = sidebar()->popoverButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->accessibleName(), "Open Popover");
+    EXPECT_EQ(button->toolTip(), "Open Popover (Ctrl+Shift+P)");
+    button->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    EXPECT_EQ(popoverOpenings, 1);
+    press(Qt::Key_Return);
+    EXPECT_EQ(popoverOpenings, 2);
+    sidebar()->row(WindowTab::analytics)->setFocus(Qt::TabFocusReason);
+    press(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
+    EXPECT_EQ(popoverOpenings, 3);
+
+    services.openPopover = nullptr;
+    show();
+    EXPECT_FALSE(sidebar()->popoverButton());
+}
+
+// Every page, walked with Tab and with Shift+Tab round the whole window: no stop
+// without a name or without the focus ring.
+TEST_F(MainWindowKeyboard, EveryPageHasOnlyNamedStopsWithTheRing)
+{
+    for (const WindowTab tab : kAllWindowTabs) {
+        show();
+        view->state()->setSelectedTab(tab);
+        settle();
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            const QList<KeyboardStop> stops = walkFocusChain(view.get(), key);
+            EXPECT_GE(stops.size(), 7) << rawValue(tab).toStdString(); // the sidebar's stops at least
+            EXPECT_EQ(faultyStops(stops), QString())
+                << rawValue(tab).toStdString() << (key == Qt::Key_Tab ? " Tab" : " Shift+Tab");
+        }
+    }
+}
