@@ -46,7 +46,7 @@ TEST_F(InsightsWindowTest, TheInsightsTabReadsWhatThePopoverStoredFromTheFunctio
     RunningProgram tamlo(environment());
     ASSERT_TRUE(tamlo.started());
     ASSERT_TRUE(desktop.trayIcon()) << tamlo.output().toStdString();
-    ASSERT_TRUE(reader->waitFor(showing("filler", "Tamlo"), 30000)) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->waitFor(showing("frame", "Tamlo"), 30000)) << reader->dump().toStdString();
     const QString problem = signIn(tamlo);
     ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
     ASSERT_TRUE(tamlo.waitFor("[Sync] Updated FocusViewModel with 8 sessions")) << tamlo.output().toStdString();

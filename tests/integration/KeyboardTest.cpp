@@ -6,13 +6,9 @@
 // popover open, the program sends a screen reader less than an event a second.
 #include "AsyncWait.h"
 #include "ProgramDesktop.h"
-#include "TestBundle.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -36,21 +32,6 @@ protected:
         settings.setValue("onboarding_completed_v2", true);
     }
 
-    // The built program's bundle without a backend: nothing to sign in to.
-    QProcessEnvironment environment()
-    {
-        QFile built(qEnvironmentVariable("TAMLO_BUILD_DIR") + "/share/tamlo/Info.json");
-        EXPECT_TRUE(built.open(QIODevice::ReadOnly)) << built.fileName().toStdString();
-        QJsonObject info = QJsonDocument::fromJson(built.readAll()).object();
-        info.remove("SUPABASE_URL");
-        info.remove("SUPABASE_ANON_KEY");
-        info.insert("EXTENSION_STORE_URL", "http://127.0.0.1:9/extension");
-        writeBundle(desktop.home() + "/bundle", info);
-        QProcessEnvironment environment = desktop.programEnvironment();
-        environment.insert("TAMLO_BUNDLE_DIR", desktop.home() + "/bundle");
-        return environment;
-    }
-
     // The events of that many seconds, all types together; -1 when unread.
     int eventsIn(int seconds, const char *when)
     {
@@ -67,15 +48,6 @@ protected:
                   << std::endl;
         return total;
     }
-
-    // The node that has the keyboard focus.
-    std::optional<AccessibleNode> focused()
-    {
-        AccessibleQuery query;
-        query.showing = true;
-        query.focused = true;
-        return reader->findFirst(query);
-    }
 };
 
 const QRegularExpression kSessionInWords(
@@ -90,7 +62,7 @@ TEST_F(KeyboardTest, TheLiveCardsSayTheLevelAndTheSessionAndTheProgramIsQuietAtI
     // From the start: the first tick with a window in front begins a session, and the
     // dashboard card's name turns from the idle level to the first one, which a
     // screen reader on it speaks.
-    RunningProgram tamlo(environment());
+    RunningProgram tamlo(localModeEnvironment());
     const int atStart = eventsIn(10, "from the start");
     EXPECT_TRUE(reader->lastEventSources().contains("accessible-name label 'Focus level: Warming up'"))
         << atStart << "\n"
@@ -123,7 +95,7 @@ TEST_F(KeyboardTest, TheLiveCardsSayTheLevelAndTheSessionAndTheProgramIsQuietAtI
     for (int press = 0; press < 12 && !card; ++press) {
         ASSERT_TRUE(desktop.pressKey("Tab"));
         spinUntil([] { return false; }, 400);
-        const std::optional<AccessibleNode> stop = focused();
+        const std::optional<AccessibleNode> stop = focusedNode();
         ASSERT_TRUE(stop) << "after Tab " << press + 1 << "\n" << reader->dump().toStdString();
         EXPECT_FALSE(stop->name.isEmpty()) << "an unnamed " << stop->role.toStdString() << " after Tab " << press + 1;
         if (stop->name.startsWith("Focus level: "))

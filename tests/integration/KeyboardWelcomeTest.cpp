@@ -7,13 +7,8 @@
 // the focus on the Dashboard tab; a settings switch says on or off.
 #include "AsyncWait.h"
 #include "ProgramDesktop.h"
-#include "TestBundle.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <csignal>
 
@@ -25,32 +20,6 @@ namespace {
 class KeyboardWelcomeTest : public ProgramDesktopTest
 {
 protected:
-    // The built program's bundle without a backend: nothing to sign in to.
-    QProcessEnvironment environment()
-    {
-        QFile built(qEnvironmentVariable("TAMLO_BUILD_DIR") + "/share/tamlo/Info.json");
-        EXPECT_TRUE(built.open(QIODevice::ReadOnly)) << built.fileName().toStdString();
-        QJsonObject info = QJsonDocument::fromJson(built.readAll()).object();
-        info.remove("SUPABASE_URL");
-        info.remove("SUPABASE_ANON_KEY");
-        info.insert("EXTENSION_STORE_URL", "http://127.0.0.1:9/extension");
-        writeBundle(desktop.home() + "/bundle", info);
-        QProcessEnvironment environment = desktop.programEnvironment();
-        environment.insert("TAMLO_BUNDLE_DIR", desktop.home() + "/bundle");
-        // Nothing to open the store page with.
-        environment.insert("BROWSER", "/bin/true");
-        return environment;
-    }
-
-    // The node that has the keyboard focus.
-    std::optional<AccessibleNode> focused()
-    {
-        AccessibleQuery query;
-        query.showing = true;
-        query.focused = true;
-        return reader->findFirst(query);
-    }
-
     // Waits until the focus is on a node of that role and name; the node.
     std::optional<AccessibleNode> focusOn(const QString &role, const QString &name, int timeoutMs = 15000)
     {
@@ -77,7 +46,9 @@ protected:
 
 TEST_F(KeyboardWelcomeTest, TheWelcomeFlowAndASettingsSwitchWithKeysAlone)
 {
-    RunningProgram tamlo(environment());
+    QProcessEnvironment environment = localModeEnvironment();
+    environment.insert("BROWSER", "/bin/true"); // nothing to open the store page with
+    RunningProgram tamlo(environment);
     ASSERT_TRUE(tamlo.started());
 
     // Step 1: the window opens with the focus on "Continue", which says the step.
@@ -92,7 +63,7 @@ TEST_F(KeyboardWelcomeTest, TheWelcomeFlowAndASettingsSwitchWithKeysAlone)
                                  "stay in a productive app, your flame grows.");
     // Back to the last level: a plain button, which the turning flame leaves alone.
     stop = press("shift+Tab", "push button", "Extended deep focus");
-    ASSERT_TRUE(stop) << said(focused()) << "\n" << reader->dump().toStdString();
+    ASSERT_TRUE(stop) << said(focusedNode()) << "\n" << reader->dump().toStdString();
     EXPECT_FALSE(stop->checked);
     const QStringList levels{"Idle", "Warming up", "Deep focus", "Sustained deep focus", "Extended deep focus"};
     const auto levelShown = [&] {
@@ -106,7 +77,7 @@ TEST_F(KeyboardWelcomeTest, TheWelcomeFlowAndASettingsSwitchWithKeysAlone)
     const QStringList before = levelShown();
     EXPECT_FALSE(before.isEmpty()) << reader->dump().toStdString();
     spinUntil([] { return false; }, 6000); // more than two turns of the flame
-    stop = focused();
+    stop = focusedNode();
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->name, "Extended deep focus");
     EXPECT_FALSE(stop->checked);
@@ -114,22 +85,22 @@ TEST_F(KeyboardWelcomeTest, TheWelcomeFlowAndASettingsSwitchWithKeysAlone)
     // Enter shows that level.
     ASSERT_TRUE(desktop.pressKey("Return"));
     EXPECT_TRUE(reader->waitFor(showing("label", "Extended deep focus"), 10000)) << reader->dump().toStdString();
-    stop = focused();
+    stop = focusedNode();
     ASSERT_TRUE(stop);
     EXPECT_FALSE(stop->checked);
     stop = press("Tab", "push button", "Continue");
-    ASSERT_TRUE(stop) << said(focused());
+    ASSERT_TRUE(stop) << said(focusedNode());
 
     // Step 3: the showcase, whose features are tabs.
     ASSERT_TRUE(desktop.pressKey("Return"));
     stop = reader->waitFor(showing("push button", "Continue"), 15000, [](const AccessibleNode &node) {
         return node.focused && node.description.startsWith("Step 3 of 6.");
     });
-    ASSERT_TRUE(stop) << said(focused()) << "\n" << reader->dump().toStdString();
+    ASSERT_TRUE(stop) << said(focusedNode()) << "\n" << reader->dump().toStdString();
     EXPECT_EQ(stop->description,
               "Step 3 of 6. Everything You Need. A complete picture of your focus and productivity.");
     stop = press("shift+Tab", "page tab", "Insights");
-    ASSERT_TRUE(stop) << said(focused()) << "\n" << reader->dump().toStdString();
+    ASSERT_TRUE(stop) << said(focusedNode()) << "\n" << reader->dump().toStdString();
     EXPECT_FALSE(stop->selected);
     EXPECT_FALSE(stop->checked);
     ASSERT_TRUE(desktop.pressKey("Return"));
@@ -139,30 +110,30 @@ TEST_F(KeyboardWelcomeTest, TheWelcomeFlowAndASettingsSwitchWithKeysAlone)
     const std::optional<AccessibleNode> dashboardTab = reader->findFirst(showing("page tab", "Dashboard"));
     ASSERT_TRUE(dashboardTab);
     EXPECT_FALSE(dashboardTab->selected);
-    ASSERT_TRUE(press("Tab", "push button", "Continue")) << said(focused());
+    ASSERT_TRUE(press("Tab", "push button", "Continue")) << said(focusedNode());
 
     // Step 4: the location, skipped.
     stop = press("Return", "push button", "Enable Location");
-    ASSERT_TRUE(stop) << said(focused()) << "\n" << reader->dump().toStdString();
+    ASSERT_TRUE(stop) << said(focusedNode()) << "\n" << reader->dump().toStdString();
     EXPECT_EQ(stop->description, "Step 4 of 6. Discover Your Best Places. Enable location to find out where you focus "
                                  "best — home, office, or that quiet cafe.");
-    ASSERT_TRUE(press("Tab", "push button", "Skip")) << said(focused());
+    ASSERT_TRUE(press("Tab", "push button", "Skip")) << said(focusedNode());
 
     // Step 5: the browser extension, skipped.
     stop = press("Return", "push button", "Add to Browser");
-    ASSERT_TRUE(stop) << said(focused()) << "\n" << reader->dump().toStdString();
+    ASSERT_TRUE(stop) << said(focusedNode()) << "\n" << reader->dump().toStdString();
     EXPECT_TRUE(stop->description.startsWith("Step 5 of 6. Track What You Actually Browse. ")) << said(stop);
-    ASSERT_TRUE(press("Tab", "push button", "Skip")) << said(focused());
+    ASSERT_TRUE(press("Tab", "push button", "Skip")) << said(focusedNode());
 
     // Step 6: the end.
     stop = press("Return", "push button", "Get Started");
-    ASSERT_TRUE(stop) << said(focused()) << "\n" << reader->dump().toStdString();
+    ASSERT_TRUE(stop) << said(focusedNode()) << "\n" << reader->dump().toStdString();
     EXPECT_EQ(stop->description, "Step 6 of 6. You're All Set. Tamlo is already running. Your dashboard will fill "
                                  "in as you work today.");
 
     // "Get Started": the Dashboard tab, selected, has the focus.
     stop = press("Return", "page tab", "Dashboard");
-    ASSERT_TRUE(stop) << said(focused()) << "\n" << reader->dump().toStdString();
+    ASSERT_TRUE(stop) << said(focusedNode()) << "\n" << reader->dump().toStdString();
     EXPECT_TRUE(stop->selected);
 
     // Settings with Ctrl+5, then Tab to a switch: a check box that says on or off.
@@ -174,21 +145,21 @@ TEST_F(KeyboardWelcomeTest, TheWelcomeFlowAndASettingsSwitchWithKeysAlone)
     for (int press = 0; press < 30 && !toggle; ++press) {
         ASSERT_TRUE(desktop.pressKey("Tab"));
         spinUntil([] { return false; }, 300);
-        stop = focused();
+        stop = focusedNode();
         if (stop && stop->name == "Launch at Login")
             toggle = stop;
     }
-    ASSERT_TRUE(toggle) << said(focused()) << "\n" << reader->dump().toStdString();
+    ASSERT_TRUE(toggle) << said(focusedNode()) << "\n" << reader->dump().toStdString();
     EXPECT_EQ(toggle->role, "check box");
     const bool wasOn = toggle->checked;
     ASSERT_TRUE(desktop.pressKey("space"));
     stop = reader->waitFor(showing("check box", "Launch at Login"), 15000,
                            [wasOn](const AccessibleNode &node) { return node.focused && node.checked != wasOn; });
-    ASSERT_TRUE(stop) << said(focused()) << "\n" << tamlo.output().toStdString();
+    ASSERT_TRUE(stop) << said(focusedNode()) << "\n" << tamlo.output().toStdString();
     ASSERT_TRUE(desktop.pressKey("space"));
     EXPECT_TRUE(reader->waitFor(showing("check box", "Launch at Login"), 15000, [wasOn](const AccessibleNode &node) {
         return node.focused && node.checked == wasOn;
-    })) << said(focused());
+    })) << said(focusedNode());
 
     EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
 }

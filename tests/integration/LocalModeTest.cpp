@@ -5,14 +5,10 @@
 // and Analytics show at once, with its application and level, without any sign-in.
 #include "AsyncWait.h"
 #include "ProgramDesktop.h"
-#include "TestBundle.h"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <csignal>
 
@@ -32,23 +28,6 @@ protected:
         if (const std::optional<QString> problem = desktop.startLogind())
             GTEST_SKIP() << problem->toStdString();
         desktop.addApplication("alpha", "Alpha Notes");
-    }
-
-    // The built program's own bundle, as the default build writes it: without a
-    // backend address even when this build names one, and with a store page for the
-    // extension that nothing serves.
-    QProcessEnvironment environment()
-    {
-        QFile built(qEnvironmentVariable("TAMLO_BUILD_DIR") + "/share/tamlo/Info.json");
-        EXPECT_TRUE(built.open(QIODevice::ReadOnly)) << built.fileName().toStdString();
-        QJsonObject info = QJsonDocument::fromJson(built.readAll()).object();
-        info.remove("SUPABASE_URL");
-        info.remove("SUPABASE_ANON_KEY");
-        info.insert("EXTENSION_STORE_URL", "http://127.0.0.1:9/extension");
-        writeBundle(desktop.home() + "/bundle", info);
-        QProcessEnvironment environment = desktop.programEnvironment();
-        environment.insert("TAMLO_BUNDLE_DIR", desktop.home() + "/bundle");
-        return environment;
     }
 
     // A button pressed from the keyboard: the screen reader moves the focus to it and
@@ -84,7 +63,7 @@ protected:
 
 TEST_F(LocalModeTest, AFirstStartShowsTheSessionInThePopoverAndTheMainWindowWithoutASignIn)
 {
-    RunningProgram tamlo(environment());
+    RunningProgram tamlo(localModeEnvironment());
     ASSERT_TRUE(tamlo.started());
 
     // The first run: six steps, none of them a sign-in, walked with the keyboard in

@@ -28,7 +28,7 @@ TEST_F(MainWindowTest, TheWindowOpensAtStartEveryTabShowsItsPageAndASecondStartB
 
     // Past the first run and signed out, the window (a filler to screen readers, as
     // every top-level widget of Qt) asks for the sign-in.
-    ASSERT_TRUE(reader->waitFor(showing("filler", "Tamlo"), 30000)) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->waitFor(showing("frame", "Tamlo"), 30000)) << reader->dump().toStdString();
     const QString signInProblem = signIn(tamlo);
     ASSERT_TRUE(signInProblem.isEmpty()) << signInProblem.toStdString();
 
@@ -47,11 +47,11 @@ TEST_F(MainWindowTest, TheWindowOpensAtStartEveryTabShowsItsPageAndASecondStartB
 
     // Closed, the window comes back when Tamlo is started again.
     ASSERT_TRUE(desktop.pressKey("ctrl+w"));
-    ASSERT_TRUE(reader->waitForNone(showing("filler", "Tamlo"), 10000)) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->waitForNone(showing("frame", "Tamlo"), 10000)) << reader->dump().toStdString();
     RunningProgram again(environment());
     ASSERT_TRUE(again.started());
     EXPECT_EQ(again.waitForExit(), 0) << again.output().toStdString();
-    EXPECT_TRUE(reader->waitFor(showing("filler", "Tamlo"), 20000)) << reader->dump().toStdString();
+    EXPECT_TRUE(reader->waitFor(showing("frame", "Tamlo"), 20000)) << reader->dump().toStdString();
 
     EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
 }

@@ -1,6 +1,7 @@
 #include "ProgramDesktop.h"
 
 #include "AsyncWait.h"
+#include "TestBundle.h"
 
 #include "tracking/WebsiteTrackingServer.h"
 
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -270,6 +273,28 @@ AtSpiClient *ProgramDesktop::accessibility(const QString &application)
 }
 
 // ---------------------------------------------------------------------------------
+
+QProcessEnvironment ProgramDesktopTest::localModeEnvironment()
+{
+    QFile built(qEnvironmentVariable("TAMLO_BUILD_DIR") + QStringLiteral("/share/tamlo/Info.json"));
+    EXPECT_TRUE(built.open(QIODevice::ReadOnly)) << built.fileName().toStdString();
+    QJsonObject info = QJsonDocument::fromJson(built.readAll()).object();
+    info.remove(QStringLiteral("SUPABASE_URL"));
+    info.remove(QStringLiteral("SUPABASE_ANON_KEY"));
+    info.insert(QStringLiteral("EXTENSION_STORE_URL"), QStringLiteral("http://127.0.0.1:9/extension"));
+    writeBundle(desktop.home() + QStringLiteral("/bundle"), info);
+    QProcessEnvironment environment = desktop.programEnvironment();
+    environment.insert(QStringLiteral("TAMLO_BUNDLE_DIR"), desktop.home() + QStringLiteral("/bundle"));
+    return environment;
+}
+
+std::optional<AccessibleNode> ProgramDesktopTest::focusedNode()
+{
+    AccessibleQuery query;
+    query.showing = true;
+    query.focused = true;
+    return reader->findFirst(query);
+}
 
 void ProgramDesktopTest::SetUp()
 {

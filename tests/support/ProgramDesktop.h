@@ -117,6 +117,13 @@ class ProgramDesktopTest : public ::testing::Test
 protected:
     void SetUp() override;
 
+    // The program's environment with the built bundle less its backend address (the
+    // local mode, whatever backend this build names) and a store page for the
+    // extension that nothing serves.
+    QProcessEnvironment localModeEnvironment();
+    // The node that has the keyboard focus, if the reader sees one.
+    std::optional<AccessibleNode> focusedNode();
+
     ProgramDesktop desktop;
     AtSpiClient *reader = nullptr;
 };
