@@ -314,6 +314,8 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     EXPECT_EQ(session.primaryCategory, AppCategory::coding);
     EXPECT_EQ(session.maxLevel, FocusLevel::warmUp);
     const QString duration = formatDuration(session.activeDuration);
+    // Session cards say it in words: "3 minutes".
+    const QString spokenFocus = spokenMinutes(session.activeDuration);
 
     // --- After a restart every view reads the saved session as the store holds it.
     tamlo.emplace(environment());
@@ -336,11 +338,11 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
         reader->waitFor({QStringLiteral("push button"), {}, QStringLiteral(" \u2013 "), true}, 20000);
     ASSERT_TRUE(card) << reader->dump().toStdString();
     const QString range = card->name.section(QStringLiteral(", "), 0, -2);
-    EXPECT_EQ(card->name.section(QStringLiteral(", "), -1), duration) << card->name.toStdString();
+    EXPECT_EQ(card->name.section(QStringLiteral(", "), -1), spokenFocus) << card->name.toStdString();
     EXPECT_EQ(minuteOfDay(range), minuteOfDay(session.startTime)) << range.toStdString();
     EXPECT_EQ(minuteOfDay(range.section(QStringLiteral(" \u2013 "), 1)), minuteOfDay(session.endTime))
         << range.toStdString();
-    EXPECT_EQ(card->description, "Coding \u2022 Warming up \u2022 XTerm");
+    EXPECT_EQ(card->description, "Coding, Warming up, XTerm");
     ASSERT_TRUE(reader->doAction({QStringLiteral("push button"), card->name, {}, true}))
         << reader->lastError().toStdString();
     // Open, its application shares: XTerm first, the main window's time as Tamlo.
@@ -362,7 +364,7 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     // The dashboard: the completed session's card and the day's figures.
     ASSERT_TRUE(reopenMainWindow());
     const std::optional<AccessibleNode> dashboardCard =
-        reader->waitFor({QStringLiteral("push button"), range + QStringLiteral(", ") + duration, {}, true}, 20000);
+        reader->waitFor({QStringLiteral("push button"), range + QStringLiteral(", ") + spokenFocus, {}, true}, 20000);
     ASSERT_TRUE(dashboardCard) << reader->dump().toStdString();
     EXPECT_EQ(dashboardCard->description, card->description);
     EXPECT_TRUE(allRead("Sessions", "1"));
