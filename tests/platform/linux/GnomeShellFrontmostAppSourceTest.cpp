@@ -197,12 +197,15 @@ bool frontIs(GnomeShellFrontmostAppSource &source, const QString &name)
 
 TEST_F(GnomeShellFrontmostAppSourceTest, FollowsTheFocusedWindowThroughTheExtension)
 {
-    // The newest window has the focus.
+    // The window in front when the source starts is read at once; a newer window
+    // takes the focus. (One after the other: two started together may map in either
+    // order on a busy machine.)
     openWindow("test.alpha");
-    openWindow("test.beta");
     auto source = makeSource();
     ASSERT_TRUE(source->start());
+    ASSERT_TRUE(frontIs(*source, "Alpha Notes"));
     QSignalSpy activations(source.get(), &FrontmostAppSource::applicationActivated);
+    openWindow("test.beta");
     ASSERT_TRUE(frontIs(*source, "Beta Mail"));
     EXPECT_EQ(source->frontmostApplication()->bundleIdentifier, "test.beta");
     EXPECT_EQ(source->frontmostApplication()->processId, clients.back()->processId());
