@@ -30,7 +30,7 @@ QString spokenMinutes(double seconds)
     const long long total = std::isfinite(seconds) && seconds > 0 ? (long long)std::floor(seconds) : 0;
     if (total < 60)
         return QStringLiteral("less than a minute");
-    return spokenDuration(double(total / 60 * 60));
+    return spokenDuration(double(total - total % 60));
 }
 
 QString spokenHour(int hour)
