@@ -34,7 +34,7 @@ QList<QWidget *> keyboardStops(const QWidget *window)
     QWidget *widget = window->nextInFocusChain();
     while (widget && widget != window) {
         if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(window) && widget->isEnabled() &&
-            window->isAncestorOf(widget))
+            !widget->focusProxy() && window->isAncestorOf(widget))
             stops.append(widget);
         widget = widget->nextInFocusChain();
     }

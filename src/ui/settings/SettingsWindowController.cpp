@@ -1,8 +1,8 @@
 #include "ui/settings/SettingsWindowController.h"
 
-#include "ui/components/FocusMemory.h"
 #include "ui/components/ScreenFit.h"
 #include "ui/components/Theme.h"
+#include "ui/components/WindowFocus.h"
 #include "ui/settings/SettingsView.h"
 
 #include <QCloseEvent>
@@ -56,8 +56,7 @@ void SettingsWindowController::show()
     if (!m_window) {
         fresh = true;
         // The control that had the focus as it closed has it again in the new one.
-        auto *window = new SettingsWindow(
-            [this](QWidget *closing) { m_lastFocusStop = focusStopIndex(closing, closing->focusWidget()); });
+        auto *window = new SettingsWindow([this](QWidget *closing) { m_lastFocus = focusPlace(closing); });
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(QStringLiteral("Settings"));
         window->setMinimumSize(kMinimumSize);
@@ -81,8 +80,8 @@ void SettingsWindowController::show()
     m_window->raise();
     m_window->activateWindow();
     if (fresh) {
-        if (QWidget *stop = focusStopAt(m_window, m_lastFocusStop))
-            stop->setFocus(Qt::OtherFocusReason);
+        if (m_lastFocus)
+            restoreFocus(m_window, *m_lastFocus);
     }
 }
 

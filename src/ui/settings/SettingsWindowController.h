@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/components/WindowFocus.h"
 #include "ui/settings/SettingsView.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace tamlo {
 
@@ -38,7 +40,7 @@ private:
     QPointer<QWidget> m_window;
     QPointer<SettingsWindowView> m_view;
     // Where the focus was as the window last closed; -1: nowhere.
-    int m_lastFocusStop = -1;
+    std::optional<FocusPlace> m_lastFocus;
 };
 
 } // namespace tamlo
