@@ -1,5 +1,7 @@
 #include "ui/components/PlainButton.h"
 
+#include "ui/components/AccessibleState.h"
+
 #include "ui/components/FocusRing.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
@@ -91,36 +93,26 @@ QAccessibleInterface *expandableButtonAccessible(const QString &, QObject *objec
 
 void readAsPageTab(QAbstractButton *button)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(pageTabAccessible);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFactory<pageTabAccessible>();
     button->setProperty(kPageTabProperty, true);
     // Selecting a tab is said: the tab's selected state changes for screen readers.
     QObject::connect(button, &QAbstractButton::toggled, button, [button] {
         QAccessible::State changed;
         changed.selected = true;
-        QAccessibleStateChangeEvent event(button, changed);
-        QAccessible::updateAccessibility(&event);
+        announceStateChange(button, changed);
     });
 }
 
 void setExpandedState(QAbstractButton *button, bool expanded)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(expandableButtonAccessible);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFactory<expandableButtonAccessible>();
     const QVariant before = button->property(kExpandedProperty);
     button->setProperty(kExpandedProperty, expanded);
     if (!before.isValid() || before.toBool() == expanded)
         return;
     QAccessible::State changed;
     changed.expanded = true;
-    QAccessibleStateChangeEvent event(button, changed);
-    QAccessible::updateAccessibility(&event);
+    announceStateChange(button, changed);
 }
 
 bool isExpandable(const QAbstractButton *button)

@@ -1,5 +1,7 @@
 #include "ui/components/StatusStop.h"
 
+#include "ui/components/AccessibleState.h"
+
 #include "ui/components/FocusRing.h"
 
 #include <QAccessible>
@@ -53,11 +55,7 @@ private:
 
 StatusStop *StatusStop::attach(QWidget *widget, double cornerRadius, bool readAsText)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(statusStopAccessible);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFactory<statusStopAccessible>();
     return new StatusStop(widget, cornerRadius, readAsText);
 }
 

@@ -1,5 +1,7 @@
 #include "ui/components/TextLabel.h"
 
+#include "ui/components/AccessibleState.h"
+
 #include "ui/components/Typography.h"
 
 #include <QAccessible>
@@ -59,11 +61,7 @@ void TextLabel::setColor(const QColor &color)
 
 void TextLabel::setTicking(const QString &purpose)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(tickingLabelAccessible);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFactory<tickingLabelAccessible>();
     // Set before the name: the name's own event makes the interface, which must be
     // the ticking one. A label with an accessible name of its own sends no event
     // when its text changes.

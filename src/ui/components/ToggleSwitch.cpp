@@ -1,5 +1,7 @@
 #include "ui/components/ToggleSwitch.h"
 
+#include "ui/components/AccessibleState.h"
+
 #include "ui/components/FocusRing.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Theme.h"
@@ -49,8 +51,7 @@ void ToggleSwitch::setOn(bool on)
         // Screen readers say "checked" or "not checked" only when told of the change.
         QAccessible::State state;
         state.checked = true;
-        QAccessibleStateChangeEvent event(this, state);
-        QAccessible::updateAccessibility(&event);
+        announceStateChange(this, state);
     }
 }
 

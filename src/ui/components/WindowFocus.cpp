@@ -1,5 +1,7 @@
 #include "ui/components/WindowFocus.h"
 
+#include "ui/components/AccessibleState.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QWidget>
@@ -45,11 +47,7 @@ QList<QWidget *> keyboardStops(const QWidget *window)
 
 void readAsWindow(QWidget *window)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(windowAccessible);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFactory<windowAccessible>();
     window->setProperty(kWindowProperty, true);
 }
 
