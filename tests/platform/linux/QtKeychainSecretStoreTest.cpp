@@ -119,13 +119,18 @@ TEST_F(QtKeychainSecretStoreTest, BinarySecretRoundTripsAndMissingItemIsNotFound
     for (int i = 0; i < key.size(); ++i)
         key[i] = char(i * 37 + 200);
 
-    EXPECT_EQ(m_store.read(kService, QStringLiteral("key")).status, Status::NotFound);
-    ASSERT_EQ(m_store.write(kService, QStringLiteral("key"), key).status, Status::Ok);
+    const auto before = m_store.read(kService, QStringLiteral("key"));
+    EXPECT_EQ(before.status, Status::NotFound) << before.errorText.toStdString();
+    const auto written = m_store.write(kService, QStringLiteral("key"), key);
+    ASSERT_EQ(written.status, Status::Ok) << written.errorText.toStdString();
     const auto read = m_store.read(kService, QStringLiteral("key"));
     ASSERT_EQ(read.status, Status::Ok) << read.errorText.toStdString();
     EXPECT_EQ(read.secret, key);
-    EXPECT_EQ(m_store.read(kService, QStringLiteral("other")).status, Status::NotFound);
-    EXPECT_EQ(m_store.read(QStringLiteral("com.tamlo.elsewhere"), QStringLiteral("key")).status, Status::NotFound);
+    for (const auto &[service, account] : {std::pair{kService, QStringLiteral("other")},
+                                           std::pair{QStringLiteral("com.tamlo.elsewhere"), QStringLiteral("key")}}) {
+        const auto missing = m_store.read(service, account);
+        EXPECT_EQ(missing.status, Status::NotFound) << account.toStdString() << ": " << missing.errorText.toStdString();
+    }
 }
 
 TEST_F(QtKeychainSecretStoreTest, WorksFromAThreadWithoutAnEventLoop)
