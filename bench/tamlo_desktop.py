@@ -16,21 +16,35 @@ DEFAULT_PROGRAM = os.path.join(ROOT, "build-release", "bin", "tamlo")
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
+def _ticks(stat_path):
+    with open(stat_path) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
 def cpu_seconds(pid):
-    """CPU time of a process's threads so far, in seconds: the scheduler's
-    nanosecond run time of each thread (/proc/<pid>/task/*/schedstat), or the
-    tick-sampled user and system time where that is not available."""
-    total = 0
+    """CPU time of a process so far, in seconds: the scheduler's nanosecond run time
+    of each live thread (/proc/<pid>/task/*/schedstat), plus the tick-sampled time
+    of the threads that have already ended (the process's user and system time less
+    that of its live threads). A thread that ends between two readings (a pool
+    thread retiring) keeps its time in the total, so a difference is never
+    negative by more than a tick."""
+    total_ticks = _ticks(f"/proc/{pid}/stat")
+    live_ns = 0
+    live_ticks = 0
     try:
         for task in os.listdir(f"/proc/{pid}/task"):
-            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                total += int(f.read().split()[0])
-        return total / 1e9
+            try:
+                with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                    run_ns = int(f.read().split()[0])
+                thread_ticks = _ticks(f"/proc/{pid}/task/{task}/stat")
+            except (FileNotFoundError, ProcessLookupError):
+                continue  # ended while being read: counted with the ended ones
+            live_ns += run_ns
+            live_ticks += thread_ticks
     except (FileNotFoundError, ProcessLookupError):
-        pass
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+        return total_ticks / CLOCK_TICKS
+    return live_ns / 1e9 + max(0, total_ticks - live_ticks) / CLOCK_TICKS
 
 
 def memory_kib(pid, key="VmRSS"):
