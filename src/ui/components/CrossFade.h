@@ -2,7 +2,6 @@
 
 #include <QEasingCurve>
 #include <QObject>
-#include <QPixmap>
 #include <QPointer>
 
 class QWidget;
@@ -12,9 +11,15 @@ namespace tamlo {
 class TweenValue;
 
 // A change of what a surface shows that cross-fades: a picture of what was shown
-// fades out over the surface as the new content fades in. It moves only while the
-// surface is on screen and animations are on; otherwise the change is immediate.
-// The opacity effect stays only while the contents fade.
+// fades out over the surface as a picture of the new content fades in. It moves only
+// while the surface is on screen and animations are on; otherwise the change is
+// immediate.
+//
+// The new content is live from the start (it takes the focus and the screen reader
+// reads it) but is not drawn while it fades: its picture, taken once at the first
+// frame, is drawn in its place, so a frame costs two pictures rather than a repaint
+// of the whole content. A change of the content while it fades shows when the fade
+// ends; the focus coming into it ends the fade at once.
 class CrossFade : public QObject
 {
     Q_OBJECT
@@ -30,6 +35,8 @@ public:
     bool isFading() const;
     // 0 as the fade starts, 1 when done.
     double progress() const;
+    // While fading: the new content is drawn as its picture, not live.
+    bool drawsPictureOf(const QWidget *entering) const;
 
 private:
     void apply(double progress);

@@ -421,6 +421,11 @@ double MainPopoverView::pageFadeProgress() const
     return m_pageFade->progress();
 }
 
+bool MainPopoverView::isPageDrawnAsPicture(PopoverPage page) const
+{
+    return m_pageFade->drawsPictureOf(this->page(page));
+}
+
 void MainPopoverView::followFocusState()
 {
     const FocusEngineInterface *engine = m_controller->viewModel();

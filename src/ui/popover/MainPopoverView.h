@@ -75,6 +75,9 @@ public:
     // The pages cross-fade after a tab change: 0 at its start, 1 when done.
     bool isFadingPages() const;
     double pageFadeProgress() const;
+    // While the pages fade the new page is drawn as its picture (it is live for the
+    // focus and the screen reader all the same).
+    bool isPageDrawnAsPicture(PopoverPage page) const;
 
 signals:
     // The gear: the application opens its settings.

@@ -1,12 +1,17 @@
 #include "ui/components/Motion.h"
 
+#include "ui/components/CrossFade.h"
+
 #include "FakeDesktopAppearance.h"
 #include "MotionClock.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScopeGuard>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -214,4 +219,108 @@ TEST(Motion, TheDesktopsReducedMotionTurnsAnimationsOff)
     EXPECT_TRUE(Motion::animationsEnabled());
     tween.animateTo(1, 300, Motion::easeOut());
     EXPECT_TRUE(tween.isMoving());
+}
+
+namespace {
+
+QWidget *solidBlock(const QColor &colour, QWidget *parent)
+{
+    auto *block = new QWidget(parent);
+    block->setAutoFillBackground(true);
+    QPalette palette = block->palette();
+    palette.setColor(QPalette::Window, colour);
+    block->setPalette(palette);
+    block->setGeometry(0, 0, 80, 60);
+    return block;
+}
+
+} // namespace
+
+// A cross-fade shows pictures: what left fades out as a picture of what came fades
+// in. The new content is live all along (it takes the focus, the screen reader sees
+// it); a change of it during the fade shows once the fade ends, when it is drawn
+// itself again. The focus coming into it, a hidden surface and animations turned
+// off all end the fade at once.
+TEST(CrossFade, FadesPicturesOverTheLiveNewContentAndEndsOnIt)
+{
+    test::MotionClock motion;
+    QWidget surface;
+    surface.resize(80, 60);
+    QPalette black = surface.palette();
+    black.setColor(QPalette::Window, Qt::black);
+    surface.setPalette(black);
+    surface.setAutoFillBackground(true);
+    QWidget *leaving = solidBlock(Qt::red, &surface);
+    QWidget *entering = solidBlock(Qt::blue, &surface);
+    auto *field = new QLineEdit(entering);
+    field->setGeometry(0, 0, 40, 20);
+    entering->hide();
+    auto *fade = new CrossFade(&surface, 300, Motion::easeInOut());
+    surface.show();
+    surface.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&surface));
+    const auto shown = [&] { return surface.grab().toImage().pixelColor(60, 45); };
+    EXPECT_EQ(shown(), QColor(Qt::red));
+
+    const auto change = [&](QWidget *from, QWidget *to) {
+        if (!fade->capture(from))
+            return false;
+        from->hide();
+        to->show();
+        fade->start(to);
+        return true;
+    };
+    ASSERT_TRUE(change(leaving, entering));
+    EXPECT_TRUE(fade->isFading());
+    EXPECT_TRUE(fade->drawsPictureOf(entering));
+    EXPECT_FALSE(fade->drawsPictureOf(leaving));
+    EXPECT_EQ(shown(), QColor(Qt::red)); // nothing of the new content yet
+    EXPECT_TRUE(field->isVisible());
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(field);
+    ASSERT_TRUE(face);
+    EXPECT_FALSE(face->state().invisible);
+
+    motion.advance(0.15);
+    const QColor halfway = shown();
+    EXPECT_GT(halfway.red(), 30);
+    EXPECT_GT(halfway.blue(), 60);
+    EXPECT_EQ(halfway.green(), 0);
+    // The content changes mid-way: the picture taken at the first frame stays.
+    QPalette green = entering->palette();
+    green.setColor(QPalette::Window, Qt::green);
+    entering->setPalette(green);
+    motion.advance(0.05);
+    EXPECT_EQ(shown().green(), 0);
+    EXPECT_GT(shown().blue(), halfway.blue());
+    motion.advance(0.2);
+    EXPECT_FALSE(fade->isFading());
+    EXPECT_FALSE(fade->drawsPictureOf(entering));
+    EXPECT_FALSE(entering->graphicsEffect());
+    EXPECT_EQ(shown(), QColor(Qt::green));
+    EXPECT_EQ(motion.pendingFrames(), 0);
+
+    // The focus comes into the new content: it is drawn at once.
+    ASSERT_TRUE(change(entering, leaving));
+    motion.advance(0.05);
+    ASSERT_TRUE(change(leaving, entering));
+    motion.advance(0.05);
+    EXPECT_TRUE(fade->drawsPictureOf(entering));
+    field->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_FALSE(fade->isFading());
+    EXPECT_EQ(shown(), QColor(Qt::green));
+
+    // Hidden mid-way: the end at once.
+    ASSERT_TRUE(change(entering, leaving));
+    motion.advance(0.05);
+    surface.hide();
+    EXPECT_FALSE(fade->isFading());
+    EXPECT_FALSE(fade->drawsPictureOf(leaving));
+    EXPECT_EQ(motion.pendingFrames(), 0);
+
+    // Animations off: no fade at all.
+    surface.show();
+    Motion::setAnimationsEnabled(false);
+    EXPECT_FALSE(change(leaving, entering));
+    EXPECT_FALSE(fade->isFading());
 }

@@ -353,7 +353,9 @@ TEST_F(MainPopoverTest, TheLiveCardSaysTheSessionAndTheClocksTickQuietly)
 }
 
 // A tab change on screen: the new tab's highlight eases in over 0.15 s as the old
-// one's eases out, and the pages cross-fade over 0.3 s; hidden, or with animations
+// one's eases out, and the pages cross-fade over 0.3 s as pictures, the new page live
+// under its picture from the start (its controls take the focus, which ends the fade
+// so the ring shows) and drawn itself when the fade ends; hidden, or with animations
 // off, both take their end at once, and a popover closed mid-way ends them there.
 TEST_F(MainPopoverTest, TabChangesFadeThePagesAndMoveTheHighlightOnlyOnScreen)
 {
@@ -363,12 +365,19 @@ TEST_F(MainPopoverTest, TabChangesFadeThePagesAndMoveTheHighlightOnlyOnScreen)
     EXPECT_EQ(view->tabHighlight(Tab::today), 1);
     EXPECT_EQ(view->tabHighlight(Tab::focus), 0);
     EXPECT_FALSE(view->isFadingPages());
+    EXPECT_FALSE(view->isPageDrawnAsPicture(PopoverPage::today));
 
     view->show();
     view->tabButton(Tab::focus)->click();
     EXPECT_TRUE(view->isFadingPages());
     EXPECT_EQ(view->pageFadeProgress(), 0);
-    EXPECT_TRUE(view->page(PopoverPage::focus)->graphicsEffect());
+    EXPECT_TRUE(view->isPageDrawnAsPicture(PopoverPage::focus));
+    // The new page is there for the screen reader at once, the old one gone.
+    EXPECT_TRUE(view->page(PopoverPage::focus)->isVisible());
+    EXPECT_FALSE(view->page(PopoverPage::today)->isVisible());
+    QAccessibleInterface *focusPage = QAccessible::queryAccessibleInterface(view->page(PopoverPage::focus));
+    ASSERT_TRUE(focusPage);
+    EXPECT_FALSE(focusPage->state().invisible);
     EXPECT_EQ(view->tabHighlight(Tab::focus), 0);
     EXPECT_EQ(view->tabHighlight(Tab::today), 1);
     motion.advance(0.075);
@@ -376,6 +385,7 @@ TEST_F(MainPopoverTest, TabChangesFadeThePagesAndMoveTheHighlightOnlyOnScreen)
     EXPECT_LT(view->tabHighlight(Tab::focus), 1);
     EXPECT_GT(view->pageFadeProgress(), 0);
     EXPECT_LT(view->pageFadeProgress(), 0.5);
+    EXPECT_TRUE(view->isPageDrawnAsPicture(PopoverPage::focus));
     motion.advance(0.1);
     EXPECT_EQ(view->tabHighlight(Tab::focus), 1);
     EXPECT_EQ(view->tabHighlight(Tab::today), 0);
@@ -383,7 +393,8 @@ TEST_F(MainPopoverTest, TabChangesFadeThePagesAndMoveTheHighlightOnlyOnScreen)
     motion.advance(0.15);
     EXPECT_FALSE(view->isFadingPages());
     EXPECT_EQ(view->pageFadeProgress(), 1);
-    EXPECT_FALSE(view->page(PopoverPage::focus)->graphicsEffect());
+    EXPECT_FALSE(view->isPageDrawnAsPicture(PopoverPage::focus));
+    EXPECT_FALSE(view->page(PopoverPage::focus)->graphicsEffect()); // drawn live again
     EXPECT_EQ(motion.pendingFrames(), 0);
 
     // Closed while fading: everything at its end, nothing left running.
@@ -392,16 +403,35 @@ TEST_F(MainPopoverTest, TabChangesFadeThePagesAndMoveTheHighlightOnlyOnScreen)
     view->hide();
     EXPECT_FALSE(view->isFadingPages());
     EXPECT_EQ(view->tabHighlight(Tab::insights), 1);
+    EXPECT_FALSE(view->isPageDrawnAsPicture(PopoverPage::insights));
     EXPECT_FALSE(view->page(PopoverPage::insights)->graphicsEffect());
     EXPECT_EQ(motion.pendingFrames(), 0);
 
-    // Animations off: on screen too, the change is immediate.
+    // The focus reaching a control of the new page mid-way ends the fade.
     view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->tabButton(Tab::focus)->click();
+    motion.advance(0.05);
+    ASSERT_TRUE(view->isFadingPages());
+    QWidget *control = nullptr;
+    for (auto *widget : view->page(PopoverPage::focus)->findChildren<QWidget *>()) {
+        if (!control && widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus))
+            control = widget;
+    }
+    ASSERT_TRUE(control);
+    control->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(control->hasFocus());
+    EXPECT_FALSE(view->isFadingPages());
+    EXPECT_FALSE(view->isPageDrawnAsPicture(PopoverPage::focus));
+
+    // Animations off: on screen too, the change is immediate.
     Motion::setAnimationsEnabled(false);
     view->tabButton(Tab::today)->click();
     EXPECT_FALSE(view->isFadingPages());
+    EXPECT_FALSE(view->isPageDrawnAsPicture(PopoverPage::today));
     EXPECT_EQ(view->tabHighlight(Tab::today), 1);
-    EXPECT_EQ(view->tabHighlight(Tab::insights), 0);
+    EXPECT_EQ(view->tabHighlight(Tab::focus), 0);
 }
 
 // The update banner comes in from the top and fades in on its spring under the

@@ -170,14 +170,15 @@ TEST_F(AnalyticsViewTest, APeriodChangeFadesTheColumnAndTooltipsFadeOnlyOnScreen
     page->periodPicker()->pillButtons()[2]->click();
     EXPECT_TRUE(fade->isFading());
     EXPECT_EQ(fade->progress(), 0);
-    EXPECT_TRUE(page->scrollArea()->widget()->graphicsEffect());
-    EXPECT_EQ(page->trendChart()->points().size(), 30); // the figures change at once
+    EXPECT_TRUE(fade->drawsPictureOf(page->scrollArea()->widget())); // the new figures as a picture
+    EXPECT_EQ(page->trendChart()->points().size(), 30);              // the figures change at once
     motion.advance(0.15);
     EXPECT_GT(fade->progress(), 0.3); // about half way on the symmetric curve
     EXPECT_LT(fade->progress(), 0.6);
     motion.advance(0.2);
     EXPECT_FALSE(fade->isFading());
     EXPECT_EQ(fade->progress(), 1);
+    EXPECT_FALSE(fade->drawsPictureOf(page->scrollArea()->widget()));
     EXPECT_FALSE(page->scrollArea()->widget()->graphicsEffect());
 
     HorizontalBarChart *apps = page->topAppsChart();
