@@ -124,7 +124,7 @@ QString SignedInDesktopTest::callbackFor(const QString &authorize)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = network.get(request);
     spinUntil([reply] { return reply->isFinished(); }, 20000);
-    const QString location = QString::fromUtf8(reply->rawHeader("Location"));
+    QString location = QString::fromUtf8(reply->rawHeader("Location"));
     reply->deleteLater();
     return location;
 }
@@ -138,7 +138,7 @@ QString SignedInDesktopTest::signIn(RunningProgram &tamlo)
         return QStringLiteral("no sign-in button: ") + reader->dump();
     if (!reader->doAction(showing("push button", "Sign in with Google")))
         return reader->lastError();
-    if (const QString failed = completeSignIn(tamlo); !failed.isEmpty())
+    if (QString failed = completeSignIn(tamlo); !failed.isEmpty())
         return failed;
     desktop.pressKey("Escape");
     return {};
