@@ -1,9 +1,12 @@
 // The main window with the keyboard alone, read as a screen reader reads it after
-// every key: Jane, signed in against the backend double and past the first run,
-// goes through the five pages with Ctrl+1…5 and Tab (the focus lands on the
+// every key: Jane, past the first run, signs in from the window's sign-in button
+// with Tab and Enter (the browser's round trip to the backend double is the test's
+// part), goes through the five pages with Ctrl+1…5 and Tab (the focus lands on the
 // selected sidebar tab, every stop on the way is named, today's finished session
 // is a stop that can fold open), opens the popover with Ctrl+Shift+P (its first tab
-// takes the focus), adds a friend by code with Enter, and quits with Ctrl+Q.
+// takes the focus), adds a friend by code with Enter, opens the delete-account
+// confirmation and leaves it with Escape (the focus goes there and comes back,
+// nothing is deleted), and quits with Ctrl+Q. No pointer event after the start.
 #include "AsyncWait.h"
 #include "SignedInDesktop.h"
 #include "SocialBackend.h"
@@ -100,7 +103,23 @@ TEST_F(KeyboardMainWindowTest, TheFivePagesThePopoverAndAFriendAddedByCodeWithTh
 {
     RunningProgram tamlo(environment());
     ASSERT_TRUE(tamlo.started());
-    const QString signedIn = signIn(tamlo);
+
+    // Signed out, the window offers the sign-in: Tab reaches its button, Enter
+    // presses it and the browser opens.
+    ASSERT_TRUE(reader->waitFor(showing("push button", "Sign in with Google"), kStartTimeoutMs))
+        << reader->dump().toStdString() << tamlo.output().toStdString();
+    ASSERT_TRUE(activateMainWindow()) << reader->dump().toStdString();
+    std::optional<AccessibleNode> signInButton = focusedNode();
+    for (int press = 0; press < 10 && !(signInButton && signInButton->name == "Sign in with Google"); ++press) {
+        signInButton = afterKey("Tab");
+        ASSERT_TRUE(signInButton) << "after Tab " << press + 1 << "\n" << reader->dump().toStdString();
+        EXPECT_FALSE(signInButton->name.isEmpty()) << "an unnamed " << signInButton->role.toStdString();
+    }
+    ASSERT_TRUE(signInButton && signInButton->name == "Sign in with Google") << reader->dump().toStdString();
+    EXPECT_EQ(signInButton->role, "push button");
+    EXPECT_TRUE(signInButton->focused);
+    ASSERT_TRUE(desktop.pressKey("Return"));
+    const QString signedIn = completeSignIn(tamlo);
     ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString();
     ASSERT_TRUE(reader->waitFor(showing("page tab", "Dashboard"), 30000, [](const AccessibleNode &node) {
         return node.selected;
@@ -197,6 +216,39 @@ TEST_F(KeyboardMainWindowTest, TheFivePagesThePopoverAndAFriendAddedByCodeWithTh
                     .value("code")
                     .toString()
                     .compare("theo2345", Qt::CaseInsensitive) == 0);
+
+    // Settings: Tab to "Delete Account", Enter. The confirmation takes the focus on
+    // its "Cancel"; Escape closes it and gives the focus back to the button; nothing
+    // is deleted.
+    tab = afterKey("ctrl+5");
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->name, "Settings");
+    std::optional<AccessibleNode> deleteButton;
+    for (int press = 0; press < 40 && !deleteButton; ++press) {
+        const std::optional<AccessibleNode> stop = afterKey("Tab");
+        ASSERT_TRUE(stop) << reader->dump().toStdString();
+        EXPECT_FALSE(stop->name.isEmpty()) << "an unnamed " << stop->role.toStdString();
+        if (stop->name == "Delete Account")
+            deleteButton = stop;
+    }
+    ASSERT_TRUE(deleteButton) << reader->dump().toStdString();
+    EXPECT_EQ(deleteButton->role, "push button");
+    EXPECT_EQ(deleteButton->description, "Permanently deletes your account and data");
+    const std::optional<AccessibleNode> cancel = afterKey("Return");
+    ASSERT_TRUE(cancel) << reader->dump().toStdString();
+    EXPECT_EQ(cancel->role, "push button");
+    EXPECT_EQ(cancel->name, "Cancel");
+    EXPECT_TRUE(cancel->focused);
+    EXPECT_TRUE(reader->findFirst({QStringLiteral("push button"), QStringLiteral("Delete"), {}, true}))
+        << reader->dump().toStdString();
+    const std::optional<AccessibleNode> back = afterKey("Escape");
+    ASSERT_TRUE(back) << reader->dump().toStdString();
+    EXPECT_EQ(back->role, "push button");
+    EXPECT_EQ(back->name, "Delete Account");
+    EXPECT_TRUE(back->focused);
+    EXPECT_TRUE(reader->waitForNone(showing("push button", "Cancel"))) << reader->dump().toStdString();
+    for (const HttpRequest &request : backend.http().requests())
+        EXPECT_FALSE(request.path.contains("delete-account")) << request.path.toStdString();
 
     // Ctrl+Q quits from the window.
     ASSERT_TRUE(desktop.pressKey("ctrl+q"));

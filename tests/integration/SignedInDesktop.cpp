@@ -124,7 +124,7 @@ QString SignedInDesktopTest::callbackFor(const QString &authorize)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = network.get(request);
     spinUntil([reply] { return reply->isFinished(); }, 20000);
-    const QString location = QString::fromUtf8(reply->rawHeader("Location"));
+    QString location = QString::fromUtf8(reply->rawHeader("Location"));
     reply->deleteLater();
     return location;
 }
@@ -138,6 +138,14 @@ QString SignedInDesktopTest::signIn(RunningProgram &tamlo)
         return QStringLiteral("no sign-in button: ") + reader->dump();
     if (!reader->doAction(showing("push button", "Sign in with Google")))
         return reader->lastError();
+    if (QString failed = completeSignIn(tamlo); !failed.isEmpty())
+        return failed;
+    desktop.pressKey("Escape");
+    return {};
+}
+
+QString SignedInDesktopTest::completeSignIn(RunningProgram &tamlo)
+{
     if (!spinUntil([&] { return !openedAddresses().isEmpty(); }, 20000))
         return QStringLiteral("no browser opened: ") + tamlo.output();
     const QString callback = callbackFor(openedAddresses().constFirst());
@@ -150,7 +158,6 @@ QString SignedInDesktopTest::signIn(RunningProgram &tamlo)
         return QStringLiteral("the second start failed: ") + second.output();
     if (!tamlo.waitFor("[Sync] Updated FocusViewModel with"))
         return QStringLiteral("no launch sync: ") + tamlo.output();
-    desktop.pressKey("Escape");
     return {};
 }
 

@@ -52,6 +52,10 @@ protected:
     // launch sync has read her history; the menu is closed again. An empty text on
     // success, otherwise what went wrong.
     QString signIn(RunningProgram &tamlo);
+    // The rest of a sign-in the program started (by whatever means): the browser's
+    // round trip to the backend and the callback handed back; waits until the launch
+    // sync has read her history. An empty text on success, otherwise what went wrong.
+    QString completeSignIn(RunningProgram &tamlo);
 
     BackendDouble backend{Clock::system()};
     QStringList insightTypesAsked; // in order of arrival

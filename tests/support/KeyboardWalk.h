@@ -23,7 +23,11 @@ struct KeyboardStop
     QString className;   // for the failure message
     int ringPixels = 0;  // pixels in the ring's colour while it has the focus
     int plainPixels = 0; // the same without the focus
-    bool ringShown() const { return ringPixels - plainPixels >= 8; }
+    // Pixels that change with the focus to a colour at least 3:1 from what was
+    // there: a ring of the control's own colour (white on the accent fill, say).
+    int contrastingPixels = 0;
+    QImage focusedPicture; // the control while it has the focus
+    bool ringShown() const { return ringPixels - plainPixels >= 8 || contrastingPixels >= 8; }
 };
 
 // Pixels of an image close to the focus ring's colour.
@@ -37,6 +41,24 @@ inline int ringColouredPixels(const QImage &image)
             if (std::abs(pixel.red() - ring.red()) + std::abs(pixel.green() - ring.green()) +
                     std::abs(pixel.blue() - ring.blue()) <=
                 24)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// Pixels at the same place in two pictures of one size whose colours differ at
+// least 3:1.
+inline int contrastingPixels(const QImage &focused, const QImage &plain)
+{
+    if (focused.size() != plain.size())
+        return 0;
+    int count = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            const QColor a = focused.pixelColor(x, y);
+            const QColor b = plain.pixelColor(x, y);
+            if (a != b && contrastRatio(a, b) >= 3)
                 ++count;
         }
     }
@@ -71,15 +93,19 @@ inline QList<KeyboardStop> walkFocusChain(QWidget *window, Qt::Key key, int limi
         stop.widget = focused;
         stop.name = spokenNameOf(focused);
         stop.className = QString::fromLatin1(focused->metaObject()->className());
-        stop.ringPixels = ringColouredPixels(focused->grab().toImage());
+        stop.focusedPicture = focused->grab().toImage();
+        stop.ringPixels = ringColouredPixels(stop.focusedPicture);
         stops.append(stop);
     }
     // The same stops without the focus, for comparison.
     if (QWidget *focused = QApplication::focusWidget())
         focused->clearFocus();
     QCoreApplication::processEvents();
-    for (KeyboardStop &stop : stops)
-        stop.plainPixels = ringColouredPixels(stop.widget->grab().toImage());
+    for (KeyboardStop &stop : stops) {
+        const QImage plain = stop.widget->grab().toImage();
+        stop.plainPixels = ringColouredPixels(plain);
+        stop.contrastingPixels = contrastingPixels(stop.focusedPicture, plain);
+    }
     return stops;
 }
 
@@ -93,9 +119,11 @@ inline QString faultyStops(const QList<KeyboardStop> &stops)
             text += QStringLiteral("stop %1 %2 \"%3\"%4%5\n")
                         .arg(i + 1)
                         .arg(stop.className, stop.name, stop.name.isEmpty() ? QStringLiteral(" unnamed") : QString(),
-                             stop.ringShown()
-                                 ? QString()
-                                 : QStringLiteral(" ringless (%1 / %2)").arg(stop.ringPixels).arg(stop.plainPixels));
+                             stop.ringShown() ? QString()
+                                              : QStringLiteral(" ringless (%1 / %2, %3)")
+                                                    .arg(stop.ringPixels)
+                                                    .arg(stop.plainPixels)
+                                                    .arg(stop.contrastingPixels));
     }
     return text;
 }

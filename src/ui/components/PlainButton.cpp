@@ -131,6 +131,22 @@ PlainButton::PlainButton(QWidget *parent)
     setCursor(Qt::PointingHandCursor);
 }
 
+bool PlainButton::event(QEvent *event)
+{
+    const bool handled = QAbstractButton::event(event);
+    // Tab on the window's only stop leaves the focus here with no focus event: the
+    // keyboard is in use all the same.
+    if (event->type() == QEvent::KeyPress && hasFocus() && !m_keyboardFocus) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool noCtrlOrAlt = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && noCtrlOrAlt) {
+            m_keyboardFocus = true;
+            update();
+        }
+    }
+    return handled;
+}
+
 void PlainButton::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat())

@@ -22,6 +22,7 @@ public:
     bool showsFocusRing() const { return m_keyboardFocus && hasFocus(); }
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;

@@ -1,5 +1,6 @@
 #include "ui/settings/SettingsView.h"
 
+#include "ui/components/ControlButton.h"
 #include "ui/components/FocusMemory.h"
 #include "ui/components/SectionHeader.h"
 #include "ui/components/SpokenText.h"
@@ -325,8 +326,10 @@ void SettingsView::followDialogs()
         });
         m_deleteConfirmation = alert;
         alert->open();
-        if (QAbstractButton *cancel = alert->defaultButton())
-            cancel->setFocus(Qt::OtherFocusReason);
+        // With the ring when the keyboard opened it.
+        if (QAbstractButton *cancel = alert->escapeButton())
+            cancel->setFocus(window()->testAttribute(Qt::WA_KeyboardFocusChange) ? Qt::TabFocusReason
+                                                                                 : Qt::OtherFocusReason);
     }
 
     const std::optional<settings::SettingsAlert> result = m_model->currentAlert();
@@ -363,9 +366,16 @@ QMessageBox *makeDeleteConfirmation(QWidget *parent)
     QMessageBox *alert =
         makeAlert(QString::fromLatin1(settings::kDeleteAlertTitle), QString::fromLatin1(settings::kDeleteAlertMessage),
                   QStringLiteral("exclamationmark.triangle.fill"), Theme::amber(), parent);
-    QPushButton *cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    alert->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    alert->setDefaultButton(cancel);
+    // The kit's buttons: they show the focus ring, which the desktop's push buttons
+    // draw too faintly on the dark theme. "Cancel" is the one Return presses, as it
+    // has the focus when the alert opens.
+    auto *cancel =
+        new ControlButton(QStringLiteral("Cancel"), ControlButton::Style::bordered, ControlButton::Size::regular);
+    auto *destroy = new ControlButton(QStringLiteral("Delete"), ControlButton::Style::borderedProminent,
+                                      ControlButton::Size::regular);
+    destroy->setTint(Theme::negative());
+    alert->addButton(cancel, QMessageBox::RejectRole);
+    alert->addButton(destroy, QMessageBox::DestructiveRole);
     alert->setEscapeButton(cancel);
     return alert;
 }

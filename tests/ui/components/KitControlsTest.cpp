@@ -44,6 +44,27 @@ TEST_F(KitControls, APlainButtonShowsItsFocusRingOnlyForTheKeyboardAndEnterPress
     EXPECT_EQ(clicked.count(), 3);
 }
 
+// The window's one stop: Tab leaves the focus where it is, and shows the ring there.
+TEST_F(KitControls, TabOnTheOnlyStopShowsItsRing)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *only = new SymbolButton(QStringLiteral("xmark"), 12, Qt::white, QSize(24, 24), &window);
+    column->addWidget(only);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    only->setFocus(Qt::OtherFocusReason);
+    ASSERT_FALSE(only->showsFocusRing());
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        only->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(only, key);
+        EXPECT_TRUE(only->hasFocus());
+        EXPECT_TRUE(only->showsFocusRing()) << (key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+        only->clearFocus();
+    }
+}
+
 TEST_F(KitControls, TheBannerSpringsInAndOutAndIsGoneAfterwards)
 {
     Motion::setAnimationsEnabled(true);

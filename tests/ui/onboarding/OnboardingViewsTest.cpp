@@ -6,6 +6,7 @@
 #include "FakeClock.h"
 #include "FakeLocationProvider.h"
 #include "FakeUrlOpener.h"
+#include "KeyboardWalk.h"
 #include "ManualScheduler.h"
 #include "ViewTest.h"
 #include "location/LocationCaptureService.h"
@@ -467,4 +468,25 @@ TEST_F(OnboardingViews, TheSignInButtonTakesEnterAndSaysItsErrors)
     auth.setErrorMessage(std::nullopt);
     EXPECT_EQ(button->accessibleDescription(), signIn->announcement());
     EXPECT_TRUE(button->accessibleDescription().startsWith("Step 4 of 7. Create Your Account."));
+}
+
+// Every step of the flow (the sign-in's with it), walked with Tab and with
+// Shift+Tab round the whole window: no stop without a name or without the ring.
+TEST_F(OnboardingViews, EveryStepHasOnlyNamedStopsWithTheRing)
+{
+    auto view = makeContainer();
+    for (int index = 0; index < 7; ++index) {
+        ASSERT_EQ(view->flow()->currentStep(), index);
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            const QList<test::KeyboardStop> stops = test::walkFocusChain(view.get(), key);
+            EXPECT_GE(stops.size(), 1) << "step " << index + 1;
+            EXPECT_EQ(test::faultyStops(stops).toStdString(), "")
+                << "step " << index + 1 << (key == Qt::Key_Tab ? " Tab" : " Shift+Tab");
+        }
+        if (index == 3)
+            auth.setAuthenticated(true);
+        else
+            view->flow()->advance(index);
+        QCoreApplication::processEvents();
+    }
 }

@@ -18,6 +18,7 @@
 #include "FakeDesktopIntegration.h"
 #include "FakeFileRevealer.h"
 #include "FakeUpdaterController.h"
+#include "KeyboardWalk.h"
 #include "ManualScheduler.h"
 #include "TestEnvironment.h"
 #include "ViewTest.h"
@@ -445,4 +446,56 @@ TEST_F(SettingsViewTest, TheSettingsWindowOpenedAgainHasTheFocusWhereItWas)
     EXPECT_EQ(controller.window()->focusWidget(), controller.view()->settingsView()->analyticsSwitch());
     controller.window()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The settings window walked with Tab and with Shift+Tab round the whole window, in
+// the build without an account service and signed in (the account's buttons and an
+// update offered), and so are the privacy policy sheet and the delete confirmation:
+// no stop without a name or without the focus ring.
+TEST_F(SettingsViewTest, EveryWindowHasOnlyNamedStopsWithTheRing)
+{
+    const auto walk = [](QWidget *window, const std::string &what, int atLeast) {
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            const QList<KeyboardStop> stops = walkFocusChain(window, key);
+            EXPECT_GE(stops.size(), atLeast) << what;
+            EXPECT_EQ(faultyStops(stops).toStdString(), "") << what << (key == Qt::Key_Tab ? " Tab" : " Shift+Tab");
+        }
+    };
+    const struct
+    {
+        const char *what;
+        bool accountService;
+        int stops;
+    } builds[] = {{"local", false, 6}, {"signed in", true, 10}};
+    for (const auto &build : builds) {
+        auth.accountService = build.accountService;
+        auth.setAuthenticated(build.accountService);
+        if (build.accountService)
+            updates->updaterDidFindUpdate("2.5.0");
+        SettingsWindowController controller([this] { return services(); });
+        controller.show();
+        QPointer<QWidget> window = controller.window();
+        ASSERT_TRUE(window);
+        walk(window, build.what, build.stops);
+
+        SettingsView *settings = controller.view()->settingsView();
+        settings->viewModel().showPrivacyPolicy();
+        settle();
+        ASSERT_TRUE(settings->privacySheet()) << build.what;
+        walk(settings->privacySheet(), std::string(build.what) + " privacy policy", 1);
+        settings->privacySheet()->close();
+        settle();
+
+        if (build.accountService) {
+            settings->viewModel().requestAccountDeletion();
+            settle();
+            ASSERT_TRUE(settings->deleteConfirmation());
+            walk(settings->deleteConfirmation(), "delete confirmation", 2);
+            settings->deleteConfirmation()->reject();
+            settle();
+            EXPECT_TRUE(deletions.empty());
+        }
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
