@@ -1,4 +1,5 @@
 #include "platform/linux/DBusStatusNotifierItem.h"
+#include "platform/linux/StatusNotifierItemAdaptor.h"
 
 #include "platform/Log.h"
 
@@ -18,23 +19,6 @@
 #include <utility>
 
 namespace tamlo::sni {
-
-// The wire forms of the item's pictures and tooltip: a(iiay) and (sa(iiay)ss).
-struct Pixmap
-{
-    int width = 0;
-    int height = 0;
-    QByteArray argb; // ARGB32 in network byte order
-};
-using Pixmaps = QList<Pixmap>;
-
-struct ToolTip
-{
-    QString iconName;
-    Pixmaps pixmaps;
-    QString title;
-    QString description;
-};
 
 QDBusArgument &operator<<(QDBusArgument &argument, const Pixmap &pixmap)
 {
@@ -70,9 +54,6 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, ToolTip &toolTip)
 
 } // namespace tamlo::sni
 
-Q_DECLARE_METATYPE(tamlo::sni::Pixmap)
-Q_DECLARE_METATYPE(tamlo::sni::ToolTip)
-
 namespace tamlo {
 
 namespace {
@@ -95,66 +76,6 @@ sni::Pixmaps wirePixmaps(const QList<StatusItemImage> &images)
     return pixmaps;
 }
 
-} // namespace
-
-// org.kde.StatusNotifierItem as hosts read it.
-class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
-    Q_PROPERTY(QString Category READ category)
-    Q_PROPERTY(QString Id READ id)
-    Q_PROPERTY(QString Title READ title)
-    Q_PROPERTY(QString Status READ status)
-    Q_PROPERTY(int WindowId READ windowId)
-    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
-    Q_PROPERTY(QString IconThemePath READ noName)
-    Q_PROPERTY(QString IconName READ noName)
-    Q_PROPERTY(tamlo::sni::Pixmaps IconPixmap READ iconPixmap)
-    Q_PROPERTY(QString OverlayIconName READ noName)
-    Q_PROPERTY(tamlo::sni::Pixmaps OverlayIconPixmap READ noPixmaps)
-    Q_PROPERTY(QString AttentionIconName READ noName)
-    Q_PROPERTY(tamlo::sni::Pixmaps AttentionIconPixmap READ noPixmaps)
-    Q_PROPERTY(QString AttentionMovieName READ noName)
-    Q_PROPERTY(tamlo::sni::ToolTip ToolTip READ toolTip)
-public:
-    explicit StatusNotifierItemAdaptor(DBusStatusNotifierItem *item)
-        : QDBusAbstractAdaptor(item)
-        , m_item(item)
-    {}
-
-    static QString category() { return QStringLiteral("ApplicationStatus"); }
-    QString id() const { return m_item->id(); }
-    QString title() const { return m_item->title(); }
-    static QString status() { return QStringLiteral("Active"); }
-    static int windowId() { return 0; }
-    static bool itemIsMenu() { return false; }
-    static QString noName() { return {}; }
-    static sni::Pixmaps noPixmaps() { return {}; }
-    sni::Pixmaps iconPixmap() const { return wirePixmaps(m_item->icon()); }
-    sni::ToolTip toolTip() const { return {QString(), {}, m_item->toolTip(), QString()}; }
-
-public slots:
-    void Activate(int x, int y) { emit m_item->activated(StatusItem::Activation::trigger, QPoint(x, y)); }
-    void SecondaryActivate(int x, int y) { emit m_item->activated(StatusItem::Activation::middleClick, QPoint(x, y)); }
-    void ContextMenu(int x, int y) { emit m_item->activated(StatusItem::Activation::context, QPoint(x, y)); }
-    // Scrolling over the flame changes nothing.
-    void Scroll(int /*delta*/, const QString & /*orientation*/) {}
-
-signals:
-    void NewTitle();
-    void NewIcon();
-    void NewAttentionIcon();
-    void NewOverlayIcon();
-    void NewToolTip();
-    void NewStatus(const QString &status);
-
-private:
-    DBusStatusNotifierItem *m_item;
-};
-
-namespace {
-
 QString nextServiceName()
 {
     static std::atomic<int> count{0};
@@ -162,6 +83,11 @@ QString nextServiceName()
 }
 
 } // namespace
+
+sni::Pixmaps StatusNotifierItemAdaptor::iconPixmap() const
+{
+    return wirePixmaps(m_item->icon());
+}
 
 DBusStatusNotifierItem::DBusStatusNotifierItem(QDBusConnection bus, QString id, QObject *parent)
     : StatusItem(parent)
@@ -258,5 +184,3 @@ void DBusStatusNotifierItem::registerWithWatcher()
 }
 
 } // namespace tamlo
-
-#include "DBusStatusNotifierItem.moc"
