@@ -72,7 +72,6 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QNetworkAccessManager>
-#include <QSystemTrayIcon>
 #include <QThreadPool>
 
 #include <csignal>
@@ -345,8 +344,9 @@ MainWindowServices mainWindowServices(const Core &core, Platform &platform, Serv
     program.urlOpener = &platform.urlOpener;
     program.extensionServer = &services.websiteServer;
     program.extensionStoreUrl = core.bundle.string(QString::fromLatin1(kExtensionStoreUrlKey)).value_or(QString());
-    // Without a tray the window is the way to the program: it says so, and quits.
-    program.trayMissing = !QSystemTrayIcon::isSystemTrayAvailable();
+    // Without a tray the window is the way to the program: it says so, and quits. A
+    // StatusNotifierWatcher counts as a tray.
+    program.trayMissing = !StatusBarController::isTrayAvailable();
     program.quit = [] { QCoreApplication::quit(); };
     program.openPopover = [&later] {
         if (StatusBarController *tray = later.delegate ? later.delegate->statusBarController() : nullptr)
@@ -362,7 +362,7 @@ MainWindowServices mainWindowServices(const Core &core, Platform &platform, Serv
 // The delegate's steps and what it makes during and after start-up. Everything
 // captured outlives the delegate.
 AppDelegate::Factories makeFactories(const Core &core, Platform &platform, Services &services, Later &later,
-                                     std::unique_ptr<QSystemTrayIcon> &statusItem, std::string *relaunchProgram)
+                                     std::unique_ptr<StatusItem> &statusItem, std::string *relaunchProgram)
 {
     AppDelegate::Factories factories;
     factories.removeDeprecatedCredentials = [&] {
@@ -524,7 +524,7 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
 
     // The icon first: the tray docks it while the keyring, the network, the fonts and
     // the tracking start. The status bar controller takes it over at launch.
-    std::unique_ptr<QSystemTrayIcon> statusItem = StatusBarController::showStatusItem();
+    std::unique_ptr<StatusItem> statusItem = StatusBarController::showStatusItem();
 
     const Core core = makeCore(applicationId);
     // The icon, in the person's icon theme (the launcher entry names it) and on every window.

@@ -7,6 +7,8 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace tamlo {
 
@@ -85,6 +87,21 @@ QIcon menuBarIcon(const std::optional<QColor> &foreground)
         icon.addPixmap(QPixmap::fromImage(menuBarFlameImage(side, foreground)));
     icon.setIsMask(foreground.has_value());
     return icon;
+}
+
+QList<StatusItemImage> menuBarIconImages(const std::optional<QColor> &foreground)
+{
+    QList<StatusItemImage> images;
+    for (const int side : kMenuBarIconPixelSizes) {
+        const QImage image = menuBarFlameImage(side, foreground).convertToFormat(QImage::Format_ARGB32);
+        StatusItemImage out{image.width(), image.height(), {}};
+        out.pixels.resize(qsizetype(image.width()) * image.height());
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(out.pixels.data() + qsizetype(y) * image.width(), image.constScanLine(y),
+                        size_t(image.width()) * sizeof(quint32));
+        images.append(std::move(out));
+    }
+    return images;
 }
 
 } // namespace tamlo

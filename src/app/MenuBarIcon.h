@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DesktopAppearance.h"
+#include "platform/StatusItem.h"
 
 #include <QColor>
 #include <QIcon>
@@ -47,5 +48,8 @@ std::optional<QColor> menuBarForeground(DesktopAppearance::ColorScheme scheme);
 // The tray icon at every size of kMenuBarIconPixelSizes; a one-colour flame is marked
 // as a mask (a desktop that tints symbolic icons may recolour it).
 QIcon menuBarIcon(const std::optional<QColor> &foreground);
+
+// The status item's pictures: the flame at every size of kMenuBarIconPixelSizes.
+QList<StatusItemImage> menuBarIconImages(const std::optional<QColor> &foreground);
 
 } // namespace tamlo

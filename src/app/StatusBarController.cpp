@@ -3,13 +3,18 @@
 #include "account/AuthManagerInterface.h"
 #include "app/ApplicationMenu.h"
 #include "app/MenuBarIcon.h"
+#include "app/QtStatusItem.h"
 #include "engine/FocusEngineInterface.h"
 #include "platform/DesktopAppearance.h"
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
+#include "platform/linux/DBusStatusNotifierItem.h"
 #include "ui/components/SpokenText.h"
 
+#include <QDBusConnection>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 #include <utility>
@@ -18,11 +23,11 @@ namespace tamlo {
 
 StatusBarController::StatusBarController(AuthManagerInterface *authManager, FocusEngineInterface *engine,
                                          Scheduler &scheduler, QMenu *mainMenu, std::function<QWidget *()> makePopover,
-                                         DesktopAppearance *appearance, std::unique_ptr<QSystemTrayIcon> statusItem,
+                                         DesktopAppearance *appearance, std::unique_ptr<StatusItem> statusItem,
                                          QObject *parent)
     : QObject(parent)
     , m_scheduler(scheduler)
-    , m_statusItem(statusItem ? std::move(statusItem) : std::make_unique<QSystemTrayIcon>())
+    , m_statusItem(statusItem ? std::move(statusItem) : makeStatusItem())
     , m_mainMenu(mainMenu)
     , m_appearance(appearance)
 {
@@ -33,6 +38,7 @@ StatusBarController::StatusBarController(AuthManagerInterface *authManager, Focu
         Scheduler::Duration(0), this,
         [this, authManager = QPointer<AuthManagerInterface>(authManager),
          makePopover = std::move(makePopover)]() mutable { attachMenu(authManager, std::move(makePopover)); });
+    connect(m_statusItem.get(), &StatusItem::activated, this, &StatusBarController::onActivated);
     observeFocusLevel(engine);
     if (m_appearance)
         connect(appearance, &DesktopAppearance::colorSchemeChanged, this, &StatusBarController::updateStatusIcon);
@@ -40,10 +46,28 @@ StatusBarController::StatusBarController(AuthManagerInterface *authManager, Focu
 
 StatusBarController::~StatusBarController() = default;
 
-std::unique_ptr<QSystemTrayIcon> StatusBarController::showStatusItem()
+std::unique_ptr<StatusItem> StatusBarController::makeStatusItem()
 {
-    auto statusItem =
-        std::make_unique<QSystemTrayIcon>(menuBarIcon(menuBarForeground(DesktopAppearance::ColorScheme::noPreference)));
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (DBusStatusNotifierItem::isWatcherPresent(bus)) {
+        log::print(QStringLiteral("[Tray] A StatusNotifierItem on the session bus"));
+        return std::make_unique<DBusStatusNotifierItem>(bus, QStringLiteral("tamlo"));
+    }
+    log::print(QStringLiteral("[Tray] No StatusNotifierWatcher: Qt's tray icon"));
+    return std::make_unique<QtStatusItem>();
+}
+
+bool StatusBarController::isTrayAvailable()
+{
+    return DBusStatusNotifierItem::isWatcherPresent(QDBusConnection::sessionBus()) ||
+           QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+std::unique_ptr<StatusItem> StatusBarController::showStatusItem()
+{
+    std::unique_ptr<StatusItem> statusItem = makeStatusItem();
+    statusItem->setIcon(menuBarIconImages(menuBarForeground(DesktopAppearance::ColorScheme::noPreference)));
+    statusItem->setTitle(QStringLiteral("Tamlo"));
     statusItem->setToolTip(QStringLiteral("Tamlo"));
     statusItem->show();
     return statusItem;
@@ -53,14 +77,13 @@ void StatusBarController::configureStatusItemButton()
 {
     TAMLO_DEBUG(QStringLiteral("🔥 [StatusBarController] configureStatusItemButton() called"));
     // The flame drawn as a path: no font is needed for the first icon.
-    m_statusItem->setIcon(menuBarIcon(foreground()));
+    m_statusItem->setIcon(menuBarIconImages(foreground()));
+    m_statusItem->setTitle(QStringLiteral("Tamlo"));
     m_statusItem->setToolTip(QStringLiteral("Tamlo"));
-    if (m_mainMenu)
-        m_statusItem->setContextMenu(m_mainMenu);
     m_statusItem->show();
     TAMLO_DEBUG(QStringLiteral("🔥 [StatusBarController] Button configured - isHidden: ") +
                 (m_statusItem->isVisible() ? QStringLiteral("false") : QStringLiteral("true")));
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    if (!isTrayAvailable())
         TAMLO_DEBUG(QStringLiteral("⚠️ [StatusBarController] The desktop shows no tray right now"));
 }
 
@@ -76,17 +99,45 @@ void StatusBarController::attachMenu(AuthManagerInterface *authManager, std::fun
                 m_applicationMenu->addAction(action);
         }
     }
-    connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        // The second of two quick clicks arrives as a double click: it toggles too.
-        if ((reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) && m_applicationMenu)
-            m_applicationMenu->toggle(m_statusItem->geometry());
-    });
+}
+
+void StatusBarController::onActivated(StatusItem::Activation reason, QPoint position)
+{
+    m_lastClick = position;
+    switch (reason) {
+    // The second of two quick clicks arrives as a double click: it toggles too.
+    case StatusItem::Activation::trigger:
+    case StatusItem::Activation::doubleClick:
+        if (m_applicationMenu)
+            m_applicationMenu->toggle(popoverAnchor());
+        break;
+    case StatusItem::Activation::context:
+        if (m_mainMenu)
+            m_mainMenu->popup(position);
+        break;
+    case StatusItem::Activation::middleClick:
+        break;
+    }
+}
+
+QRect StatusBarController::popoverAnchor() const
+{
+    const QRect geometry = m_statusItem->geometry();
+    if (geometry.isValid())
+        return geometry;
+    if (m_lastClick)
+        return {*m_lastClick, QSize(1, 1)};
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect available = screen->availableGeometry();
+    return {available.topRight(), QSize(1, 1)};
 }
 
 void StatusBarController::openPopoverWithKeyboard()
 {
     if (m_applicationMenu)
-        m_applicationMenu->openWithKeyboard(m_statusItem->geometry());
+        m_applicationMenu->openWithKeyboard(popoverAnchor());
 }
 
 void StatusBarController::observeFocusLevel(FocusEngineInterface *engine)
@@ -110,7 +161,7 @@ std::optional<QColor> StatusBarController::foreground() const
 
 void StatusBarController::updateStatusIcon()
 {
-    m_statusItem->setIcon(menuBarIcon(foreground()));
+    m_statusItem->setIcon(menuBarIconImages(foreground()));
     ++m_iconUpdates;
     updateToolTip();
 }
@@ -123,6 +174,8 @@ void StatusBarController::updateToolTip()
     // Set only on change: each set is a message on the session bus.
     if (m_statusItem->toolTip() != text)
         m_statusItem->setToolTip(text);
+    if (m_statusItem->title() != text)
+        m_statusItem->setTitle(text);
 }
 
 } // namespace tamlo

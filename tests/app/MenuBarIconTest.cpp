@@ -1,20 +1,24 @@
 // The tray's flame: its geometry (it fills the tray's slot), its drawing (on dark and
 // light panels alike when the desktop states no look), and the status item
-// redrawing it on every focus level and when the desktop turns light or dark.
+// redrawing it on every focus level and when the desktop turns light or dark, its
+// title and tooltip saying the session's level, and the clicks on it.
 #include "app/MenuBarIcon.h"
+#include "app/QtStatusItem.h"
 #include "app/StatusBarController.h"
 
 #include "FakeAuthManager.h"
 #include "FakeDesktopAppearance.h"
 #include "FakeFocusEngine.h"
+#include "FakeStatusItem.h"
 #include "ManualScheduler.h"
 #include "ViewTest.h"
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
-#include <QSystemTrayIcon>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -134,11 +138,21 @@ namespace {
 class StatusBarControllerTest : public ViewTest
 {
 protected:
+    std::unique_ptr<StatusBarController> makeController(DesktopAppearance *appearance = nullptr)
+    {
+        auto item = std::make_unique<FakeStatusItem>();
+        tray = item.get();
+        return std::make_unique<StatusBarController>(
+            &auth, &engine, scheduler, &mainMenu, [] { return new QWidget; }, appearance, std::move(item));
+    }
+    QImage trayImage(QSize size) const { return QtStatusItem::iconOf(tray->icon()).pixmap(size).toImage(); }
+
     FakeFocusEngine engine;
     FakeClock clock;
     ManualScheduler scheduler{clock};
     FakeAuthManager auth;
     QMenu mainMenu;
+    FakeStatusItem *tray = nullptr;
 };
 
 } // namespace
@@ -147,55 +161,129 @@ TEST_F(StatusBarControllerTest, TheFlameIsRedrawnOnEveryLevelAndLooksTheSame)
 {
     QAction *quit = mainMenu.addAction("Quit Tamlo");
     quit->setMenuRole(QAction::QuitRole);
-    StatusBarController controller(&auth, &engine, scheduler, &mainMenu, [] { return new QWidget; });
-    EXPECT_EQ(controller.statusItem()->toolTip(), "Tamlo");
-    EXPECT_EQ(controller.statusItem()->contextMenu(), &mainMenu);
-    EXPECT_EQ(controller.iconUpdateCount(), 0);
-    EXPECT_FALSE(controller.applicationMenu());
+    const auto controller = makeController();
+    EXPECT_EQ(controller->statusItem(), tray);
+    EXPECT_EQ(tray->toolTip(), "Tamlo");
+    EXPECT_EQ(tray->title(), "Tamlo");
+    EXPECT_TRUE(tray->isVisible());
+    EXPECT_EQ(controller->iconUpdateCount(), 0);
+    EXPECT_FALSE(controller->applicationMenu());
 
     // The current level arrives on the next turn, with the menu.
     scheduler.runDue();
-    EXPECT_EQ(controller.iconUpdateCount(), 1);
-    ASSERT_TRUE(controller.applicationMenu());
-    EXPECT_TRUE(controller.applicationMenu()->menu()->actions().contains(quit)); // Ctrl+Q in the popup
-    const QImage idle = controller.statusItem()->icon().pixmap(QSize(22, 26)).toImage();
+    EXPECT_EQ(controller->iconUpdateCount(), 1);
+    ASSERT_TRUE(controller->applicationMenu());
+    EXPECT_TRUE(controller->applicationMenu()->menu()->actions().contains(quit)); // Ctrl+Q in the popup
+    const QImage idle = trayImage(QSize(22, 26));
+    // Every size a panel asks for.
+    QList<int> sides;
+    for (const StatusItemImage &image : tray->icon()) {
+        EXPECT_EQ(image.width, image.height);
+        EXPECT_EQ(image.pixels.size(), image.width * image.height);
+        sides << image.width;
+    }
+    EXPECT_EQ(sides, QList<int>(kMenuBarIconPixelSizes.begin(), kMenuBarIconPixelSizes.end()));
 
     for (const FocusLevel level : {FocusLevel::warmUp, FocusLevel::deep3, FocusLevel::deep3, FocusLevel::idle})
         engine.setFocusLevel(level);
-    EXPECT_EQ(controller.iconUpdateCount(), 5);
-    EXPECT_EQ(controller.statusItem()->icon().pixmap(QSize(22, 26)).toImage(), idle);
+    EXPECT_EQ(controller->iconUpdateCount(), 5);
+    EXPECT_EQ(trayImage(QSize(22, 26)), idle);
+    // The same flame: the panel hears of no new icon.
+    EXPECT_EQ(tray->iconChanges, 1);
 }
 
-TEST_F(StatusBarControllerTest, TheToolTipSaysTheLevelAndTheMinutesOfTheSession)
+TEST_F(StatusBarControllerTest, TheTitleAndToolTipSayTheLevelAndTheMinutesOfTheSession)
 {
-    StatusBarController controller(&auth, &engine, scheduler, &mainMenu, [] { return new QWidget; });
+    const auto controller = makeController();
     scheduler.runDue();
-    EXPECT_EQ(controller.statusItem()->toolTip(), "Tamlo");
+    EXPECT_EQ(tray->toolTip(), "Tamlo");
+    EXPECT_EQ(tray->title(), "Tamlo");
+    const int titles = tray->titleChanges;
+    const int toolTips = tray->toolTipChanges;
 
     engine.setSessionActive(true);
     engine.setFocusLevel(FocusLevel::warmUp);
     engine.setElapsedSeconds(19 * 60 + 13);
-    EXPECT_EQ(controller.statusItem()->toolTip(), "Tamlo — Warming up, 19 min");
+    EXPECT_EQ(tray->toolTip(), "Tamlo — Warming up, 19 min");
+    EXPECT_EQ(tray->title(), "Tamlo — Warming up, 19 min");
     engine.setFocusLevel(FocusLevel::deep1);
     engine.setElapsedSeconds(50 * 60 + 20);
-    EXPECT_EQ(controller.statusItem()->toolTip(), "Tamlo — Deep focus, 50 min");
+    EXPECT_EQ(tray->toolTip(), "Tamlo — Deep focus, 50 min");
+    EXPECT_EQ(tray->title(), "Tamlo — Deep focus, 50 min");
+    // Seconds within the same minute change nothing the panel hears of.
+    const int titlesBefore = tray->titleChanges;
+    engine.setElapsedSeconds(50 * 60 + 21);
+    EXPECT_EQ(tray->titleChanges, titlesBefore);
 
     engine.setSessionActive(false);
-    EXPECT_EQ(controller.statusItem()->toolTip(), "Tamlo");
+    EXPECT_EQ(tray->toolTip(), "Tamlo");
+    EXPECT_EQ(tray->title(), "Tamlo");
+    EXPECT_EQ(tray->titleChanges - titles, tray->toolTipChanges - toolTips);
+}
+
+TEST_F(StatusBarControllerTest, ClicksOpenThePopoverAndTheMenuWhereThePanelSays)
+{
+    QAction *quit = mainMenu.addAction("Quit Tamlo");
+    quit->setMenuRole(QAction::QuitRole);
+    const auto controller = makeController();
+    scheduler.runDue();
+    ASSERT_TRUE(controller->applicationMenu());
+    QWidget *popover = controller->applicationMenu()->menu();
+
+    // The context click: the program's menu at the point the panel names.
+    tray->activate(StatusItem::Activation::context, QPoint(400, 30));
+    EXPECT_TRUE(mainMenu.isVisible());
+    EXPECT_EQ(mainMenu.pos(), QPoint(400, 30));
+    mainMenu.hide();
+    EXPECT_FALSE(popover->isVisible());
+
+    // The primary click toggles the popover below that point (a panel that names no
+    // place for the item); the middle click does nothing.
+    tray->activate(StatusItem::Activation::middleClick, QPoint(400, 5));
+    EXPECT_FALSE(popover->isVisible());
+    tray->activate(StatusItem::Activation::trigger, QPoint(400, 5));
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_GT(popover->y(), 5);
+    EXPECT_LE(popover->x(), 400);
+    EXPECT_GE(popover->x() + popover->width(), 400);
+    controller->applicationMenu()->close();
+
+    // From the keyboard: at the last click, or below the item where the panel says.
+    controller->openPopoverWithKeyboard();
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_LE(popover->x(), 400);
+    EXPECT_GE(popover->x() + popover->width(), 400);
+    controller->applicationMenu()->close();
+    tray->placeOnScreen = QRect(380, 0, 24, 24);
+    controller->openPopoverWithKeyboard();
+    EXPECT_NEAR(popover->geometry().center().x(), tray->placeOnScreen.center().x(), 1);
+    EXPECT_EQ(popover->y(), tray->placeOnScreen.bottom() + 1);
+    controller->applicationMenu()->close();
+}
+
+TEST_F(StatusBarControllerTest, TheKeyboardOpensThePopoverAtTheTopRightBeforeAnyClick)
+{
+    const auto controller = makeController();
+    scheduler.runDue();
+    ASSERT_TRUE(controller->applicationMenu());
+    QWidget *popover = controller->applicationMenu()->menu();
+    controller->openPopoverWithKeyboard();
+    ASSERT_TRUE(popover->isVisible());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(popover->geometry().right(), available.right());
+    EXPECT_EQ(popover->y(), available.top() + 1); // below the point
+    controller->applicationMenu()->close();
 }
 
 TEST_F(StatusBarControllerTest, TheFlameFollowsTheDesktopTurningDarkOrLight)
 {
     using Scheme = DesktopAppearance::ColorScheme;
     FakeDesktopAppearance appearance;
-    StatusBarController controller(
-        &auth, &engine, scheduler, &mainMenu, [] { return new QWidget; }, &appearance);
+    const auto controller = makeController(&appearance);
     scheduler.runDue();
-    const auto flameColour = [&] {
-        return controller.statusItem()->icon().pixmap(QSize(22, 22)).toImage().pixelColor(11, 14);
-    };
+    const auto flameColour = [&] { return trayImage(QSize(22, 22)).pixelColor(11, 14); };
     // No preference stated: the flame that reads on dark and light panels.
-    EXPECT_EQ(controller.foreground(), std::nullopt);
+    EXPECT_EQ(controller->foreground(), std::nullopt);
     EXPECT_EQ(flameColour(), kMenuBarFlameBody);
 
     const struct
@@ -209,11 +297,11 @@ TEST_F(StatusBarControllerTest, TheFlameFollowsTheDesktopTurningDarkOrLight)
         {Scheme::dark, QColor(Qt::white), Qt::white},
         {Scheme::noPreference, std::nullopt, kMenuBarFlameBody},
     };
-    int updates = controller.iconUpdateCount();
+    int updates = controller->iconUpdateCount();
     for (const auto &row : rows) {
         appearance.set(row.scheme);
-        EXPECT_EQ(controller.iconUpdateCount(), ++updates);
-        EXPECT_EQ(controller.foreground(), row.foreground);
+        EXPECT_EQ(controller->iconUpdateCount(), ++updates);
+        EXPECT_EQ(controller->foreground(), row.foreground);
         EXPECT_EQ(flameColour(), row.colour);
     }
 }

@@ -1,0 +1,7 @@
+#include "platform/StatusItem.h"
+
+namespace tamlo {
+
+StatusItem::~StatusItem() = default;
+
+} // namespace tamlo
