@@ -21,9 +21,9 @@ ScrollPage::ScrollPage(int padding, int spacing, QWidget *parent)
     setBackgroundRole(QPalette::Window);
     // The content always covers the viewport and fills itself.
     viewport()->setAutoFillBackground(false);
+    m_content->setPalette(background);
     m_column->setContentsMargins(padding, padding, padding, padding);
     m_column->setSpacing(spacing);
-    setWidget(m_content);
 }
 
 } // namespace tamlo

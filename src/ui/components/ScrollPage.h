@@ -16,9 +16,11 @@ class ScrollPage : public QScrollArea
 public:
     ScrollPage(int padding, int spacing, QWidget *parent = nullptr);
 
-    // Where the blocks go: parent them to content() and add them to column().
+    // Where the blocks go: parent them to content() and add them to contentColumn(),
+    // then put it in with setWidget(content()), so that the area starts it at the
+    // size all of them ask for.
     QWidget *content() const { return m_content; }
-    QVBoxLayout *column() const { return m_column; }
+    QVBoxLayout *contentColumn() const { return m_column; }
 
 private:
     QWidget *m_content;

@@ -85,7 +85,7 @@ DashboardView::DashboardView(const DashboardServices &services, QWidget *parent)
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(m_scroll);
 
-    QVBoxLayout *column = m_scroll->column();
+    QVBoxLayout *column = m_scroll->contentColumn();
     m_checklist = new GettingStartedChecklistCard(services, m_content);
     column->addWidget(m_checklist);
     m_blocks = new QWidget(m_content);
@@ -111,6 +111,7 @@ DashboardView::DashboardView(const DashboardServices &services, QWidget *parent)
     setTimelineSection(new FocusDepthSection(*m_model));
     setFriendsSection(new FriendsPanel(*m_model));
     placeBlocks();
+    m_scroll->setWidget(m_content);
     setAccessibleName(QStringLiteral("Dashboard"));
 
     // The engine publishes several values per tick: the page is redrawn once for them.
