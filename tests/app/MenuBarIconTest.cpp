@@ -160,9 +160,10 @@ TEST_F(StatusBarControllerTest, TheFlameIsRedrawnOnEveryLevelAndLooksTheSame)
     EXPECT_TRUE(controller.applicationMenu()->menu()->actions().contains(quit)); // Ctrl+Q in the popup
     const QImage idle = controller.statusItem()->icon().pixmap(QSize(22, 26)).toImage();
 
+    // Each new level redraws it; the same level published again is no change.
     for (const FocusLevel level : {FocusLevel::warmUp, FocusLevel::deep3, FocusLevel::deep3, FocusLevel::idle})
         engine.setFocusLevel(level);
-    EXPECT_EQ(controller.iconUpdateCount(), 5);
+    EXPECT_EQ(controller.iconUpdateCount(), 4);
     EXPECT_EQ(controller.statusItem()->icon().pixmap(QSize(22, 26)).toImage(), idle);
 }
 
