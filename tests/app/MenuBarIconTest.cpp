@@ -184,9 +184,10 @@ TEST_F(StatusBarControllerTest, TheFlameIsRedrawnOnEveryLevelAndLooksTheSame)
     }
     EXPECT_EQ(sides, QList<int>(kMenuBarIconPixelSizes.begin(), kMenuBarIconPixelSizes.end()));
 
+    // Each new level redraws it; the same level published again is no change.
     for (const FocusLevel level : {FocusLevel::warmUp, FocusLevel::deep3, FocusLevel::deep3, FocusLevel::idle})
         engine.setFocusLevel(level);
-    EXPECT_EQ(controller->iconUpdateCount(), 5);
+    EXPECT_EQ(controller->iconUpdateCount(), 4);
     EXPECT_EQ(trayImage(QSize(22, 26)), idle);
     // The same flame: the panel hears of no new icon.
     EXPECT_EQ(tray->iconChanges, 1);

@@ -1,4 +1,5 @@
 // The one-second state machine, driven through scripted timelines.
+#include "FakeFocusEngine.h"
 #include "FocusEngineFixture.h"
 
 #include <QMetaMethod>
@@ -682,5 +683,38 @@ TEST_F(FocusEngineTick, PublishesOnlyWhatATickChanged)
         const PublishedSignals published(*engine);
         row.step();
         EXPECT_EQ(published.counts(), row.expected);
+    }
+}
+
+// The fake the views are tested against keeps the engine's contract: a value set
+// again emits nothing, a new one emits once.
+TEST(FakeFocusEngine, EmitsOnlyWhenAValueChanges)
+{
+    test::FakeFocusEngine engine;
+    const struct
+    {
+        const char *what;
+        void (FocusEngineInterface::*signal)();
+        std::function<void(double)> set;
+    } values[] = {
+        {"elapsed", &FocusEngineInterface::elapsedSecondsChanged, [&](double v) { engine.setElapsedSeconds(v); }},
+        {"level", &FocusEngineInterface::focusLevelChanged,
+         [&](double v) { engine.setFocusLevel(v > 1 ? FocusLevel::deep1 : FocusLevel::warmUp); }},
+        {"active", &FocusEngineInterface::isSessionActiveChanged, [&](double v) { engine.setSessionActive(v > 1); }},
+        {"history", &FocusEngineInterface::sessionHistoryChanged,
+         [&](double v) {
+             engine.setSessionHistory(v > 1 ? QList<FocusSession>{FocusSession{}} : QList<FocusSession>{});
+         }},
+        {"place", &FocusEngineInterface::sessionLocationDisplayStringChanged,
+         [&](double v) { engine.setSessionLocation(QString::number(v), std::nullopt); }},
+    };
+    for (const auto &value : values) {
+        SCOPED_TRACE(value.what);
+        QSignalSpy spy(&engine, value.signal);
+        value.set(2);
+        value.set(2);
+        EXPECT_EQ(spy.count(), 1);
+        value.set(1);
+        EXPECT_EQ(spy.count(), 2);
     }
 }

@@ -10,8 +10,9 @@
 
 namespace tamlo::test {
 
-// A focus engine whose published values a test sets directly. Every setter emits
-// its change signal. The derived lists are computed against the fake's own clock.
+// A focus engine whose published values a test sets directly. As in the engine, a
+// setter emits its change signal only when the value changes. The derived lists
+// are computed against the fake's own clock.
 class FakeFocusEngine final : public FocusEngineInterface
 {
 public:
@@ -43,8 +44,7 @@ public:
 
     void setSessionHistory(QList<FocusSession> sessions) override
     {
-        m_sessionHistory = std::move(sessions);
-        emit sessionHistoryChanged();
+        publish(m_sessionHistory, std::move(sessions), &FocusEngineInterface::sessionHistoryChanged);
     }
     bool isSyncDataOnLaunchRunning() const override { return m_isSyncDataOnLaunchRunning; }
     void setSyncDataOnLaunchRunning(bool running) override { m_isSyncDataOnLaunchRunning = running; }
@@ -57,72 +57,49 @@ public:
 
     void setSessionActive(bool active)
     {
-        m_isSessionActive = active;
-        emit isSessionActiveChanged();
+        publish(m_isSessionActive, active, &FocusEngineInterface::isSessionActiveChanged);
     }
     void setElapsedSeconds(double seconds)
     {
-        m_elapsedSeconds = seconds;
-        emit elapsedSecondsChanged();
+        publish(m_elapsedSeconds, seconds, &FocusEngineInterface::elapsedSecondsChanged);
     }
     void setActiveSeconds(double seconds)
     {
-        m_activeSeconds = seconds;
-        emit activeSecondsChanged();
+        publish(m_activeSeconds, seconds, &FocusEngineInterface::activeSecondsChanged);
     }
-    void setFocusLevel(FocusLevel level)
-    {
-        m_focusLevel = level;
-        emit focusLevelChanged();
-    }
-    void setPlateau(bool value)
-    {
-        m_plateau = value;
-        emit plateauChanged();
-    }
+    void setFocusLevel(FocusLevel level) { publish(m_focusLevel, level, &FocusEngineInterface::focusLevelChanged); }
+    void setPlateau(bool value) { publish(m_plateau, value, &FocusEngineInterface::plateauChanged); }
     void setDeep1ReachedTime(std::optional<QDateTime> value)
     {
-        m_deep1ReachedTime = std::move(value);
-        emit deep1ReachedTimeChanged();
+        publish(m_deep1ReachedTime, std::move(value), &FocusEngineInterface::deep1ReachedTimeChanged);
     }
     void setCurrentDeepWorkTotal(double value)
     {
-        m_currentDeepWorkTotal = value;
-        emit currentDeepWorkTotalChanged();
+        publish(m_currentDeepWorkTotal, value, &FocusEngineInterface::currentDeepWorkTotalChanged);
     }
     void setCurrentSessionActivityBreakdown(QMap<AppCategory, double> value)
     {
-        m_activityBreakdown = std::move(value);
-        emit currentSessionActivityBreakdownChanged();
+        publish(m_activityBreakdown, std::move(value), &FocusEngineInterface::currentSessionActivityBreakdownChanged);
     }
     void setCurrentSessionAppUsage(QMap<QString, double> value)
     {
-        m_appUsage = std::move(value);
-        emit currentSessionAppUsageChanged();
+        publish(m_appUsage, std::move(value), &FocusEngineInterface::currentSessionAppUsageChanged);
     }
     void setTimeToNextLevel(std::optional<double> value)
     {
-        m_timeToNextLevel = value;
-        emit timeToNextLevelChanged();
+        publish(m_timeToNextLevel, value, &FocusEngineInterface::timeToNextLevelChanged);
     }
     void setEffectiveDisplay(std::optional<QString> name, std::optional<AppCategory> category)
     {
-        m_effectiveDisplayName = std::move(name);
-        emit effectiveDisplayNameChanged();
-        m_effectiveDisplayCategory = category;
-        emit effectiveDisplayCategoryChanged();
+        publish(m_effectiveDisplayName, std::move(name), &FocusEngineInterface::effectiveDisplayNameChanged);
+        publish(m_effectiveDisplayCategory, category, &FocusEngineInterface::effectiveDisplayCategoryChanged);
     }
-    void setInTamlo(bool value)
-    {
-        m_isInTamlo = value;
-        emit isInTamloChanged();
-    }
+    void setInTamlo(bool value) { publish(m_isInTamlo, value, &FocusEngineInterface::isInTamloChanged); }
     void setSessionLocation(std::optional<QString> text, std::optional<LocationCategory> category)
     {
-        m_sessionLocationDisplayString = std::move(text);
-        emit sessionLocationDisplayStringChanged();
-        m_sessionLocationCategory = category;
-        emit sessionLocationCategoryChanged();
+        publish(m_sessionLocationDisplayString, std::move(text),
+                &FocusEngineInterface::sessionLocationDisplayStringChanged);
+        publish(m_sessionLocationCategory, category, &FocusEngineInterface::sessionLocationCategoryChanged);
     }
 
     // Not published, as in the engine.

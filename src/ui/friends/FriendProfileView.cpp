@@ -6,6 +6,7 @@
 #include "ui/components/Painting.h"
 #include "ui/components/PlainButton.h"
 #include "ui/components/RoundedPanel.h"
+#include "ui/components/ScrollPage.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tamlo {
@@ -110,6 +110,18 @@ QWidget *caption(const QString &symbol, const QString &title, const QColor &colo
     line->addWidget(new TextLabel(title, systemFont(12, FontWeight::semibold), color, row), 0, Qt::AlignVCenter);
     line->addStretch(1);
     return row;
+}
+
+// The line under the header.
+QWidget *divider(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, Theme::border());
+    line->setPalette(palette);
+    return line;
 }
 
 } // namespace
@@ -210,8 +222,30 @@ FriendProfileView::FriendProfileView(FriendProfile profile, FriendProfileViewMod
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addLayout(makeHeader());
+    column->addWidget(divider(this));
 
-    // Header.
+    auto *sections = new ScrollPage(24, 24, this);
+    QWidget *content = sections->content();
+    sections->contentColumn()->addWidget(makeCurrentActivity(scheduler, content));
+    sections->contentColumn()->addWidget(makeRecentActivity(clock, scheduler, content));
+    sections->contentColumn()->addLayout(makeActions(content));
+    sections->contentColumn()->addStretch(1);
+    sections->setWidget(content);
+    column->addWidget(sections, 1);
+
+    connect(m_close, &QAbstractButton::clicked, m_model, &FriendProfileViewModel::close);
+    connect(m_remove, &QAbstractButton::clicked, m_model, &FriendProfileViewModel::askToRemove);
+    connect(m_block, &QAbstractButton::clicked, m_model, &FriendProfileViewModel::askToBlock);
+    connect(m_model, &FriendProfileViewModel::changed, this, &FriendProfileView::render);
+    connect(m_model, &FriendProfileViewModel::dismissed, this, &QDialog::accept);
+    render();
+}
+
+// Avatar, name, friend code, what they build, and the close button.
+QBoxLayout *FriendProfileView::makeHeader()
+{
+    const FriendProfile &friendProfile = m_model->profile();
     auto *header = new QHBoxLayout;
     header->setContentsMargins(24, 24, 24, 24);
     header->setSpacing(16);
@@ -243,31 +277,13 @@ FriendProfileView::FriendProfileView(FriendProfile profile, FriendProfileViewMod
     close->setToolTip(QStringLiteral("Close"));
     m_close = close;
     header->addWidget(close, 0, Qt::AlignVCenter);
-    column->addLayout(header);
+    return header;
+}
 
-    auto *divider = new QWidget(this);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::Window, Theme::border());
-    divider->setPalette(dividerPalette);
-    column->addWidget(divider);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    // The page scrolls to each control the focus reaches; the area itself is no stop.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    content->setPalette(palette);
-    content->setAutoFillBackground(true);
-    auto *sections = new QVBoxLayout(content);
-    sections->setContentsMargins(24, 24, 24, 24);
-    sections->setSpacing(24);
-
-    // Current activity.
-    m_current = new QWidget(content);
+// "Current activity": the status line and, while they focus, the level bars and name.
+QWidget *FriendProfileView::makeCurrentActivity(Scheduler &scheduler, QWidget *parent)
+{
+    m_current = new QWidget(parent);
     auto *currentColumn = new QVBoxLayout(m_current);
     currentColumn->setContentsMargins(0, 0, 0, 0);
     currentColumn->setSpacing(8);
@@ -277,9 +293,8 @@ FriendProfileView::FriendProfileView(FriendProfile profile, FriendProfileViewMod
     auto *panelRow = new QHBoxLayout(panel);
     panelRow->setContentsMargins(16, 16, 16, 16);
     panelRow->setSpacing(8);
-    auto *dot = new ColorDot(Theme::positive(), 8, panel);
-    m_dot = dot;
-    panelRow->addWidget(dot, 0, Qt::AlignVCenter);
+    m_dot = new ColorDot(Theme::positive(), 8, panel);
+    panelRow->addWidget(m_dot, 0, Qt::AlignVCenter);
     auto *statusColumn = new QVBoxLayout;
     statusColumn->setSpacing(2);
     m_statusLine = new TextLabel(QString(), systemFont(14), Theme::textPrimary(), panel);
@@ -298,10 +313,13 @@ FriendProfileView::FriendProfileView(FriendProfile profile, FriendProfileViewMod
     statusColumn->addWidget(m_levelRow);
     panelRow->addLayout(statusColumn, 1);
     currentColumn->addWidget(panel);
-    sections->addWidget(m_current);
+    return m_current;
+}
 
-    // Recent activity.
-    m_recent = new QWidget(content);
+// "Recent activity": their events with reaction pills that work.
+QWidget *FriendProfileView::makeRecentActivity(const Clock &clock, Scheduler &scheduler, QWidget *parent)
+{
+    m_recent = new QWidget(parent);
     auto *recentColumn = new QVBoxLayout(m_recent);
     recentColumn->setContentsMargins(0, 0, 0, 0);
     recentColumn->setSpacing(8);
@@ -315,34 +333,27 @@ FriendProfileView::FriendProfileView(FriendProfile profile, FriendProfileViewMod
         },
         m_recent);
     recentColumn->addWidget(m_feed);
-    sections->addWidget(m_recent);
+    return m_recent;
+}
 
-    // Actions.
+// "Remove friend", "Block user" and the line that says why one of them failed.
+QBoxLayout *FriendProfileView::makeActions(QWidget *parent)
+{
     auto *actions = new QVBoxLayout;
     actions->setSpacing(8);
     m_remove = new SheetAction(QStringLiteral("person.badge.minus"), QStringLiteral("Remove friend"),
                                {Theme::negative(), Theme::negative(), withOpacity(Theme::negative(), 0.1),
                                 withOpacity(Theme::negative(), 0.2)},
-                               content);
+                               parent);
     m_block =
         new SheetAction(QStringLiteral("hand.raised.fill"), QStringLiteral("Block user"),
-                        {Theme::textMuted(), Theme::textSecondary(), Qt::transparent, Theme::surfaceRaised()}, content);
+                        {Theme::textMuted(), Theme::textSecondary(), Qt::transparent, Theme::surfaceRaised()}, parent);
     actions->addWidget(m_remove);
     actions->addWidget(m_block);
-    m_error = new TextLabel(QString(), systemFont(11), Theme::negative(), content);
+    m_error = new TextLabel(QString(), systemFont(11), Theme::negative(), parent);
     m_error->setWrappedCentered();
     actions->addWidget(m_error);
-    sections->addLayout(actions);
-    sections->addStretch(1);
-    scroll->setWidget(content);
-    column->addWidget(scroll, 1);
-
-    connect(close, &QAbstractButton::clicked, m_model, &FriendProfileViewModel::close);
-    connect(m_remove, &QAbstractButton::clicked, m_model, &FriendProfileViewModel::askToRemove);
-    connect(m_block, &QAbstractButton::clicked, m_model, &FriendProfileViewModel::askToBlock);
-    connect(m_model, &FriendProfileViewModel::changed, this, &FriendProfileView::render);
-    connect(m_model, &FriendProfileViewModel::dismissed, this, &QDialog::accept);
-    render();
+    return actions;
 }
 
 bool FriendProfileView::showsCurrentActivity() const

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QAbstractButton;
+class QBoxLayout;
 class QMessageBox;
 
 namespace tamlo {
@@ -45,6 +46,11 @@ public:
     LevelBars *levelBars() const { return m_bars; }
 
 private:
+    // The sheet's sections, top to bottom.
+    QBoxLayout *makeHeader();
+    QWidget *makeCurrentActivity(Scheduler &scheduler, QWidget *parent);
+    QWidget *makeRecentActivity(const Clock &clock, Scheduler &scheduler, QWidget *parent);
+    QBoxLayout *makeActions(QWidget *parent);
     void render();
     void showConfirmation();
 

@@ -34,28 +34,15 @@ QVBoxLayout *column(QWidget *owner, int spacing)
 } // namespace
 
 FriendsManagementView::FriendsManagementView(FriendsPageViewModel::Services services, QWidget *parent)
-    : QScrollArea(parent)
+    : ScrollPage(kPadding, kSectionSpacing, parent)
     , m_page(new FriendsPageViewModel(services, this))
 {
     m_profile = makeFriendProfilePresenter(this, m_page->clock(), m_page->scheduler(), m_page,
                                            &FriendsPageViewModel::removeFriendFromProfile,
                                            &FriendsPageViewModel::blockUserFromProfile);
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    // The page scrolls to each control the focus reaches; the area itself is no stop.
-    setFocusPolicy(Qt::NoFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAccessibleName(QStringLiteral("Friends"));
-    QPalette background = palette();
-    background.setColor(QPalette::Window, Theme::background());
-    setPalette(background);
-    setBackgroundRole(QPalette::Window);
-
-    auto *content = new QWidget;
-    content->setPalette(background);
-    content->setAutoFillBackground(true);
-    auto *page = column(content, kSectionSpacing);
-    page->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    QWidget *content = this->content();
+    QVBoxLayout *page = contentColumn();
 
     // Title and counts.
     auto *title = new QVBoxLayout;
@@ -174,13 +161,13 @@ void FriendsManagementView::orderFocus()
 
 void FriendsManagementView::showEvent(QShowEvent *event)
 {
-    QScrollArea::showEvent(event);
+    ScrollPage::showEvent(event);
     m_page->appear();
 }
 
 void FriendsManagementView::hideEvent(QHideEvent *event)
 {
-    QScrollArea::hideEvent(event);
+    ScrollPage::hideEvent(event);
     m_page->disappear();
 }
 

@@ -3,8 +3,8 @@
 #include "ui/friends/FriendProfileView.h"
 #include "ui/friends/FriendsPageViewModel.h"
 
+#include "ui/components/ScrollPage.h"
 #include <QPointer>
-#include <QScrollArea>
 
 class QHBoxLayout;
 class QVBoxLayout;
@@ -29,7 +29,7 @@ class ToggleSwitch;
 // activity card, and the location-sharing switch; and a friend's profile sheet
 // while one is selected. It draws what its view model says and hands every action
 // to it; it loads each time it is shown.
-class FriendsManagementView : public QScrollArea
+class FriendsManagementView : public ScrollPage
 {
     Q_OBJECT
 public:

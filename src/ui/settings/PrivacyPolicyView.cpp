@@ -2,6 +2,7 @@
 
 #include "ui/components/ControlButton.h"
 #include "ui/components/ScreenFit.h"
+#include "ui/components/ScrollPage.h"
 #include "ui/components/SpokenText.h"
 #include "ui/components/StatusStop.h"
 #include "ui/components/TextLabel.h"
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tamlo {
@@ -167,25 +167,15 @@ PrivacyPolicyView::PrivacyPolicyView(QWidget *parent)
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = new ScrollPage(30, 20, this);
     // The text has no control in it: the area is the keyboard's way to scroll it, a
     // named stop with the focus ring.
     scroll->setAccessibleName(QStringLiteral("Privacy Policy text"));
     StatusStop::attach(scroll, 0, false);
-    QPalette background = scroll->palette();
-    background.setColor(QPalette::Window, Theme::background());
-    scroll->setPalette(background);
     outer->addWidget(scroll);
 
-    auto *content = new QWidget;
-    content->setPalette(background);
-    content->setAutoFillBackground(true);
-    auto *stack = new QVBoxLayout(content);
-    stack->setContentsMargins(30, 30, 30, 30);
-    stack->setSpacing(20);
+    QWidget *content = scroll->content();
+    QVBoxLayout *stack = scroll->contentColumn();
 
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;

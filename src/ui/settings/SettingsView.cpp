@@ -68,26 +68,12 @@ SettingsFilledButton *redButton(const QString &title, QWidget *parent)
 } // namespace
 
 SettingsView::SettingsView(SettingsViewModel::Services services, QWidget *parent)
-    : QScrollArea(parent)
+    : ScrollPage(kPadding, kSectionSpacing, parent)
     , m_model(new SettingsViewModel(std::move(services), this))
 {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    // The page scrolls to each control the focus reaches; the area itself is no stop.
-    setFocusPolicy(Qt::NoFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setAccessibleName(QStringLiteral("Settings"));
-    QPalette background = palette();
-    background.setColor(QPalette::Window, Theme::background());
-    setPalette(background);
-    setBackgroundRole(QPalette::Window);
-
-    auto *content = new QWidget;
-    content->setPalette(background);
-    content->setAutoFillBackground(true);
-    auto *page = column(content, kSectionSpacing);
-    page->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    QWidget *content = this->content();
+    QVBoxLayout *page = contentColumn();
 
     auto *header = new QVBoxLayout;
     header->setSpacing(4);

@@ -2,11 +2,11 @@
 
 #include "ui/settings/SettingsViewModel.h"
 
+#include "ui/components/ScrollPage.h"
 #include <QAbstractButton>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
-#include <QScrollArea>
 
 namespace tamlo {
 
@@ -23,7 +23,7 @@ class TextLabel;
 // confirmation, the deletion results and the privacy policy are window-modal and
 // never block the event loop: the engine's tick, the extension server and the sync
 // keep running while they are open.
-class SettingsView : public QScrollArea
+class SettingsView : public ScrollPage
 {
     Q_OBJECT
 public:

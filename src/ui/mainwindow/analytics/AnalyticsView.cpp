@@ -16,9 +16,9 @@
 #include "ui/mainwindow/analytics/CategoryChart.h"
 #include "ui/mainwindow/analytics/SectionEmptyState.h"
 
+#include "ui/components/ScrollPage.h"
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tamlo {
@@ -56,25 +56,16 @@ QList<PillOption> periodOptions()
 AnalyticsView::AnalyticsView(AnalyticsServices services, QWidget *parent)
     : QWidget(parent)
     , m_model(new AnalyticsModel(std::move(services), this))
-    , m_scroll(new QScrollArea(this))
+    , m_scroll(new ScrollPage(24, 24, this))
 {
     setAccessibleName(QStringLiteral("Analytics"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_scroll);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    // The page scrolls to each control the focus reaches; the area itself is no stop.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
 
-    auto *content = new QWidget;
-    content->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(24);
+    QWidget *content = m_scroll->content();
+    QVBoxLayout *column = m_scroll->contentColumn();
 
     auto *header = new QHBoxLayout;
     header->addWidget(

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "ui/components/ScrollPage.h"
 #include "ui/mainwindow/analytics/AnalyticsModel.h"
 
 #include <QWidget>
-
-class QScrollArea;
 
 namespace tamlo {
 
@@ -39,7 +38,7 @@ public:
     SectionEmptyState *topAppsEmptyState() const { return m_appsEmpty; }
     TamloCard *locationsCard() const { return m_locationsCard; }
     HorizontalBarChart *locationsChart() const { return m_locations; }
-    QScrollArea *scrollArea() const { return m_scroll; }
+    ScrollPage *scrollArea() const { return m_scroll; }
     // The column cross-fades to a newly chosen period.
     CrossFade *periodFade() const { return m_periodFade; }
 
@@ -51,7 +50,7 @@ private:
     void followHover();
 
     AnalyticsModel *m_model;
-    QScrollArea *m_scroll;
+    ScrollPage *m_scroll;
     PillSelector *m_picker;
     StatStrip *m_strip;
     CategoryChart *m_categories;

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/dashboard/DashboardView.h"
 
 #include "engine/SessionFigures.h"
+#include "ui/components/ScrollPage.h"
 #include "ui/components/StatStrip.h"
 #include "ui/components/Theme.h"
 #include "ui/mainwindow/dashboard/FocusDepthSection.h"
@@ -12,8 +13,6 @@
 #include <QHBoxLayout>
 #include <QMetaObject>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -38,6 +37,35 @@ TamloCard *slotCard(QWidget *parent, int spacing)
     return card;
 }
 
+// One column of blocks.
+QWidget *blockColumn(QWidget *blocks)
+{
+    auto *column = new QWidget(blocks);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kBlockSpacing);
+    blocks->layout()->addWidget(column);
+    return column;
+}
+
+// Stacks the blocks in the column in this order over a stretch; each stays shown or
+// hidden as it was, and only a block from the other column changes parent.
+void stackBlocks(QWidget *column, std::initializer_list<QWidget *> blocks)
+{
+    auto *layout = static_cast<QVBoxLayout *>(column->layout());
+    while (QLayoutItem *item = layout->takeAt(0))
+        delete item;
+    for (QWidget *block : blocks) {
+        if (block->parentWidget() != column) {
+            const bool shown = !block->isHidden();
+            block->setParent(column);
+            block->setVisible(shown);
+        }
+        layout->addWidget(block);
+    }
+    layout->addStretch(1);
+}
+
 void fillSlot(TamloCard *card, QWidget *section)
 {
     card->setContent(section);
@@ -49,24 +77,15 @@ void fillSlot(TamloCard *card, QWidget *section)
 DashboardView::DashboardView(const DashboardServices &services, QWidget *parent)
     : QWidget(parent)
     , m_model(new DashboardViewModel(services, this))
-    , m_scroll(new QScrollArea(this))
-    , m_content(new QWidget)
+    , m_scroll(new ScrollPage(kPagePadding, kBlockSpacing, this))
+    , m_content(m_scroll->content())
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    // The page scrolls to each control the focus reaches; the area itself is no stop.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_content->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
 
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
-    column->setSpacing(kBlockSpacing);
+    QVBoxLayout *column = m_scroll->contentColumn();
     m_checklist = new GettingStartedChecklistCard(services, m_content);
     column->addWidget(m_checklist);
     m_blocks = new QWidget(m_content);
@@ -77,18 +96,21 @@ DashboardView::DashboardView(const DashboardServices &services, QWidget *parent)
     column->addWidget(m_blocks);
     column->addStretch(1);
 
-    m_flow = new FlowSection(*m_model, m_blocks);
-    m_flowCard = new TamloCard(TamloCardStyle::hero, m_flow, m_blocks);
-    m_strip = new StatStrip({}, m_blocks);
-    m_current = new CurrentSessionSection(*m_model, m_blocks);
-    m_completed = new CompletedSessionsSection(*m_model, defaultSessionCard, m_blocks);
-    m_completedCard = new TamloCard(TamloCardStyle::standard, m_completed, m_blocks);
+    // The blocks start in one column.
+    m_leftColumn = blockColumn(m_blocks);
+    m_rightColumn = blockColumn(m_blocks);
+    m_flow = new FlowSection(*m_model, m_leftColumn);
+    m_flowCard = new TamloCard(TamloCardStyle::hero, m_flow, m_leftColumn);
+    m_strip = new StatStrip({}, m_leftColumn);
+    m_current = new CurrentSessionSection(*m_model, m_leftColumn);
+    m_completed = new CompletedSessionsSection(*m_model, defaultSessionCard, m_leftColumn);
+    m_completedCard = new TamloCard(TamloCardStyle::standard, m_completed, m_leftColumn);
     m_completedCard->contentLayout()->setSpacing(0);
-    m_timelineCard = slotCard(m_blocks, 12);
-    m_friendsCard = slotCard(m_blocks, 8);
+    m_timelineCard = slotCard(m_leftColumn, 12);
+    m_friendsCard = slotCard(m_leftColumn, 8);
     setTimelineSection(new FocusDepthSection(*m_model));
     setFriendsSection(new FriendsPanel(*m_model));
-
+    placeBlocks();
     m_scroll->setWidget(m_content);
     setAccessibleName(QStringLiteral("Dashboard"));
 
@@ -177,51 +199,30 @@ void DashboardView::resizeEvent(QResizeEvent *event)
 void DashboardView::arrange()
 {
     const DashboardColumns columns = dashboardColumns(width());
-    if (m_arranged && columns == m_columns)
-        return;
-    m_arranged = true;
+    const bool modeChanged = columns.twoColumns != m_columns.twoColumns;
     m_columns = columns;
-
-    // The blocks are kept; they move into the column they belong to.
-    const auto stackInto = [](QWidget *column, std::initializer_list<QWidget *> blocks) {
-        auto *layout = static_cast<QVBoxLayout *>(column->layout());
-        for (QWidget *block : blocks) {
-            const bool shown = !block->isHidden();
-            block->setParent(column);
-            layout->addWidget(block);
-            block->setVisible(shown);
-        }
-        layout->addStretch(1);
-    };
-    const auto freshColumn = [this](QWidget *&column) {
-        delete column;
-        column = new QWidget(m_blocks);
-        auto *layout = new QVBoxLayout(column);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(kBlockSpacing);
-        m_blocks->layout()->addWidget(column);
-    };
-    // Blocks leave the old columns before those go.
-    for (QWidget *block : {static_cast<QWidget *>(m_flowCard), static_cast<QWidget *>(m_strip),
-                           static_cast<QWidget *>(m_current), static_cast<QWidget *>(m_completedCard),
-                           static_cast<QWidget *>(m_timelineCard), static_cast<QWidget *>(m_friendsCard)}) {
-        const bool shown = !block->isHidden();
-        block->setParent(m_blocks);
-        block->setVisible(shown);
-    }
     if (columns.twoColumns) {
-        freshColumn(m_leftColumn);
-        freshColumn(m_rightColumn);
         m_leftColumn->setFixedWidth(int(std::floor(columns.left)));
         m_rightColumn->setFixedWidth(int(std::floor(columns.right)));
-        stackInto(m_leftColumn, {m_flowCard, m_strip, m_timelineCard});
-        stackInto(m_rightColumn, {m_current, m_completedCard, m_friendsCard});
     } else {
-        freshColumn(m_leftColumn);
-        delete m_rightColumn;
-        m_rightColumn = nullptr;
-        stackInto(m_leftColumn, {m_flowCard, m_strip, m_current, m_completedCard, m_timelineCard, m_friendsCard});
+        m_leftColumn->setMinimumWidth(0);
+        m_leftColumn->setMaximumWidth(QWIDGETSIZE_MAX);
     }
+    // The columns stay; blocks move only when the page changes between one and two.
+    if (modeChanged)
+        placeBlocks();
+}
+
+void DashboardView::placeBlocks()
+{
+    if (m_columns.twoColumns) {
+        stackBlocks(m_leftColumn, {m_flowCard, m_strip, m_timelineCard});
+        stackBlocks(m_rightColumn, {m_current, m_completedCard, m_friendsCard});
+    } else {
+        stackBlocks(m_leftColumn, {m_flowCard, m_strip, m_current, m_completedCard, m_timelineCard, m_friendsCard});
+        stackBlocks(m_rightColumn, {});
+    }
+    m_rightColumn->setVisible(m_columns.twoColumns);
 }
 
 void DashboardView::paintEvent(QPaintEvent *)

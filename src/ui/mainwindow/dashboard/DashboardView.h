@@ -6,12 +6,10 @@
 
 #include <QWidget>
 
-class QBoxLayout;
-class QScrollArea;
-
 namespace tamlo {
 
 class GettingStartedChecklistCard;
+class ScrollPage;
 class StatStrip;
 
 // The Dashboard tab: one scrolling page of today. The checklist on top, then from a
@@ -19,7 +17,9 @@ class StatStrip;
 // completed sessions, friends), below it one column (flow card, statistics, current
 // session, completed sessions, focus depth, friends). The current-session card is
 // there only while a session runs. The focus-depth and friends blocks stay empty
-// until their sections are put in (setTimelineSection, setFriendsSection).
+// until their sections are put in (setTimelineSection, setFriendsSection). Both
+// columns are made once; a resize only sets their widths, and the blocks move
+// between them when the page changes between one and two columns.
 class DashboardView : public QWidget
 {
     Q_OBJECT
@@ -55,13 +55,14 @@ protected:
 private:
     void refresh();
     void arrange();
+    void placeBlocks();
 
     DashboardViewModel *m_model;
-    QScrollArea *m_scroll;
+    ScrollPage *m_scroll;
     QWidget *m_content;
     QWidget *m_blocks;
-    QWidget *m_leftColumn = nullptr;
-    QWidget *m_rightColumn = nullptr;
+    QWidget *m_leftColumn;
+    QWidget *m_rightColumn;
     GettingStartedChecklistCard *m_checklist;
     TamloCard *m_flowCard;
     FlowSection *m_flow;
@@ -73,7 +74,6 @@ private:
     TamloCard *m_friendsCard;
     QStringList m_shownFigures;
     DashboardColumns m_columns;
-    bool m_arranged = false;
     bool m_refreshPending = false;
 };
 

@@ -424,26 +424,15 @@ void WeeklyInsightCard::paintEvent(QPaintEvent *)
 // InsightsWindowView
 
 InsightsWindowView::InsightsWindowView(InsightsWindowModel *model, QWidget *parent)
-    : QScrollArea(parent)
+    : ScrollPage(kPadding, 24, parent)
     , m_model(model)
-    , m_content(new QWidget)
+    , m_content(content())
 {
     model->setParent(this);
     setObjectName(QStringLiteral("InsightsWindowView"));
     setAccessibleName(QStringLiteral("Insights"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    // The page scrolls to each control the focus reaches; the area itself is no stop.
-    setFocusPolicy(Qt::NoFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, Theme::background());
-    setPalette(background);
-    setBackgroundRole(QPalette::Window);
-    m_content->setPalette(background);
-    m_content->setAutoFillBackground(true);
 
-    auto *page = column(m_content, 24, QMargins(kPadding, kPadding, kPadding, kPadding));
+    QVBoxLayout *page = contentColumn();
     page->addWidget(makeHeader(m_content));
 
     m_scoreRow = new QHBoxLayout;
@@ -496,7 +485,7 @@ InsightsWindowView::InsightsWindowView(InsightsWindowModel *model, QWidget *pare
 
 void InsightsWindowView::showEvent(QShowEvent *event)
 {
-    QScrollArea::showEvent(event);
+    ScrollPage::showEvent(event);
     // A window brought back from the task bar shows its page again; only a page that
     // comes on screen reads again.
     if (!event->spontaneous())

@@ -4,9 +4,9 @@
 #include "ui/components/PlainButton.h"
 #include "ui/mainwindow/insights/InsightsWindowModel.h"
 
+#include "ui/components/ScrollPage.h"
 #include <QList>
 #include <QPointer>
-#include <QScrollArea>
 
 class QGridLayout;
 class QHBoxLayout;
@@ -99,7 +99,7 @@ private:
 // locked state while nothing is cached, and the footer, in a scroll view. Each time
 // it comes on screen it reads the insight cache again and computes the score. In
 // local mode a line that AI insights need an account service follows the score.
-class InsightsWindowView : public QScrollArea
+class InsightsWindowView : public ScrollPage
 {
     Q_OBJECT
 public:

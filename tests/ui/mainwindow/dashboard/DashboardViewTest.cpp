@@ -28,9 +28,11 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QFile>
+#include <QPointer>
 #include <QTest>
 #include <QTimeZone>
 
+#include <cmath>
 #include <memory>
 
 using namespace tamlo;
@@ -157,6 +159,69 @@ TEST_F(Dashboard, TwoColumnsFromNineHundredWide)
     QCoreApplication::processEvents();
     EXPECT_EQ(flow->mapTo(page.get(), QPoint()).x(), completed->mapTo(page.get(), QPoint()).x());
     EXPECT_LT(flow->mapTo(page.get(), QPoint()).y(), completed->mapTo(page.get(), QPoint()).y());
+}
+
+// Counts the changes of parent of the widgets it watches.
+class ParentChanges : public QObject
+{
+public:
+    explicit ParentChanges(const QList<QWidget *> &widgets)
+    {
+        for (QWidget *widget : widgets)
+            widget->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ParentChange)
+            ++count;
+        return false;
+    }
+};
+
+// The columns are made once: resizing within one mode moves no block and only sets
+// the columns' widths; a change of mode moves the blocks of the right column, once.
+TEST_F(Dashboard, ResizingMovesBlocksOnlyWhenTheModeChanges)
+{
+    auto page = makePage(900);
+    QWidget *left = page->statStrip()->parentWidget();
+    const QPointer<QWidget> leftColumn = left;
+    const QPointer<QWidget> rightColumn = page->friendsCard()->parentWidget();
+    ASSERT_NE(leftColumn, rightColumn);
+    ParentChanges moves({page->flowSection()->parentWidget(), page->statStrip(), page->currentSessionCard(),
+                         page->completedSessions()->parentWidget(), page->timelineCard(), page->friendsCard()});
+
+    const struct
+    {
+        const char *what;
+        int from;
+        int to;
+        bool twoColumns;
+        int moves;
+    } steps[] = {
+        {"wider in two columns", 901, 1300, true, 0},
+        {"to one column", 899, 899, false, 3},
+        {"narrower in one column", 898, 600, false, 0},
+        {"back to two columns", 900, 900, true, 3},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        moves.count = 0;
+        const int direction = step.to < step.from ? -1 : 1;
+        for (int width = step.from; width != step.to + direction; width += direction)
+            page->resize(width, 680);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->isTwoColumns(), step.twoColumns);
+        EXPECT_EQ(moves.count, step.moves);
+        ASSERT_TRUE(leftColumn && rightColumn);
+        EXPECT_EQ(page->statStrip()->parentWidget(), left);
+        EXPECT_EQ(page->friendsCard()->parentWidget(), step.twoColumns ? rightColumn.data() : left);
+        if (step.twoColumns) {
+            EXPECT_EQ(left->width(), int(std::floor(page->columns().left)));
+        }
+    }
 }
 
 TEST_F(Dashboard, CurrentSessionCardFollowsTheRunningSession)
