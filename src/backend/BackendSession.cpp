@@ -56,11 +56,11 @@ BackendSession BackendSession::fromJson(const QJsonObject &json)
 
 QJsonObject BackendSession::toJson() const
 {
-    QJsonObject user{{QStringLiteral("id"), uuidStringLower(this->user.id)}};
-    json::putOptional(user, QStringLiteral("email"), this->user.email);
+    QJsonObject userObject{{QStringLiteral("id"), uuidStringLower(user.id)}};
+    json::putOptional(userObject, QStringLiteral("email"), user.email);
     QJsonObject o{{QStringLiteral("access_token"), accessToken},
                   {QStringLiteral("refresh_token"), refreshToken},
-                  {QStringLiteral("user"), user}};
+                  {QStringLiteral("user"), userObject}};
     if (expiresAt)
         o.insert(QStringLiteral("expires_at"), expiresAt->toSecsSinceEpoch());
     return o;

@@ -253,8 +253,8 @@ void RealtimeClient::sendJoin(RealtimeChannel *channel)
     // A fresh token: the service checks it at the join and closes channels whose token expired.
     m_client.currentSession(
         this, [this, guard = QPointer<RealtimeChannel>(channel), attempt](BackendResult<BackendSession> result) {
-            RealtimeChannel *channel = guard.data();
-            if (!channel || channel->m_joinAttempt != attempt || channel->m_state != RealtimeChannel::State::Joining ||
+            RealtimeChannel *joining = guard.data();
+            if (!joining || joining->m_joinAttempt != attempt || joining->m_state != RealtimeChannel::State::Joining ||
                 m_status != Status::Connected)
                 return;
             QString token = m_client.anonKey();
@@ -271,17 +271,17 @@ void RealtimeClient::sendJoin(RealtimeChannel *channel)
             const QJsonObject config{{QStringLiteral("broadcast"),
                                       QJsonObject{{QStringLiteral("ack"), false}, {QStringLiteral("self"), false}}},
                                      {QStringLiteral("presence"), QJsonObject{{QStringLiteral("key"), QString()}}},
-                                     {QStringLiteral("postgres_changes"), channel->m_postgresChanges},
+                                     {QStringLiteral("postgres_changes"), joining->m_postgresChanges},
                                      {QStringLiteral("private"), false}};
-            TAMLO_DEBUG(QStringLiteral("[Realtime] joining %1").arg(channel->topic()));
+            TAMLO_DEBUG(QStringLiteral("[Realtime] joining %1").arg(joining->topic()));
             push(
-                channel->topic(), QStringLiteral("phx_join"),
-                {{QStringLiteral("config"), config}, {QStringLiteral("access_token"), token}}, channel->m_joinRef,
+                joining->topic(), QStringLiteral("phx_join"),
+                {{QStringLiteral("config"), config}, {QStringLiteral("access_token"), token}}, joining->m_joinRef,
                 [this, guard, attempt](const QString &status, const QJsonObject &response) {
-                    if (RealtimeChannel *channel = guard.data())
-                        joinAnswered(channel, attempt, status, response);
+                    if (RealtimeChannel *answered = guard.data())
+                        joinAnswered(answered, attempt, status, response);
                 },
-                channel->m_joinRef);
+                joining->m_joinRef);
         });
 }
 

@@ -126,13 +126,13 @@ void AIInsightEngine::generateWeeklyHeadlines(const QList<FocusSession> &session
     // The deadline holds the run weakly: the requests' completions keep it alive.
     run->deadline = m_services.scheduler.schedule(
         seconds(m_services.weeklyDeadline), false, nullptr, [weak = std::weak_ptr<WeeklyRun>(run)] {
-            const auto run = weak.lock();
-            if (!run || run->reported)
+            const auto held = weak.lock();
+            if (!held || held->reported)
                 return;
-            run->timedOut = true;
+            held->timedOut = true;
             TAMLO_DEBUG(
-                QStringLiteral("⏰ [AIInsightEngine] Deadline passed with %1 insights").arg(run->accepted.size()));
-            report(run);
+                QStringLiteral("⏰ [AIInsightEngine] Deadline passed with %1 insights").arg(held->accepted.size()));
+            report(held);
         });
 }
 

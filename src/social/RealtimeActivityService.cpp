@@ -415,8 +415,8 @@ void RealtimeActivityService::fetchFriendActivities(Done done)
                         m_lastActivityReadFailed = !rows;
                         if (rows && isCurrent(epoch)) {
                             QHash<QUuid, QString> names;
-                            if (FriendServiceInterface *friends = m_friendService) {
-                                for (const FriendProfile &profile : friends->friends())
+                            if (FriendServiceInterface *service = m_friendService) {
+                                for (const FriendProfile &profile : service->friends())
                                     names.insert(profile.id, profile.displayName);
                             }
                             const QDateTime now = m_clock.now();

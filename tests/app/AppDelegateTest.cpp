@@ -81,8 +81,8 @@ namespace {
 class RecordingSocial final : public SocialCoordinatorInterface
 {
 public:
-    RecordingSocial(bool started, const Clock &clock, Scheduler &scheduler)
-        : started(started)
+    RecordingSocial(bool startedAlready, const Clock &clock, Scheduler &scheduler)
+        : started(startedAlready)
         , friends(account, scheduler)
         , activity({account, clock, scheduler, center})
         , groups({account, clock, scheduler, center})
@@ -120,8 +120,8 @@ public:
 class RecordingMainWindow final : public MainWindowControllerInterface
 {
 public:
-    explicit RecordingMainWindow(QStringList &order)
-        : order(order)
+    explicit RecordingMainWindow(QStringList &sharedOrder)
+        : order(sharedOrder)
     {}
     void show(FocusEngineInterface *engine, AppTrackerInterface *tracker, LocationManager *locationManager,
               LocationCategorizationManager *places, FriendServiceInterface *friends, RealtimeActivityService *activity,
@@ -163,8 +163,8 @@ public:
 class DelayedSessionSync final : public QObject, public SessionSyncInterface
 {
 public:
-    explicit DelayedSessionSync(QStringList &order)
-        : order(order)
+    explicit DelayedSessionSync(QStringList &sharedOrder)
+        : order(sharedOrder)
     {}
     bool isAuthenticated() const override { return true; }
     void syncFocusSession(const FocusSession &session, std::function<void(bool)> completion) override
@@ -706,15 +706,15 @@ TEST_F(AppDelegateTest, TerminationWaitsBrieflyForTheLastUploadThenForTheOffline
         realStore = std::make_unique<SessionPersistenceManager>(
             SessionPersistenceManager::Services{secrets, clock, env.defaults()},
             env.root() + "/data/Tamlo" + QString::number(++run));
-        QStringList network;
-        DelayedSessionSync sync(network);
+        QStringList calls;
+        DelayedSessionSync sync(calls);
         sync.answerMs = c.uploadAnswerMs;
         realStore->setSyncService(&sync);
         EngineSessionStore adapter(*realStore);
         engineStore = &adapter;
         socialStarted = true;
         launch();
-        social->order = &network;
+        social->order = &calls;
         social->offlineAnswerMs = c.offlineAnswerMs;
         work(120);
 
@@ -722,7 +722,7 @@ TEST_F(AppDelegateTest, TerminationWaitsBrieflyForTheLastUploadThenForTheOffline
         quitting.start();
         delegate->applicationWillTerminate();
         EXPECT_LT(quitting.elapsed(), 5000);
-        EXPECT_EQ(network, c.expected);
+        EXPECT_EQ(calls, c.expected);
         EXPECT_EQ(sync.queued.size(), c.queued ? 1 : 0);
         EXPECT_EQ(
             log.printed().contains("⚠️ [TamloApp] The backend did not answer in time; what did not go is queued"),

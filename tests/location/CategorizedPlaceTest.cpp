@@ -1,5 +1,6 @@
 #include "location/CategorizedPlace.h"
 
+#include "CaseName.h"
 #include "platform/Json.h"
 
 #include <gtest/gtest.h>
@@ -97,4 +98,4 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"MissingConfidence", R"({"category": "cafe", "types": []})"},
                       BadCase{"ConfidenceAsText", R"({"category": "cafe", "confidence": "0.5", "types": []})"},
                       BadCase{"NameAsNumber", R"({"category": "cafe", "confidence": 0.5, "types": [], "name": 4})"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    test::CaseName());

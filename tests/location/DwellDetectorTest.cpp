@@ -1,5 +1,6 @@
 #include "location/DwellDetector.h"
 
+#include "CaseName.h"
 #include "FakeClock.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(DwellDetector, DwellConfidenceCases,
                              ConfidenceCase{"MeanAccuracyOver30m", 40, 600, 30.5, 0.7, false},
                              // A stay shorter than five minutes is no stay.
                              ConfidenceCase{"TwentySamplesOver299s", 20, 299, 1, 0.7893, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 TEST(DwellConfidence, IsAtMostOneAndSevenTenthsAtThirtyMetres)
 {
@@ -223,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(DwellDetector, DwellRepeatCases,
                          ::testing::Values(RepeatCase{"After30sAt10m", 30, 10, false},
                                            RepeatCase{"After61sAt10m", 61, 10, true},
                                            RepeatCase{"After30sAt26m", 30, 26, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 TEST(LocationSample, UnknownSpeedAndCourseBecomeZero)
 {

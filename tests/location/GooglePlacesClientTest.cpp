@@ -4,6 +4,7 @@
 #include "platform/Json.h"
 #include "platform/LocationCoordinate.h"
 
+#include "CaseName.h"
 #include "FakeClock.h"
 #include "PlaceServiceDoubles.h"
 #include "TestBundle.h"
@@ -238,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The 429 after two failures waits 4 s and then gives up with the last failure.
         WaitCase{"TwoFailuresThenThrottled", {500, 403, 429}, {2, 4}, 10, GooglePlacesError::httpError(403)},
         WaitCase{"UndecodableThrice", {1, 1, 1}, {2, 4}, 6, GooglePlacesError::decoding({})}),
-    [](const auto &info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST_F(PlacesClientTest, TransportFailuresAreFailedAttempts)
 {
@@ -419,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EnvironmentAsItIs", std::nullopt, std::nullopt, s(" key 3 "), s(" key 3 ")},
         KeyCase{"EnvironmentEmpty", std::nullopt, std::nullopt, s(""), std::nullopt},
         KeyCase{"Nothing", std::nullopt, std::nullopt, std::nullopt, std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(GooglePlacesClientLaunch, MadeOnlyForAPresentNonEmptyKey)
 {

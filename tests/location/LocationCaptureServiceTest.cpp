@@ -1,6 +1,7 @@
 #include "location/LocationCaptureService.h"
 #include "location/LocationCaptureError.h"
 
+#include "CaseName.h"
 #include "FakeLocationProvider.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(LocationCaptureService, CaptureAccuracyCases,
                                            AccuracyCase{"Above100", 100.1, false}, AccuracyCase{"Zero", 0, false},
                                            AccuracyCase{"Invalid", -1, false},
                                            AccuracyCase{"NotANumber", std::numeric_limits<double>::quiet_NaN(), false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 TEST_F(CaptureTest, LooksOnlyAtTheLastFixOfABatch)
 {
@@ -170,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(LocationCaptureService, CaptureDecidedCases,
                                            DecidedCase{"Denied", Status::denied, false},
                                            DecidedCase{"Always", Status::authorizedAlways, true},
                                            DecidedCase{"WhenInUse", Status::authorizedWhenInUse, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 namespace {
 
@@ -201,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(LocationCaptureService, CaptureAskedCases,
                                            DecidedCase{"WhenInUse", Status::authorizedWhenInUse, false},
                                            // A report that still says "not determined" ends the wait.
                                            DecidedCase{"StillUndetermined", Status::notDetermined, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 TEST_F(CaptureTest, EveryWaitingCallerIsAnsweredOnce)
 {

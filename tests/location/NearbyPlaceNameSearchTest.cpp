@@ -2,6 +2,7 @@
 #include "location/NominatimLocalPlaceSearch.h"
 #include "location/OpenStreetMapClient.h"
 
+#include "CaseName.h"
 #include "FakeClock.h"
 #include "FakeLocalPlaceSearch.h"
 #include "PlaceServiceDoubles.h"
@@ -119,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectCase{"WithoutCoordinatesTheFirstIsTaken",
                    {QJsonObject{{QStringLiteral("name"), s("Nowhere")}}, result(80, named("Far"))},
                    s("Nowhere")}),
-    [](const auto &info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(NearbyPlaceNameSearch, RepliesThatAreNotArraysOfObjectsGiveNothing)
 {
@@ -216,9 +217,9 @@ protected:
         search = makeSearch();
     }
 
-    void find(const QString &address, Location::PlaceType type, QObject *component)
+    void find(const QString &address, Location::PlaceType type, QObject *receiver)
     {
-        search->findNearbyPlaceName(address, kFix.latitude, kFix.longitude, type, component,
+        search->findNearbyPlaceName(address, kFix.latitude, kFix.longitude, type, receiver,
                                     [this](std::optional<QString> name) { answers.push_back(std::move(name)); });
     }
 

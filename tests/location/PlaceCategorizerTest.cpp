@@ -1,4 +1,5 @@
 #include "location/PlaceCategorizer.h"
+#include "CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                   30,
                   LocationCategory::office,
                   0.45 * 0.75 + 0.06 + 0.125}),
-    [](const auto &info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(PlaceCategorizer, AddressOnlyPlacesAreOtherWithoutName)
 {
@@ -222,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                       0.65},
         PlacemarkCase{"NoAreasExact", std::nullopt, 0, LocationCategory::other, 0.44},
         PlacemarkCase{"HalfAccuracy", QStringList{s("Campus School")}, 15, LocationCategory::school, 0.5}),
-    [](const auto &info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(PlaceCategorizer, PlacemarkWithoutNameHasNoName)
 {

@@ -1,4 +1,5 @@
 // The friend actions: sending, answering, removing, blocking and the two settings.
+#include "CaseName.h"
 #include "FriendServiceFixture.h"
 
 #include <QJsonDocument>
@@ -90,10 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt},
         SendCase{
             "AlreadyFriends", QStringLiteral("omar2345"), {}, QStringLiteral("You're already friends"), std::nullopt},
-        SendCase{
-            "RequestAlreadySent", QStringLiteral("theo2345"),
-            [](FriendServiceTest &t) { t.social.addFriendRequest(t.jane.id, t.theo.id, FriendServiceTest::at(7, 0)); },
-            QStringLiteral("Request already sent"), std::nullopt},
+        SendCase{"RequestAlreadySent", QStringLiteral("theo2345"),
+                 [](FriendServiceTest &fixture) {
+                     fixture.social.addFriendRequest(fixture.jane.id, fixture.theo.id, FriendServiceTest::at(7, 0));
+                 },
+                 QStringLiteral("Request already sent"), std::nullopt},
         // The backend's answer to one's own code while the code is not loaded yet.
         SendCase{"OtherError", QStringLiteral("jane2345"), {}, QStringLiteral("Something went wrong"), std::nullopt},
         SendCase{"AutoAcceptedRefetchesFriendsThenRequests",
@@ -111,22 +113,22 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  {QStringLiteral("GET friend_requests")}},
         SendCase{"ErrorWithAutoAcceptedFetchesNothing", QStringLiteral("lena2345"),
-                 [](FriendServiceTest &t) {
-                     answerSendWith(t,
+                 [](FriendServiceTest &fixture) {
+                     answerSendWith(fixture,
                                     HttpResponse::json(
                                         200, QJsonObject{{QStringLiteral("error"), QStringLiteral("already_friends")},
                                                          {QStringLiteral("status"), QStringLiteral("auto_accepted")}}));
                  },
                  QStringLiteral("You're already friends"), QStringLiteral("auto_accepted")},
         SendCase{"FailedCall", QStringLiteral("lena2345"),
-                 [](FriendServiceTest &t) { answerSendWith(t, serverError()); },
+                 [](FriendServiceTest &fixture) { answerSendWith(fixture, serverError()); },
                  QStringLiteral("Failed to send request"), std::nullopt, false},
         SendCase{"UnreadableReply", QStringLiteral("lena2345"),
-                 [](FriendServiceTest &t) {
-                     answerSendWith(t, HttpResponse::json(200, QJsonObject{{QStringLiteral("friend_id"), 5}}));
+                 [](FriendServiceTest &fixture) {
+                     answerSendWith(fixture, HttpResponse::json(200, QJsonObject{{QStringLiteral("friend_id"), 5}}));
                  },
                  QStringLiteral("Failed to send request"), std::nullopt, false}),
-    [](const ::testing::TestParamInfo<SendCase> &info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST_F(FriendServiceTest, AutoAcceptAndRequestSentShowTheNewState)
 {

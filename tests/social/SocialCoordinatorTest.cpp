@@ -9,6 +9,7 @@
 #include "FakeGroupSessionService.h"
 #include "FakeRealtimeActivityService.h"
 
+#include "CaseName.h"
 #include "account/AuthManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
@@ -199,16 +200,17 @@ TEST_P(SocialCoordinatorQuietTest, ChangesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Notifications, SocialCoordinatorQuietTest,
     ::testing::Values(QuietCase{"UserChangeWithoutUserInfoWhileStopped", false,
-                                [](SocialCoordinatorTest &t) { t.postUserChange({}); }},
+                                [](SocialCoordinatorTest &fixture) { fixture.postUserChange({}); }},
                       QuietCase{"UserChangeWithNullNewUserWhileStopped", false,
-                                [](SocialCoordinatorTest &t) {
-                                    t.postUserChange({{QStringLiteral("newUserId"), nullValue()}});
+                                [](SocialCoordinatorTest &fixture) {
+                                    fixture.postUserChange({{QStringLiteral("newUserId"), nullValue()}});
                                 }},
                       QuietCase{"SecondSignInWhileStarted", true,
-                                [](SocialCoordinatorTest &t) { t.center.post(notifications::kDidSignIn); }},
-                      QuietCase{"SignInWhileNobodyIsSignedIn", false,
-                                [](SocialCoordinatorTest &t) { t.center.post(notifications::kDidSignIn); }}),
-    [](const ::testing::TestParamInfo<QuietCase> &info) { return info.param.name; });
+                                [](SocialCoordinatorTest &fixture) { fixture.center.post(notifications::kDidSignIn); }},
+                      QuietCase{
+                          "SignInWhileNobodyIsSignedIn", false,
+                          [](SocialCoordinatorTest &fixture) { fixture.center.post(notifications::kDidSignIn); }}),
+    test::CaseName());
 
 TEST_F(SocialCoordinatorTest, TerminationWhileStartedSendsOneOfflineAttempt)
 {

@@ -465,17 +465,17 @@ TEST_F(UpdaterControllerTest, TheBridgeStartsTheUpdaterAndFeedsTheUpdateState)
     UpdateNotificationManager manager({defaults, clock, scheduler}, QStringLiteral("1.0"));
     {
         AppUpdater updater({network, scheduler, defaults, bundle, manager}, configuration(installed.program()));
-        UpdaterController *controller = updater.updaterController();
-        EXPECT_TRUE(controller->automaticallyChecksForUpdates());
-        EXPECT_EQ(controller->updateCheckInterval(), 300.0);
-        EXPECT_TRUE(controller->automaticallyDownloadsUpdates());
+        UpdaterController *bridge = updater.updaterController();
+        EXPECT_TRUE(bridge->automaticallyChecksForUpdates());
+        EXPECT_EQ(bridge->updateCheckInterval(), 300.0);
+        EXPECT_TRUE(bridge->automaticallyDownloadsUpdates());
         EXPECT_TRUE(manager.canInstallUpdates());
 
         // The schedule and a check by the person end in the same state.
         scheduler.advance(300);
         ASSERT_TRUE(spinUntil([&] { return manager.hasAvailableUpdate(); }));
         EXPECT_EQ(manager.updateStatus(), UpdateStatus::updateAvailable(QStringLiteral("1.1")));
-        ASSERT_TRUE(spinUntil([&] { return controller->phase() == UpdaterController::Phase::readyToRelaunch; }));
+        ASSERT_TRUE(spinUntil([&] { return bridge->phase() == UpdaterController::Phase::readyToRelaunch; }));
 
         publish(QStringLiteral("1.0"), makeTarGz(tamloTree(QStringLiteral("1.0"))));
         manager.checkForUpdates();

@@ -13,15 +13,15 @@
 
 namespace tamlo {
 
-StatStripItem::StatStripItem(QString icon, QColor iconColor, QString value, QString label, std::optional<QString> trend,
-                             bool trendPositive)
+StatStripItem::StatStripItem(QString symbol, QColor symbolColor, QString valueText, QString labelText,
+                             std::optional<QString> trendText, bool positive)
     : id(newUuid())
-    , icon(std::move(icon))
-    , iconColor(iconColor)
-    , value(std::move(value))
-    , label(std::move(label))
-    , trend(std::move(trend))
-    , trendPositive(trendPositive)
+    , icon(std::move(symbol))
+    , iconColor(std::move(symbolColor))
+    , value(std::move(valueText))
+    , label(std::move(labelText))
+    , trend(std::move(trendText))
+    , trendPositive(positive)
 {}
 
 const QColor &trendColor(bool trendPositive)

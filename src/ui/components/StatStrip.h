@@ -16,8 +16,8 @@ class TextLabel;
 // One statistic of a strip. Every item made gets a fresh id.
 struct StatStripItem
 {
-    StatStripItem(QString icon, QColor iconColor, QString value, QString label,
-                  std::optional<QString> trend = std::nullopt, bool trendPositive = true);
+    StatStripItem(QString symbol, QColor symbolColor, QString valueText, QString labelText,
+                  std::optional<QString> trendText = std::nullopt, bool positive = true);
 
     QUuid id;
     QString icon;

@@ -43,9 +43,9 @@ OnboardingButton::OnboardingButton(const QString &title, std::optional<QString> 
     setMaximumWidth(kWidth);
     connect(this, &QAbstractButton::clicked, this, [this] {
         // Copied first: the action may replace it, or end the step that owns us.
-        const std::function<void()> action = m_action;
-        if (action)
-            action();
+        const std::function<void()> run = m_action;
+        if (run)
+            run();
     });
     configure(title, std::move(icon), isLoading, std::move(action));
 }

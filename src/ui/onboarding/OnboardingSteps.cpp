@@ -419,13 +419,13 @@ OnboardingCompleteStep::OnboardingCompleteStep(std::function<void()> onFinish, Q
         {"sparkles", "Deeper insights unlock after a full day"},
         {"chart.line.uptrend.xyaxis", "Patterns emerge over your first week"},
     }};
-    for (const auto &[symbol, text] : rows) {
+    for (const auto &[symbol, line] : rows) {
         auto *row = new QHBoxLayout;
         row->setSpacing(12);
         auto *icon = new SymbolIcon(QString::fromLatin1(symbol), 14, Theme::accent());
         icon->setFixedWidth(24);
         row->addWidget(icon, 0, Qt::AlignVCenter);
-        row->addWidget(new TextLabel(QString::fromLatin1(text), systemFont(14), Theme::textSecondary()), 0,
+        row->addWidget(new TextLabel(QString::fromLatin1(line), systemFont(14), Theme::textSecondary()), 0,
                        Qt::AlignVCenter);
         expectations->addLayout(row);
     }

@@ -185,17 +185,17 @@ void InsightsPage::showEvent(QShowEvent *event)
 
 void InsightsPage::refreshProgress()
 {
-    const ProgressData data = m_model->progress();
-    if (!m_progress || m_progress->data() != data) {
+    const ProgressData progress = m_model->progress();
+    if (!m_progress || m_progress->data() != progress) {
         if (m_progress)
             m_progress->deleteLater();
         m_progress = nullptr;
-        if (data.hasData) {
-            m_progress = new InsightsProgressSection(data, m_progressSlot);
+        if (progress.hasData) {
+            m_progress = new InsightsProgressSection(progress, m_progressSlot);
             m_progressSlot->layout()->addWidget(m_progress);
         }
     }
-    m_progressSlot->setVisible(data.hasData);
+    m_progressSlot->setVisible(progress.hasData);
 }
 
 void InsightsPage::rebuildLookingAhead()

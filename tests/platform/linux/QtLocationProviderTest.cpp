@@ -1,5 +1,6 @@
 #include "platform/linux/QtLocationProvider.h"
 
+#include "CaseName.h"
 #include "ManualScheduler.h"
 
 #include <gtest/gtest.h>
@@ -157,27 +158,28 @@ TEST_F(ProviderTest, AListenerThatStartsUpdatesOnTheGrantKeepsTheSourceRunning)
 
 INSTANTIATE_TEST_SUITE_P(
     QtLocationProvider, ProviderRequestCases,
-    ::testing::Values(RequestCase{"FirstFixGrants", [](ProviderTest &t) { t.source->position(positionAt(47.3769)); },
-                                  Status::authorizedAlways},
-                      RequestCase{"AccessErrorDenies",
-                                  [](ProviderTest &t) { t.source->fail(QGeoPositionInfoSource::AccessError); },
-                                  Status::denied},
-                      RequestCase{"ClosedServiceIsRestricted",
-                                  [](ProviderTest &t) { t.source->fail(QGeoPositionInfoSource::ClosedError); },
-                                  Status::restricted},
-                      RequestCase{"UnknownErrorLeavesItUndecided",
-                                  [](ProviderTest &t) { t.source->fail(QGeoPositionInfoSource::UnknownSourceError); },
-                                  Status::notDetermined},
-                      RequestCase{"SilenceTimesOutUndecided",
-                                  [](ProviderTest &t) {
-                                      // A fix time-out alone is no answer; the request waits for its own.
-                                      t.source->fail(QGeoPositionInfoSource::UpdateTimeoutError);
-                                      t.scheduler.advance(59);
-                                      EXPECT_TRUE(t.reports.empty());
-                                      t.scheduler.advance(1);
-                                  },
-                                  Status::notDetermined}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::Values(
+        RequestCase{"FirstFixGrants", [](ProviderTest &fixture) { fixture.source->position(positionAt(47.3769)); },
+                    Status::authorizedAlways},
+        RequestCase{"AccessErrorDenies",
+                    [](ProviderTest &fixture) { fixture.source->fail(QGeoPositionInfoSource::AccessError); },
+                    Status::denied},
+        RequestCase{"ClosedServiceIsRestricted",
+                    [](ProviderTest &fixture) { fixture.source->fail(QGeoPositionInfoSource::ClosedError); },
+                    Status::restricted},
+        RequestCase{"UnknownErrorLeavesItUndecided",
+                    [](ProviderTest &fixture) { fixture.source->fail(QGeoPositionInfoSource::UnknownSourceError); },
+                    Status::notDetermined},
+        RequestCase{"SilenceTimesOutUndecided",
+                    [](ProviderTest &fixture) {
+                        // A fix time-out alone is no answer; the request waits for its own.
+                        fixture.source->fail(QGeoPositionInfoSource::UpdateTimeoutError);
+                        fixture.scheduler.advance(59);
+                        EXPECT_TRUE(fixture.reports.empty());
+                        fixture.scheduler.advance(1);
+                    },
+                    Status::notDetermined}),
+    test::CaseName());
 
 TEST_F(ProviderTest, WithoutASourceItIsRestrictedAndStillAnswers)
 {

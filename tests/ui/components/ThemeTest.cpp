@@ -1,5 +1,6 @@
 #include "ui/components/Theme.h"
 
+#include "CaseName.h"
 #include "engine/TextFormatting.h"
 #include "ui/components/FocusRing.h"
 
@@ -84,8 +85,7 @@ TEST_P(Palette, HasItsValueAndIsOpaque)
     EXPECT_EQ(entry.color().alpha(), 255) << entry.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Theme, Palette, ::testing::ValuesIn(kPalette),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Theme, Palette, ::testing::ValuesIn(kPalette), test::CaseName());
 
 TEST(Theme, SharesTheModelColoursWithTheModels)
 {

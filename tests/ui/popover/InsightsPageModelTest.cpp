@@ -1,6 +1,7 @@
 // The Insights page's loading against a fake insight engine: the seven-active-days
 // gate, what the cache answers, the week's run and what is stored of it, the
 // regeneration and its cool-down, and replies for a page that is gone.
+#include "CaseName.h"
 #include "InsightsFixture.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"StoredEmptyWeek", 7, true, kTwoPatterns, QStringList{}, true, 2, {}, 0, false},
                       LoadCase{"StoredEmptyPatterns", 7, true, QStringList{}, kWeek, true, 0, kWeek, 0, false},
                       LoadCase{"OnlyTheWeekMissing", 7, true, kTwoPatterns, {}, true, 2, {}, 0, true}),
-    [](const ::testing::TestParamInfo<LoadCase> &info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST_F(InsightsLoading, TheLoadRunsOnceAndAsksWithTheRightSessions)
 {
@@ -194,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WeeklyCase{"EmptyWithReplies", {}, true, true},
                       // Every request failed: an empty list is not the week's answer.
                       WeeklyCase{"EmptyWithoutReplies", {}, false, false}),
-    [](const ::testing::TestParamInfo<WeeklyCase> &info) { return std::string(info.param.name); });
+    test::CaseName());
 
 // --- Regeneration
 
@@ -304,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(InsightsLoading, ReloadTable,
                                            ReloadCase{"SameDayAfterARunThatReachedNobody", false, 0, 2, 2},
                                            ReloadCase{"NextDaySameWeek", true, 1, 1, 4},
                                            ReloadCase{"ANewWeek", true, 7, 2, 4}),
-                         [](const ::testing::TestParamInfo<ReloadCase> &info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 // --- A page that is gone
 

@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "insights/InsightSessions.h"
 
+#include "CaseName.h"
 #include "engine/TextFormatting.h"
 #include "ui/popover/InsightsProgress.h"
 
@@ -83,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   worked(localTime(2026, 3, 3, 9), 60)},
                                  PeriodComparison{60, 0},
                                  {}}),
-    [](const ::testing::TestParamInfo<PeriodCase> &info) { return std::string(info.param.name); });
+    test::CaseName());
 
 struct ChangeCase
 {
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"RoundedByTheFormatter", {1000, 1124}, "+12%", true, {1000.0 / 1124, 1}, "16m", "18m"},
                       ChangeCase{"AnExactHalfGoesToEven", {800, 1300}, "+62%", true, {800.0 / 1300, 1}, "13m", "21m"},
                       ChangeCase{"TwoHoursEven", {7200, 3600}, "-50%", false, {1, 0.5}, "2h 0m", "1h 0m"}),
-    [](const ::testing::TestParamInfo<ChangeCase> &info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(InsightsProgressBars, ATinyOrZeroTotalStillShowsASliver)
 {

@@ -1,6 +1,7 @@
 // The Insights page's texts: the looking-ahead split at its key sentence, the
 // emphasised figures, the weekly cards' display texts, and which rows show.
 #include "ui/shared/InsightsPageRules.h"
+#include "CaseName.h"
 #include "insights/StructuredInsight.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {" days. Mornings win ", Style::body},
                        {"80%", Style::metric}}},
         FormattedCase{"Empty", "", {{"", Style::body}}}),
-    [](const ::testing::TestParamInfo<FormattedCase> &info) { return std::string(info.param.name); });
+    test::CaseName());
 
 struct MetricCase
 {
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MetricCase{"NothingToEmphasise", "Steady week", {}},
                       // UTF-16 units: the emoji takes two.
                       MetricCase{"AfterAnEmoji", "\U0001F525 90%", {{3, 3}}}),
-    [](const ::testing::TestParamInfo<MetricCase> &info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(InsightsPageTexts, HighlightedTextKeepsEveryCharacter)
 {
@@ -138,6 +139,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SectionsCase{"PatternsAloneShowTheFooter", false, true, 0, 2, {false, true, false, true, true}},
                       SectionsCase{"Everything", true, true, 3, 1, {true, true, true, false, true}},
                       SectionsCase{"LookingAheadAlone", true, false, 0, 0, {true, false, false, false, true}}),
-    [](const ::testing::TestParamInfo<SectionsCase> &info) { return std::string(info.param.name); });
+    test::CaseName());
 
 } // namespace

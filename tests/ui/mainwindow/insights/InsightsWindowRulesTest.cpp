@@ -2,6 +2,7 @@
 // the score bands and hours line, the paragraph rule, the badge symbol's
 // precedence and the colours that repeat.
 #include "ui/mainwindow/insights/InsightsWindowRules.h"
+#include "CaseName.h"
 #include "ui/components/Theme.h"
 #include "ui/shared/CompactFocusScore.h"
 
@@ -42,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SectionsCase{"LookingAheadAndPatterns", true, 0, 4, {true, false, true, false, true}},
                     SectionsCase{"LookingAheadAndWeekly", true, 6, 0, {true, true, false, false, true}},
                     SectionsCase{"Everything", true, 5, 3, {true, true, true, false, true}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(InsightsWindowRules, ScoreBandsIncludeTheirBoundsAndAnythingOutsideReadsGettingStarted)
 {
