@@ -193,10 +193,10 @@ TEST_F(FriendServiceTest, RemovingAFriendTakesThemOffWithoutFetching)
 {
     loadAll();
     backend.http().clearRequests();
-    run([this](FriendService::Done done) { service.removeFriend(theo.id, [done](bool) { done(); }); });
+    run([this](const FriendService::Done &done) { service.removeFriend(theo.id, [done](bool) { done(); }); });
     EXPECT_EQ(friendNames(), QStringList{QStringLiteral("Omar")});
 
-    run([this](FriendService::Done done) { service.removeFriend(omar.id, [done](bool) { done(); }); });
+    run([this](const FriendService::Done &done) { service.removeFriend(omar.id, [done](bool) { done(); }); });
     EXPECT_TRUE(service.friends().isEmpty());
     EXPECT_FALSE(social.areFriends(jane.id, omar.id));
     EXPECT_EQ(calls(),
@@ -212,7 +212,7 @@ TEST_F(FriendServiceTest, BlockingRemovesTheFriendAndTheirRequests)
     loadAll();
     ASSERT_EQ(service.pendingRequests().size(), 2);
     backend.http().clearRequests();
-    run([this](FriendService::Done done) { service.blockUser(lena.id, [done](bool) { done(); }); });
+    run([this](const FriendService::Done &done) { service.blockUser(lena.id, [done](bool) { done(); }); });
 
     EXPECT_EQ(calls(), QStringList{QStringLiteral("POST rpc/block_user")});
     EXPECT_EQ(bodyOfLast(backend, "/rest/v1/rpc/block_user"),

@@ -17,7 +17,7 @@ StatStripItem::StatStripItem(QString symbol, QColor symbolColor, QString valueTe
                              std::optional<QString> trendText, bool positive)
     : id(newUuid())
     , icon(std::move(symbol))
-    , iconColor(std::move(symbolColor))
+    , iconColor(symbolColor)
     , value(std::move(valueText))
     , label(std::move(labelText))
     , trend(std::move(trendText))

@@ -454,9 +454,9 @@ TEST_F(SettingsViewTest, TheSettingsWindowOpenedAgainHasTheFocusWhereItWas)
 // no stop without a name or without the focus ring.
 TEST_F(SettingsViewTest, EveryWindowHasOnlyNamedStopsWithTheRing)
 {
-    const auto walk = [](QWidget *window, const std::string &what, int atLeast) {
+    const auto walk = [](QWidget *top, const std::string &what, int atLeast) {
         for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
-            const QList<KeyboardStop> stops = walkFocusChain(window, key);
+            const QList<KeyboardStop> stops = walkFocusChain(top, key);
             EXPECT_GE(stops.size(), atLeast) << what;
             EXPECT_EQ(faultyStops(stops).toStdString(), "") << what << (key == Qt::Key_Tab ? " Tab" : " Shift+Tab");
         }
@@ -474,9 +474,9 @@ TEST_F(SettingsViewTest, EveryWindowHasOnlyNamedStopsWithTheRing)
             updates->updaterDidFindUpdate("2.5.0");
         SettingsWindowController controller([this] { return services(); });
         controller.show();
-        QPointer<QWidget> window = controller.window();
-        ASSERT_TRUE(window);
-        walk(window, build.what, build.stops);
+        QPointer<QWidget> settingsWindow = controller.window();
+        ASSERT_TRUE(settingsWindow);
+        walk(settingsWindow, build.what, build.stops);
 
         SettingsView *settings = controller.view()->settingsView();
         settings->viewModel().showPrivacyPolicy();
@@ -495,7 +495,7 @@ TEST_F(SettingsViewTest, EveryWindowHasOnlyNamedStopsWithTheRing)
             settle();
             EXPECT_TRUE(deletions.empty());
         }
-        window->close();
+        settingsWindow->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
