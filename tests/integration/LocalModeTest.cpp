@@ -113,7 +113,9 @@ TEST_F(LocalModeTest, AFirstStartShowsTheSessionInThePopoverAndTheMainWindowWith
     EXPECT_TRUE(focusTab->selected);
     ASSERT_TRUE(reader->waitFor(showing("push button", "Completed Sessions (1)"), 20000))
         << reader->dump().toStdString();
-    // The main window behind it shows the same session's card on its dashboard.
+    // The main window behind it shows the same session's card on its dashboard (its
+    // page follows the store on its own turn, not the popover's).
+    ASSERT_TRUE(reader->waitFor({"push button", {}, " – ", true}, 20000)) << reader->dump().toStdString();
     const QList<AccessibleNode> cards = reader->find({"push button", {}, " – ", true});
     ASSERT_FALSE(cards.isEmpty()) << reader->dump().toStdString();
     for (const AccessibleNode &card : cards)
