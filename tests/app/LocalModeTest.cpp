@@ -42,13 +42,6 @@ using namespace tamlo::test;
 
 namespace {
 
-void settle()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 QStringList visibleTexts(const QWidget *widget)
 {
     QStringList texts;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 namespace tamlo::test {
 
 // A view suite's fixture: the bundled fonts and palette in place, and every
@@ -20,6 +22,14 @@ protected:
         Motion::setAnimationsEnabled(false);
     }
     static void TearDownTestSuite() { Motion::setAnimationsEnabled(true); }
+
+    // Every deleteLater and queued step so far has run.
+    static void settle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
 };
 
 } // namespace tamlo::test

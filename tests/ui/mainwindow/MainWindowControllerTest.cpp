@@ -43,13 +43,6 @@ QList<QWidget *> shownWindows()
     return windows;
 }
 
-void settle()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 class WindowController : public ViewTest
 {
 protected:

@@ -33,13 +33,6 @@ using namespace tamlo::test;
 
 namespace {
 
-void settle()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 class MainWindowKeyboard : public ViewTest
 {
 protected:

@@ -34,14 +34,6 @@ using namespace tamlo::test;
 
 namespace {
 
-// Every deleteLater and queued step so far has run.
-void settle()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 QStringList labelTexts(const QWidget *widget)
 {
     QStringList texts;
