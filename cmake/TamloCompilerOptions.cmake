@@ -32,6 +32,8 @@ set(tamlo_release_product "$<AND:$<NOT:$<CONFIG:Debug>>,$<NOT:${tamlo_test_code}
 target_compile_options(tamlo_compiler_options INTERFACE
     -Wall -Wextra -Wpedantic
     -Wno-missing-field-initializers
+    -Wshadow
+    $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Woverloaded-virtual>
     $<$<AND:$<BOOL:${TAMLO_WARNINGS_AS_ERRORS}>,$<NOT:${tamlo_release_product}>>:-Werror>)
 
 # Hardening: stack protector, fortified libc calls, PIE and full RELRO.
