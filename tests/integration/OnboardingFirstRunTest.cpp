@@ -190,7 +190,7 @@ TEST_F(OnboardingFirstRunTest, AFirstStartWalksTheFlowAndTheNextStartShowsTheDas
     RunningProgram again(environment());
     ASSERT_TRUE(again.started());
     EXPECT_TRUE(showing("page tab", "Dashboard", 60000))
-        << reader->dump().toStdString() << again.output().toStdString();
+        << reader->dump().toStdString() << again.output().toStdString() << again.state().toStdString();
     EXPECT_FALSE(reader->findFirst({"label", "Welcome to Tamlo", {}, true}));
-    EXPECT_EQ(again.stop(SIGTERM), 0);
+    EXPECT_EQ(again.stop(SIGTERM), 0) << again.state().toStdString();
 }

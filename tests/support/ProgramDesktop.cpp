@@ -353,6 +353,26 @@ int RunningProgram::waitForExit(int timeoutMs)
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
+QString RunningProgram::state() const
+{
+    if (m_process.state() == QProcess::NotRunning) {
+        // After a crash QProcess keeps the signal's number as the exit code.
+        return m_process.exitStatus() == QProcess::NormalExit
+                   ? QStringLiteral("the program ended with code %1").arg(m_process.exitCode())
+                   : QStringLiteral("the program ended by signal %1").arg(m_process.exitCode());
+    }
+    QString text = QStringLiteral("the program still runs as %1").arg(m_process.processId());
+    if (QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
+        return text;
+    QProcess gdb;
+    gdb.start(QStringLiteral("gdb"),
+              {QStringLiteral("-p"), QString::number(m_process.processId()), QStringLiteral("-batch"),
+               QStringLiteral("-ex"), QStringLiteral("thread apply all bt 20")});
+    if (!gdb.waitForFinished(30000))
+        gdb.kill();
+    return text + QStringLiteral("; its threads:\n") + QString::fromLocal8Bit(gdb.readAllStandardOutput());
+}
+
 qint64 RunningProgram::residentKiB() const
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));

@@ -162,6 +162,9 @@ public:
     int waitForExit(int timeoutMs = kStartTimeoutMs);
     // Resident memory in KiB; 0 when it cannot be read.
     qint64 residentKiB() const;
+    // For a failure message: how the program ended, or where each of its threads is
+    // while it still runs (when gdb is installed).
+    QString state() const;
 
 private:
     QProcess m_process;
