@@ -106,7 +106,14 @@ TEST_F(KeyboardTest, TheLiveCardsSayTheLevelAndTheSessionAndTheProgramIsQuietAtI
     EXPECT_EQ(card->role, "label");
     EXPECT_EQ(card->name, "Focus level: Warming up");
     EXPECT_TRUE(kSessionInWords.match(card->description).hasMatch()) << card->description.toStdString();
-    EXPECT_TRUE(card->description.contains(" second")) << card->description.toStdString();
+    // A whole minute reads without seconds; a look two seconds later then shows them.
+    QString inWords = card->description;
+    if (!inWords.contains(" second")) {
+        spinUntil([] { return false; }, 2000);
+        if (const std::optional<AccessibleNode> later = focusedNode())
+            inWords = later->description;
+    }
+    EXPECT_TRUE(inWords.contains(" second")) << inWords.toStdString();
 
     ASSERT_TRUE(desktop.pressKey("Escape"));
     ASSERT_TRUE(reader->waitForNone(inPopover("page tab", "Focus"))) << reader->dump().toStdString();
