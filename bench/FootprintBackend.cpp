@@ -103,7 +103,7 @@ int main(int argc, char **argv)
     }
     {
         NotificationCenter notifications;
-        SessionPersistenceManager store({secrets, clock, UserDefaults::standard(), &notifications},
+        SessionPersistenceManager store({secrets, clock, UserDefaults::standard(), notifications},
                                         Locations::current().productFolderPath());
         store.setActiveUser(kJane.id.toString(QUuid::WithoutBraces));
         std::vector<FocusSession> local;

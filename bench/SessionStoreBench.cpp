@@ -10,6 +10,7 @@
 #include "TestEnvironment.h"
 
 #include "platform/Locations.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Uuid.h"
 
 #include <benchmark/benchmark.h>
@@ -52,7 +53,7 @@ struct Fixture
         : clock(test::localTime(2026, 3, 10, 9, 0))
     {
         store = std::make_unique<SessionPersistenceManager>(
-            SessionPersistenceManager::Services{secrets, clock, env.defaults()},
+            SessionPersistenceManager::Services{secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
             Locations::current().productFolderPath());
         store->setActiveUser(kUser);
         std::vector<FocusSession> sessions;
@@ -186,7 +187,8 @@ void BM_HundredThousandSessions(benchmark::State &state)
         test::FakeClock clock(test::localTime(2026, 3, 10, 9, 0));
         const QString folder = Locations::current().productFolderPath();
         auto store = std::make_unique<SessionPersistenceManager>(
-            SessionPersistenceManager::Services{secrets, clock, env.defaults()}, folder);
+            SessionPersistenceManager::Services{secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
+            folder);
         store->setActiveUser(kUser);
         const QString path = store->ownerFolderPath(kUser) + QStringLiteral("/sessions.json");
         qint64 fileBytes = 0;

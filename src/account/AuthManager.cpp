@@ -69,8 +69,6 @@ AuthManager::AuthManager(Services services, QObject *parent)
     : AuthManagerInterface(parent)
     , m_services(services)
 {
-    if (!m_services.notificationCenter)
-        m_services.notificationCenter = &NotificationCenter::defaultCenter();
     setupSupabaseClient();
     if (!m_client)
         return;
@@ -337,7 +335,7 @@ void AuthManager::finishSignIn(const BackendSession &session)
     TAMLO_DEBUG(QStringLiteral("✅ ===== Authentication complete! ===== user ") + log::shortUserId(newUserId) +
                 QStringLiteral("..., ") + (email ? log::maskEmail(*email) : QStringLiteral("no e-mail")));
     postEffectiveUserChange(previousUserId, newUserId);
-    m_services.notificationCenter->post(notifications::kDidSignIn);
+    m_services.notificationCenter.post(notifications::kDidSignIn);
 }
 
 } // namespace tamlo

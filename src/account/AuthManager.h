@@ -86,10 +86,9 @@ public:
         Scheduler &scheduler;                              // refresh, inactivity and sign-in timers
         UserDefaults &defaults;                            // "last_activity_time"
         UrlOpener &urlOpener;                              // the browser
+        NotificationCenter &notificationCenter;            // sign-ins and changes of person
         NetworkMonitor *networkMonitor = nullptr;          // refresh when the network returns
         SessionPersistenceManager *sessionStore = nullptr; // follows the signed-in person
-        // Where sign-ins and changes of person are posted; the default centre when null.
-        NotificationCenter *notificationCenter = nullptr;
     };
 
     // Reads "SUPABASE_URL" and "SUPABASE_ANON_KEY" of the main bundle. When they name

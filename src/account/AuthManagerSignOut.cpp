@@ -33,7 +33,7 @@ void AuthManager::postEffectiveUserChange(const std::optional<QString> &previous
     TAMLO_DEBUG(QStringLiteral("[Auth] User change: ") + forLog(previousUserId) + QStringLiteral("... -> ") +
                 forLog(newUserId) + QStringLiteral("..., reason: ") +
                 (reason ? rawValue(*reason) : QStringLiteral("sign-in")));
-    m_services.notificationCenter->post(notifications::kEffectiveUserDidChange, {}, userInfo);
+    m_services.notificationCenter.post(notifications::kEffectiveUserDidChange, {}, userInfo);
 }
 
 void AuthManager::signOut(SignOutReason reason)

@@ -93,7 +93,7 @@ void AuthManager::restoreSession()
         TAMLO_DEBUG(QStringLiteral("[Auth] Session restored for user ") + log::shortUserId(newUserId) +
                     QStringLiteral("..."));
         postEffectiveUserChange(previousUserId, newUserId);
-        m_services.notificationCenter->post(notifications::kDidSignIn);
+        m_services.notificationCenter.post(notifications::kDidSignIn);
         reportFinished();
     });
 }

@@ -150,18 +150,18 @@ struct Platform
 struct Services
 {
     Services(const Core &core, Platform &platform)
-        : ownedStore(new SessionPersistenceManager(SessionPersistenceManager::Services{platform.secrets, core.clock,
-                                                                                       core.defaults,
-                                                                                       &core.notificationCenter},
-                                                   core.locations.productFolderPath()))
+        : ownedStore(new SessionPersistenceManager(
+              SessionPersistenceManager::Services{platform.secrets, core.clock, core.defaults, core.notificationCenter},
+              core.locations.productFolderPath()))
         , sessionStore(*ownedStore)
         , engineStore(sessionStore)
         , analytics({platform.network, core.clock, core.scheduler, core.defaults, core.bundle})
         , authManager(AuthManager::Services{platform.secrets, core.clock, core.scheduler, core.defaults,
-                                            platform.urlOpener, &platform.networkMonitor, &sessionStore,
-                                            &core.notificationCenter})
-        , syncManager(SupabaseSyncManager::Services{core.clock, core.scheduler, core.defaults, &authManager,
-                                                    &sessionStore, &platform.networkMonitor, QString()})
+                                            platform.urlOpener, core.notificationCenter, &platform.networkMonitor,
+                                            &sessionStore})
+        , syncManager(SupabaseSyncManager::Services{core.clock, core.scheduler, core.defaults,
+                                                    core.locations.productFolderPath(), &authManager, &sessionStore,
+                                                    &platform.networkMonitor})
         , socialAccount(authManager)
         , banners(core.clock, core.scheduler)
         , insightCache(core.defaults, core.clock)
@@ -370,7 +370,7 @@ AppDelegate::Factories makeFactories(const Core &core, Platform &platform, Servi
             SecureCredentialManager::removeDeprecatedCredentialsOnce(platform.secrets, core.defaults);
     };
     factories.createOnboardingManager = [&] { later.onboarding = std::make_unique<OnboardingManager>(core.defaults); };
-    factories.resetLocationCache = [&] { LocationCacheStore::resetOnce(core.defaults, core.clock); };
+    factories.resetLocationCache = [&] { LocationCacheStore::resetOnce(core.defaults, core.clock, core.locations); };
     factories.configureAnalytics = [&] { services.analytics.configure(); };
     factories.analyticsIsConfigured = [&] { return services.analytics.isConfigured(); };
     // What waits goes out before quitting; a silent service holds the quit briefly.

@@ -13,10 +13,10 @@
 
 namespace tamlo {
 
-LocationCacheStore::LocationCacheStore(const Clock &clock)
+LocationCacheStore::LocationCacheStore(const Clock &clock, const Locations &locations)
     : m_clock(clock)
 {
-    const std::optional<QString> folder = Locations::current().ensureProductFolder();
+    const std::optional<QString> folder = locations.ensureProductFolder();
     if (!folder) {
         TAMLO_DEBUG(QStringLiteral("Place cache: no product folder, keeping results in memory only"));
         return;
@@ -121,7 +121,7 @@ void LocationCacheStore::save()
         log::print(QStringLiteral("❌ [LocationCache] The place cache could not be written: %1").arg(error));
 }
 
-void LocationCacheStore::resetOnce(UserDefaults &defaults, const Clock &clock)
+void LocationCacheStore::resetOnce(UserDefaults &defaults, const Clock &clock, const Locations &locations)
 {
     const QString key = QString::fromLatin1(kResetDoneKey);
     if (defaults.boolValue(key)) {
@@ -129,7 +129,7 @@ void LocationCacheStore::resetOnce(UserDefaults &defaults, const Clock &clock)
         return;
     }
     TAMLO_DEBUG(QStringLiteral("Place cache reset: start"));
-    LocationCacheStore store(clock);
+    LocationCacheStore store(clock, locations);
     store.clearAll();
     defaults.setBool(key, true);
     TAMLO_DEBUG(QStringLiteral("Place cache reset: done"));

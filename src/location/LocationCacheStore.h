@@ -9,6 +9,7 @@
 namespace tamlo {
 
 class Clock;
+class Locations;
 class UserDefaults;
 
 // The last categorization of each place cluster, valid for the rest of the calendar day
@@ -28,10 +29,11 @@ public:
     // The user default that marks the one-time reset as done.
     static constexpr const char *kResetDoneKey = "location_categorization_v2_migration";
 
-    // Loads the file; an unreadable or undecodable file gives an empty cache and is
-    // replaced at the next save. After a successful load, entries older than 7 days
-    // are dropped and the file is written again.
-    explicit LocationCacheStore(const Clock &clock);
+    // Loads the file from the product folder of locations; an unreadable or
+    // undecodable file gives an empty cache and is replaced at the next save. After a
+    // successful load, entries older than 7 days are dropped and the file is written
+    // again.
+    LocationCacheStore(const Clock &clock, const Locations &locations);
 
     std::optional<CachedPlaceResult> cachedResult(const QString &clusterKey) override;
     void store(const CachedPlaceResult &result, const QString &clusterKey) override;
@@ -39,7 +41,7 @@ public:
 
     // Empties the cache file once per installation: unless the user default
     // kResetDoneKey is true, a store is made for the purpose, cleared, and the flag set.
-    static void resetOnce(UserDefaults &defaults, const Clock &clock);
+    static void resetOnce(UserDefaults &defaults, const Clock &clock, const Locations &locations);
 
     // Whether an entry stored at cachedAt is no longer valid at now: older than 7 days,
     // or stored on another day of the local calendar.

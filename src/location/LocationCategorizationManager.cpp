@@ -64,8 +64,9 @@ void LocationCategorizationManager::launch(QObject *context,
         [parts, &clock, locations, keep = std::move(keep)] {
             auto manager = std::make_unique<LocationCategorizationManager>(
                 std::move(parts->captureService), std::move(parts->placesClient), std::make_unique<PlaceCategorizer>(),
-                std::make_unique<LocationCacheStore>(clock), std::make_unique<UserPlaceOverrideStore>(locations),
-                std::make_unique<DwellDetector>(clock), std::move(parts->geocoder), clock);
+                std::make_unique<LocationCacheStore>(clock, locations),
+                std::make_unique<UserPlaceOverrideStore>(locations), std::make_unique<DwellDetector>(clock),
+                std::move(parts->geocoder), clock);
             const QPointer<LocationCategorizationManager> kept = manager.get();
             keep(std::move(manager));
             if (!kept)

@@ -114,8 +114,7 @@ SessionPersistenceManager::SessionPersistenceManager(Services services, QString 
     , m_secrets(services.secrets)
     , m_clock(services.clock)
     , m_defaults(services.defaults)
-    , m_notificationCenter(services.notificationCenter ? *services.notificationCenter
-                                                       : NotificationCenter::defaultCenter())
+    , m_notificationCenter(services.notificationCenter)
     , m_productFolder(std::move(productFolder))
     , m_crypto(
           m_secrets, m_productFolder, [this] { return hasSealedData(); }, &m_clock)

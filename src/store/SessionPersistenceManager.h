@@ -86,9 +86,8 @@ public:
     {
         SecretStore &secrets; // the key that seals the files
         const Clock &clock;
-        UserDefaults &defaults; // the one-time migration marks
-        // Where kSessionSaved is posted; the default centre when null.
-        NotificationCenter *notificationCenter = nullptr;
+        UserDefaults &defaults;                 // the one-time migration marks
+        NotificationCenter &notificationCenter; // where kSessionSaved is posted
     };
 
     // productFolder: the program's folder (Locations::productFolderPath()). Evaluates

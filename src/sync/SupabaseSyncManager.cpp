@@ -4,7 +4,6 @@
 #include "backend/BackendClient.h"
 #include "platform/Clock.h"
 #include "platform/Json.h"
-#include "platform/Locations.h"
 #include "platform/Log.h"
 #include "platform/NetworkMonitor.h"
 #include "platform/Scheduler.h"
@@ -84,9 +83,7 @@ SupabaseSyncManager::SupabaseSyncManager(Services services, QObject *parent)
     , m_services(std::move(services))
     , m_auth(m_services.auth)
     , m_store(m_services.store)
-    , m_storage(m_services.storageFolder.isEmpty() ? Locations::current().productFolderPath()
-                                                   : m_services.storageFolder,
-                m_services.defaults)
+    , m_storage(m_services.storageFolder, m_services.defaults)
 {
     if (!client()) {
         TAMLO_DEBUG(QStringLiteral("⚠️ [SupabaseSyncManager] Missing Supabase credentials - sync disabled"));

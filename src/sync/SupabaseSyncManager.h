@@ -72,10 +72,10 @@ public:
         const Clock &clock;
         Scheduler &scheduler;                       // the drain timer
         UserDefaults &defaults;                     // the legacy queue and device identifier
+        QString storageFolder;                      // where the queue and device identifier are kept
         AuthManager *auth = nullptr;                // the backend client and the signed-in person
         SessionPersistenceManager *store = nullptr; // the epoch and the local sync dates
         NetworkMonitor *networkMonitor = nullptr;   // reachability; online when absent
-        QString storageFolder;                      // empty: the product folder
     };
 
     // Loads the device identifier and the queue and, when the auth manager has a

@@ -80,7 +80,7 @@ protected:
         backend.addFunction(AuthManager::kSessionEventFunction,
                             [](const BackendDouble::Call &) { return HttpResponse::json(200, QJsonObject{}); });
         store = std::make_unique<SessionPersistenceManager>(
-            SessionPersistenceManager::Services{secrets, clock, env.defaults(), &notifications},
+            SessionPersistenceManager::Services{secrets, clock, env.defaults(), notifications},
             Locations::current().productFolderPath());
         sync.store = store.get();
         sync.trace = &trace;
@@ -145,7 +145,7 @@ protected:
     void makeManager()
     {
         auth = std::make_unique<AuthManager>(AuthManager::Services{secrets, clock, scheduler, env.defaults(), browser,
-                                                                   &network, store.get(), &notifications});
+                                                                   notifications, &network, store.get()});
         auth->setSyncService(&sync);
         auth->setAnalytics(&analytics);
         auth->setReauthenticationAlert(&alert);

@@ -312,7 +312,7 @@ TEST_F(SignIn, DoesNotWaitForAKeyringThatNeverAnswers)
     sealed.write(QByteArray(256, 's'));
     sealed.close();
     store = std::make_unique<SessionPersistenceManager>(
-        SessionPersistenceManager::Services{silent, clock, env.defaults(), &notifications},
+        SessionPersistenceManager::Services{silent, clock, env.defaults(), notifications},
         Locations::current().productFolderPath());
     sync.store = store.get();
     std::vector<bool> releasedWhenPosted;

@@ -469,7 +469,8 @@ TEST_F(AppDelegateTest, TerminationSaysTheSessionIsSealedForLaterWhenTheKeyringI
     const QString folder = env.root() + "/data/Tamlo";
     {
         // An earlier run with the keyring open: the key, and the pair that seals what waits.
-        SessionPersistenceManager earlier({secrets, clock, env.defaults()}, folder);
+        SessionPersistenceManager earlier({secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
+                                          folder);
         FocusSession yesterday;
         yesterday.id = newUuid();
         yesterday.startTime = clock.now().addDays(-1);
@@ -480,7 +481,8 @@ TEST_F(AppDelegateTest, TerminationSaysTheSessionIsSealedForLaterWhenTheKeyringI
     }
     secrets.failWith(SecretStore::Status::Locked);
     realStore = std::make_unique<SessionPersistenceManager>(
-        SessionPersistenceManager::Services{secrets, clock, env.defaults()}, folder);
+        SessionPersistenceManager::Services{secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
+        folder);
     EngineSessionStore adapter(*realStore);
     engineStore = &adapter;
     launch();
@@ -530,7 +532,8 @@ TEST_F(AppDelegateTest, TerminationIsNotHeldByAFifoInPlaceOfTheSessionsFile)
         watchdog.join();
     });
     realStore = std::make_unique<SessionPersistenceManager>(
-        SessionPersistenceManager::Services{secrets, clock, env.defaults()}, folder);
+        SessionPersistenceManager::Services{secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
+        folder);
     EngineSessionStore adapter(*realStore);
     engineStore = &adapter;
     launch();
@@ -581,7 +584,8 @@ TEST_F(AppDelegateTest, TerminationWaitsForASilentKeyringOnlyAFewSeconds)
     SilentSecretStore secrets;
     const auto releaseAtTheEnd = qScopeGuard([&] { secrets.release(); });
     realStore = std::make_unique<SessionPersistenceManager>(
-        SessionPersistenceManager::Services{secrets, clock, env.defaults()}, env.root() + "/data/Tamlo");
+        SessionPersistenceManager::Services{secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
+        env.root() + "/data/Tamlo");
     EngineSessionStore adapter(*realStore);
     engineStore = &adapter;
     launch();
@@ -617,7 +621,8 @@ TEST_F(AppDelegateTest, AKeyringThatDoesNotAnswerHoldsNeitherTheLaunchNorTheServ
     sealed.write(QByteArray(256, 'x'));
     sealed.close();
     realStore = std::make_unique<SessionPersistenceManager>(
-        SessionPersistenceManager::Services{secrets, clock, env.defaults()}, env.root() + "/data/Tamlo");
+        SessionPersistenceManager::Services{secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
+        env.root() + "/data/Tamlo");
     EngineSessionStore adapter(*realStore);
     engineStore = &adapter;
     const auto releaseAtTheEnd = qScopeGuard([&] {
@@ -650,7 +655,8 @@ TEST_F(AppDelegateTest, TerminationSavesWithoutReplacingTheFileWithTheHistoryInM
     // does not hold it (a launch sync that has not finished).
     MemorySecretStore secrets;
     realStore = std::make_unique<SessionPersistenceManager>(
-        SessionPersistenceManager::Services{secrets, clock, env.defaults()}, env.root() + "/data/Tamlo");
+        SessionPersistenceManager::Services{secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
+        env.root() + "/data/Tamlo");
     EngineSessionStore adapter(*realStore);
     engineStore = &adapter;
     FocusSession earlier;
@@ -704,7 +710,7 @@ TEST_F(AppDelegateTest, TerminationWaitsBrieflyForTheLastUploadThenForTheOffline
         SCOPED_TRACE(c.name);
         MemorySecretStore secrets;
         realStore = std::make_unique<SessionPersistenceManager>(
-            SessionPersistenceManager::Services{secrets, clock, env.defaults()},
+            SessionPersistenceManager::Services{secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
             env.root() + "/data/Tamlo" + QString::number(++run));
         QStringList calls;
         DelayedSessionSync sync(calls);
@@ -771,8 +777,8 @@ TEST_F(AppDelegateTest, OpenedAddressesGoToTheSignInInOrderAfterTheCallReturns)
 {
     MemorySecretStore secrets;
     FakeUrlOpener opener;
-    authManager =
-        std::make_unique<AuthManager>(AuthManager::Services{secrets, clock, scheduler, env.defaults(), opener});
+    authManager = std::make_unique<AuthManager>(
+        AuthManager::Services{secrets, clock, scheduler, env.defaults(), opener, NotificationCenter::defaultCenter()});
     launch();
     scheduler.runDue();
 
@@ -919,8 +925,8 @@ TEST_F(AppDelegateTest, InLocalModeNeitherTheSocialServicesNorTheAIClientStart)
         BundleInfo::setMain(bundle);
         MemorySecretStore secrets;
         FakeUrlOpener opener;
-        authManager =
-            std::make_unique<AuthManager>(AuthManager::Services{secrets, clock, scheduler, env.defaults(), opener});
+        authManager = std::make_unique<AuthManager>(AuthManager::Services{secrets, clock, scheduler, env.defaults(),
+                                                                          opener, NotificationCenter::defaultCenter()});
         ASSERT_EQ(authManager->hasAccountService(), row.started);
         order.clear();
         launch();

@@ -4,6 +4,7 @@
 
 #include "account/AuthManager.h"
 #include "platform/BundleInfo.h"
+#include "platform/NotificationCenter.h"
 #include "ui/components/PlainButton.h"
 #include "ui/popover/LoginView.h"
 
@@ -117,7 +118,8 @@ TEST_F(ApplicationMenuTest, WithoutABackendThePopoverShowsAtOnce)
     BundleInfo::setMain(BundleInfo(bundleDir.path()));
     MemorySecretStore secrets;
     FakeUrlOpener opener;
-    AuthManager local(AuthManager::Services{secrets, clock, scheduler, env.defaults(), opener});
+    AuthManager local(
+        AuthManager::Services{secrets, clock, scheduler, env.defaults(), opener, NotificationCenter::defaultCenter()});
     ApplicationMenu menu(&local, scheduler, [this] {
         ++popoversMade;
         auto *popover = new QWidget;

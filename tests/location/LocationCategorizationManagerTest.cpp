@@ -82,8 +82,9 @@ protected:
                                                           server.baseUrl());
         auto made = std::make_unique<LocationCategorizationManager>(
             std::move(ownedCapture), std::move(places), std::make_unique<PlaceCategorizer>(),
-            std::make_unique<LocationCacheStore>(clock), std::make_unique<UserPlaceOverrideStore>(Locations::current()),
-            std::make_unique<DwellDetector>(clock), std::make_unique<NominatimReverseGeocoder>(*osm), clock);
+            std::make_unique<LocationCacheStore>(clock, Locations::current()),
+            std::make_unique<UserPlaceOverrideStore>(Locations::current()), std::make_unique<DwellDetector>(clock),
+            std::make_unique<NominatimReverseGeocoder>(*osm), clock);
         LocationCategorizationManager *m = made.get();
         QObject::connect(m, &LocationCategorizationManager::currentCategoryChanged, m, [this, m] {
             published << QStringLiteral("category ") +

@@ -92,7 +92,7 @@ protected:
 
 TEST_F(CacheStoreTest, AnEntryFromYesterdayIsStaleAndRemovedFromMemoryAndFile)
 {
-    LocationCacheStore store(clock);
+    LocationCacheStore store(clock, Locations::current());
     store.store(entry(clock.now()), kKey);
     EXPECT_TRUE(fileObject(LocationCacheStore::kFileName).contains(kKey));
 
@@ -105,7 +105,7 @@ TEST_F(CacheStoreTest, AnEntryFromYesterdayIsStaleAndRemovedFromMemoryAndFile)
 TEST_F(CacheStoreTest, AnEntryOfTheSameDayIsReturnedHoweverOld)
 {
     clock.set(localTime(2026, 3, 10, 0, 0, 30));
-    LocationCacheStore store(clock);
+    LocationCacheStore store(clock, Locations::current());
     store.store(entry(clock.now()), kKey);
     clock.set(localTime(2026, 3, 10, 23, 59, 59));
     EXPECT_EQ(store.cachedResult(kKey), entry(localTime(2026, 3, 10, 0, 0, 30)));
@@ -113,7 +113,7 @@ TEST_F(CacheStoreTest, AnEntryOfTheSameDayIsReturnedHoweverOld)
 
 TEST_F(CacheStoreTest, TheFileHoldsEachEntryUnderItsKeyWithReferenceDateSeconds)
 {
-    LocationCacheStore store(clock);
+    LocationCacheStore store(clock, Locations::current());
     store.store(entry(clock.now(), LocationCategory::cafe, QStringLiteral("stated-key")), kKey);
     const QJsonObject root = fileObject(LocationCacheStore::kFileName);
     ASSERT_EQ(root.keys(), QStringList{kKey});
@@ -130,7 +130,7 @@ TEST_F(CacheStoreTest, TheFileHoldsEachEntryUnderItsKeyWithReferenceDateSeconds)
     EXPECT_FALSE(readFile(store.cachePath()).contains('\n'));
 
     // A second store reads it back, and a later store for the key replaces it.
-    LocationCacheStore again(clock);
+    LocationCacheStore again(clock, Locations::current());
     EXPECT_EQ(again.cachedResult(kKey), entry(clock.now(), LocationCategory::cafe, QStringLiteral("stated-key")));
     again.store(entry(clock.now(), LocationCategory::library), kKey);
     EXPECT_EQ(again.cachedResult(kKey)->categorizedPlace.category, LocationCategory::library);
@@ -150,7 +150,7 @@ TEST_F(CacheStoreTest, StartDropsEntriesOlderThanSevenDaysAndRewritesTheFile)
     put(QStringLiteral("future"), now.addSecs(3600));
     writeFile(productFile(LocationCacheStore::kFileName), QJsonDocument(root).toJson(QJsonDocument::Indented));
 
-    LocationCacheStore store(clock);
+    LocationCacheStore store(clock, Locations::current());
     EXPECT_EQ(store.count(), 3);
     QStringList kept = fileObject(LocationCacheStore::kFileName).keys();
     EXPECT_EQ(kept,
@@ -163,7 +163,7 @@ TEST_F(CacheStoreTest, StartDropsEntriesOlderThanSevenDaysAndRewritesTheFile)
 
 TEST_F(CacheStoreTest, LookupsThatFindNothingLeaveTheFileAlone)
 {
-    LocationCacheStore store(clock);
+    LocationCacheStore store(clock, Locations::current());
     EXPECT_FALSE(QFile::exists(store.cachePath())); // nothing written until the first save
     store.store(entry(clock.now()), kKey);
     writeFile(store.cachePath(), "marker");
@@ -173,7 +173,7 @@ TEST_F(CacheStoreTest, LookupsThatFindNothingLeaveTheFileAlone)
 
 TEST_F(CacheStoreTest, ClearAllWritesAnEmptyObjectEvenWhenEmpty)
 {
-    LocationCacheStore store(clock);
+    LocationCacheStore store(clock, Locations::current());
     store.clearAll();
     EXPECT_EQ(readFile(store.cachePath()), "{}");
     store.store(entry(clock.now()), kKey);
@@ -189,7 +189,7 @@ TEST_F(CacheStoreTest, ACorruptFileGivesAnEmptyCacheAndIsReplacedAtTheFirstStore
           QByteArray(R"({"k": {"categorizedPlace": {"category": "pub", "confidence": 1,
                                                 "types": []}, "cachedAt": 1, "clusterKey": "k"}})")}) {
         writeFile(productFile(LocationCacheStore::kFileName), corrupt);
-        LocationCacheStore store(clock);
+        LocationCacheStore store(clock, Locations::current());
         EXPECT_EQ(store.count(), 0) << corrupt.constData();
         EXPECT_EQ(readFile(store.cachePath()), corrupt); // left alone until the next save
         store.store(entry(clock.now()), kKey);
@@ -200,7 +200,7 @@ TEST_F(CacheStoreTest, ACorruptFileGivesAnEmptyCacheAndIsReplacedAtTheFirstStore
 TEST_F(CacheStoreTest, AStaleEntryStoredAgainMeanwhileIsKept)
 {
     const HookClock hookClock(clock);
-    LocationCacheStore store(hookClock);
+    LocationCacheStore store(hookClock, Locations::current());
     store.store(entry(clock.now()), kKey);
     clock.set(localTime(2026, 3, 11, 9, 0));
     // Between the shared read and the removal, another thread stores today's result.
@@ -215,18 +215,18 @@ TEST_F(CacheStoreTest, AStaleEntryStoredAgainMeanwhileIsKept)
 TEST_F(CacheStoreTest, TheOneTimeResetRunsOncePerInstallation)
 {
     {
-        LocationCacheStore store(clock);
+        LocationCacheStore store(clock, Locations::current());
         store.store(entry(clock.now()), kKey);
     }
-    LocationCacheStore::resetOnce(env.defaults(), clock);
+    LocationCacheStore::resetOnce(env.defaults(), clock, Locations::current());
     EXPECT_EQ(readFile(productFile(LocationCacheStore::kFileName)), "{}");
     EXPECT_TRUE(env.defaults().boolValue(QStringLiteral("location_categorization_v2_migration")));
 
     {
-        LocationCacheStore store(clock);
+        LocationCacheStore store(clock, Locations::current());
         store.store(entry(clock.now()), kKey);
     }
-    LocationCacheStore::resetOnce(env.defaults(), clock);
+    LocationCacheStore::resetOnce(env.defaults(), clock, Locations::current());
     EXPECT_TRUE(fileObject(LocationCacheStore::kFileName).contains(kKey));
 }
 

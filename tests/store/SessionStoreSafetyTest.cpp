@@ -426,7 +426,7 @@ TEST_F(StoreSafetyTest, ABoundedFlushAndStopDoNotWaitForAStuckWorker)
     SilentSecretStore silent;
     const auto release = qScopeGuard([&] { silent.release(); });
     auto stuck = std::make_unique<SessionPersistenceManager>(
-        SessionPersistenceManager::Services{silent, clock, env.defaults(), &notifications}, productFolder());
+        SessionPersistenceManager::Services{silent, clock, env.defaults(), notifications}, productFolder());
     writeFile(sessionFile(SessionPersistenceManager::kLocalOwner), QByteArray(100, 'x'));
     const FocusSession ended = makeSession(clock.now().addSecs(-600));
     stuck->saveAndSyncSession(ended, false);

@@ -84,7 +84,7 @@ protected:
     std::unique_ptr<SessionPersistenceManager> makeStore()
     {
         auto made = std::make_unique<SessionPersistenceManager>(
-            SessionPersistenceManager::Services{secrets, clock, env.defaults(), &notifications}, productFolder());
+            SessionPersistenceManager::Services{secrets, clock, env.defaults(), notifications}, productFolder());
         made->setSyncService(&sync);
         return made;
     }

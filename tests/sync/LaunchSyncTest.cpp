@@ -72,9 +72,10 @@ protected:
     void startProgram()
     {
         auth = std::make_unique<AuthManager>(AuthManager::Services{secrets, clock, scheduler, env.defaults(), browser,
-                                                                   &network, store.get(), &notifications});
+                                                                   notifications, &network, store.get()});
         manager = std::make_unique<SupabaseSyncManager>(
-            SupabaseSyncManager::Services{clock, scheduler, env.defaults(), auth.get(), store.get(), &network, {}});
+            SupabaseSyncManager::Services{clock, scheduler, env.defaults(), Locations::current().productFolderPath(),
+                                          auth.get(), store.get(), &network});
         auth->setSyncService(manager.get());
         store->setSyncService(manager.get());
         makeLaunchSync(*auth, &engine);

@@ -3,6 +3,7 @@
 #include "SyncTestSupport.h"
 #include "account/AccountFixture.h"
 
+#include "platform/Locations.h"
 #include "sync/SupabaseSyncManager.h"
 #include "sync/SyncStorage.h"
 
@@ -51,7 +52,8 @@ protected:
     void makeSync()
     {
         manager = std::make_unique<SupabaseSyncManager>(
-            SupabaseSyncManager::Services{clock, scheduler, env.defaults(), auth.get(), store.get(), &network, {}});
+            SupabaseSyncManager::Services{clock, scheduler, env.defaults(), Locations::current().productFolderPath(),
+                                          auth.get(), store.get(), &network});
         if (auth)
             auth->setSyncService(manager.get());
         store->setSyncService(manager.get());
