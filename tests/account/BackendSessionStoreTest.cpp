@@ -29,7 +29,7 @@ std::optional<BackendSession> load(BackendSessionStore &store)
 {
     std::optional<std::optional<BackendSession>> result;
     QObject context;
-    store.load(&context, [&result](std::optional<BackendSession> session) { result = session; });
+    store.load(&context, [&result](const std::optional<BackendSession> &session) { result = session; });
     EXPECT_TRUE(spinUntil([&] { return result.has_value(); }));
     return result.value_or(std::nullopt);
 }

@@ -138,7 +138,7 @@ TEST_F(OnboardingFirstRunTest, AFirstStartWalksTheFlowAndTheNextStartShowsTheDas
 
         // The main window opens on the welcome step, the first of seven dots lit.
         ASSERT_TRUE(showing("label", "Welcome to Tamlo", 60000))
-            << reader->dump().toStdString() << tamlo.output().toStdString();
+            << reader->dump().toStdString() << tamlo.output().toStdString() << tamlo.state().toStdString();
         const std::optional<AccessibleNode> dots = reader->findFirst({{}, "Onboarding progress", {}, true});
         ASSERT_TRUE(dots) << reader->dump().toStdString();
         EXPECT_EQ(dots->description, "Step 1 of 7");

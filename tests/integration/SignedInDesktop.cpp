@@ -133,9 +133,9 @@ QString SignedInDesktopTest::signIn(RunningProgram &tamlo)
 {
     // Signed out, the menu offers the sign-in; pressing it opens the browser.
     if (!desktop.clickTrayIcon())
-        return QStringLiteral("no tray icon to click");
+        return QStringLiteral("no tray icon to click; ") + tamlo.state();
     if (!reader->waitFor(showing("push button", "Sign in with Google"), 20000))
-        return QStringLiteral("no sign-in button: ") + reader->dump();
+        return QStringLiteral("no sign-in button: ") + reader->dump() + tamlo.state();
     if (!reader->doAction(showing("push button", "Sign in with Google")))
         return reader->lastError();
     if (QString failed = completeSignIn(tamlo); !failed.isEmpty())

@@ -34,7 +34,7 @@ const Spring kTapSpring{0.3, 0.6};
 class FeedCard : public QWidget
 {
 public:
-    FeedCard(const ActivityFeedItem &item, const QDateTime &now, std::function<void(ReactionType)> tapped,
+    FeedCard(const ActivityFeedItem &item, const QDateTime &now, const std::function<void(ReactionType)> &tapped,
              QWidget *parent)
         : QWidget(parent)
         , m_id(item.id)
