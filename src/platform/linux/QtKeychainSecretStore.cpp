@@ -23,6 +23,8 @@
 #include <mutex>
 #include <set>
 
+#include <dlfcn.h>
+
 namespace tamlo {
 
 namespace {
@@ -218,6 +220,28 @@ std::optional<Mapped> precondition()
 
 const QString kTimeoutText = QStringLiteral("The keyring did not answer in time");
 
+// GLib (2.74 on Debian 12) can deadlock when one thread registers a GIO D-Bus type while
+// another builds a class that needs it: the keyring thread's first Secret Service call
+// (libsecret's service is a D-Bus proxy) against the network monitor's GLib backend
+// starting on the GUI thread, each waiting for the other's lock for good. Registering
+// the two shared types once, on the thread that makes the store and before either
+// starts, leaves nothing to race. GIO stays loaded; the keyring loads it anyway.
+void prepareGioTypes()
+{
+    static const bool prepared = [] {
+        void *gio = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_GLOBAL);
+        if (!gio)
+            return false;
+        using GetType = unsigned long (*)();
+        for (const char *name : {"g_dbus_connection_get_type", "g_dbus_proxy_get_type"}) {
+            if (const auto getType = reinterpret_cast<GetType>(::dlsym(gio, name)))
+                getType();
+        }
+        return true;
+    }();
+    Q_UNUSED(prepared);
+}
+
 } // namespace
 
 void QtKeychainSecretStore::abandonWaits()
@@ -232,7 +256,9 @@ void QtKeychainSecretStore::abandonWaits()
 
 QtKeychainSecretStore::QtKeychainSecretStore(std::chrono::milliseconds timeout)
     : m_timeout(timeout)
-{}
+{
+    prepareGioTypes();
+}
 
 SecretStore::ReadResult QtKeychainSecretStore::read(const QString &service, const QString &account)
 {

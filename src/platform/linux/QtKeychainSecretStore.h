@@ -22,7 +22,8 @@ class QtKeychainSecretStore final : public SecretStore
 {
 public:
     // A call that gets no answer within timeout (a prompt nobody answers) reports
-    // Locked; its job still finishes on the keyring thread.
+    // Locked; its job still finishes on the keyring thread. Make the store on the GUI
+    // thread before anything else starts GIO (see prepareGioTypes in the source).
     explicit QtKeychainSecretStore(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     // Quitting: every call still waiting, and every later one, answers Locked at once,

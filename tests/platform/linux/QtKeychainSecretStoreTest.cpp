@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -192,4 +193,18 @@ TEST(QtKeychainSecretStoreNoBus, NoSessionBusIsUnavailable)
     const QString output = QString::fromUtf8(child.readAllStandardOutput());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+// GIO's D-Bus types are registered when the store is made, on the thread that makes
+// it, before the keyring thread's first call could race another thread setting them
+// up (GLib can deadlock on that). Each test runs in a process of its own under ctest,
+// so nothing before this one has loaded GIO.
+TEST(QtKeychainSecretStoreGio, TheSharedDBusTypesAreRegisteredWhenTheStoreIsMade)
+{
+    const QtKeychainSecretStore store;
+    using FromName = unsigned long (*)(const char *);
+    const auto fromName = reinterpret_cast<FromName>(::dlsym(RTLD_DEFAULT, "g_type_from_name"));
+    ASSERT_NE(fromName, nullptr) << "GObject is not loaded";
+    EXPECT_NE(fromName("GDBusConnection"), 0u);
+    EXPECT_NE(fromName("GDBusProxy"), 0u);
 }
