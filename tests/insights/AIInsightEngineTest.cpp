@@ -90,10 +90,11 @@ protected:
     {
         int calls = 0;
         std::optional<std::optional<StructuredInsight>> received;
-        engine.generateSonnetInsight(sessions, previous, {}, type, [&](std::optional<StructuredInsight> insight) {
-            ++calls;
-            received = std::move(insight);
-        });
+        engine.generateSonnetInsight(sessions, previous, {}, type,
+                                     [&](const std::optional<StructuredInsight> &insight) {
+                                         ++calls;
+                                         received = std::move(insight);
+                                     });
         EXPECT_TRUE(spinUntil([&] { return received.has_value(); }));
         settle();
         EXPECT_EQ(calls, 1);
@@ -201,7 +202,7 @@ TEST_F(Engine, WithoutAClientTheAnswerIsNoInsightBeforeReturning)
     auto engine = makeEngine(false);
     int calls = 0;
     engine->generateSonnetInsight({}, {}, {}, QStringLiteral("time_window"),
-                                  [&](std::optional<StructuredInsight> insight) {
+                                  [&](const std::optional<StructuredInsight> &insight) {
                                       ++calls;
                                       EXPECT_FALSE(insight.has_value());
                                   });
@@ -279,7 +280,7 @@ TEST_F(Engine, AnAnswerForAReleasedEngineIsNoInsight)
     int calls = 0;
     std::optional<std::optional<StructuredInsight>> received;
     engine->generateSonnetInsight({}, {}, {}, QStringLiteral("time_window"),
-                                  [&](std::optional<StructuredInsight> insight) {
+                                  [&](const std::optional<StructuredInsight> &insight) {
                                       ++calls;
                                       received = std::move(insight);
                                   });

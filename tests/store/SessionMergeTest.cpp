@@ -16,7 +16,7 @@ FocusSession synced(const QDateTime &start, std::optional<QDateTime> syncedAt, c
 {
     FocusSession session = makeSession(start);
     session.id = id;
-    session.lastSyncedAt = syncedAt;
+    session.lastSyncedAt = std::move(syncedAt);
     return session;
 }
 

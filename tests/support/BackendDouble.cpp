@@ -126,7 +126,7 @@ std::optional<QJsonObject> BackendDouble::verify(const QString &token, bool *exp
     if (given.size() != expected.size() ||
         CRYPTO_memcmp(given.constData(), expected.constData(), size_t(given.size())) != 0)
         return std::nullopt;
-    const auto claims = jsonObject(QByteArray::fromBase64(parts[1], kBase64Url));
+    auto claims = jsonObject(QByteArray::fromBase64(parts[1], kBase64Url));
     if (!claims)
         return std::nullopt;
     const QJsonValue exp = claims->value(QStringLiteral("exp"));

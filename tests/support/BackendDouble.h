@@ -143,7 +143,7 @@ public:
     int removeRows(const QString &table, const std::function<bool(const QJsonObject &row)> &match);
 
     // --- Procedures and functions
-    void addRpc(const QString &name, Handler handler);
+    void addRpc(const QString &name, const Handler &handler);
     // verifyJwt: the function needs a valid bearer token (as the service's default).
     void addFunction(const QString &name, Handler handler, bool verifyJwt = true);
 

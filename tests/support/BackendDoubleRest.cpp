@@ -368,9 +368,9 @@ void BackendDouble::setRows(const QString &table, const QJsonArray &rows)
     putRows(table, rows);
 }
 
-void BackendDouble::addRpc(const QString &name, Handler handler)
+void BackendDouble::addRpc(const QString &name, const Handler &handler)
 {
-    m_rpcs.insert(name, std::move(handler));
+    m_rpcs.insert(name, handler);
 }
 
 // --- Dispatch
@@ -491,7 +491,7 @@ QList<BackendDouble::SelectItem> BackendDouble::parseSelect(const QString &text)
             ++pos;
         if (pos == start)
             bad();
-        const QString name = text.mid(start, pos - start);
+        QString name = text.mid(start, pos - start);
         skip();
         return name;
     };

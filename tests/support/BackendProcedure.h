@@ -66,7 +66,8 @@ std::variant<qint64, HttpResponse> integerParam(const QJsonObject &params, const
 
 // Runs body with the checked call, or answers the check's failure.
 template <typename Body>
-BackendDouble::Handler procedure(const QString &name, QStringList required, QStringList optional, Body body)
+BackendDouble::Handler procedure(const QString &name, const QStringList &required, const QStringList &optional,
+                                 Body body)
 {
     return [name, required, optional, body](const BackendDouble::Call &call) {
         auto checked = check(call, name, required, optional);

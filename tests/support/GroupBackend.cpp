@@ -238,7 +238,7 @@ GroupBackend installGroupBackend(BackendDouble &backend, const SocialBackend &so
                                  if (const auto *answer = std::get_if<HttpResponse>(&target))
                                      return *answer;
                                  const QUuid friendId = std::get<QUuid>(target);
-                                 const auto reply = [](QJsonObject o) { return HttpResponse::json(200, o); };
+                                 const auto reply = [](const QJsonObject &o) { return HttpResponse::json(200, o); };
                                  if (friendId == c.caller)
                                      return reply({{QStringLiteral("error"), QStringLiteral("cannot_join_self")}});
                                  if (!social.areFriends(c.caller, friendId)) {

@@ -183,7 +183,7 @@ SocialBackend installSocialBackend(BackendDouble &backend)
                 if (row.toObject().value(QStringLiteral("friend_code")).toString() == std::get<QString>(code))
                     target = row.toObject();
             }
-            const auto reply = [](QJsonObject o) { return HttpResponse::json(200, o); };
+            const auto reply = [](const QJsonObject &o) { return HttpResponse::json(200, o); };
             const auto targetId = target ? parseUuid(target->value(QStringLiteral("id")).toString()) : std::nullopt;
             // A block in either direction hides the person.
             if (!targetId || state->blocks.contains({*targetId, c.caller}) ||

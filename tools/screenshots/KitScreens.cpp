@@ -97,7 +97,7 @@ class Swatch : public QWidget
 public:
     Swatch(QString name, QColor color)
         : m_name(std::move(name))
-        , m_color(std::move(color))
+        , m_color(color)
     {
         setFixedSize(150, 64);
     }
