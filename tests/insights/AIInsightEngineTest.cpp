@@ -90,11 +90,10 @@ protected:
     {
         int calls = 0;
         std::optional<std::optional<StructuredInsight>> received;
-        engine.generateSonnetInsight(sessions, previous, {}, type,
-                                     [&](const std::optional<StructuredInsight> &insight) {
-                                         ++calls;
-                                         received = std::move(insight);
-                                     });
+        engine.generateSonnetInsight(sessions, previous, {}, type, [&](std::optional<StructuredInsight> insight) {
+            ++calls;
+            received = std::move(insight);
+        });
         EXPECT_TRUE(spinUntil([&] { return received.has_value(); }));
         settle();
         EXPECT_EQ(calls, 1);
@@ -280,7 +279,7 @@ TEST_F(Engine, AnAnswerForAReleasedEngineIsNoInsight)
     int calls = 0;
     std::optional<std::optional<StructuredInsight>> received;
     engine->generateSonnetInsight({}, {}, {}, QStringLiteral("time_window"),
-                                  [&](const std::optional<StructuredInsight> &insight) {
+                                  [&](std::optional<StructuredInsight> insight) {
                                       ++calls;
                                       received = std::move(insight);
                                   });
