@@ -9,7 +9,6 @@
 #include "FakeAuthManager.h"
 #include "FakeFocusEngine.h"
 #include "ManualScheduler.h"
-#include "PrivateBus.h"
 #include "StatusNotifierDoubles.h"
 #include "ViewTest.h"
 
@@ -30,13 +29,13 @@ class StatusNotifierTrayTest : public ViewTest
 protected:
     void SetUp() override
     {
-        if (const std::optional<QString> problem = bus.start())
+        if (const std::optional<QString> problem = sides.start())
             GTEST_SKIP() << problem->toStdString();
-        panel = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.address(), "panel"));
-        program = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.address(), "program"));
+        panel = &sides.panel();
+        program = &sides.program();
+        watcher = &sides.watcher();
         ASSERT_TRUE(panel->isConnected());
         ASSERT_TRUE(program->isConnected());
-        watcher = std::make_unique<StatusNotifierWatcherDouble>(*panel);
         ASSERT_TRUE(watcher->start());
 
         auto item = std::make_unique<DBusStatusNotifierItem>(*program, "tamlo");
@@ -52,17 +51,12 @@ protected:
     {
         host.reset();
         controller.reset();
-        watcher.reset();
-        panel.reset();
-        program.reset();
-        QDBusConnection::disconnectFromBus("panel");
-        QDBusConnection::disconnectFromBus("program");
     }
 
-    PrivateBus bus;
-    std::unique_ptr<QDBusConnection> panel;
-    std::unique_ptr<QDBusConnection> program;
-    std::unique_ptr<StatusNotifierWatcherDouble> watcher;
+    StatusNotifierBus sides;
+    QDBusConnection *panel = nullptr;
+    QDBusConnection *program = nullptr;
+    StatusNotifierWatcherDouble *watcher = nullptr;
     FakeFocusEngine engine;
     FakeClock clock;
     ManualScheduler scheduler{clock};

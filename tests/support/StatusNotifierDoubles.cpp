@@ -155,4 +155,25 @@ bool StatusNotifierHost::waitForCount(const QString &signal, int count, int time
     return spinUntil([&] { return m_counts.value(signal) >= count; }, timeoutMs);
 }
 
+StatusNotifierBus::~StatusNotifierBus()
+{
+    m_watcher.reset();
+    m_panel.reset();
+    m_program.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("panel"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("program"));
+}
+
+std::optional<QString> StatusNotifierBus::start()
+{
+    if (std::optional<QString> problem = m_bus.start())
+        return problem;
+    m_panel =
+        std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("panel")));
+    m_program =
+        std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("program")));
+    m_watcher = std::make_unique<StatusNotifierWatcherDouble>(*m_panel);
+    return std::nullopt;
+}
+
 } // namespace tamlo::test

@@ -10,6 +10,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "PrivateBus.h"
+
+#include <memory>
+#include <optional>
+
 namespace tamlo::test {
 
 // The desktop's StatusNotifierWatcher as far as items use it: it takes
@@ -38,6 +43,31 @@ public:
 private:
     QDBusConnection m_connection;
     bool m_registered = false;
+};
+
+// A private session bus with the two sides an item meets there: the panel's
+// connection, where the watcher lives (not started yet), and the program's.
+class StatusNotifierBus
+{
+public:
+    StatusNotifierBus() = default;
+    ~StatusNotifierBus();
+    StatusNotifierBus(const StatusNotifierBus &) = delete;
+    StatusNotifierBus &operator=(const StatusNotifierBus &) = delete;
+
+    // Nothing when the bus is up, both sides have asked to connect and the watcher is
+    // made; why not otherwise.
+    std::optional<QString> start();
+
+    QDBusConnection &panel() { return *m_panel; }
+    QDBusConnection &program() { return *m_program; }
+    StatusNotifierWatcherDouble &watcher() { return *m_watcher; }
+
+private:
+    PrivateBus m_bus;
+    std::unique_ptr<QDBusConnection> m_panel;
+    std::unique_ptr<QDBusConnection> m_program;
+    std::unique_ptr<StatusNotifierWatcherDouble> m_watcher;
 };
 
 // One picture of an item as read from its IconPixmap.

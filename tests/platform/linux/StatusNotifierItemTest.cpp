@@ -5,7 +5,6 @@
 #include "platform/linux/DBusStatusNotifierItem.h"
 
 #include "AsyncWait.h"
-#include "PrivateBus.h"
 #include "StatusNotifierDoubles.h"
 
 #include <gtest/gtest.h>
@@ -25,24 +24,19 @@ class StatusNotifierItemTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const std::optional<QString> problem = bus.start())
+        if (const std::optional<QString> problem = sides.start())
             GTEST_SKIP() << problem->toStdString();
-        panel = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.address(), "panel"));
-        program = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.address(), "program"));
+        panel = &sides.panel();
+        program = &sides.program();
+        watcher = &sides.watcher();
         ASSERT_TRUE(panel->isConnected());
         ASSERT_TRUE(program->isConnected());
-        watcher = std::make_unique<StatusNotifierWatcherDouble>(*panel);
     }
 
     void TearDown() override
     {
         host.reset();
         item.reset();
-        watcher.reset();
-        panel.reset();
-        program.reset();
-        QDBusConnection::disconnectFromBus("panel");
-        QDBusConnection::disconnectFromBus("program");
     }
 
     // The item, shown, and the panel reading it once the watcher knows it.
@@ -57,10 +51,10 @@ protected:
         host = std::make_unique<StatusNotifierHost>(*panel, item->serviceName());
     }
 
-    PrivateBus bus;
-    std::unique_ptr<QDBusConnection> panel;
-    std::unique_ptr<QDBusConnection> program;
-    std::unique_ptr<StatusNotifierWatcherDouble> watcher;
+    StatusNotifierBus sides;
+    QDBusConnection *panel = nullptr;
+    QDBusConnection *program = nullptr;
+    StatusNotifierWatcherDouble *watcher = nullptr;
     std::unique_ptr<DBusStatusNotifierItem> item;
     std::unique_ptr<StatusNotifierHost> host;
 };
