@@ -57,9 +57,7 @@ void BM_TimelineHoverMove(benchmark::State &state)
     test::FakeFocusEngine engine;
     engine.clock.set(kNow);
     engine.setSessionHistory(hundredSessions());
-    DashboardServices services;
-    services.clock = &clock;
-    services.scheduler = &scheduler;
+    DashboardServices services{clock, scheduler};
     services.focusViewModel = &engine;
     DashboardViewModel model(services);
     model.appear();

@@ -37,8 +37,7 @@ struct Scene
         engine.setSessionHistory(history);
         auth.setAuthenticated(true);
         onboarding.setHasCompletedOnboarding(true);
-        MainWindowServices program{Clock::system(), Scheduler::main()};
-        program.defaults = &defaults;
+        MainWindowServices program{Clock::system(), Scheduler::main(), defaults};
         program.authManager = &auth;
         program.onboardingManager = &onboarding;
         controller = std::make_unique<MainWindowController>(program);

@@ -319,9 +319,9 @@ SettingsViewModel::Services settingsServices(const Core &core, Platform &platfor
             [&auth = services.authManager](QObject *context, AccountDeletionManager::DeletionCompletion completion) {
                 AccountDeletionManager::requestDeletion(auth, context, std::move(completion));
             },
-            [&auth = services.authManager, &clock = core.clock](QObject *context,
-                                                                AccountDeletionManager::ExportCompletion completion) {
-                AccountDeletionManager::exportUserData(auth, context, std::move(completion), clock);
+            [&auth = services.authManager, &clock = core.clock,
+             &locations = core.locations](QObject *context, AccountDeletionManager::ExportCompletion completion) {
+                AccountDeletionManager::exportUserData(auth, context, std::move(completion), clock, locations);
             },
             [] { QCoreApplication::quit(); }};
 }
@@ -330,8 +330,7 @@ SettingsViewModel::Services settingsServices(const Core &core, Platform &platfor
 MainWindowServices mainWindowServices(const Core &core, Platform &platform, Services &services, Later &later)
 {
     later.placeOverrides = std::make_unique<UserPlaceOverrideStore>(core.locations);
-    MainWindowServices program{core.clock, core.scheduler};
-    program.defaults = &core.defaults;
+    MainWindowServices program{core.clock, core.scheduler, core.defaults};
     program.authManager = &services.authManager;
     program.onboardingManager = later.onboarding.get();
     program.insightCache = &services.insightCache;

@@ -158,7 +158,7 @@ void AccountDeletionManager::requestDeletion(const AuthManager &auth, QObject *c
 }
 
 void AccountDeletionManager::exportUserData(const AuthManager &auth, QObject *context, ExportCompletion completion,
-                                            const Clock &clock)
+                                            const Clock &clock, const Locations &locations)
 {
     if (!BackendSettings::hostAddress()) {
         completion(AccountDeletionError{AccountDeletionError::Kind::invalidConfiguration, {}});
@@ -167,12 +167,12 @@ void AccountDeletionManager::exportUserData(const AuthManager &auth, QObject *co
     auto fail = [completion](AccountDeletionFailure failure) { completion(std::move(failure)); };
     const QString failureLine = QStringLiteral("❌ [AccountDeletion] Error exporting data: ");
     callFunction(auth, kExportFunction, "GET", failureLine, context, std::move(fail),
-                 [completion = std::move(completion), failureLine, &clock](const FunctionResponse &response) {
+                 [completion = std::move(completion), failureLine, &clock, &locations](const FunctionResponse &response) {
                      if (response.status != 200) {
                          completion(AccountDeletionFailure(errorOf(response.body)));
                          return;
                      }
-                     const QString folder = Locations::current().downloadsFolder();
+                     const QString folder = locations.downloadsFolder();
                      if (folder.isEmpty()) {
                          completion(AccountDeletionError{AccountDeletionError::Kind::invalidConfiguration, {}});
                          return;

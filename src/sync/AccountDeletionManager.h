@@ -13,6 +13,7 @@ namespace tamlo {
 
 class AuthManager;
 class Clock;
+class Locations;
 
 // The failures of account deletion and data export.
 struct AccountDeletionError
@@ -82,9 +83,9 @@ public:
     // reading; any other body as sent). It is written owner-only and whole or not at
     // all; a file of the same name is replaced. A body without any data (empty, or
     // JSON whose objects and lists are all empty) is an emptyExport failure and
-    // writes nothing. auth and clock must outlive the call.
+    // writes nothing. auth, clock and locations must outlive the call.
     static void exportUserData(const AuthManager &auth, QObject *context, ExportCompletion completion,
-                               const Clock &clock);
+                               const Clock &clock, const Locations &locations);
 
     // "deletion_scheduled_for": ISO 8601 date and time to the second with "Z" or
     // ±hh:mm, without fractional seconds; nothing otherwise.

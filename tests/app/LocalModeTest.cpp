@@ -80,7 +80,6 @@ class LocalModeTest : public ViewTest
 protected:
     LocalModeTest()
     {
-        services.defaults = &env.defaults();
         services.authManager = &auth;
         services.onboardingManager = &onboarding;
         services.settingsServices = [this]() -> SettingsViewModel::Services {
@@ -165,7 +164,7 @@ protected:
     FakeDesktopIntegration desktop;
     FakeFileRevealer revealer;
     BundleInfo bundle{QString()};
-    MainWindowServices services{clock, scheduler};
+    MainWindowServices services{clock, scheduler, env.defaults()};
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "account/AccountFixture.h"
 
+#include "platform/Locations.h"
 #include "sync/AccountDeletionManager.h"
 
 #include "FileSizeLimit.h"
@@ -34,7 +35,7 @@ protected:
     AccountDeletionResult<QString> exportUserData()
     {
         const auto result = awaitResult<AccountDeletionResult<QString>>([this](QObject *context, auto done) {
-            AccountDeletionManager::exportUserData(*auth, context, done, clock);
+            AccountDeletionManager::exportUserData(*auth, context, done, clock, Locations::current());
         });
         EXPECT_TRUE(result.has_value()) << "the completion never ran";
         return result.value_or(AccountDeletionFailure(AccountDeletionError{}));

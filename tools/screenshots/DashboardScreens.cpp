@@ -81,9 +81,7 @@ DashboardServices services(ScreenContext &context, const Scene &scene)
     QObject::connect(context.owner, &QObject::destroyed, [defaults] { delete defaults; });
     auto *onboarding = new OnboardingManager(*defaults, context.owner);
 
-    DashboardServices result;
-    result.clock = &context.clock;
-    result.scheduler = &Scheduler::main();
+    DashboardServices result{context.clock, Scheduler::main()};
     result.focusViewModel = engine;
     result.appTracker = new test::FakeAppTracker(context.owner);
     result.onboardingManager = onboarding;
@@ -217,9 +215,7 @@ QWidget *depthCard(ScreenContext &context, DepthScene scene)
         engine->setFocusLevel(FocusLevel::deep3);
         engine->setSessionStartTime(QDateTime(day, QTime(14, 2)));
     }
-    DashboardServices services;
-    services.clock = clock;
-    services.scheduler = &Scheduler::main();
+    DashboardServices services{*clock, Scheduler::main()};
     services.focusViewModel = engine;
     auto *model = new DashboardViewModel(services, context.owner);
     model->appear();
@@ -239,9 +235,7 @@ QWidget *friendsCard(ScreenContext &context, FriendsScene scene)
     const QDateTime now = clock->now();
     auto *engine = new test::FakeFocusEngine(context.owner);
     engine->setSessionActive(scene == FriendsScene::mixed);
-    DashboardServices services;
-    services.clock = clock;
-    services.scheduler = &Scheduler::main();
+    DashboardServices services{*clock, Scheduler::main()};
     services.focusViewModel = engine;
     if (scene != FriendsScene::signedOut) {
         auto *friends = new StillFriendService(context.owner);

@@ -109,8 +109,7 @@ QWidget *window(ScreenContext &context, WindowTab tab, bool onboarded, int step 
 {
     auto *kept = new Kept(context);
     kept->onboarding.setHasCompletedOnboarding(onboarded);
-    MainWindowServices services{context.clock, Scheduler::main()};
-    services.defaults = &kept->defaults;
+    MainWindowServices services{context.clock, Scheduler::main(), kept->defaults};
     services.authManager = &kept->auth;
     services.onboardingManager = &kept->onboarding;
     services.insightCache = &kept->cache;

@@ -57,8 +57,7 @@ QWidget *window(ScreenContext &context, const Look &look)
     auto *onboarding = new OnboardingManager(*defaults, context.owner);
     onboarding->setHasCompletedOnboarding(look.onboarded);
 
-    MainWindowServices services{context.clock, Scheduler::main()};
-    services.defaults = defaults;
+    MainWindowServices services{context.clock, Scheduler::main(), *defaults};
     services.authManager = new StillAuthManager(false, std::nullopt, context.owner, look.email);
     services.onboardingManager = onboarding;
     if (look.withUpdate)
@@ -97,8 +96,7 @@ void addMainWindowScreens(ScreenList &screens)
             QObject::connect(context.owner, &QObject::destroyed, [defaults] { delete defaults; });
             auto *onboarding = new OnboardingManager(*defaults, context.owner);
             onboarding->setHasCompletedOnboarding(true);
-            MainWindowServices services{context.clock, Scheduler::main()};
-            services.defaults = defaults;
+            MainWindowServices services{context.clock, Scheduler::main(), *defaults};
             services.authManager =
                 new StillAuthManager(false, std::nullopt, context.owner, QStringLiteral("ana.bell@example.com"));
             services.onboardingManager = onboarding;

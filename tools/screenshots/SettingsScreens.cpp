@@ -203,8 +203,7 @@ void addSettingsScreens(ScreenList &screens)
             QCoreApplication::processEvents();
             auto *onboarding = new OnboardingManager(kept->defaults, kept);
             onboarding->setHasCompletedOnboarding(true);
-            MainWindowServices services{context.clock, kept->scheduler};
-            services.defaults = &kept->defaults;
+            MainWindowServices services{context.clock, kept->scheduler, kept->defaults};
             services.authManager = &kept->auth;
             services.onboardingManager = onboarding;
             services.updateBanner = new UpdateStateBannerSource(kept->updates, kept);

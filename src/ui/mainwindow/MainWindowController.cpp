@@ -199,7 +199,7 @@ void MainWindowController::createWindow(MainWindowView *root)
 
 void MainWindowController::placeWindow()
 {
-    const std::optional<QByteArray> saved = m_program.defaults ? m_program.defaults->data(kFrameKey) : std::nullopt;
+    const std::optional<QByteArray> saved = m_program.defaults.data(kFrameKey);
     const bool restored = saved && m_window->restoreGeometry(*saved);
     QList<QRect> screens;
     for (const QScreen *screen : QGuiApplication::screens())
@@ -249,8 +249,8 @@ void MainWindowController::bringToFront()
 
 void MainWindowController::saveFrame()
 {
-    if (m_window && m_program.defaults)
-        m_program.defaults->setData(kFrameKey, m_window->saveGeometry());
+    if (m_window)
+        m_program.defaults.setData(kFrameKey, m_window->saveGeometry());
 }
 
 void MainWindowController::windowWillClose()

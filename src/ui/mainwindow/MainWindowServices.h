@@ -30,8 +30,8 @@ class UrlOpener;
 class UserDefaults;
 
 // Everything the main window's faces and pages are made with. The program's part is
-// the same for every show; the rest is handed to each show. The clock and the
-// scheduler are required. Every other member is optional: null (or an empty
+// the same for every show; the rest is handed to each show. The clock, the
+// scheduler and the settings are required. Every other member is optional: null (or an empty
 // function) means the feature is absent, and the page shows its state without it;
 // nothing stands in for it. QObjects are held by QPointer because they may go away
 // while a page shows them. Pages take what they need from here; a page that needs
@@ -41,7 +41,8 @@ struct MainWindowServices
     // --- The program's, the same for every show
     const Clock &clock;
     Scheduler &scheduler;
-    UserDefaults *defaults = nullptr;
+    // Where the window's frame is kept between shows.
+    UserDefaults &defaults;
     QPointer<AuthManagerInterface> authManager;
     QPointer<OnboardingManager> onboardingManager;
     // The AI texts the popover wrote, which the Insights page reads; null: none.

@@ -45,9 +45,7 @@ QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainW
 {
     switch (tab) {
     case WindowTab::dashboard: {
-        DashboardServices dashboard;
-        dashboard.clock = &services.clock;
-        dashboard.scheduler = &services.scheduler;
+        DashboardServices dashboard{services.clock, services.scheduler};
         dashboard.focusViewModel = services.focusViewModel;
         dashboard.appTracker = services.appTracker;
         dashboard.friendService = services.friendService;

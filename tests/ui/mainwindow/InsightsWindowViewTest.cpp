@@ -306,7 +306,7 @@ TEST_F(InsightsWindowTest, LongAndStrangeTextsStayInsideTheirColumns)
 TEST_F(InsightsWindowTest, TheInsightsTabShowsThisPage)
 {
     QtScheduler scheduler;
-    MainWindowServices services{clock, scheduler};
+    MainWindowServices services{clock, scheduler, env.defaults()};
     services.insightCache = &cache;
     services.onboardingManager = &onboarding;
     services.focusViewModel = &focus;

@@ -58,8 +58,7 @@ protected:
 
     MainWindowServices program()
     {
-        MainWindowServices services{clock, scheduler};
-        services.defaults = &defaults;
+        MainWindowServices services{clock, scheduler, defaults};
         services.authManager = &auth;
         services.onboardingManager = &onboarding;
         return services;

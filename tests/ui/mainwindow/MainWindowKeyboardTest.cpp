@@ -41,7 +41,6 @@ protected:
         auth.setAuthenticated(true);
         auth.setCurrentUserEmail(QStringLiteral("ana.bell@example.com"));
         onboarding.setHasCompletedOnboarding(true);
-        services.defaults = &defaults;
         services.authManager = &auth;
         services.onboardingManager = &onboarding;
         services.focusViewModel = &engine;
@@ -84,7 +83,7 @@ protected:
     FakeFileRevealer revealer;
     BundleInfo bundle{QString()};
     int popoverOpenings = 0;
-    MainWindowServices services{clock, scheduler};
+    MainWindowServices services{clock, scheduler, defaults};
     std::unique_ptr<MainWindowView> view;
 };
 

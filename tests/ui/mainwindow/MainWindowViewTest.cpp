@@ -51,7 +51,6 @@ protected:
         auth.setAuthenticated(true);
         auth.setCurrentUserEmail(QStringLiteral("ana.bell@example.com"));
         onboarding.setHasCompletedOnboarding(true);
-        services.defaults = &defaults;
         services.authManager = &auth;
         services.onboardingManager = &onboarding;
         services.updateBanner = &updates;
@@ -86,7 +85,7 @@ protected:
     FakeUpdateBannerSource updates;
     FakeClock clock;
     QtScheduler scheduler;
-    MainWindowServices services{clock, scheduler};
+    MainWindowServices services{clock, scheduler, defaults};
     std::unique_ptr<MainWindowView> view;
 };
 

@@ -210,7 +210,7 @@ CurrentSessionSection::CurrentSessionSection(DashboardViewModel &model, QWidget 
     column->addWidget(header);
 
     const DashboardServices &services = model.services();
-    m_banner = new CoWorkingBanner(*services.clock, *services.scheduler, body);
+    m_banner = new CoWorkingBanner(services.clock, services.scheduler, body);
     column->addWidget(m_banner);
 
     m_clock = new RollingText(systemFont(36, FontWeight::semibold, FontDesign::monospaced), Theme::textPrimary(), body);

@@ -12,9 +12,9 @@ namespace tamlo {
 DashboardViewModel::DashboardViewModel(DashboardServices services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
-    , m_summary(*m_services.clock)
-    , m_score(*m_services.clock)
-    , m_clockRefresh(*m_services.clock, *m_services.scheduler, kClockRefreshInterval, this, [this] { refreshToday(); })
+    , m_summary(m_services.clock)
+    , m_score(m_services.clock)
+    , m_clockRefresh(m_services.clock, m_services.scheduler, kClockRefreshInterval, this, [this] { refreshToday(); })
     , m_expandedSession(new SessionExpansion(this))
 {
     connect(&m_summary, &DailySummaryViewModel::summaryChanged, this, &DashboardViewModel::summaryChanged);
@@ -92,7 +92,7 @@ void DashboardViewModel::rebuildTimeline()
         if (const std::optional<QDateTime> start = engine->sessionStartTime())
             running = RunningTimelineSession{*start, engine->focusLevel()};
     }
-    m_timelineBuckets = buildTimelineBuckets(todaysSessions(), running, m_services.clock->now());
+    m_timelineBuckets = buildTimelineBuckets(todaysSessions(), running, m_services.clock.now());
     emit timelineChanged();
 }
 
@@ -201,8 +201,7 @@ void DashboardViewModel::syncSocialState()
 
 QHash<QUuid, FriendLiveActivity> DashboardViewModel::currentFriendActivities() const
 {
-    const QDateTime now = m_services.clock ? m_services.clock->now() : Clock::system().now();
-    return liveActivitiesAsOf(m_social.friendActivities, now);
+    return liveActivitiesAsOf(m_social.friendActivities, m_services.clock.now());
 }
 
 void DashboardViewModel::scheduleSocialSync()

@@ -32,12 +32,12 @@ namespace tamlo {
 class Clock;
 class Scheduler;
 
-// What the dashboard is made with; any service may be absent or go away while the
-// page shows, and is checked before each use.
+// What the dashboard is made with: the clock and the scheduler, and services that may
+// be absent or go away while the page shows, each checked before use.
 struct DashboardServices
 {
-    const Clock *clock = nullptr;
-    Scheduler *scheduler = nullptr;
+    const Clock &clock;
+    Scheduler &scheduler;
     QPointer<FocusEngineInterface> focusViewModel;
     QPointer<AppTrackerInterface> appTracker;
     QPointer<FriendServiceInterface> friendService;

@@ -105,7 +105,7 @@ FriendsPanelRow::FriendsPanelRow(Content content, DashboardViewModel &model, QWi
     }
     row->addLayout(trailing);
 
-    setAccessibleName(friendRowAccessibleText(m_content.entry, model.services().clock->now()));
+    setAccessibleName(friendRowAccessibleText(m_content.entry, model.services().clock.now()));
     const QUuid userId = activity.userId;
     connect(this, &QAbstractButton::clicked, this, [this, userId] { m_model.showProfile(userId); });
 }
@@ -242,7 +242,7 @@ FriendsPanel::FriendsPanel(DashboardViewModel &model, QWidget *parent)
 
     const DashboardServices &services = m_model.services();
     m_profile =
-        makeFriendProfilePresenter(this, *services.clock, *services.scheduler, &m_model,
+        makeFriendProfilePresenter(this, services.clock, services.scheduler, &m_model,
                                    &DashboardViewModel::removeSelectedFriend, &DashboardViewModel::blockSelectedUser);
 
     connect(&m_model, &DashboardViewModel::friendsPanelChanged, this, &FriendsPanel::refresh);
@@ -297,7 +297,7 @@ void FriendsPanel::refreshRows()
     QList<FriendsPanelRow::Content> contents;
     if (m_body == FriendsPanelBody::friendList) {
         const DashboardServices &services = m_model.services();
-        const QDateTime now = services.clock->now();
+        const QDateTime now = services.clock.now();
         const bool active = services.focusViewModel && services.focusViewModel->isSessionActive();
         const bool inGroup = m_model.socialState().activeGroup.has_value();
         for (const FriendsPanelEntry &entry :

@@ -60,8 +60,6 @@ protected:
     {
         engine.clock.set(kMorning);
         clock.set(kMorning);
-        services.clock = &clock;
-        services.scheduler = &scheduler;
         services.focusViewModel = &engine;
         services.appTracker = &tracker;
         services.authManager = &auth;
@@ -97,7 +95,7 @@ protected:
     FakeAppTracker tracker;
     FakeAuthManager auth;
     std::unique_ptr<OnboardingManager> onboarding = std::make_unique<OnboardingManager>(env.defaults());
-    DashboardServices services;
+    DashboardServices services{clock, scheduler};
 };
 
 } // namespace

@@ -43,8 +43,6 @@ protected:
     {
         clock.set(kNow);
         engine.clock.set(kNow);
-        services.clock = &clock;
-        services.scheduler = &scheduler;
         services.focusViewModel = &engine;
         services.appTracker = &tracker;
     }
@@ -67,7 +65,7 @@ protected:
     FakeFocusEngine engine;
     FakeAppTracker tracker;
     FakeSocialAccount account;
-    DashboardServices services;
+    DashboardServices services{clock, scheduler};
 };
 
 FocusSession morningSession()
