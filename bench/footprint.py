@@ -15,7 +15,7 @@ context switches of all threads: each is a sleep that something ended) and the t
 from starting the program to its icon docking in the tray. The table gives the
 medians of the rounds and the medians of each round's ratios, with the load average.
 
-Usage: bench/footprint.py [--build build-bench] [--rounds 3] [--seconds 30]
+Usage: bench/footprint.py [--build build-bench] [--rounds 3] [--seconds 30] [--history 2000]
 Needs the bench build (cmake --preset bench && cmake --build --preset bench).
 Goals: memory within 1.6x, wakeups within 2x, start to icon within 1.5x."""
 
@@ -97,7 +97,9 @@ class Bench:
         self.runs = 0
 
     def start_backend(self):
-        self.backend = subprocess.Popen([os.path.join(self.bin, "tamlo_footprint_backend"), "--bundle", self.bundle],
+        half = str(self.args.history // 2)
+        self.backend = subprocess.Popen([os.path.join(self.bin, "tamlo_footprint_backend"), "--bundle", self.bundle,
+                                         "--local", half, "--cloud", half],
                                         env=self.d.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         line = self.backend.stdout.readline()
         if not line.startswith("ready "):
@@ -222,6 +224,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=30, help="measured seconds of each round")
     parser.add_argument("--settle", type=float, default=10, help="seconds after start-up before measuring")
     parser.add_argument("--only", choices=("local", "signed-in"))
+    parser.add_argument("--history", type=int, default=2000,
+                        help="sessions of the signed-in start, half local and half on the backend")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     for name in ("tamlo", "tamlo_bare_tray", "tamlo_tray_watch", "tamlo_footprint_backend"):
@@ -246,7 +250,8 @@ def main():
 
     met = True
     for kind in kinds:
-        met = report("Local start" if kind == "local" else "Signed in, 2,000 sessions", results[kind]) and met
+        title = "Local start" if kind == "local" else f"Signed in, {args.history:,} sessions"
+        met = report(title, results[kind]) and met
     print(f"\nload average: {load_before[0]:.1f} before, {load_after[0]:.1f} after "
           f"({os.cpu_count()} cores); release build of {args.build}")
     return 0 if met else 1

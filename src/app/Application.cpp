@@ -56,6 +56,7 @@
 #include "tracking/AppTracker.h"
 #include "tracking/WebsiteTrackingServer.h"
 #include "ui/components/Motion.h"
+#include "ui/components/Painting.h"
 #include "ui/components/ViewKit.h"
 #include "ui/mainwindow/MainWindowController.h"
 #include "ui/onboarding/OnboardingContainerView.h"
@@ -467,11 +468,14 @@ void connectProgramEvents(QApplication &app, const Core &core, Platform &platfor
             delegate.openUrls(received);
         }
     });
-    // A closed window leaves its memory freed but kept by the allocator; the program
-    // then idles in the tray, so it goes back a moment later (the window is deleted
-    // on the next turn of the event loop).
+    // A closed window leaves the pictures kept for its next paint, and its memory freed
+    // but kept by the allocator; the program then idles in the tray, so both go back a
+    // moment later (the window is deleted on the next turn of the event loop).
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&scheduler = core.scheduler, &app] {
-        scheduler.singleShot(std::chrono::seconds(1), &app, releaseFreeHeapMemory);
+        scheduler.singleShot(std::chrono::seconds(1), &app, [] {
+            releaseKeptPictures();
+            releaseFreeHeapMemory();
+        });
     });
     // The sign-in upkeep checks its token on wake and when the program becomes active.
     AuthManager &authManager = services.authManager;

@@ -2,6 +2,7 @@
 
 #include <QCache>
 #include <QPainter>
+#include <QPixmapCache>
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,17 @@ QImage blurredDiscImage(double radius, double blurRadius, const QColor &color, d
     return image;
 }
 
+namespace {
+
+// A few glows are on screen at a time; each keeps its image while it shows.
+QCache<QString, QImage> &glowCache()
+{
+    static QCache<QString, QImage> cache(16);
+    return cache;
+}
+
+} // namespace
+
 void paintBlurredDisc(QPainter &painter, const QPointF &centre, double radius, double blurRadius, const QColor &color,
                       double scale)
 {
@@ -63,8 +75,7 @@ void paintBlurredDisc(QPainter &painter, const QPointF &centre, double radius, d
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QString key =
         QStringLiteral("%1/%2/%3/%4").arg(radius).arg(blurRadius).arg(color.rgba64().toArgb32(), 0, 16).arg(dpr);
-    // A few glows are on screen at a time; each keeps its image while it shows.
-    static QCache<QString, QImage> cache(16);
+    QCache<QString, QImage> &cache = glowCache();
     QImage *image = cache.object(key);
     if (!image) {
         image = new QImage(blurredDiscImage(radius, blurRadius, color, dpr));
@@ -77,6 +88,21 @@ void paintBlurredDisc(QPainter &painter, const QPointF &centre, double radius, d
     painter.scale(scale, scale);
     painter.drawImage(QPointF(-extent, -extent), *image);
     painter.restore();
+}
+
+qsizetype keptGlowBytes()
+{
+    qsizetype bytes = 0;
+    const QCache<QString, QImage> &cache = glowCache();
+    for (const QString &key : cache.keys())
+        bytes += cache.object(key)->sizeInBytes();
+    return bytes;
+}
+
+void releaseKeptPictures()
+{
+    glowCache().clear();
+    QPixmapCache::clear();
 }
 
 namespace {

@@ -29,6 +29,14 @@ QImage blurredDiscImage(double radius, double blurRadius, const QColor &color, d
 void paintBlurredDisc(QPainter &painter, const QPointF &centre, double radius, double blurRadius, const QColor &color,
                       double scale = 1);
 
+// The glow images kept by paintBlurredDisc, and how much memory they hold.
+qsizetype keptGlowBytes();
+
+// Drops the pictures the views keep for their next paint (the glows and Qt's pixmap
+// cache): for when the last window closed, so that a program idling in the tray
+// does not hold them. Whatever paints next draws them again.
+void releaseKeptPictures();
+
 // The shape filled with color and blurred, as a drop shadow; origin receives the
 // top-left corner of the image in the shape's coordinates.
 QImage blurredShapeImage(const QPainterPath &shape, const QColor &color, double blurRadius, double devicePixelRatio,

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QSet>
 
 using namespace tamlo;
@@ -49,6 +51,28 @@ TEST(Painting, FaintGlowIsDitheredRatherThanBanded)
     }
     EXPECT_NEAR(sum / 64, 2.5, 0.1);
     EXPECT_EQ(levels.size(), 2);
+}
+
+TEST(Painting, KeptPicturesGoWhenReleased)
+{
+    QImage canvas(200, 200, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        paintBlurredDisc(painter, QPointF(100, 100), 40, 20, QColor(255, 120, 0, 160));
+    }
+    QPixmapCache::insert(QStringLiteral("painting-test"), QPixmap(32, 32));
+    EXPECT_GT(keptGlowBytes(), 0);
+
+    releaseKeptPictures();
+
+    EXPECT_EQ(keptGlowBytes(), 0);
+    QPixmap found;
+    EXPECT_FALSE(QPixmapCache::find(QStringLiteral("painting-test"), &found));
+    // The next paint draws the glow again.
+    QPainter painter(&canvas);
+    paintBlurredDisc(painter, QPointF(100, 100), 40, 20, QColor(255, 120, 0, 160));
+    EXPECT_GT(keptGlowBytes(), 0);
 }
 
 TEST(Painting, BlurredShapeKeepsItsMiddleAndSoftensItsEdge)
