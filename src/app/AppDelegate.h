@@ -1,6 +1,9 @@
 #pragma once
 
-#include "app/LaunchServices.h"
+#include "social/SocialCoordinatorInterface.h"
+#include "sync/LaunchSyncInterface.h"
+#include "ui/mainwindow/MainWindowControllerInterface.h"
+#include "ui/settings/SettingsWindowControllerInterface.h"
 #include "platform/NotificationCenter.h"
 #include "store/SessionPersistenceManager.h"
 #include "tracking/WebsiteTrackingServer.h"

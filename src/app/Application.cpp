@@ -6,7 +6,6 @@
 #include "app/ApplicationIcon.h"
 #include "app/DesktopUrlOpener.h"
 #include "app/GnomeExtensionOffer.h"
-#include "app/LaunchServices.h"
 #include "app/MainPopoverRoutes.h"
 #include "app/ReauthenticationAlert.h"
 #include "app/SingleInstance.h"
@@ -411,12 +410,11 @@ AppDelegate::Factories makeFactories(const Core &core, Platform &platform, Servi
             engine, tracker);
         later.socialCoordinator = coordinator.get();
         later.givePlacesToSocial();
-        return std::make_unique<SocialCoordinatorAdapter>(std::move(coordinator));
+        return coordinator;
     };
     factories.makeLaunchSync = [&](AppDelegate &delegate) {
-        return std::make_unique<LaunchSyncAdapter>(
-            std::make_unique<LaunchSync>(services.authManager, services.sessionStore, services.syncManager,
-                                         delegate.focusViewModel(), core.defaults, core.clock, core.scheduler));
+        return std::make_unique<LaunchSync>(services.authManager, services.sessionStore, services.syncManager,
+                                            delegate.focusViewModel(), core.defaults, core.clock, core.scheduler);
     };
 
     // The views. The tray takes over the icon shown first; its popover is made by the
@@ -435,12 +433,11 @@ AppDelegate::Factories makeFactories(const Core &core, Platform &platform, Servi
             &platform.appearance, std::move(statusItem));
     };
     factories.makeMainWindowController = [&] {
-        return std::make_unique<MainWindowControllerAdapter>(
-            std::make_unique<MainWindowController>(mainWindowServices(core, platform, services, later)));
+        return std::make_unique<MainWindowController>(mainWindowServices(core, platform, services, later));
     };
     factories.makeSettingsWindowController = [&] {
-        return std::make_unique<SettingsWindowControllerAdapter>(std::make_unique<SettingsWindowController>(
-            [&] { return settingsServices(core, platform, services, later); }));
+        return std::make_unique<SettingsWindowController>(
+            [&] { return settingsServices(core, platform, services, later); });
     };
     return factories;
 }

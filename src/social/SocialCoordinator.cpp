@@ -61,6 +61,11 @@ SocialCoordinator::~SocialCoordinator()
     }
 }
 
+bool SocialCoordinator::isPublishing() const
+{
+    return m_madeActivityService && m_madeActivityService->isPublishing();
+}
+
 NotificationCenter &SocialCoordinator::notificationCenter() const
 {
     return m_notifications;

@@ -2,6 +2,8 @@
 
 #include "engine/FocusEngineInterface.h"
 #include "platform/NotificationCenter.h"
+#include "social/FriendService.h"
+#include "social/SocialCoordinatorInterface.h"
 #include "tracking/AppTrackerInterface.h"
 
 #include <QObject>
@@ -39,7 +41,7 @@ class SocialAccountInterface;
 // start, so services never run after a sign-out nor twice.
 //
 // Main thread only.
-class SocialCoordinator final
+class SocialCoordinator final : public SocialCoordinatorInterface
 {
 public:
     using Done = std::function<void()>;
@@ -69,19 +71,21 @@ public:
     // The same with services made by the caller.
     SocialCoordinator(const AuthManagerInterface &auth, NotificationCenter &notifications, Parts parts,
                       FocusEngineInterface *focusViewModel, AppTrackerInterface *appTracker);
-    ~SocialCoordinator();
+    ~SocialCoordinator() override;
 
     SocialCoordinator(const SocialCoordinator &) = delete;
     SocialCoordinator &operator=(const SocialCoordinator &) = delete;
 
     // The services the coordinator made (null with the constructor taking Parts),
     // for the windows that show them and call their operations.
-    FriendService *friendService() const { return m_madeFriendService; }
-    RealtimeActivityService *activityService() const { return m_madeActivityService; }
-    GroupSessionService *groupSessionService() const { return m_madeGroupSessionService; }
+    FriendService *friendService() const override { return m_madeFriendService; }
+    RealtimeActivityService *activityService() const override { return m_madeActivityService; }
+    GroupSessionService *groupSessionService() const override { return m_madeGroupSessionService; }
 
     // True from a start that passed its checks until the next stop.
-    bool isStarted() const { return m_isStarted; }
+    bool isStarted() const override { return m_isStarted; }
+    // The live-activity service still sends a status or a feed event.
+    bool isPublishing() const override;
 
     // Starts the services for the signed-in person, unless nobody is signed in, the
     // engine or the tracker is gone, or they run already. done runs when the start
@@ -96,6 +100,7 @@ public:
     void goOfflineTask(Done done = {});
     // The same without waiting: starts the write and returns (for termination).
     void goOffline() { goOfflineTask(); }
+    void goOffline(Done done) override { goOfflineTask(std::move(done)); }
 
 private:
     void setUpObservers();

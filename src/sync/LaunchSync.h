@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FocusSession.h"
+#include "sync/LaunchSyncInterface.h"
 
 #include <QObject>
 #include <QPointer>
@@ -36,7 +37,7 @@ class UserDefaults;
 // last run's end.
 //
 // Main thread only; every line is printed.
-class LaunchSync : public QObject
+class LaunchSync final : public QObject, public LaunchSyncInterface
 {
     Q_OBJECT
 public:
@@ -55,7 +56,7 @@ public:
 
     // Starts a run and returns at once; while one runs, the request is remembered
     // and one more run follows it.
-    void syncDataOnLaunch();
+    void syncDataOnLaunch() override;
 
     // A run is in progress.
     bool isRunning() const { return m_running; }
@@ -64,7 +65,7 @@ public:
     // progress that still waits for the sign-in, or syncs the person active now (the
     // store's epoch has not moved since it saw them signed in), or another run is
     // already due after it.
-    bool coversSignIn() const;
+    bool coversSignIn() const override;
 
     // Uploads the local sessions without a sync date (each followed by a 100 ms
     // pause), marks the uploaded ones synced and, the first time it gets that far,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/components/WindowFocus.h"
+#include "ui/mainwindow/MainWindowControllerInterface.h"
 #include "ui/mainwindow/MainWindowServices.h"
 
 #include <QObject>
@@ -23,7 +24,7 @@ class MainWindowView;
 // "TamloMainWindow" and forgets it, so the next show makes a new one. Ctrl+W closes
 // it; Ctrl+Q quits the program, as the tray menu does. On a desktop without a tray
 // the first window says so above its content, with "Quit Tamlo". Main thread only.
-class MainWindowController final : public QObject
+class MainWindowController final : public QObject, public MainWindowControllerInterface
 {
     Q_OBJECT
 public:
@@ -39,15 +40,15 @@ public:
 
     void show(FocusEngineInterface *focusViewModel, AppTrackerInterface *appTracker, LocationManager *locationManager,
               LocationCategorizationManager *locationCategorizationManager, FriendServiceInterface *friendService,
-              RealtimeActivityService *activityService, GroupSessionService *groupSessionService);
+              RealtimeActivityService *activityService, GroupSessionService *groupSessionService) override;
 
     // The window while it exists, and the root view it shows.
     QWidget *window() const { return m_window; }
     MainWindowView *rootView() const;
     // The window exists, is shown and is not minimised.
-    bool hasVisibleWindow() const;
+    bool hasVisibleWindow() const override;
     // Raises the window and gives it the keyboard, leaving its content as it is.
-    void bringToFront();
+    void bringToFront() override;
     // The notice that the desktop shows no tray, while the window shows it.
     QWidget *noTrayNotice() const;
 

@@ -2,6 +2,7 @@
 
 #include "ui/components/WindowFocus.h"
 #include "ui/settings/SettingsView.h"
+#include "ui/settings/SettingsWindowControllerInterface.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,7 +19,7 @@ namespace tamlo {
 // it is open brings it to the front as it is. Closing it (also Ctrl+W) deletes the
 // window and the screen with it; opened again, the focus is on the control that had
 // it as it closed. Main thread only.
-class SettingsWindowController final : public QObject
+class SettingsWindowController final : public QObject, public SettingsWindowControllerInterface
 {
     Q_OBJECT
 public:
@@ -29,7 +30,7 @@ public:
     explicit SettingsWindowController(std::function<SettingsViewModel::Services()> services, QObject *parent = nullptr);
     ~SettingsWindowController() override;
 
-    void show();
+    void show() override;
 
     // The window while it exists, and the screen it shows.
     QWidget *window() const { return m_window; }
