@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/NotificationCenter.h"
 #include "social/SocialCoordinatorInterface.h"
+#include "store/SessionPersistenceManager.h"
 #include "sync/LaunchSyncInterface.h"
+#include "tracking/WebsiteTrackingServer.h"
 #include "ui/mainwindow/MainWindowControllerInterface.h"
 #include "ui/settings/SettingsWindowControllerInterface.h"
-#include "platform/NotificationCenter.h"
-#include "store/SessionPersistenceManager.h"
-#include "tracking/WebsiteTrackingServer.h"
 
 #include <QDeadlineTimer>
 #include <QList>

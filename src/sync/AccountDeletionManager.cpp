@@ -166,45 +166,46 @@ void AccountDeletionManager::exportUserData(const AuthManager &auth, QObject *co
     }
     auto fail = [completion](AccountDeletionFailure failure) { completion(std::move(failure)); };
     const QString failureLine = QStringLiteral("❌ [AccountDeletion] Error exporting data: ");
-    callFunction(auth, kExportFunction, "GET", failureLine, context, std::move(fail),
-                 [completion = std::move(completion), failureLine, &clock, &locations](const FunctionResponse &response) {
-                     if (response.status != 200) {
-                         completion(AccountDeletionFailure(errorOf(response.body)));
-                         return;
-                     }
-                     const QString folder = locations.downloadsFolder();
-                     if (folder.isEmpty()) {
-                         completion(AccountDeletionError{AccountDeletionError::Kind::invalidConfiguration, {}});
-                         return;
-                     }
-                     // JSON is indented for the person reading it; anything else is kept as sent.
-                     QByteArray contents = response.body;
-                     QJsonParseError parseError{};
-                     const QJsonDocument document = QJsonDocument::fromJson(response.body, &parseError);
-                     const bool isJson = parseError.error == QJsonParseError::NoError;
-                     if (contents.trimmed().isEmpty() ||
-                         (isJson && holdsNothing(document.isObject() ? QJsonValue(document.object())
-                                                                     : QJsonValue(document.array())))) {
-                         completion(AccountDeletionError{AccountDeletionError::Kind::emptyExport, {}});
-                         return;
-                     }
-                     if (isJson)
-                         contents = document.toJson(QJsonDocument::Indented);
-                     const qint64 seconds = clock.now().toMSecsSinceEpoch() / 1000;
-                     const QString path = QDir(folder).filePath(QStringLiteral("tamlo-data-export-") +
-                                                                QString::number(seconds) + QStringLiteral(".json"));
-                     QDir().mkpath(folder);
-                     // The person's whole account: owner-only, and whole or not at all.
-                     QString reason;
-                     if (!writePrivateFile(path, contents, &reason)) {
-                         const ExportFileError error{path, reason};
-                         TAMLO_DEBUG(failureLine + error.description());
-                         completion(AccountDeletionFailure(error));
-                         return;
-                     }
-                     TAMLO_DEBUG(QStringLiteral("✅ [AccountDeletion] Data exported to ") + path);
-                     completion(path);
-                 });
+    callFunction(
+        auth, kExportFunction, "GET", failureLine, context, std::move(fail),
+        [completion = std::move(completion), failureLine, &clock, &locations](const FunctionResponse &response) {
+            if (response.status != 200) {
+                completion(AccountDeletionFailure(errorOf(response.body)));
+                return;
+            }
+            const QString folder = locations.downloadsFolder();
+            if (folder.isEmpty()) {
+                completion(AccountDeletionError{AccountDeletionError::Kind::invalidConfiguration, {}});
+                return;
+            }
+            // JSON is indented for the person reading it; anything else is kept as sent.
+            QByteArray contents = response.body;
+            QJsonParseError parseError{};
+            const QJsonDocument document = QJsonDocument::fromJson(response.body, &parseError);
+            const bool isJson = parseError.error == QJsonParseError::NoError;
+            if (contents.trimmed().isEmpty() ||
+                (isJson &&
+                 holdsNothing(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array())))) {
+                completion(AccountDeletionError{AccountDeletionError::Kind::emptyExport, {}});
+                return;
+            }
+            if (isJson)
+                contents = document.toJson(QJsonDocument::Indented);
+            const qint64 seconds = clock.now().toMSecsSinceEpoch() / 1000;
+            const QString path = QDir(folder).filePath(QStringLiteral("tamlo-data-export-") + QString::number(seconds) +
+                                                       QStringLiteral(".json"));
+            QDir().mkpath(folder);
+            // The person's whole account: owner-only, and whole or not at all.
+            QString reason;
+            if (!writePrivateFile(path, contents, &reason)) {
+                const ExportFileError error{path, reason};
+                TAMLO_DEBUG(failureLine + error.description());
+                completion(AccountDeletionFailure(error));
+                return;
+            }
+            TAMLO_DEBUG(QStringLiteral("✅ [AccountDeletion] Data exported to ") + path);
+            completion(path);
+        });
 }
 
 } // namespace tamlo
