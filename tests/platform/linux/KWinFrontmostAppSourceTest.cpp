@@ -108,21 +108,39 @@ protected:
             ("[Desktop Entry]\nType=Application\nName=" + name + "\nExec=tamlo_test_window " + id + "\n").toUtf8());
     }
 
-    bool openWindow(const QString &appId)
+    // Says, when the window did not come, how its program and KWin ended up.
+    ::testing::AssertionResult openWindow(const QString &appId)
     {
         auto client = std::make_unique<QProcess>();
-        client->setStandardOutputFile(QProcess::nullDevice());
-        client->setStandardErrorFile(QProcess::nullDevice());
+        const QString clientLog = folder.filePath(appId + ".log");
+        client->setStandardOutputFile(clientLog);
+        client->setStandardErrorFile(clientLog);
         QProcessEnvironment clientEnvironment = environment;
         clientEnvironment.insert("QT_QPA_PLATFORM", "wayland");
         client->setProcessEnvironment(clientEnvironment);
         client->start(testWindow(), {appId});
         const bool started = client->waitForStarted(10000);
+        QProcess &window = *client;
         clients.push_back(std::move(client));
         // Mapped once KWin lists a window of that class.
         // A Wayland client on a busy machine (the whole suite runs at once) can take
         // a while to map.
-        return started && spinUntil([&] { return runScript(activation(appId, false)); }, 60000);
+        if (started && spinUntil([&] { return runScript(activation(appId, false)); }, 60000))
+            return ::testing::AssertionSuccess();
+        const QString state = window.state() == QProcess::Running
+                                  ? QStringLiteral("still running")
+                                  : QStringLiteral("ended with %1").arg(window.exitCode());
+        return ::testing::AssertionFailure()
+               << "no window of " << appId.toStdString() << " within a minute; its program is " << state.toStdString()
+               << ", said: " << tail(clientLog) << "\nKWin said: " << tail(folder.filePath("kwin.log"));
+    }
+
+    static std::string tail(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return "(nothing)";
+        return file.readAll().right(1500).toStdString();
     }
 
     // A script of the test's own: activates the window of that class (or only
