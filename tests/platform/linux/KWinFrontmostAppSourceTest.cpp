@@ -79,11 +79,8 @@ protected:
                 return reply.type() == QDBusMessage::ReplyMessage || compositor.state() != QProcess::Running;
             },
             30000);
-        if (!up || compositor.state() != QProcess::Running) {
-            QFile log(folder.filePath("kwin.log"));
-            log.open(QIODevice::ReadOnly);
-            GTEST_SKIP() << "KWin did not come up headless: " << log.readAll().right(1500).toStdString();
-        }
+        if (!up || compositor.state() != QProcess::Running)
+            GTEST_SKIP() << "KWin did not come up headless: " << tail(folder.filePath("kwin.log"));
         addEntry("alpha", "Alpha Notes");
         addEntry("beta", "Beta Mail");
     }
