@@ -34,6 +34,9 @@ target_compile_options(tamlo_compiler_options INTERFACE
     -Wno-missing-field-initializers
     -Wshadow
     $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Woverloaded-virtual>
+    # A unity build includes each source into a generated one, and GCC then takes a
+    # test fixture in a source's anonymous namespace for one in a header.
+    $<$<AND:$<BOOL:${CMAKE_UNITY_BUILD}>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>
     $<$<AND:$<BOOL:${TAMLO_WARNINGS_AS_ERRORS}>,$<NOT:${tamlo_release_product}>>:-Werror>)
 
 # Hardening: stack protector, fortified libc calls, PIE and full RELRO.

@@ -18,7 +18,7 @@ namespace {
 const char *const kPointOfInterestClasses[] = {"amenity", "shop",  "tourism",    "leisure",
                                                "office",  "craft", "healthcare", "historic"};
 
-bool isPointOfInterest(const QJsonObject &result)
+bool hasPointOfInterestClass(const QJsonObject &result)
 {
     const QString cls = result.value(QStringLiteral("class")).toString();
     return std::any_of(std::begin(kPointOfInterestClasses), std::end(kPointOfInterestClasses),
@@ -76,7 +76,7 @@ LocalPlaceSearch::Result NominatimLocalPlaceSearch::resultFromReply(int status, 
     QList<MapItem> items;
     for (const QJsonValue &value : document.array()) {
         const QJsonObject result = value.toObject();
-        if (!isPointOfInterest(result))
+        if (!hasPointOfInterestClass(result))
             continue;
         MapItem item;
         const QJsonValue name = result.value(QStringLiteral("name"));

@@ -7,10 +7,8 @@ namespace tamlo {
 
 namespace {
 
-const QString kId = QStringLiteral("id");
-const QString kUserId = QStringLiteral("user_id");
-const QString kCreatedAt = QStringLiteral("created_at");
-const QString kUpdatedAt = QStringLiteral("updated_at");
+using namespace row_keys;
+
 const QString kCategory = QStringLiteral("category");
 const QString kDate = QStringLiteral("date");
 

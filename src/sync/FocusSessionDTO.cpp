@@ -12,8 +12,8 @@ namespace tamlo {
 
 namespace {
 
-const QString kId = QStringLiteral("id");
-const QString kUserId = QStringLiteral("user_id");
+using namespace row_keys;
+
 const QString kStartTime = QStringLiteral("start_time");
 const QString kEndTime = QStringLiteral("end_time");
 const QString kTotalDuration = QStringLiteral("total_duration");
@@ -29,8 +29,6 @@ const QString kLocationTimes = QStringLiteral("location_times");
 const QString kBreakTime = QStringLiteral("break_time");
 const QString kBreakCount = QStringLiteral("break_count");
 const QString kSyncedFromDevice = QStringLiteral("synced_from_device");
-const QString kCreatedAt = QStringLiteral("created_at");
-const QString kUpdatedAt = QStringLiteral("updated_at");
 
 // A duration as the backend may hand it back: a number, or an interval text.
 double readDuration(const QJsonObject &object, const QString &key, const QString &fieldName)

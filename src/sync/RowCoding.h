@@ -12,6 +12,14 @@
 
 namespace tamlo {
 
+// The fields every backend row has.
+namespace row_keys {
+inline const QString kId = QStringLiteral("id");
+inline const QString kUserId = QStringLiteral("user_id");
+inline const QString kCreatedAt = QStringLiteral("created_at");
+inline const QString kUpdatedAt = QStringLiteral("updated_at");
+} // namespace row_keys
+
 // How the backend rows write their dates. The rows have no date form of their own:
 // the carrier decides it.
 enum class DateCoding {

@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
 #include "platform/Uuid.h"
+#include "tracking/CategoryTables.h"
 #include "tracking/LinuxAppCategories.h"
 
 #include <QLatin1StringView>
@@ -18,15 +19,7 @@ namespace tamlo {
 
 namespace {
 
-constexpr AppCategory kTamlo = AppCategory::tamlo;
-constexpr AppCategory kAi = AppCategory::ai;
-constexpr AppCategory kWriting = AppCategory::writing;
-constexpr AppCategory kCoding = AppCategory::coding;
-constexpr AppCategory kCreation = AppCategory::contentCreation;
-constexpr AppCategory kResearch = AppCategory::research;
-constexpr AppCategory kCommunication = AppCategory::communication;
-constexpr AppCategory kAdmin = AppCategory::admin;
-constexpr AppCategory kLeisure = AppCategory::leisure;
+using namespace category_tables;
 
 // Applications whose category the name alone would get wrong or would not know.
 constexpr std::pair<const char *, AppCategory> kBundleRows[] = {

@@ -1,6 +1,7 @@
 #include "tracking/DomainCategories.h"
 
 #include "tracking/AppTracker.h"
+#include "tracking/CategoryTables.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -12,15 +13,7 @@ namespace {
 
 using Row = std::pair<const char *, AppCategory>;
 
-constexpr AppCategory kWriting = AppCategory::writing;
-constexpr AppCategory kCoding = AppCategory::coding;
-constexpr AppCategory kCreation = AppCategory::contentCreation;
-constexpr AppCategory kResearch = AppCategory::research;
-constexpr AppCategory kAi = AppCategory::ai;
-constexpr AppCategory kCommunication = AppCategory::communication;
-constexpr AppCategory kAdmin = AppCategory::admin;
-constexpr AppCategory kOther = AppCategory::other;
-constexpr AppCategory kLeisure = AppCategory::leisure;
+using namespace category_tables;
 
 // Full host names that need a category of their own, mostly services of large
 // providers whose main domain means something else (google.com is a search portal,
@@ -227,14 +220,6 @@ template <std::size_t N> QHash<QString, AppCategory> buildTable(const Row (&rows
     for (const auto &[domain, category] : rows)
         table.insert(QString::fromLatin1(domain), category);
     return table;
-}
-
-std::optional<AppCategory> lookUp(const QHash<QString, AppCategory> &table, const QString &name)
-{
-    const auto it = table.constFind(name);
-    if (it == table.constEnd())
-        return std::nullopt;
-    return *it;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tracking/LinuxAppCategories.h"
 
+#include "tracking/CategoryTables.h"
+
 #include <QHash>
 
 #include <initializer_list>
@@ -8,7 +10,9 @@ namespace tamlo {
 
 namespace {
 
-struct Row
+using category_tables::lookUp;
+
+struct AppRow
 {
     AppCategory category;
     std::initializer_list<const char *> desktopIds; // lower case, without ".desktop"
@@ -17,7 +21,7 @@ struct Row
 
 // One row per application: its desktop ids (distribution, Flatpak, Snap) and the
 // names its desktop entries give.
-const Row kRows[] = {
+const AppRow kRows[] = {
     // Terminals, with the coding tools.
     {AppCategory::coding, {"org.gnome.terminal", "gnome-terminal"}, {"gnome terminal"}},
     {AppCategory::coding, {"org.gnome.console", "kgx"}, {}},
@@ -150,7 +154,7 @@ const Tables &tables()
 {
     static const Tables built = [] {
         Tables t;
-        for (const Row &row : kRows) {
+        for (const AppRow &row : kRows) {
             for (const char *id : row.desktopIds)
                 t.byId.insert(QString::fromLatin1(id), row.category);
             for (const char *name : row.names)
@@ -159,12 +163,6 @@ const Tables &tables()
         return t;
     }();
     return built;
-}
-
-std::optional<AppCategory> lookUp(const QHash<QString, AppCategory> &table, const QString &key)
-{
-    const auto it = table.constFind(key);
-    return it == table.constEnd() ? std::nullopt : std::optional<AppCategory>(*it);
 }
 
 } // namespace

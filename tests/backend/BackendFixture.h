@@ -3,6 +3,7 @@
 #include "AsyncWait.h"
 #include "BackendDouble.h"
 #include "FakeClock.h"
+#include "QtText.h"
 
 #include "backend/BackendClient.h"
 
@@ -11,16 +12,6 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-
-// Readable failures for Qt text.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QByteArray &bytes, std::ostream *os)
-{
-    *os << '"' << bytes.toStdString() << '"';
-}
 
 namespace tamlo::test {
 

@@ -11,7 +11,8 @@ using namespace tamlo;
 namespace {
 
 // A session starting at the given local time.
-FocusSession session(const QDateTime &start, double activeSeconds, std::optional<double> timeToDeep1 = std::nullopt)
+FocusSession scoredSession(const QDateTime &start, double activeSeconds,
+                           std::optional<double> timeToDeep1 = std::nullopt)
 {
     FocusSession s;
     s.id = QUuid::createUuid();
@@ -45,22 +46,28 @@ TEST(FocusScoreCalculator, ScoresTheDaysSessions)
     const QDateTime nine = test::localTime(2026, 3, 9, 9, 0);
     const Case cases[] = {
         {"no sessions", {}, 0, 0, 0, 0},
-        {"90 minutes, deep after 20", {session(nine, 5400, 1200)}, 14, 30, 20, 1.5},
-        {"599 s counts for hours and deep work only", {session(nine, 599, 0)}, 2, 0, 0, 599.0 / 3600},
-        {"deep later than the end adds nothing", {session(nine, 1800, 2000)}, 0, 15, 20, 0.5},
+        {"90 minutes, deep after 20", {scoredSession(nine, 5400, 1200)}, 14, 30, 20, 1.5},
+        {"599 s counts for hours and deep work only", {scoredSession(nine, 599, 0)}, 2, 0, 0, 599.0 / 3600},
+        {"deep later than the end adds nothing", {scoredSession(nine, 1800, 2000)}, 0, 15, 20, 0.5},
         {"one of three long sessions reached deep",
-         {session(nine, 1800), session(nine.addSecs(3600), 2400), session(nine.addSecs(7200), 3000, 3000)},
+         {scoredSession(nine, 1800), scoredSession(nine.addSecs(3600), 2400),
+          scoredSession(nine.addSecs(7200), 3000, 3000)},
          0,
          20,
          6,
          2},
         {"four hours after deep earn the cap",
-         {session(nine, 4 * 3600 + 60, 60), session(nine.addSecs(5 * 3600), 3600, 0)},
+         {scoredSession(nine, 4 * 3600 + 60, 60), scoredSession(nine.addSecs(5 * 3600), 3600, 0)},
          50,
          30,
          20,
          5 + 60.0 / 3600},
-        {"sessions under 25 minutes do not count for consistency", {session(nine, 1499, 100)}, 4, 12, 0, 1499.0 / 3600},
+        {"sessions under 25 minutes do not count for consistency",
+         {scoredSession(nine, 1499, 100)},
+         4,
+         12,
+         0,
+         1499.0 / 3600},
     };
     for (const auto &c : cases) {
         const FocusScoreData score = scoreOf(c.sessions);
@@ -75,8 +82,8 @@ TEST(FocusScoreCalculator, ScoresTheDaysSessions)
 TEST(FocusScoreCalculator, ExampleDayScores64InTheBlueBand)
 {
     test::FakeClock clock(test::localTime(2026, 3, 10, 8, 0));
-    const FocusScoreData score =
-        FocusScoreCalculator::calculateScore({session(test::localTime(2026, 3, 9, 10, 0), 5400, 1200)}, kDay, clock);
+    const FocusScoreData score = FocusScoreCalculator::calculateScore(
+        {scoredSession(test::localTime(2026, 3, 9, 10, 0), 5400, 1200)}, kDay, clock);
     EXPECT_EQ(score.overallScore, 64);
     EXPECT_EQ(score.color(), PaletteColor::blue());
     EXPECT_EQ(score.date, kDay);
@@ -87,13 +94,13 @@ TEST(FocusScoreCalculator, SessionsBelongToTheLocalDayTheyStarted)
 {
     const QList<FocusSession> sessions = {
         // 23:30 the day before the scored day, running past midnight: not this day.
-        session(test::localTime(2026, 3, 8, 23, 30), 3600, 0),
+        scoredSession(test::localTime(2026, 3, 8, 23, 30), 3600, 0),
         // 00:30 local is still the previous day in UTC, but counts for this day.
-        session(test::localTime(2026, 3, 9, 0, 30), 1800),
+        scoredSession(test::localTime(2026, 3, 9, 0, 30), 1800),
         // 23:30 on the scored day, ending after midnight: this day.
-        session(test::localTime(2026, 3, 9, 23, 30), 3600),
+        scoredSession(test::localTime(2026, 3, 9, 23, 30), 3600),
         // 00:10 the next day: not this day.
-        session(test::localTime(2026, 3, 10, 0, 10), 7200),
+        scoredSession(test::localTime(2026, 3, 10, 0, 10), 7200),
     };
     EXPECT_DOUBLE_EQ(scoreOf(sessions).hoursTracked, 1.5);
     EXPECT_EQ(scoreOf(sessions).deepWorkScore, 0);
@@ -146,8 +153,8 @@ TEST_F(FocusScoreServiceTest, StartsEmptyAndChangesNothingWithoutAnEngine)
 TEST_F(FocusScoreServiceTest, ScoresYesterdayFromTheEngineHistory)
 {
     engine.setSessionHistory({
-        session(test::localTime(2026, 3, 9, 10, 0), 5400, 1200),
-        session(test::localTime(2026, 3, 10, 8, 0), 7200, 60), // today
+        scoredSession(test::localTime(2026, 3, 9, 10, 0), 5400, 1200),
+        scoredSession(test::localTime(2026, 3, 10, 8, 0), 7200, 60), // today
     });
     service.setViewModel(&engine);
 
@@ -177,7 +184,7 @@ TEST_F(FocusScoreServiceTest, ScoresYesterdayFromTheEngineHistory)
 TEST_F(FocusScoreServiceTest, YesterdayIsACalendarDayAcrossDaylightSavingTime)
 {
     clock.set(test::localTime(2026, 3, 30, 0, 30));
-    engine.setSessionHistory({session(test::localTime(2026, 3, 29, 10, 0), 5400, 1200)});
+    engine.setSessionHistory({scoredSession(test::localTime(2026, 3, 29, 10, 0), 5400, 1200)});
     service.setViewModel(&engine);
     service.calculateYesterdayScore();
     EXPECT_EQ(service.currentScore().overallScore, 64);
@@ -187,7 +194,7 @@ TEST_F(FocusScoreServiceTest, YesterdayIsACalendarDayAcrossDaylightSavingTime)
 TEST_F(FocusScoreServiceTest, HoldsTheEngineWeakly)
 {
     auto transient = std::make_unique<test::FakeFocusEngine>();
-    transient->setSessionHistory({session(test::localTime(2026, 3, 9, 10, 0), 5400, 1200)});
+    transient->setSessionHistory({scoredSession(test::localTime(2026, 3, 9, 10, 0), 5400, 1200)});
     service.setViewModel(transient.get());
     transient.reset();
     EXPECT_EQ(service.viewModel(), nullptr);

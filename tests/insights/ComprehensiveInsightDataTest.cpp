@@ -71,7 +71,7 @@ QSet<QString> strings(const QJsonValue &array)
 }
 
 // Tuesday 31 March 2026, 12:00 in Berlin; summer time began on Sunday the 29th.
-const QDateTime kNow = localTime(2026, 3, 31, 12, 0);
+const QDateTime kEndOfMarch = localTime(2026, 3, 31, 12, 0);
 
 QList<FocusSession> fixtureHistory()
 {
@@ -113,7 +113,7 @@ const AppPreferences kPreferences{{QStringLiteral("xcode"), 1},
 
 TEST(ComprehensiveInsightData, FixtureWeekInItsWireForm)
 {
-    const test::FakeClock clock(kNow);
+    const test::FakeClock clock(kEndOfMarch);
     const QJsonObject data = wireForm(assemble(fixtureHistory(), kPreferences, clock));
 
     EXPECT_EQ(keys(data), (QSet<QString>{"timePatterns", "appPatterns", "sessionQuality", "behavioralPatterns",
@@ -192,7 +192,7 @@ TEST(ComprehensiveInsightData, FixtureWeekInItsWireForm)
 
 TEST(ComprehensiveInsightData, EmptyWeekWritesEveryRequiredKey)
 {
-    const test::FakeClock clock(kNow);
+    const test::FakeClock clock(kEndOfMarch);
     const QJsonObject data = wireForm(assemble({}, {}, clock));
 
     // No place record at all: the key is left out, not written as null.
@@ -231,7 +231,7 @@ TEST(ComprehensiveInsightData, EmptyWeekWritesEveryRequiredKey)
 
 TEST(ComprehensiveInsightData, OptionalMembersAppearOnlyWithAValue)
 {
-    const test::FakeClock clock(kNow);
+    const test::FakeClock clock(kEndOfMarch);
     ComprehensiveInsightData data = assemble({}, {}, clock);
     data.locationPatterns = LocationPatterns{{{QStringLiteral("home"), LocationCategoryStats{}}}, 1, 1, {}, {}};
     data.appPatterns.userApprovedApps = QStringList{QStringLiteral("Xcode")};
@@ -247,7 +247,7 @@ TEST(ComprehensiveInsightData, OptionalMembersAppearOnlyWithAValue)
 
 TEST(ComprehensiveInsightData, NumberThatIsNotFiniteFailsTheEncoding)
 {
-    const test::FakeClock clock(kNow);
+    const test::FakeClock clock(kEndOfMarch);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
     const std::function<void(ComprehensiveInsightData &)> spoilers[] = {

@@ -12,8 +12,8 @@ using Type = ExperimentSuggestion::ExperimentType;
 
 namespace {
 
-const QDateTime kNow = localTime(2026, 3, 20, 22);
-const QString kLibrary = QStringLiteral("Library");
+const QDateTime kEvening = localTime(2026, 3, 20, 22);
+const QString kLibraryPlace = QStringLiteral("Library");
 
 // A session on the given day before now, at the given local hour.
 FocusSession daysAgo(int days, double seconds, std::optional<QString> place = std::nullopt,
@@ -42,13 +42,13 @@ TEST(ExperimentSuggestion, NeedsFiveRecentSessions)
 {
     QList<FocusSession> four;
     for (int day = 1; day <= 4; ++day)
-        four.append(daysAgo(day, 3600, kLibrary, AppCategory::coding));
-    EXPECT_FALSE(generateExperimentSuggestion(four, kNow, std::nullopt));
+        four.append(daysAgo(day, 3600, kLibraryPlace, AppCategory::coding));
+    EXPECT_FALSE(generateExperimentSuggestion(four, kEvening, std::nullopt));
 
     QList<FocusSession> old;
     for (int i = 0; i < 5; ++i)
-        old.append(daysAgo(15, 3600 + i, kLibrary, AppCategory::coding));
-    EXPECT_FALSE(generateExperimentSuggestion(old, kNow, std::nullopt));
+        old.append(daysAgo(15, 3600 + i, kLibraryPlace, AppCategory::coding));
+    EXPECT_FALSE(generateExperimentSuggestion(old, kEvening, std::nullopt));
 }
 
 TEST(ExperimentSuggestion, WaitsAnHourAfterADismissal)
@@ -56,33 +56,35 @@ TEST(ExperimentSuggestion, WaitsAnHourAfterADismissal)
     QList<FocusSession> history;
     for (int day = 1; day <= 5; ++day)
         history.append(daysAgo(day, 1800));
-    EXPECT_FALSE(generateExperimentSuggestion(history, kNow, addSeconds(kNow, -3599)));
-    EXPECT_TRUE(generateExperimentSuggestion(history, kNow, addSeconds(kNow, -3600)));
-    EXPECT_TRUE(generateExperimentSuggestion(history, kNow, std::nullopt));
+    EXPECT_FALSE(generateExperimentSuggestion(history, kEvening, addSeconds(kEvening, -3599)));
+    EXPECT_TRUE(generateExperimentSuggestion(history, kEvening, addSeconds(kEvening, -3600)));
+    EXPECT_TRUE(generateExperimentSuggestion(history, kEvening, std::nullopt));
 }
 
 TEST(ExperimentSuggestion, PlaceBasedNeedsTheActivityToRunLongerThere)
 {
-    const std::optional<ExperimentSuggestion> suggestion = locationExperiment(placeHistory(kLibrary, 3600, 3000), kNow);
+    const std::optional<ExperimentSuggestion> suggestion =
+        locationExperiment(placeHistory(kLibraryPlace, 3600, 3000), kEvening);
     ASSERT_TRUE(suggestion) << "exactly 1.2 times";
     EXPECT_EQ(suggestion->message, QStringLiteral("Last week, your coding sessions were longer at Library. Try "
                                                   "starting your next coding session there?"));
     EXPECT_EQ(suggestion->suggestionType, Type::locationBased);
-    EXPECT_EQ(suggestion->location, kLibrary);
+    EXPECT_EQ(suggestion->location, kLibraryPlace);
     EXPECT_EQ(suggestion->category, AppCategory::coding);
-    EXPECT_EQ(suggestion->timestamp, kNow);
+    EXPECT_EQ(suggestion->timestamp, kEvening);
     EXPECT_FALSE(suggestion->id.isNull());
-    EXPECT_EQ(generateExperimentSuggestion(placeHistory(kLibrary, 3600, 3000), kNow, std::nullopt)->suggestionType,
-              Type::locationBased)
+    EXPECT_EQ(
+        generateExperimentSuggestion(placeHistory(kLibraryPlace, 3600, 3000), kEvening, std::nullopt)->suggestionType,
+        Type::locationBased)
         << "tried first";
 
-    EXPECT_FALSE(locationExperiment(placeHistory(kLibrary, 3600, 3001), kNow));
+    EXPECT_FALSE(locationExperiment(placeHistory(kLibraryPlace, 3600, 3001), kEvening));
 }
 
 TEST(ExperimentSuggestion, AnEmptyPlaceTextIsAPlaceOfItsOwn)
 {
     const std::optional<ExperimentSuggestion> suggestion =
-        locationExperiment(placeHistory(QString(), 3600, 3000), kNow);
+        locationExperiment(placeHistory(QString(), 3600, 3000), kEvening);
     ASSERT_TRUE(suggestion);
     EXPECT_EQ(suggestion->location, QString());
 }
@@ -90,20 +92,21 @@ TEST(ExperimentSuggestion, AnEmptyPlaceTextIsAPlaceOfItsOwn)
 TEST(ExperimentSuggestion, ActivityBasedComparesItsMostFrequentPlace)
 {
     const auto history = [](double elsewhere) {
-        return QList<FocusSession>{
-            daysAgo(1, 3600, kLibrary, AppCategory::research), daysAgo(2, 3600, kLibrary, AppCategory::research),
-            daysAgo(3, elsewhere, QStringLiteral("Home"), AppCategory::research),
-            daysAgo(4, elsewhere, QStringLiteral("Café"), AppCategory::research), daysAgo(5, 600)};
+        return QList<FocusSession>{daysAgo(1, 3600, kLibraryPlace, AppCategory::research),
+                                   daysAgo(2, 3600, kLibraryPlace, AppCategory::research),
+                                   daysAgo(3, elsewhere, QStringLiteral("Home"), AppCategory::research),
+                                   daysAgo(4, elsewhere, QStringLiteral("Café"), AppCategory::research),
+                                   daysAgo(5, 600)};
     };
-    const std::optional<ExperimentSuggestion> suggestion = categoryAtLocationExperiment(history(3000), kNow);
+    const std::optional<ExperimentSuggestion> suggestion = categoryAtLocationExperiment(history(3000), kEvening);
     ASSERT_TRUE(suggestion);
     EXPECT_EQ(suggestion->message,
               QStringLiteral("Your research sessions tend to last longer at Library than at other places."));
     EXPECT_EQ(suggestion->suggestionType, Type::activityBased);
-    EXPECT_EQ(suggestion->location, kLibrary);
+    EXPECT_EQ(suggestion->location, kLibraryPlace);
     EXPECT_EQ(suggestion->category, AppCategory::research);
 
-    EXPECT_FALSE(categoryAtLocationExperiment(history(3001), kNow));
+    EXPECT_FALSE(categoryAtLocationExperiment(history(3001), kEvening));
 }
 
 TEST(ExperimentSuggestion, PartsOfTheDay)
@@ -118,7 +121,7 @@ TEST(ExperimentSuggestion, PartsOfTheDay)
         QList<FocusSession> history;
         for (int day = 1; day <= 5; ++day)
             history.append(daysAgo(day, 1800, std::nullopt, std::nullopt, hour));
-        EXPECT_EQ(messageOf(timeOfDayExperiment(history, kNow)),
+        EXPECT_EQ(messageOf(timeOfDayExperiment(history, kEvening)),
                   QStringLiteral("Your longest focus sessions happen in the %1. Try scheduling more focus work during "
                                  "this time?")
                       .arg(QString::fromUtf8(part)))
@@ -135,7 +138,7 @@ TEST(ExperimentSuggestion, TimeBasedNeedsTheBestPartToRunLonger)
                                    daysAgo(1, evening, std::nullopt, AppCategory::coding, 20),
                                    daysAgo(2, evening, std::nullopt, AppCategory::coding, 20)};
     };
-    const std::optional<ExperimentSuggestion> suggestion = timeOfDayExperiment(history(3000), kNow);
+    const std::optional<ExperimentSuggestion> suggestion = timeOfDayExperiment(history(3000), kEvening);
     ASSERT_TRUE(suggestion);
     EXPECT_EQ(suggestion->message, QStringLiteral("Your longest writing sessions happen in the morning. Try "
                                                   "scheduling more writing work during this time?"));
@@ -143,7 +146,7 @@ TEST(ExperimentSuggestion, TimeBasedNeedsTheBestPartToRunLonger)
     EXPECT_FALSE(suggestion->location);
     EXPECT_EQ(suggestion->category, AppCategory::writing);
 
-    EXPECT_FALSE(timeOfDayExperiment(history(3001), kNow));
+    EXPECT_FALSE(timeOfDayExperiment(history(3001), kEvening));
 }
 
 TEST(ExperimentSuggestion, APartWhoseSessionsLastedNothingIsNeverBest)
@@ -151,6 +154,6 @@ TEST(ExperimentSuggestion, APartWhoseSessionsLastedNothingIsNeverBest)
     QList<FocusSession> history;
     for (int day = 1; day <= 5; ++day)
         history.append(daysAgo(day, 0));
-    EXPECT_FALSE(timeOfDayExperiment(history, kNow));
-    EXPECT_FALSE(generateExperimentSuggestion(history, kNow, std::nullopt));
+    EXPECT_FALSE(timeOfDayExperiment(history, kEvening));
+    EXPECT_FALSE(generateExperimentSuggestion(history, kEvening, std::nullopt));
 }

@@ -30,9 +30,9 @@ QString words(int count)
     return list.join(u' ');
 }
 
-StructuredInsight insight(const QString &what, const QString &how = {},
-                          std::optional<InsightFingerprint> fingerprint = std::nullopt,
-                          std::optional<QString> primaryEntity = std::nullopt)
+StructuredInsight draftInsight(const QString &what, const QString &how = {},
+                               std::optional<InsightFingerprint> fingerprint = std::nullopt,
+                               std::optional<QString> primaryEntity = std::nullopt)
 {
     StructuredInsight i;
     i.id = QUuid::createUuid();
@@ -188,10 +188,11 @@ TEST(InsightValidation, AnAcceptedReplyBecomesAnInsightAsReceived)
 
 TEST(InsightKeys, FingerprintKey)
 {
-    EXPECT_EQ(fingerprintKey(insight(QStringLiteral("x"))), QStringLiteral("unknown_unknown_unknown_unknown"));
-    EXPECT_EQ(fingerprintKey(insight(QStringLiteral("x"), {}, fp(QStringLiteral("Time")), QStringLiteral("Cursor"))),
-              QStringLiteral("Time_deep_minutes_week_Cursor"));
-    EXPECT_EQ(fingerprintKey(insight(QStringLiteral("x"), {}, fp(QStringLiteral("time")), QString())),
+    EXPECT_EQ(fingerprintKey(draftInsight(QStringLiteral("x"))), QStringLiteral("unknown_unknown_unknown_unknown"));
+    EXPECT_EQ(
+        fingerprintKey(draftInsight(QStringLiteral("x"), {}, fp(QStringLiteral("Time")), QStringLiteral("Cursor"))),
+        QStringLiteral("Time_deep_minutes_week_Cursor"));
+    EXPECT_EQ(fingerprintKey(draftInsight(QStringLiteral("x"), {}, fp(QStringLiteral("time")), QString())),
               QStringLiteral("time_deep_minutes_week_"));
 }
 
@@ -219,7 +220,8 @@ TEST(InsightKeys, SameDataKey)
         {"", "", ""},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(sameDataKey(insight(QString::fromUtf8(c.what), QString::fromUtf8(c.how))), QString::fromUtf8(c.key))
+        EXPECT_EQ(sameDataKey(draftInsight(QString::fromUtf8(c.what), QString::fromUtf8(c.how))),
+                  QString::fromUtf8(c.key))
             << c.what << " / " << c.how;
     }
 }
@@ -238,13 +240,14 @@ TEST(InsightCollection, RepeatsWithinARunAreDropped)
         int accepted;
     } cases[] = {
         {"same figures, other fingerprint",
-         insight(QStringLiteral("Monday: 5"), QStringLiteral("Tuesday: 2"), morningFp),
-         insight(QStringLiteral("Tuesday: 2 then"), QStringLiteral("monday: 5"), dayFp), 1},
-        {"same fingerprint, new figures", insight(QStringLiteral("Monday: 5"), QStringLiteral("Tuesday: 2"), morningFp),
-         insight(QStringLiteral("Home: 4"), QStringLiteral("office: 1"), morningFp), 1},
-        {"other fingerprints, no figures", insight(QStringLiteral("a"), {}, morningFp),
-         insight(QStringLiteral("b"), {}, dayFp), 2},
-        {"no fingerprints and no entity", insight(QStringLiteral("a")), insight(QStringLiteral("b")), 1},
+         draftInsight(QStringLiteral("Monday: 5"), QStringLiteral("Tuesday: 2"), morningFp),
+         draftInsight(QStringLiteral("Tuesday: 2 then"), QStringLiteral("monday: 5"), dayFp), 1},
+        {"same fingerprint, new figures",
+         draftInsight(QStringLiteral("Monday: 5"), QStringLiteral("Tuesday: 2"), morningFp),
+         draftInsight(QStringLiteral("Home: 4"), QStringLiteral("office: 1"), morningFp), 1},
+        {"other fingerprints, no figures", draftInsight(QStringLiteral("a"), {}, morningFp),
+         draftInsight(QStringLiteral("b"), {}, dayFp), 2},
+        {"no fingerprints and no entity", draftInsight(QStringLiteral("a")), draftInsight(QStringLiteral("b")), 1},
     };
     for (const auto &c : cases) {
         InsightRunState run;
@@ -264,12 +267,13 @@ TEST(InsightCollection, LateAndMissingAnswersLeaveTheRunOnce)
     run.outstanding = 3;
     collectTypeResult(QStringLiteral("app_sabotage"), std::nullopt, run);
     EXPECT_EQ(run.outstanding, 2);
-    collectTypeResult(QStringLiteral("time_window"), insight(QStringLiteral("Monday: 5"), QStringLiteral("Friday: 1")),
-                      run);
+    collectTypeResult(QStringLiteral("time_window"),
+                      draftInsight(QStringLiteral("Monday: 5"), QStringLiteral("Friday: 1")), run);
     EXPECT_EQ(run.seenSameDataKeys, QSet<QString>{QStringLiteral("day_comparison_friday_1_monday_5")});
     run.timedOut = true;
-    collectTypeResult(QStringLiteral("location"), insight(QStringLiteral("new"), {}, fp(QStringLiteral("late"))), run);
+    collectTypeResult(QStringLiteral("location"), draftInsight(QStringLiteral("new"), {}, fp(QStringLiteral("late"))),
+                      run);
     EXPECT_EQ(run.outstanding, 0);
     EXPECT_EQ(run.accepted.size(), 1);
-    EXPECT_EQ(run.seenFingerprintKeys.size(), 1) << "a dropped insight adds no key";
+    EXPECT_EQ(run.seenFingerprintKeys.size(), 1) << "a dropped draftInsight adds no key";
 }

@@ -116,7 +116,6 @@ TEST_F(DashboardTest, TheCurrentSessionCardFollowsTheRunningSession)
 
 namespace {
 
-const QUuid kOmar = QUuid::fromString(QStringLiteral("{0b9d3e5a-1c2f-4a6b-8d7e-9f0a1b2c3d4e}"));
 const QUuid kLena = QUuid::fromString(QStringLiteral("{7e1f2a3b-4c5d-4e6f-8a9b-0c1d2e3f4a5b}"));
 
 // Jane with two friends: Omar focusing, Lena without a live status.

@@ -22,8 +22,6 @@ using namespace tamlo::test;
 
 namespace {
 
-const QUuid kOmar = QUuid::fromString(QStringLiteral("{0b9d3e5a-1c2f-4a6b-8d7e-9f0a1b2c3d4e}"));
-
 class FriendsTest : public SignedInDesktopTest
 {
 protected:

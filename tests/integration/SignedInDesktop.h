@@ -18,6 +18,8 @@
 namespace tamlo::test {
 
 inline const QUuid kJane = QUuid::fromString(QStringLiteral("{6c9d1c0e-5b8a-4b8e-9a57-3c1f0e2d4a11}"));
+// Jane's friend in the tests that have one.
+inline const QUuid kOmar = QUuid::fromString(QStringLiteral("{0b9d3e5a-1c2f-4a6b-8d7e-9f0a1b2c3d4e}"));
 
 class SignedInDesktopTest : public ProgramDesktopTest
 {

@@ -7,6 +7,7 @@
 #include "CaseName.h"
 #include "FakeClock.h"
 #include "PlaceServiceDoubles.h"
+#include "QtText.h"
 #include "TestBundle.h"
 #include "TestEnvironment.h"
 
@@ -365,29 +366,24 @@ TEST(GooglePlacesErrorText, ReadableDescriptions)
 
 namespace {
 
-struct KeyCase
+struct ApiKeyCase
 {
     const char *name;
     std::optional<QString> info; // the Info.json value; absent: no key
     std::optional<QByteArray> secrets;
     std::optional<QString> environment;
     std::optional<QString> expected;
-    friend void PrintTo(const KeyCase &c, std::ostream *os) { *os << c.name; }
+    friend void PrintTo(const ApiKeyCase &c, std::ostream *os) { *os << c.name; }
 };
 
-class KeyLookupCases : public ::testing::TestWithParam<KeyCase>
+class KeyLookupCases : public ::testing::TestWithParam<ApiKeyCase>
 {};
-
-const QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 } // namespace
 
 TEST_P(KeyLookupCases, TakesTheFirstUsableSource)
 {
-    const KeyCase &c = GetParam();
+    const ApiKeyCase &c = GetParam();
     QTemporaryDir dir;
     QJsonObject info{{QStringLiteral("CFBundleName"), QStringLiteral("Tamlo")}};
     if (c.info)
@@ -404,22 +400,24 @@ TEST_P(KeyLookupCases, TakesTheFirstUsableSource)
 INSTANTIATE_TEST_SUITE_P(
     GooglePlacesConfig, KeyLookupCases,
     ::testing::Values(
-        KeyCase{"InfoTrimmed", s(" \n key-1\t\n"), "GOOGLE_PLACES_API_KEY = key-2\n", s("key-3"), s("key-1")},
-        KeyCase{"InfoPlaceholderAngle", s("<your key>"), "GOOGLE_PLACES_API_KEY = key-2\n", std::nullopt, s("key-2")},
-        KeyCase{"InfoPlaceholderPaste", s("PASTE_KEY_HERE"), "GOOGLE_PLACES_API_KEY = key-2", std::nullopt, s("key-2")},
-        KeyCase{"InfoUnexpandedVariable", s(" $(GOOGLE_PLACES_API_KEY) "), "x\nGOOGLE_PLACES_API_KEY =  key-2 \ny",
-                std::nullopt, s("key-2")},
-        KeyCase{"InfoEmpty", s(""), std::nullopt, s("key-3"), s("key-3")},
-        KeyCase{"SecretsFirstOccurrenceAnywhere", std::nullopt,
-                "// GOOGLE_PLACES_API_KEY = first\nGOOGLE_PLACES_API_KEY = second\n", std::nullopt, s("first")},
-        KeyCase{"SecretsNeedsTheSpaces", std::nullopt, "GOOGLE_PLACES_API_KEY=key-2\n", s("key-3"), s("key-3")},
-        KeyCase{"SecretsPlaceholder", std::nullopt, "GOOGLE_PLACES_API_KEY = <PASTE>\n", s("key-3"), s("key-3")},
-        KeyCase{"SecretsEmptyValue", std::nullopt, "GOOGLE_PLACES_API_KEY = \nOTHER = 1", s("key-3"), s("key-3")},
-        KeyCase{"SecretsUnexpandedVariableIsTaken", std::nullopt, "GOOGLE_PLACES_API_KEY = $(GOOGLE_PLACES_API_KEY)",
-                std::nullopt, s("$(GOOGLE_PLACES_API_KEY)")},
-        KeyCase{"EnvironmentAsItIs", std::nullopt, std::nullopt, s(" key 3 "), s(" key 3 ")},
-        KeyCase{"EnvironmentEmpty", std::nullopt, std::nullopt, s(""), std::nullopt},
-        KeyCase{"Nothing", std::nullopt, std::nullopt, std::nullopt, std::nullopt}),
+        ApiKeyCase{"InfoTrimmed", s(" \n key-1\t\n"), "GOOGLE_PLACES_API_KEY = key-2\n", s("key-3"), s("key-1")},
+        ApiKeyCase{"InfoPlaceholderAngle", s("<your key>"), "GOOGLE_PLACES_API_KEY = key-2\n", std::nullopt,
+                   s("key-2")},
+        ApiKeyCase{"InfoPlaceholderPaste", s("PASTE_KEY_HERE"), "GOOGLE_PLACES_API_KEY = key-2", std::nullopt,
+                   s("key-2")},
+        ApiKeyCase{"InfoUnexpandedVariable", s(" $(GOOGLE_PLACES_API_KEY) "), "x\nGOOGLE_PLACES_API_KEY =  key-2 \ny",
+                   std::nullopt, s("key-2")},
+        ApiKeyCase{"InfoEmpty", s(""), std::nullopt, s("key-3"), s("key-3")},
+        ApiKeyCase{"SecretsFirstOccurrenceAnywhere", std::nullopt,
+                   "// GOOGLE_PLACES_API_KEY = first\nGOOGLE_PLACES_API_KEY = second\n", std::nullopt, s("first")},
+        ApiKeyCase{"SecretsNeedsTheSpaces", std::nullopt, "GOOGLE_PLACES_API_KEY=key-2\n", s("key-3"), s("key-3")},
+        ApiKeyCase{"SecretsPlaceholder", std::nullopt, "GOOGLE_PLACES_API_KEY = <PASTE>\n", s("key-3"), s("key-3")},
+        ApiKeyCase{"SecretsEmptyValue", std::nullopt, "GOOGLE_PLACES_API_KEY = \nOTHER = 1", s("key-3"), s("key-3")},
+        ApiKeyCase{"SecretsUnexpandedVariableIsTaken", std::nullopt, "GOOGLE_PLACES_API_KEY = $(GOOGLE_PLACES_API_KEY)",
+                   std::nullopt, s("$(GOOGLE_PLACES_API_KEY)")},
+        ApiKeyCase{"EnvironmentAsItIs", std::nullopt, std::nullopt, s(" key 3 "), s(" key 3 ")},
+        ApiKeyCase{"EnvironmentEmpty", std::nullopt, std::nullopt, s(""), std::nullopt},
+        ApiKeyCase{"Nothing", std::nullopt, std::nullopt, std::nullopt, std::nullopt}),
     test::CaseName());
 
 TEST(GooglePlacesClientLaunch, MadeOnlyForAPresentNonEmptyKey)

@@ -8,6 +8,7 @@
 #include "FakeLocationProvider.h"
 #include "FakeReverseGeocoder.h"
 #include "PlaceServiceDoubles.h"
+#include "QtText.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,6 @@ using PlaceType = Location::PlaceType;
 namespace {
 
 const LocationCoordinate kFix{47.37689, 8.54174};
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 LocationCoordinate north(const LocationCoordinate &from, double meters)
 {

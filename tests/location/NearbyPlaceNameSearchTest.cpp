@@ -6,6 +6,7 @@
 #include "FakeClock.h"
 #include "FakeLocalPlaceSearch.h"
 #include "PlaceServiceDoubles.h"
+#include "QtText.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,15 @@ using namespace tamlo::test;
 
 namespace {
 
-const LocationCoordinate kFix{47.37689, 8.54174};
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+const LocationCoordinate kSearchFix{47.37689, 8.54174};
 
 // The point that many metres north of the fix, nudged so that the measured distance is
 // not below it (the thresholds are strict comparisons).
 LocationCoordinate north(double meters)
 {
-    LocationCoordinate at{kFix.latitude + meters / (kEarthRadiusMeters * std::numbers::pi / 180.0), kFix.longitude};
-    while (distanceMeters(kFix, at) < meters)
+    LocationCoordinate at{kSearchFix.latitude + meters / (kEarthRadiusMeters * std::numbers::pi / 180.0),
+                          kSearchFix.longitude};
+    while (distanceMeters(kSearchFix, at) < meters)
         at.latitude = std::nextafter(at.latitude, 90.0);
     return at;
 }
@@ -68,7 +65,7 @@ class SelectCases : public ::testing::TestWithParam<SelectCase>
 TEST_P(SelectCases, ChoosesByDistanceAndPointOfInterest)
 {
     const QByteArray data = QJsonDocument(GetParam().results).toJson();
-    EXPECT_EQ(selectOpenStreetMapResult(data, kFix.latitude, kFix.longitude), GetParam().expected);
+    EXPECT_EQ(selectOpenStreetMapResult(data, kSearchFix.latitude, kSearchFix.longitude), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                    s("Odeon")},
         SelectCase{"ANameIsKeptExactlyAsReceived", {result(10, named("  Café Odeon "))}, s("  Café Odeon ")},
         SelectCase{"ALatitudeSentAsANumberIsInvisibleToTheChoice",
-                   {QJsonObject{{QStringLiteral("lat"), kFix.latitude},
-                                {QStringLiteral("lon"), OpenStreetMapClient::decimalText(kFix.longitude)},
+                   {QJsonObject{{QStringLiteral("lat"), kSearchFix.latitude},
+                                {QStringLiteral("lon"), OpenStreetMapClient::decimalText(kSearchFix.longitude)},
                                 {QStringLiteral("name"), s("Numeric")},
                                 {QStringLiteral("class"), s("amenity")}},
                     result(40, named("Near"))},
@@ -125,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NearbyPlaceNameSearch, RepliesThatAreNotArraysOfObjectsGiveNothing)
 {
     for (const char *data : {"", "not json", "{}", "[]", "[1]", R"([{"name": "A"}, 2])"})
-        EXPECT_FALSE(selectOpenStreetMapResult(QByteArray(data), kFix.latitude, kFix.longitude)) << data;
+        EXPECT_FALSE(selectOpenStreetMapResult(QByteArray(data), kSearchFix.latitude, kSearchFix.longitude)) << data;
 }
 
 namespace {
@@ -192,16 +189,16 @@ TEST(NearbyPlaceNameSearch, MapItemChoice)
     nowhere.name = s("Nowhere");
 
     // Exactly 30 m is left to the second pass, which takes it as the nearest under 50 m.
-    EXPECT_EQ(chooseMapItemName({item(40, s("Forty")), item(30, s("Thirty"))}, kFix, true), s("Thirty"));
-    EXPECT_EQ(chooseMapItemName({item(40, s("Forty")), item(29.9, s("Close"))}, kFix, true), s("Close"));
+    EXPECT_EQ(chooseMapItemName({item(40, s("Forty")), item(30, s("Thirty"))}, kSearchFix, true), s("Thirty"));
+    EXPECT_EQ(chooseMapItemName({item(40, s("Forty")), item(29.9, s("Close"))}, kSearchFix, true), s("Close"));
     // Exactly 50 m is never taken; items without a location are skipped.
-    EXPECT_FALSE(chooseMapItemName({nowhere, item(50, s("Fifty"))}, kFix, true));
-    EXPECT_EQ(chooseMapItemName({nowhere, item(49.9, s("Inside"))}, kFix, false), s("Inside"));
+    EXPECT_FALSE(chooseMapItemName({nowhere, item(50, s("Fifty"))}, kSearchFix, true));
+    EXPECT_EQ(chooseMapItemName({nowhere, item(49.9, s("Inside"))}, kSearchFix, false), s("Inside"));
     // Ties keep the earlier item; the name falls back to the placemark's, then "Unknown".
-    EXPECT_EQ(chooseMapItemName({item(20, s("First")), item(20, s("Second"))}, kFix, true), s("First"));
-    EXPECT_EQ(chooseMapItemName({item(20, std::nullopt, s("Placemark"))}, kFix, true), s("Placemark"));
-    EXPECT_EQ(chooseMapItemName({item(20, std::nullopt)}, kFix, true), s("Unknown"));
-    EXPECT_FALSE(chooseMapItemName({}, kFix, true));
+    EXPECT_EQ(chooseMapItemName({item(20, s("First")), item(20, s("Second"))}, kSearchFix, true), s("First"));
+    EXPECT_EQ(chooseMapItemName({item(20, std::nullopt, s("Placemark"))}, kSearchFix, true), s("Placemark"));
+    EXPECT_EQ(chooseMapItemName({item(20, std::nullopt)}, kSearchFix, true), s("Unknown"));
+    EXPECT_FALSE(chooseMapItemName({}, kSearchFix, true));
 }
 
 namespace {
@@ -219,7 +216,7 @@ protected:
 
     void find(const QString &address, Location::PlaceType type, QObject *receiver)
     {
-        search->findNearbyPlaceName(address, kFix.latitude, kFix.longitude, type, receiver,
+        search->findNearbyPlaceName(address, kSearchFix.latitude, kSearchFix.longitude, type, receiver,
                                     [this](std::optional<QString> name) { answers.push_back(std::move(name)); });
     }
 
@@ -263,14 +260,15 @@ TEST_F(PlaceNameSearchTest, AsksOpenStreetMapFirstAndFallsThroughToTheMapSearch)
     EXPECT_TRUE(request.rawQuery.startsWith("q=12%20W%20Third%20St%2C%20Springfield%20%26%20Co&format=json&limit=20"
                                             "&bounded=1&viewbox="));
     const auto d = [](double value) { return OpenStreetMapClient::decimalText(value); };
-    EXPECT_EQ(request.queryValue(s("viewbox")), QStringList({d(kFix.longitude - 0.0005), d(kFix.latitude - 0.0005),
-                                                             d(kFix.longitude + 0.0005), d(kFix.latitude + 0.0005)})
-                                                    .join(QLatin1Char(',')));
+    EXPECT_EQ(request.queryValue(s("viewbox")),
+              QStringList({d(kSearchFix.longitude - 0.0005), d(kSearchFix.latitude - 0.0005),
+                           d(kSearchFix.longitude + 0.0005), d(kSearchFix.latitude + 0.0005)})
+                  .join(QLatin1Char(',')));
     EXPECT_EQ(request.queryValue(s("addressdetails")), s("1"));
 
     const FakeLocalPlaceSearch::Request &stage2 = mapSearch().requests().front();
     EXPECT_EQ(stage2.query, s("restaurant hotel cafe business store"));
-    EXPECT_EQ(stage2.center, kFix);
+    EXPECT_EQ(stage2.center, kSearchFix);
     EXPECT_EQ(stage2.spanMeters, 50);
     EXPECT_TRUE(answers.empty());
 
@@ -338,7 +336,7 @@ TEST_F(PlaceNameSearchTest, TheOpenStreetMapMapSearchKeepsPointsOfInterestInTheB
     ])")
                                            .array());
     std::optional<LocalPlaceSearch::Result> found;
-    local.search(s("cafe coffee"), kFix, 50, nullptr, [&](auto r) { found = std::move(r); });
+    local.search(s("cafe coffee"), kSearchFix, 50, nullptr, [&](auto r) { found = std::move(r); });
     ASSERT_TRUE(spinUntil([&] { return found.has_value(); }));
     ASSERT_TRUE(std::holds_alternative<QList<MapItem>>(*found));
     const auto items = std::get<QList<MapItem>>(*found);
@@ -354,8 +352,8 @@ TEST_F(PlaceNameSearchTest, TheOpenStreetMapMapSearchKeepsPointsOfInterestInTheB
     // A square of 50 m: 25 m either way.
     const QStringList box = request.queryValue(s("viewbox")).value_or(QString()).split(QLatin1Char(','));
     ASSERT_EQ(box.size(), 4);
-    EXPECT_NEAR(distanceMeters(kFix, {box[1].toDouble(), kFix.longitude}), 25, 1e-6);
-    EXPECT_NEAR(distanceMeters(kFix, {kFix.latitude, box[0].toDouble()}), 25, 1e-3);
+    EXPECT_NEAR(distanceMeters(kSearchFix, {box[1].toDouble(), kSearchFix.longitude}), 25, 1e-6);
+    EXPECT_NEAR(distanceMeters(kSearchFix, {kSearchFix.latitude, box[0].toDouble()}), 25, 1e-3);
 
     EXPECT_TRUE(std::holds_alternative<LocalSearchError>(NominatimLocalPlaceSearch::resultFromReply(500, "[]")));
     EXPECT_TRUE(std::holds_alternative<LocalSearchError>(NominatimLocalPlaceSearch::resultFromReply(200, "{}")));

@@ -1,9 +1,12 @@
 #include "location/PlaceCategorizer.h"
 #include "CaseName.h"
+#include "QtText.h"
 
 #include <gtest/gtest.h>
 
 using namespace tamlo;
+
+using tamlo::test::s;
 
 namespace {
 
@@ -22,11 +25,6 @@ struct PlaceCase
 
 class CategorizeCases : public ::testing::TestWithParam<PlaceCase>
 {};
-
-const QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "FakeSocialAccount.h"
 #include "ManualScheduler.h"
 #include "NetworkSettle.h"
+#include "QtText.h"
 
 #include "backend/BackendClient.h"
 #include "backend/RealtimeClient.h"
@@ -24,12 +25,6 @@
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-
-// Readable failures for Qt text.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace tamlo::test {
 

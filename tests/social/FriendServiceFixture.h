@@ -5,6 +5,7 @@
 #include "FakeClock.h"
 #include "FakeSocialAccount.h"
 #include "ManualScheduler.h"
+#include "QtText.h"
 #include "SocialBackend.h"
 #include "SocialFixture.h"
 
@@ -16,11 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace tamlo::test {
 

@@ -9,7 +9,7 @@ using namespace tamlo::test;
 
 namespace {
 
-const QDateTime kStart(QDate(2026, 3, 2), QTime(8, 0), QTimeZone::utc());
+const QDateTime kRowStart(QDate(2026, 3, 2), QTime(8, 0), QTimeZone::utc());
 const QString kDevice = QStringLiteral("4C3B2A19-0000-4000-8000-00000000D001");
 
 FocusSessionDTO rowOf(const FocusSession &session, const Clock &clock)
@@ -28,8 +28,8 @@ FocusSession roundTrip(const FocusSession &session, const Clock &clock)
 
 TEST(SessionRowConversion, RecordToRowFieldByField)
 {
-    FakeClock clock(kStart.addSecs(7200));
-    FocusSession session = makeSession(kStart);
+    FakeClock clock(kRowStart.addSecs(7200));
+    FocusSession session = makeSession(kRowStart);
     session.finalPlaceName = QStringLiteral("Café Einstein");
     const FocusSessionDTO row = rowOf(session, clock);
 
@@ -42,7 +42,7 @@ TEST(SessionRowConversion, RecordToRowFieldByField)
     EXPECT_TRUE(row.reachedDeep1);
     EXPECT_TRUE(row.reachedDeep2);
     EXPECT_FALSE(row.reachedDeep3);
-    EXPECT_EQ(row.deep1ReachedTime, kStart.addMSecs(754500));
+    EXPECT_EQ(row.deep1ReachedTime, kRowStart.addMSecs(754500));
     EXPECT_EQ(row.categoryTimes, (QMap<QString, double>{{QStringLiteral("Coding"), 1800}}));
     EXPECT_EQ(row.appUsageBreakdown, session.appUsageBreakdown);
     EXPECT_EQ(row.location, QStringLiteral("Café Einstein"));
@@ -56,7 +56,7 @@ TEST(SessionRowConversion, RecordToRowFieldByField)
 
 TEST(SessionRowConversion, LevelsComeBackFromTheThreeFlags)
 {
-    FakeClock clock(kStart.addSecs(7200));
+    FakeClock clock(kRowStart.addSecs(7200));
     struct Case
     {
         FocusLevel level;
@@ -72,7 +72,7 @@ TEST(SessionRowConversion, LevelsComeBackFromTheThreeFlags)
         {FocusLevel::idle, std::nullopt, false, false, false, FocusLevel::warmUp},
     };
     for (const Case &c : cases) {
-        FocusSession session = makeSession(kStart);
+        FocusSession session = makeSession(kRowStart);
         session.maxLevel = c.level;
         session.timeToDeep1 = c.timeToDeep1;
         const FocusSessionDTO row = rowOf(session, clock);
@@ -87,7 +87,7 @@ TEST(SessionRowConversion, LevelsComeBackFromTheThreeFlags)
 
 TEST(SessionRowConversion, RowToRecordReadsTheLargestEntries)
 {
-    FocusSessionDTO row = FocusSessionDTO::fromJson(sessionRowJson(newUuid(), kJaneId, kStart), DateCoding::backend);
+    FocusSessionDTO row = FocusSessionDTO::fromJson(sessionRowJson(newUuid(), kJaneId, kRowStart), DateCoding::backend);
     row.reachedDeep1 = false;
     row.reachedDeep3 = true;
     row.categoryTimes = {{QStringLiteral("Coding"), 100}, {QStringLiteral("Writing"), 300}};
@@ -117,14 +117,14 @@ TEST(SessionRowConversion, RowToRecordReadsTheLargestEntries)
 
 TEST(SessionRowConversion, RoundTripKeepsWhatTheRowCarries)
 {
-    FakeClock clock(kStart.addSecs(7200));
-    FocusSession session = makeSession(kStart);
+    FakeClock clock(kRowStart.addSecs(7200));
+    FocusSession session = makeSession(kRowStart);
     session.finalPlaceName = QStringLiteral("Office");
     session.location = QStringLiteral("Home");
     session.wasFragmented = true;
     session.detectedPlaceName = QStringLiteral("Somewhere");
     session.primaryApp = QStringLiteral("Slack"); // not the largest entry
-    session.lastSyncedAt = kStart.addSecs(60);
+    session.lastSyncedAt = kRowStart.addSecs(60);
 
     const FocusSession back = roundTrip(session, clock);
     FocusSession expected = session;
@@ -138,8 +138,8 @@ TEST(SessionRowConversion, RoundTripKeepsWhatTheRowCarries)
 
 TEST(SessionRowConversion, NothingToCarryStaysAbsent)
 {
-    FakeClock clock(kStart.addSecs(7200));
-    FocusSession session = makeSession(kStart);
+    FakeClock clock(kRowStart.addSecs(7200));
+    FocusSession session = makeSession(kRowStart);
     session.primaryCategory.reset();
     session.appUsageBreakdown.reset();
     session.location.reset();

@@ -19,13 +19,13 @@ using namespace tamlo::test;
 
 namespace {
 
-const QDateTime kStart(QDate(2026, 3, 2), QTime(8, 0, 0, 375), QTimeZone::utc());
+const QDateTime kQueuedStart(QDate(2026, 3, 2), QTime(8, 0, 0, 375), QTimeZone::utc());
 
 SyncOperation sessionOperation()
 {
-    FakeClock clock(kStart.addSecs(3600));
+    FakeClock clock(kQueuedStart.addSecs(3600));
     return SyncOperation::uploadSession(
-        FocusSessionDTO::fromFocusSession(makeSession(kStart), kJaneId, QStringLiteral("DEVICE"), clock));
+        FocusSessionDTO::fromFocusSession(makeSession(kQueuedStart), kJaneId, QStringLiteral("DEVICE"), clock));
 }
 
 QString errorOf(const QJsonValue &value)
@@ -73,7 +73,7 @@ TEST(SyncOperationJson, OneCaseNameWithTheRowUnderUnderscoreZero)
         json.value(QStringLiteral("uploadSession")).toObject().value(QStringLiteral("_0")).toObject();
     // Dates are seconds since 2001-01-01 UTC, fractions included; identifiers upper case.
     EXPECT_DOUBLE_EQ(row.value(QStringLiteral("start_time")).toDouble(),
-                     double(kStart.toMSecsSinceEpoch()) / 1000.0 - 978307200.0);
+                     double(kQueuedStart.toMSecsSinceEpoch()) / 1000.0 - 978307200.0);
     EXPECT_EQ(row.value(QStringLiteral("user_id")), QStringLiteral("6F1C2A8E-4B7D-4E3A-9C51-2D8F0B7A6E14"));
     EXPECT_EQ(SyncOperation::fromJson(json), operation);
 
@@ -84,7 +84,7 @@ TEST(SyncOperationJson, OneCaseNameWithTheRowUnderUnderscoreZero)
 
 TEST(SyncOperationJson, EveryKindRoundTripsUnderItsCaseNameAndGoesToItsTable)
 {
-    const QDateTime at = kStart;
+    const QDateTime at = kQueuedStart;
     const struct
     {
         SyncOperation operation;

@@ -22,7 +22,7 @@ struct LinuxApp
 constexpr AppCategory kCoding = AppCategory::coding;
 constexpr AppCategory kWriting = AppCategory::writing;
 constexpr AppCategory kAdmin = AppCategory::admin;
-constexpr AppCategory kChat = AppCategory::communication;
+constexpr AppCategory kChatCategory = AppCategory::communication;
 constexpr AppCategory kDesign = AppCategory::contentCreation;
 constexpr AppCategory kResearch = AppCategory::research;
 constexpr AppCategory kLeisure = AppCategory::leisure;
@@ -66,11 +66,11 @@ const LinuxApp kApps[] = {
     {"org.gnome.Nautilus", "Files", kAdmin, false},
     {"org.kde.dolphin", "Dolphin", kAdmin, true},
     // Mail and chat.
-    {"org.mozilla.Thunderbird", "Thunderbird", kChat, true},
-    {"org.gnome.Evolution", "Evolution", kChat, true},
-    {"im.riot.Riot", "Element", kChat, true},
-    {"org.telegram.desktop", "Telegram Desktop", kChat, true},
-    {"org.signal.Signal", "Signal", kChat, true},
+    {"org.mozilla.Thunderbird", "Thunderbird", kChatCategory, true},
+    {"org.gnome.Evolution", "Evolution", kChatCategory, true},
+    {"im.riot.Riot", "Element", kChatCategory, true},
+    {"org.telegram.desktop", "Telegram Desktop", kChatCategory, true},
+    {"org.signal.Signal", "Signal", kChatCategory, true},
     // Design.
     {"org.gimp.GIMP", "GNU Image Manipulation Program", kDesign, true},
     {"org.inkscape.Inkscape", "Inkscape", kDesign, true},

@@ -29,7 +29,7 @@ namespace tamlo::screenshots {
 
 namespace {
 
-class StillDesktop final : public DesktopIntegration
+class LocalDesktop final : public DesktopIntegration
 {
 public:
     std::optional<QString> setLoginItemRegistered(bool) override { return std::nullopt; }
@@ -37,7 +37,7 @@ public:
     bool ensureUrlSchemeHandler(const QStringList &) override { return true; }
 };
 
-class NoFileManager final : public FileRevealer
+class LocalFiles final : public FileRevealer
 {
 public:
     void revealFile(const QString &) override {}
@@ -86,9 +86,9 @@ test::FakeFocusEngine *localEngine(ScreenContext &context)
 }
 
 // What the screens keep: the settings' stand-ins, the defaults, the insight cache.
-struct Kept : QObject
+struct LocalKept : QObject
 {
-    explicit Kept(ScreenContext &context)
+    explicit LocalKept(ScreenContext &context)
         : auth(false, std::nullopt, nullptr, std::nullopt, false)
         , cache(defaults, context.clock)
         , onboarding(defaults)
@@ -100,14 +100,14 @@ struct Kept : QObject
     UserDefaults defaults{makeMemoryDefaultsStorage()};
     InsightCache cache;
     OnboardingManager onboarding;
-    StillDesktop desktop;
-    NoFileManager files;
+    LocalDesktop desktop;
+    LocalFiles files;
     BundleInfo bundle{QString()};
 };
 
 QWidget *window(ScreenContext &context, WindowTab tab, bool onboarded, int step = 0)
 {
-    auto *kept = new Kept(context);
+    auto *kept = new LocalKept(context);
     kept->onboarding.setHasCompletedOnboarding(onboarded);
     MainWindowServices services{context.clock, Scheduler::main(), kept->defaults};
     services.authManager = &kept->auth;
@@ -132,7 +132,7 @@ QWidget *window(ScreenContext &context, WindowTab tab, bool onboarded, int step 
 // The popover's Insights page over the person's engine, without an AI client.
 InsightsPage *insightsPage(ScreenContext &context, FocusEngineInterface *engine)
 {
-    auto *kept = new Kept(context);
+    auto *kept = new LocalKept(context);
     auto *page = new InsightsPage(
         new InsightsPageModel({context.clock, Scheduler::main(), &kept->cache, nullptr, true}, engine));
     page->model().loadInsights();

@@ -19,7 +19,7 @@ namespace {
 const QString kKWinService = QStringLiteral("org.kde.KWin");
 const QString kScriptingPath = QStringLiteral("/Scripting");
 const QString kScriptingInterface = QStringLiteral("org.kde.kwin.Scripting");
-constexpr int kCallTimeoutMs = 2000;
+constexpr int kKWinCallTimeoutMs = 2000;
 
 // KWin 6 names windows "windows", KWin 5 "clients"; its properties may come as
 // strings or byte arrays. Only identity is read, never a caption.
@@ -131,16 +131,16 @@ bool KWinFrontmostAppSource::start()
     const QString plugin = QString::fromLatin1(kPluginName);
     // A script left by an earlier run that ended abruptly calls a bus name that is gone.
     const QDBusMessage loaded =
-        m_bus.call(scriptingCall(QStringLiteral("isScriptLoaded"), {plugin}), QDBus::Block, kCallTimeoutMs);
+        m_bus.call(scriptingCall(QStringLiteral("isScriptLoaded"), {plugin}), QDBus::Block, kKWinCallTimeoutMs);
     if (loaded.type() == QDBusMessage::ReplyMessage && loaded.arguments().value(0).toBool())
-        m_bus.call(scriptingCall(QStringLiteral("unloadScript"), {plugin}), QDBus::Block, kCallTimeoutMs);
-    const QDBusMessage reply =
-        m_bus.call(scriptingCall(QStringLiteral("loadScript"), {scriptPath(), plugin}), QDBus::Block, kCallTimeoutMs);
+        m_bus.call(scriptingCall(QStringLiteral("unloadScript"), {plugin}), QDBus::Block, kKWinCallTimeoutMs);
+    const QDBusMessage reply = m_bus.call(scriptingCall(QStringLiteral("loadScript"), {scriptPath(), plugin}),
+                                          QDBus::Block, kKWinCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().value(0).toInt() < 0) {
         QFile::remove(scriptPath());
         return false;
     }
-    m_bus.call(scriptingCall(QStringLiteral("start"), {}), QDBus::Block, kCallTimeoutMs);
+    m_bus.call(scriptingCall(QStringLiteral("start"), {}), QDBus::Block, kKWinCallTimeoutMs);
     m_loaded = true;
     return true;
 }
@@ -149,7 +149,7 @@ void KWinFrontmostAppSource::stop()
 {
     if (m_loaded && m_bus.isConnected()) {
         m_bus.call(scriptingCall(QStringLiteral("unloadScript"), {QString::fromLatin1(kPluginName)}), QDBus::Block,
-                   kCallTimeoutMs);
+                   kKWinCallTimeoutMs);
     }
     if (m_loaded)
         QFile::remove(scriptPath());

@@ -17,7 +17,7 @@ namespace tamlo {
 
 namespace {
 
-constexpr double kBarHeight = 24;
+constexpr double kProgressBarHeight = 24;
 constexpr double kBarRadius = 6;
 constexpr double kBlockRadius = 12;
 
@@ -110,7 +110,7 @@ ProgressBar::ProgressBar(double fraction, QColor fill, QWidget *parent)
     , m_fraction(fraction)
     , m_fill(fill)
 {
-    setFixedHeight(int(kBarHeight));
+    setFixedHeight(int(kProgressBarHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -124,10 +124,10 @@ void ProgressBar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath track;
-    track.addRoundedRect(QRectF(0, 0, width(), kBarHeight), kBarRadius, kBarRadius);
+    track.addRoundedRect(QRectF(0, 0, width(), kProgressBarHeight), kBarRadius, kBarRadius);
     painter.fillPath(track, Theme::background());
     QPainterPath filled;
-    filled.addRoundedRect(QRectF(0, 0, filledWidth(), kBarHeight), kBarRadius, kBarRadius);
+    filled.addRoundedRect(QRectF(0, 0, filledWidth(), kProgressBarHeight), kBarRadius, kBarRadius);
     painter.fillPath(filled, m_fill);
 }
 

@@ -20,7 +20,7 @@ namespace tamlo {
 
 namespace {
 
-constexpr double kCornerRadius = 12;
+constexpr double kInsightCornerRadius = 12;
 constexpr int kCardPadding = 16;
 constexpr const char *kEllipsis = "\u2026";
 constexpr int kPreferredWidth = 280; // a text's preferred width at most
@@ -40,7 +40,7 @@ protected:
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintFocusRing(painter, QRectF(rect()), kCornerRadius);
+        paintFocusRing(painter, QRectF(rect()), kInsightCornerRadius);
     }
 };
 
@@ -418,16 +418,16 @@ void InsightCard::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath header;
-    header.addRoundedRect(QRectF(m_header->geometry()), kCornerRadius, kCornerRadius);
+    header.addRoundedRect(QRectF(m_header->geometry()), kInsightCornerRadius, kInsightCornerRadius);
     painter.fillPath(header, Theme::surfaceRaised());
     if (m_detail && m_detail->isVisible()) {
         QPainterPath detail;
-        detail.addRoundedRect(QRectF(m_detail->geometry()), kCornerRadius, kCornerRadius);
+        detail.addRoundedRect(QRectF(m_detail->geometry()), kInsightCornerRadius, kInsightCornerRadius);
         painter.fillPath(detail, m_detailBackground);
     }
     painter.setPen(QPen(withOpacity(m_accent, 0.08), 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kInsightCornerRadius, kInsightCornerRadius);
 }
 
 } // namespace tamlo

@@ -20,25 +20,25 @@ using namespace tamlo::friends;
 
 namespace {
 
-const QUuid kOmar = QUuid::fromString(QStringLiteral("0b9d3e5a-1c2f-4a6b-8d7e-9f0a1b2c3d4e"));
-const QUuid kLena = QUuid::fromString(QStringLiteral("c3a1e0f2-7b64-4d2a-8e19-5f0b3c2d1a98"));
-const QDateTime kNow = QDateTime::fromString(QStringLiteral("2026-03-04T14:05:00Z"), Qt::ISODate);
+const QUuid kOmarId = QUuid::fromString(QStringLiteral("0b9d3e5a-1c2f-4a6b-8d7e-9f0a1b2c3d4e"));
+const QUuid kLenaId = QUuid::fromString(QStringLiteral("c3a1e0f2-7b64-4d2a-8e19-5f0b3c2d1a98"));
+const QDateTime kProfileNow = QDateTime::fromString(QStringLiteral("2026-03-04T14:05:00Z"), Qt::ISODate);
 
 FriendProfile omar()
 {
-    return FriendProfile{kOmar, QStringLiteral("Omar Haddad"), QStringLiteral("omar2345"), QString()};
+    return FriendProfile{kOmarId, QStringLiteral("Omar Haddad"), QStringLiteral("omar2345"), QString()};
 }
 
 FriendLiveActivity live(ActivityStatus status, FocusLevel level, std::optional<QString> category)
 {
     FriendLiveActivity a;
-    a.userId = kOmar;
+    a.userId = kOmarId;
     a.status = status;
     a.focusLevel = level;
     a.currentCategory = std::move(category);
     a.currentApp = QStringLiteral("Terminal");
     a.elapsedSeconds = 1500;
-    a.updatedAt = kNow;
+    a.updatedAt = kProfileNow;
     return a;
 }
 
@@ -48,7 +48,7 @@ ActivityFeedItem feedItem(const QUuid &actor, int n)
     i.id = QUuid::createUuidV5(actor, QString::number(n));
     i.actorUserId = actor;
     i.eventType = QStringLiteral("session_completed");
-    i.createdAt = kNow;
+    i.createdAt = kProfileNow;
     i.actorDisplayName = QStringLiteral("Omar Haddad");
     return i;
 }
@@ -175,7 +175,7 @@ TEST(FriendProfile, WhileARemovalWaitsTheActionsAreOff)
 class ProfileSheet : public test::ViewTest
 {
 protected:
-    test::FakeClock clock{kNow};
+    test::FakeClock clock{kProfileNow};
     test::ManualScheduler scheduler{clock};
     Presenter presenter;
 };
@@ -190,7 +190,7 @@ TEST_F(ProfileSheet, ShowsTheSectionsForTheFriendsStatusAndTheirOwnEvents)
     sheet.model().setLiveActivity(live(ActivityStatus::focusing, FocusLevel::deep2, QStringLiteral("Coding")));
     QList<ActivityFeedItem> feed;
     for (int n = 0; n < 7; ++n)
-        feed.append(feedItem(n == 2 ? kLena : kOmar, n));
+        feed.append(feedItem(n == 2 ? kLenaId : kOmarId, n));
     sheet.model().setFeedItems(feed);
     EXPECT_TRUE(sheet.showsCurrentActivity());
     EXPECT_EQ(sheet.statusLine()->text(), "Coding in Terminal · 25m");
@@ -266,10 +266,10 @@ TEST_F(ProfileSheet, ATapEnlargesThePillForAMomentAndHandsTheToggleOn)
         toggles.append(rawValue(type) + u' ' + id.toString());
     });
     EXPECT_TRUE(feed.showsEmptyState());
-    ActivityFeedItem first = feedItem(kOmar, 1);
+    ActivityFeedItem first = feedItem(kOmarId, 1);
     first.reactionCounts = {{ReactionType::fire, 2}};
     first.myReactions = {ReactionType::fire};
-    feed.setFeedItems({first, feedItem(kOmar, 2)});
+    feed.setFeedItems({first, feedItem(kOmarId, 2)});
     feed.show();
     EXPECT_FALSE(feed.showsEmptyState());
     const QList<ReactionPillButton *> pills = feed.pills();
@@ -296,7 +296,7 @@ TEST_F(ProfileSheet, ATapEnlargesThePillForAMomentAndHandsTheToggleOn)
     // New counts for the same cards keep the pills.
     first.reactionCounts[ReactionType::clap] = 1;
     first.myReactions.insert(ReactionType::clap);
-    feed.setFeedItems({first, feedItem(kOmar, 2)});
+    feed.setFeedItems({first, feedItem(kOmarId, 2)});
     EXPECT_EQ(feed.pills(), pills);
     EXPECT_EQ(pills[1]->accessibleName(), "clap, 1, yours");
 }

@@ -34,15 +34,15 @@ using namespace tamlo::test;
 namespace {
 
 // 11:00 in Berlin.
-const QDateTime kNow(QDate(2026, 3, 10), QTime(10, 0), QTimeZone::utc());
+const QDateTime kPanelNow(QDate(2026, 3, 10), QTime(10, 0), QTimeZone::utc());
 
 class DashboardSections : public ViewTest
 {
 protected:
     DashboardSections()
     {
-        clock.set(kNow);
-        engine.clock.set(kNow);
+        clock.set(kPanelNow);
+        engine.clock.set(kPanelNow);
         services.focusViewModel = &engine;
         services.appTracker = &tracker;
     }
@@ -160,7 +160,7 @@ TEST_F(DashboardSections, AStaleFriendStatusReadsAsOfflineAsOnTheFriendsPage)
         live.currentApp = QStringLiteral("Code");
         live.currentCategory = QStringLiteral("Coding");
         live.elapsedSeconds = 600;
-        live.updatedAt = kNow.addSecs(-c.age);
+        live.updatedAt = kPanelNow.addSecs(-c.age);
         activity.setFriendActivities({{ana.id, live}});
         services.friendService = &friends;
         services.activityService = &activity;
@@ -173,9 +173,9 @@ TEST_F(DashboardSections, AStaleFriendStatusReadsAsOfflineAsOnTheFriendsPage)
         EXPECT_EQ(panel->rows()[0]->accessibleName(), c.row);
         EXPECT_EQ(panel->badge()->parentWidget()->isVisible() ? panel->badge()->text() : QString(), c.badge);
         // The Friends page's reading of the same status at the same moment.
-        EXPECT_EQ(friends::liveStatusWords(friends::liveStatusDot(live, kNow)), c.friendsPageWords);
+        EXPECT_EQ(friends::liveStatusWords(friends::liveStatusDot(live, kPanelNow)), c.friendsPageWords);
         const bool pageShowsActivity =
-            friends::friendStatusLine(ana, live.asOf(kNow)).kind == friends::StatusLine::Kind::activity;
+            friends::friendStatusLine(ana, live.asOf(kPanelNow)).kind == friends::StatusLine::Kind::activity;
         EXPECT_EQ(pageShowsActivity, c.badge == "1 online");
     }
 }
@@ -192,7 +192,7 @@ TEST_F(DashboardSections, FriendsCardListsFriendsAndKeepsTheSheetOpenWhenARemova
     anaLive.userId = ana.id;
     anaLive.displayName = ana.displayName;
     anaLive.status = ActivityStatus::idle;
-    anaLive.updatedAt = kNow.addSecs(-120);
+    anaLive.updatedAt = kPanelNow.addSecs(-120);
     activity.setFriendActivities({{ana.id, anaLive}});
     services.friendService = &friends;
     services.activityService = &activity;
