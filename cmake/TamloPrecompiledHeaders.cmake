@@ -40,4 +40,13 @@ function(tamlo_use_precompiled_headers target kind)
         target_precompile_headers(${origin} PRIVATE ${headers})
     endif()
     target_precompile_headers(${target} REUSE_FROM ${origin})
+    # A source compiles the moc output of its own header (it includes "moc_<name>.cpp");
+    # what is left for the target's mocs_compilation.cpp (QObjects of headers without a
+    # source) is nothing for most targets, and reading the precompiled header for
+    # nothing costs seconds.
+    foreach(compiled IN ITEMS ${target} ${origin})
+        get_target_property(binary_dir ${compiled} BINARY_DIR)
+        set_source_files_properties(${binary_dir}/${compiled}_autogen/mocs_compilation.cpp
+            TARGET_DIRECTORY ${compiled} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endforeach()
 endfunction()

@@ -339,3 +339,5 @@ void AuthManager::finishSignIn(const BackendSession &session)
 }
 
 } // namespace tamlo
+
+#include "moc_AuthManager.cpp"

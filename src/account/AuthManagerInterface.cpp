@@ -17,3 +17,5 @@ bool showsSignedInContent(const AuthManagerInterface *auth)
 }
 
 } // namespace tamlo
+
+#include "moc_AuthManagerInterface.cpp"

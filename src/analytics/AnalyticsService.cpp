@@ -306,3 +306,5 @@ void AnalyticsService::flushBeforeQuit(std::chrono::milliseconds wait)
 }
 
 } // namespace tamlo
+
+#include "moc_AnalyticsService.cpp"

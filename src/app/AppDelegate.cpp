@@ -410,3 +410,5 @@ void AppDelegate::openUrls(const QList<QUrl> &urls)
 }
 
 } // namespace tamlo
+
+#include "moc_AppDelegate.cpp"

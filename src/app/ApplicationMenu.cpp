@@ -220,3 +220,5 @@ QPoint ApplicationMenu::popupPosition(const QRect &anchor, const QSize &size, co
 }
 
 } // namespace tamlo
+
+#include "moc_ApplicationMenu.cpp"

@@ -91,3 +91,5 @@ void GnomeExtensionOffer::decline()
 }
 
 } // namespace tamlo
+
+#include "moc_GnomeExtensionOffer.cpp"

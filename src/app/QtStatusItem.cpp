@@ -61,3 +61,5 @@ void QtStatusItem::setToolTip(const QString &text)
 }
 
 } // namespace tamlo
+
+#include "moc_QtStatusItem.cpp"

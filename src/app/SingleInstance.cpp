@@ -206,3 +206,5 @@ void SingleInstance::readFrom(QLocalSocket *socket)
 }
 
 } // namespace tamlo
+
+#include "moc_SingleInstance.cpp"

@@ -179,3 +179,5 @@ void StatusBarController::updateToolTip()
 }
 
 } // namespace tamlo
+
+#include "moc_StatusBarController.cpp"

@@ -601,3 +601,5 @@ QUrl withSelectAccountPrompt(const QUrl &url)
 }
 
 } // namespace tamlo
+
+#include "moc_BackendClient.cpp"

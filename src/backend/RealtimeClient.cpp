@@ -678,3 +678,5 @@ void RealtimeClient::onSessionChanged()
 }
 
 } // namespace tamlo
+
+#include "moc_RealtimeClient.cpp"

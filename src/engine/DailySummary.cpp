@@ -92,3 +92,5 @@ void DailySummaryViewModel::calculateSummary(const AppTrackerInterface &tracker,
 }
 
 } // namespace tamlo
+
+#include "moc_DailySummary.cpp"

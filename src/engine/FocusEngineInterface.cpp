@@ -57,3 +57,5 @@ QMap<AppCategory, double> categoryPercentages(const QMap<AppCategory, double> &b
 }
 
 } // namespace tamlo
+
+#include "moc_FocusEngineInterface.cpp"

@@ -123,3 +123,5 @@ void FocusScoreService::setCurrentScore(const FocusScoreData &score)
 }
 
 } // namespace tamlo
+
+#include "moc_FocusScore.cpp"

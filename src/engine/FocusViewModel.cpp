@@ -931,3 +931,5 @@ void FocusViewModel::setSessionHistory(QList<FocusSession> sessions)
 }
 
 } // namespace tamlo
+
+#include "moc_FocusViewModel.cpp"

@@ -243,3 +243,5 @@ AppPreferences AIInsightEngine::buildAppPreferences(const QList<FocusSession> &s
 }
 
 } // namespace tamlo
+
+#include "moc_AIInsightEngine.cpp"

@@ -150,3 +150,5 @@ QString NotificationManager::pickOne(std::initializer_list<QString> texts) const
 }
 
 } // namespace tamlo
+
+#include "moc_NotificationManager.cpp"

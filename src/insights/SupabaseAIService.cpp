@@ -441,3 +441,5 @@ SupabaseAIService::Result SupabaseAIService::parseSonnetInsightResponse(const QB
 }
 
 } // namespace tamlo
+
+#include "moc_SupabaseAIService.cpp"

@@ -108,3 +108,5 @@ void LocationCaptureService::answer(const std::vector<PendingRequest> &requests,
 }
 
 } // namespace tamlo
+
+#include "moc_LocationCaptureService.cpp"

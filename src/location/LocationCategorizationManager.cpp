@@ -324,3 +324,5 @@ void LocationCategorizationManager::setIsCategorizing(bool categorizing)
 }
 
 } // namespace tamlo
+
+#include "moc_LocationCategorizationManager.cpp"

@@ -206,3 +206,5 @@ void LocationManager::setCurrentLocation(std::optional<Location> location)
 }
 
 } // namespace tamlo
+
+#include "moc_LocationManager.cpp"

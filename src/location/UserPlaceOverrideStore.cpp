@@ -109,3 +109,5 @@ qsizetype UserPlaceOverrideStore::overrideCount() const
 }
 
 } // namespace tamlo
+
+#include "moc_UserPlaceOverrideStore.cpp"

@@ -5,3 +5,5 @@ namespace tamlo {
 DesktopAppearance::~DesktopAppearance() = default;
 
 } // namespace tamlo
+
+#include "moc_DesktopAppearance.cpp"

@@ -5,3 +5,5 @@ namespace tamlo {
 FrontmostAppSource::~FrontmostAppSource() = default;
 
 } // namespace tamlo
+
+#include "moc_FrontmostAppSource.cpp"

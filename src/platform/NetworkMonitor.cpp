@@ -5,3 +5,5 @@ namespace tamlo {
 NetworkMonitor::~NetworkMonitor() = default;
 
 } // namespace tamlo
+
+#include "moc_NetworkMonitor.cpp"

@@ -82,3 +82,5 @@ void NotificationCenter::setDefaultCenter(NotificationCenter *center)
 }
 
 } // namespace tamlo
+
+#include "moc_NotificationCenter.cpp"

@@ -5,3 +5,5 @@ namespace tamlo {
 StatusItem::~StatusItem() = default;
 
 } // namespace tamlo
+
+#include "moc_StatusItem.cpp"

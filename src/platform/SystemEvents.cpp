@@ -5,3 +5,5 @@ namespace tamlo {
 SystemEvents::~SystemEvents() = default;
 
 } // namespace tamlo
+
+#include "moc_SystemEvents.cpp"

@@ -529,3 +529,5 @@ void FriendService::setErrorMessage(const std::optional<QString> &value)
 }
 
 } // namespace tamlo
+
+#include "moc_FriendService.cpp"

@@ -333,3 +333,5 @@ void GroupSessionService::setGroupHistory(QList<GroupSessionHistoryItem> history
 }
 
 } // namespace tamlo
+
+#include "moc_GroupSessionService.cpp"

@@ -625,3 +625,5 @@ void RealtimeActivityService::postSessionCompleted(const FocusSession &session, 
 }
 
 } // namespace tamlo
+
+#include "moc_RealtimeActivityService.cpp"

@@ -1629,3 +1629,5 @@ void SessionPersistenceManager::migrateFileProtection()
 }
 
 } // namespace tamlo
+
+#include "moc_SessionPersistenceManager.cpp"

@@ -264,3 +264,5 @@ void LaunchSync::finishMigration(const std::shared_ptr<Migration> &migration)
 }
 
 } // namespace tamlo
+
+#include "moc_LaunchSync.cpp"

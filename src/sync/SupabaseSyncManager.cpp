@@ -576,3 +576,5 @@ void SupabaseSyncManager::fetchFocusSessions(const QDateTime &since, int limit, 
 }
 
 } // namespace tamlo
+
+#include "moc_SupabaseSyncManager.cpp"

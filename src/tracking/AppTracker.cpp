@@ -428,3 +428,5 @@ void AppTracker::setTrackedApps(QList<TrackedApp> apps)
 }
 
 } // namespace tamlo
+
+#include "moc_AppTracker.cpp"

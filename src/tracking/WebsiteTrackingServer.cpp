@@ -411,3 +411,5 @@ void WebsiteTrackingServer::setConnectedBrowsers(QSet<QString> browsers)
 }
 
 } // namespace tamlo
+
+#include "moc_WebsiteTrackingServer.cpp"

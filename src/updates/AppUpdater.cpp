@@ -69,3 +69,5 @@ QUrl AppUpdater::feedUrl(const BundleInfo &bundle, const UserDefaults &defaults)
 }
 
 } // namespace tamlo
+
+#include "moc_AppUpdater.cpp"

@@ -205,3 +205,5 @@ void UpdateNotificationManager::setBannerDismissedThisSession(bool dismissed)
 }
 
 } // namespace tamlo
+
+#include "moc_UpdateNotificationManager.cpp"

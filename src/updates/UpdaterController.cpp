@@ -382,3 +382,5 @@ void UpdaterController::relaunch()
 }
 
 } // namespace tamlo
+
+#include "moc_UpdaterController.cpp"

@@ -390,3 +390,5 @@ HttpResponse BackendDouble::function(const HttpRequest &request, const QString &
 }
 
 } // namespace tamlo::test
+
+#include "moc_BackendDouble.cpp"

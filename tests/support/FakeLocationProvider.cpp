@@ -38,3 +38,5 @@ void FakeLocationProvider::fail(LocationErrorCode code, const QString &descripti
 }
 
 } // namespace tamlo::test
+
+#include "moc_FakeLocationProvider.cpp"

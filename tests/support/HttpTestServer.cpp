@@ -493,3 +493,5 @@ void HttpTestServer::trickle(QTcpSocket *socket, const QByteArray &body, int int
 }
 
 } // namespace tamlo::test
+
+#include "moc_HttpTestServer.cpp"

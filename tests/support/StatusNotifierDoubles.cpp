@@ -177,3 +177,5 @@ std::optional<QString> StatusNotifierBus::start()
 }
 
 } // namespace tamlo::test
+
+#include "moc_StatusNotifierDoubles.cpp"

@@ -109,3 +109,5 @@ std::optional<QDateTime> DBusIdleMonitor::lastInputTime()
 }
 
 } // namespace tamlo
+
+#include "moc_DBusIdleMonitor.cpp"

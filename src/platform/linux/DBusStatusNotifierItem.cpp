@@ -184,3 +184,5 @@ void DBusStatusNotifierItem::registerWithWatcher()
 }
 
 } // namespace tamlo
+
+#include "moc_DBusStatusNotifierItem.cpp"

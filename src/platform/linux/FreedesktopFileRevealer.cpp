@@ -46,3 +46,5 @@ void FreedesktopFileRevealer::revealFile(const QString &path)
 }
 
 } // namespace tamlo
+
+#include "moc_FreedesktopFileRevealer.cpp"

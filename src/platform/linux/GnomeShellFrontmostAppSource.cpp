@@ -202,3 +202,5 @@ void GnomeShellFrontmostAppSource::focusedAppChanged(const QString &appId, const
 }
 
 } // namespace tamlo
+
+#include "moc_GnomeShellFrontmostAppSource.cpp"

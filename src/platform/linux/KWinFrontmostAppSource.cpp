@@ -185,3 +185,5 @@ void KWinFrontmostAppSource::windowActivated(const QString &desktopFile, const Q
 }
 
 } // namespace tamlo
+
+#include "moc_KWinFrontmostAppSource.cpp"

@@ -144,3 +144,5 @@ void LogindSystemEvents::onScreenSaverActiveChanged(bool active)
 }
 
 } // namespace tamlo
+
+#include "moc_LogindSystemEvents.cpp"

@@ -119,3 +119,5 @@ void PortalDesktopAppearance::setMotion(bool animationsOff, bool reducedMotion)
 }
 
 } // namespace tamlo
+
+#include "moc_PortalDesktopAppearance.cpp"

@@ -288,3 +288,5 @@ void QtLocationProvider::onError(QGeoPositionInfoSource::Error error)
 }
 
 } // namespace tamlo
+
+#include "moc_QtLocationProvider.cpp"

@@ -64,3 +64,5 @@ void QtNetworkMonitor::update(QNetworkInformation::Reachability reachability)
 }
 
 } // namespace tamlo
+
+#include "moc_QtNetworkMonitor.cpp"

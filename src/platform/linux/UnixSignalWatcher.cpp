@@ -70,3 +70,5 @@ void UnixSignalWatcher::onReadable()
 }
 
 } // namespace tamlo
+
+#include "moc_UnixSignalWatcher.cpp"

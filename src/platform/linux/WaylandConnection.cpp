@@ -132,3 +132,5 @@ bool WaylandConnection::checkError()
 }
 
 } // namespace tamlo
+
+#include "moc_WaylandConnection.cpp"

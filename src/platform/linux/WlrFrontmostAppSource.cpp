@@ -198,3 +198,5 @@ FrontmostApp WlrFrontmostAppSource::describe(const QString &appId)
 }
 
 } // namespace tamlo
+
+#include "moc_WlrFrontmostAppSource.cpp"

@@ -240,3 +240,5 @@ FrontmostApp X11FrontmostAppSource::describe(const std::optional<DesktopApp> &ap
 }
 
 } // namespace tamlo
+
+#include "moc_X11FrontmostAppSource.cpp"

@@ -94,3 +94,5 @@ void ActivitySpinner::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_ActivitySpinner.cpp"

@@ -29,3 +29,5 @@ void ColorDot::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_ColorDot.cpp"

@@ -161,3 +161,5 @@ void ControlButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_ControlButton.cpp"

@@ -186,3 +186,5 @@ void CrossFade::apply(double progress)
 }
 
 } // namespace tamlo
+
+#include "moc_CrossFade.cpp"

@@ -17,3 +17,5 @@ double DashFlameVisualization::flickerDuration(FocusLevel level)
 }
 
 } // namespace tamlo
+
+#include "moc_DashFlameVisualization.cpp"

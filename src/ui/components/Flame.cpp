@@ -535,3 +535,5 @@ void FlameView::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_Flame.cpp"

@@ -193,3 +193,5 @@ void GoogleSignInButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_GoogleSignInButton.cpp"

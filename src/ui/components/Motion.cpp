@@ -428,3 +428,5 @@ void FoldReveal::apply(double fraction)
 }
 
 } // namespace tamlo
+
+#include "moc_Motion.cpp"

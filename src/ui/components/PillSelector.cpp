@@ -246,3 +246,5 @@ void PillSelector::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_PillSelector.cpp"

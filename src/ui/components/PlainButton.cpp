@@ -220,3 +220,5 @@ void SymbolButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_PlainButton.cpp"

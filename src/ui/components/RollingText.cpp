@@ -93,3 +93,5 @@ void RollingText::paintEvent(QPaintEvent *event)
 }
 
 } // namespace tamlo
+
+#include "moc_RollingText.cpp"

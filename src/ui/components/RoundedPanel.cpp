@@ -32,3 +32,5 @@ void RoundedPanel::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_RoundedPanel.cpp"

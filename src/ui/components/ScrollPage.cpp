@@ -27,3 +27,5 @@ ScrollPage::ScrollPage(int padding, int spacing, QWidget *parent)
 }
 
 } // namespace tamlo
+
+#include "moc_ScrollPage.cpp"

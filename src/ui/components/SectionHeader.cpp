@@ -64,3 +64,5 @@ void SectionHeader::setTrailing(QWidget *trailing)
 }
 
 } // namespace tamlo
+
+#include "moc_SectionHeader.cpp"

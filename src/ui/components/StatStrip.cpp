@@ -150,3 +150,5 @@ QList<QWidget *> StatStrip::dividers() const
 }
 
 } // namespace tamlo
+
+#include "moc_StatStrip.cpp"

@@ -134,3 +134,5 @@ void LiveSessionStop::update(bool exact)
 }
 
 } // namespace tamlo
+
+#include "moc_StatusStop.cpp"

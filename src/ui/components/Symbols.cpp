@@ -236,3 +236,5 @@ void SymbolIcon::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_Symbols.cpp"

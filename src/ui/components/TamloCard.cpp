@@ -232,3 +232,5 @@ void TamloCard::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_TamloCard.cpp"

@@ -59,3 +59,5 @@ void TextField::paintEvent(QPaintEvent *event)
 }
 
 } // namespace tamlo
+
+#include "moc_TextField.cpp"

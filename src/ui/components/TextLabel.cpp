@@ -125,3 +125,5 @@ QFont captionFont(QFont font)
 }
 
 } // namespace tamlo
+
+#include "moc_TextLabel.cpp"

@@ -140,3 +140,5 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_ToggleSwitch.cpp"

@@ -124,3 +124,5 @@ void UpdateBannerSlot::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace tamlo
+
+#include "moc_UpdateBannerSlot.cpp"

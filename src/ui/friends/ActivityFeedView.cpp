@@ -332,3 +332,5 @@ void ActivityFeedView::showTapped()
 }
 
 } // namespace tamlo
+
+#include "moc_ActivityFeedView.cpp"

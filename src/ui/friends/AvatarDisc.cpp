@@ -139,3 +139,5 @@ QSize AvatarStackView::sizeHint() const
 }
 
 } // namespace tamlo
+
+#include "moc_AvatarDisc.cpp"

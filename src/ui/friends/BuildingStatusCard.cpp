@@ -44,3 +44,5 @@ void BuildingStatusCard::render()
 }
 
 } // namespace tamlo
+
+#include "moc_BuildingStatusCard.cpp"

@@ -48,3 +48,5 @@ void CountPill::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_CountPill.cpp"

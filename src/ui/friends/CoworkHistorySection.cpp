@@ -243,3 +243,5 @@ bool ActivityCard::showsEmptyText() const
 }
 
 } // namespace tamlo
+
+#include "moc_CoworkHistorySection.cpp"

@@ -434,3 +434,5 @@ void CoworkingCard::hideEvent(QHideEvent *event)
 }
 
 } // namespace tamlo
+
+#include "moc_CoworkingCard.cpp"

@@ -116,3 +116,5 @@ QList<ControlButton *> FocusingFriendsCard::joinButtons() const
 }
 
 } // namespace tamlo
+
+#include "moc_FocusingFriendsCard.cpp"

@@ -59,3 +59,5 @@ void FriendAvatar::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_FriendAvatar.cpp"

@@ -96,3 +96,5 @@ void FriendCodeCard::render()
 }
 
 } // namespace tamlo
+
+#include "moc_FriendCodeCard.cpp"

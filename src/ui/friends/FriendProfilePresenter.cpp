@@ -49,3 +49,5 @@ void FriendProfilePresenter::present(const std::optional<FriendProfile> &selecte
 }
 
 } // namespace tamlo
+
+#include "moc_FriendProfilePresenter.cpp"

@@ -433,3 +433,5 @@ void FriendProfileView::showConfirmation()
 }
 
 } // namespace tamlo
+
+#include "moc_FriendProfileView.cpp"

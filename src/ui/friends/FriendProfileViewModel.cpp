@@ -120,3 +120,5 @@ void FriendProfileViewModel::close()
 }
 
 } // namespace tamlo
+
+#include "moc_FriendProfileViewModel.cpp"

@@ -257,3 +257,5 @@ bool FriendsListSection::showsEmptyPanel() const
 }
 
 } // namespace tamlo
+
+#include "moc_FriendsListSection.cpp"

@@ -174,3 +174,5 @@ void FriendsManagementView::hideEvent(QHideEvent *event)
 FriendsManagementView::~FriendsManagementView() = default;
 
 } // namespace tamlo
+
+#include "moc_FriendsManagementView.cpp"

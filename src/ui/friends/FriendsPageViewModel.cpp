@@ -565,3 +565,5 @@ void FriendsPageViewModel::toggleReaction(const QUuid &feedItemId, ReactionType 
 }
 
 } // namespace tamlo
+
+#include "moc_FriendsPageViewModel.cpp"

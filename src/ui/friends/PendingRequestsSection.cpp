@@ -136,3 +136,5 @@ QList<RequestRow *> PendingRequestsSection::rows() const
 }
 
 } // namespace tamlo
+
+#include "moc_PendingRequestsSection.cpp"

@@ -73,3 +73,5 @@ void DetailColumn::showSelectedPage()
 }
 
 } // namespace tamlo
+
+#include "moc_DetailColumn.cpp"

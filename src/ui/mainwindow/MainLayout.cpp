@@ -103,3 +103,5 @@ void MainLayout::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_MainLayout.cpp"

@@ -263,3 +263,5 @@ void MainWindowController::windowWillClose()
 }
 
 } // namespace tamlo
+
+#include "moc_MainWindowController.cpp"

@@ -101,3 +101,5 @@ void MainWindowState::setHoveredTab(std::optional<WindowTab> tab)
 }
 
 } // namespace tamlo
+
+#include "moc_MainWindowState.cpp"

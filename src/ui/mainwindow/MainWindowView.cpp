@@ -124,3 +124,5 @@ void MainWindowView::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_MainWindowView.cpp"

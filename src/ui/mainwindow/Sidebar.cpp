@@ -303,3 +303,5 @@ void Sidebar::followAccount()
 }
 
 } // namespace tamlo
+
+#include "moc_Sidebar.cpp"

@@ -125,3 +125,5 @@ void MessagePage::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_WindowPages.cpp"

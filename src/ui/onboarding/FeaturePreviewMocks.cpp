@@ -830,3 +830,5 @@ MockInsightsPreview::MockInsightsPreview(QWidget *parent)
 }
 
 } // namespace tamlo
+
+#include "moc_FeaturePreviewMocks.cpp"

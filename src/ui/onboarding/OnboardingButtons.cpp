@@ -159,3 +159,5 @@ void OnboardingSkipButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_OnboardingButtons.cpp"

@@ -187,3 +187,5 @@ void OnboardingContainerView::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_OnboardingContainerView.cpp"

@@ -246,3 +246,5 @@ void OnboardingFeatureShowcaseStep::placePreviews()
 }
 
 } // namespace tamlo
+
+#include "moc_OnboardingFeatureShowcaseStep.cpp"

@@ -43,3 +43,5 @@ void OnboardingFlow::finishOnboarding()
 }
 
 } // namespace tamlo
+
+#include "moc_OnboardingFlow.cpp"

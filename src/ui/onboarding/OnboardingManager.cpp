@@ -38,3 +38,5 @@ void OnboardingManager::setChecklistDismissed(bool value)
 }
 
 } // namespace tamlo
+
+#include "moc_OnboardingManager.cpp"

@@ -309,3 +309,5 @@ void BrowserExtensionStepModel::continueAfter(Scheduler::Duration pause)
 }
 
 } // namespace tamlo
+
+#include "moc_OnboardingStepModels.cpp"

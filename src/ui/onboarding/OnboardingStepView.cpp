@@ -194,3 +194,5 @@ void addGlow(QWidget *widget, const QColor &color, double blurRadius)
 }
 
 } // namespace tamlo
+
+#include "moc_OnboardingStepView.cpp"

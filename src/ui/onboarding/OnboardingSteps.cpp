@@ -446,3 +446,5 @@ QAbstractButton *OnboardingCompleteStep::mainControl() const
 }
 
 } // namespace tamlo
+
+#include "moc_OnboardingSteps.cpp"

@@ -284,3 +284,5 @@ void CurrentSessionCard::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_CurrentSessionCard.cpp"

@@ -31,3 +31,5 @@ void FocusScoreView::follow()
 }
 
 } // namespace tamlo
+
+#include "moc_FocusScoreView.cpp"

@@ -357,3 +357,5 @@ void InsightNotificationView::dismiss()
 }
 
 } // namespace tamlo
+
+#include "moc_InsightNotificationView.cpp"

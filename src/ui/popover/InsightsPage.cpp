@@ -253,3 +253,5 @@ void InsightsPage::follow()
 }
 
 } // namespace tamlo
+
+#include "moc_InsightsPage.cpp"

@@ -219,3 +219,5 @@ void InsightsPageModel::regenerateInsights()
 }
 
 } // namespace tamlo
+
+#include "moc_InsightsPageModel.cpp"

@@ -152,3 +152,5 @@ InsightsProgressSection::InsightsProgressSection(const ProgressData &data, QWidg
 }
 
 } // namespace tamlo
+
+#include "moc_InsightsProgressSection.cpp"

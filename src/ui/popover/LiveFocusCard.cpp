@@ -249,3 +249,5 @@ void LiveFocusCard::placeScore()
 }
 
 } // namespace tamlo
+
+#include "moc_LiveFocusCard.cpp"

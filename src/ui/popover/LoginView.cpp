@@ -136,3 +136,5 @@ void LoginView::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_LoginView.cpp"

@@ -261,3 +261,5 @@ void MainPopoverController::handleSessionEnd(const QPointer<NotificationManager>
 }
 
 } // namespace tamlo
+
+#include "moc_MainPopoverController.cpp"

@@ -535,3 +535,5 @@ bool MainPopoverView::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace tamlo
+
+#include "moc_MainPopoverView.cpp"

@@ -58,3 +58,5 @@ void LocationPlaceSource::requestPermission()
 }
 
 } // namespace tamlo
+
+#include "moc_PopoverPlaceSource.cpp"

@@ -220,3 +220,5 @@ void TodayPage::showEvent(QShowEvent *event)
 }
 
 } // namespace tamlo
+
+#include "moc_TodayPage.cpp"

@@ -185,3 +185,5 @@ void TodaysSessionsCard::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_TodaysSessionsCard.cpp"

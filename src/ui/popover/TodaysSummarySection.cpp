@@ -52,3 +52,5 @@ void TodaysSummarySection::showEvent(QShowEvent *event)
 }
 
 } // namespace tamlo
+
+#include "moc_TodaysSummarySection.cpp"

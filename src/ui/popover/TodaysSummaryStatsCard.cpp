@@ -264,3 +264,5 @@ void TodaysSummaryStatsCard::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_TodaysSummaryStatsCard.cpp"

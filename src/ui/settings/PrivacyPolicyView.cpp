@@ -219,3 +219,5 @@ void PrivacyPolicyView::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_PrivacyPolicyView.cpp"

@@ -251,3 +251,5 @@ QString SettingsResultLine::text() const
 }
 
 } // namespace tamlo
+
+#include "moc_SettingsControls.cpp"

@@ -428,3 +428,5 @@ SettingsWindowView::SettingsWindowView(SettingsViewModel::Services services, QWi
 }
 
 } // namespace tamlo
+
+#include "moc_SettingsView.cpp"

@@ -296,3 +296,5 @@ void SettingsViewModel::clearLocationCache()
 }
 
 } // namespace tamlo
+
+#include "moc_SettingsViewModel.cpp"

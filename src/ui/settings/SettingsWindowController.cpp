@@ -86,3 +86,5 @@ void SettingsWindowController::show()
 }
 
 } // namespace tamlo
+
+#include "moc_SettingsWindowController.cpp"

@@ -252,3 +252,5 @@ void CollapsibleSessionCard::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_CollapsibleSessionCard.cpp"

@@ -169,3 +169,5 @@ void CompactFocusScore::refresh()
 }
 
 } // namespace tamlo
+
+#include "moc_CompactFocusScore.cpp"

@@ -177,3 +177,5 @@ void FocusScoreGauge::paintNumber(QPainter &painter, const QRectF &box)
 }
 
 } // namespace tamlo
+
+#include "moc_FocusScoreGauge.cpp"

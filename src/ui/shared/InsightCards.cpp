@@ -431,3 +431,5 @@ void InsightCard::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_InsightCards.cpp"

@@ -173,3 +173,5 @@ QWidget *makeDivider(int inset, const QColor &color, QWidget *parent)
 }
 
 } // namespace tamlo
+
+#include "moc_SessionWidgets.cpp"

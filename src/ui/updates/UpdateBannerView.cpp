@@ -322,3 +322,5 @@ void UpdateBannerView::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_UpdateBannerView.cpp"

@@ -49,3 +49,5 @@ QWidget *UpdateStateBannerSource::makeBanner(QWidget *parent)
 }
 
 } // namespace tamlo
+
+#include "moc_UpdateStateBannerSource.cpp"

@@ -451,3 +451,5 @@ void TrendSummaryRow::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_AnalyticsCharts.cpp"

@@ -158,3 +158,5 @@ void AnalyticsModel::leaveLocations()
 }
 
 } // namespace tamlo
+
+#include "moc_AnalyticsModel.cpp"

@@ -208,3 +208,5 @@ void AnalyticsView::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_AnalyticsView.cpp"

@@ -281,3 +281,5 @@ void CategoryChart::followHighlight()
 }
 
 } // namespace tamlo
+
+#include "moc_CategoryChart.cpp"

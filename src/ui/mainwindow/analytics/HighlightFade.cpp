@@ -49,3 +49,5 @@ double HighlightFade::opacity(qsizetype index) const
 }
 
 } // namespace tamlo
+
+#include "moc_HighlightFade.cpp"

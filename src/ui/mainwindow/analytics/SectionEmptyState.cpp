@@ -93,3 +93,5 @@ void SectionEmptyState::hideEvent(QHideEvent *event)
 }
 
 } // namespace tamlo
+
+#include "moc_SectionEmptyState.cpp"

@@ -590,3 +590,5 @@ bool CompletedSessionsSection::showsEmptyState() const
 }
 
 } // namespace tamlo
+
+#include "moc_DashboardSections.cpp"

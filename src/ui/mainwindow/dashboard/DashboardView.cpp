@@ -232,3 +232,5 @@ void DashboardView::paintEvent(QPaintEvent *)
 }
 
 } // namespace tamlo
+
+#include "moc_DashboardView.cpp"

@@ -236,3 +236,5 @@ void DashboardViewModel::setCompletedExpanded(bool expanded)
 }
 
 } // namespace tamlo
+
+#include "moc_DashboardViewModel.cpp"

@@ -319,3 +319,5 @@ void FocusDepthSection::refreshSummary()
 }
 
 } // namespace tamlo
+
+#include "moc_FocusDepthSection.cpp"

@@ -350,3 +350,5 @@ void FriendsPanel::presentProfile()
 }
 
 } // namespace tamlo
+
+#include "moc_FriendsPanel.cpp"

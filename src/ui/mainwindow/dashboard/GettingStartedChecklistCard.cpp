@@ -118,3 +118,5 @@ void GettingStartedChecklistCard::refresh()
 }
 
 } // namespace tamlo
+
+#include "moc_GettingStartedChecklistCard.cpp"

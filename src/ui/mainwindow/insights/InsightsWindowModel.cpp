@@ -60,3 +60,5 @@ void InsightsWindowModel::setExpandedInsightId(const std::optional<QUuid> &id)
 }
 
 } // namespace tamlo
+
+#include "moc_InsightsWindowModel.cpp"

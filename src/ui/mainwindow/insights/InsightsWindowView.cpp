@@ -560,3 +560,5 @@ void InsightsWindowView::rebuildPatterns()
 }
 
 } // namespace tamlo
+
+#include "moc_InsightsWindowView.cpp"
