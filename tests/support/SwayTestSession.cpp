@@ -58,16 +58,25 @@ SwayTestSession::SwayTestSession() = default;
 
 SwayTestSession::~SwayTestSession()
 {
-    // Asked to exit, Sway ends with its XWayland and its clients; a signal through
-    // runuser may leave it behind, so that is only the last resort.
-    if (m_compositor && m_compositor->state() != QProcess::NotRunning) {
-        command(QStringLiteral("exit"));
-        if (!m_compositor->waitForFinished(10000)) {
-            // The compositor's process id is part of its socket's name.
-            const qint64 pid = m_ipcSocket.section(u'.', -2, -2).toLongLong();
-            if (pid > 0)
+    // Asked to exit, Sway ends with its XWayland and its clients. Started through
+    // runuser it can outlive the process this session started, and so can a process
+    // it forked for a command that had not yet run it (named and called as Sway
+    // itself): every process left that runs this session's configuration gets a
+    // SIGKILL.
+    if (m_compositor) {
+        if (m_compositor->state() != QProcess::NotRunning) {
+            command(QStringLiteral("exit"));
+            m_compositor->waitForFinished(10000);
+        }
+        endProcess(*m_compositor);
+        const QByteArray config = QFile::encodeName(m_root + QStringLiteral("/config"));
+        const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &process : processes) {
+            bool number = false;
+            const qint64 pid = process.toLongLong(&number);
+            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(process));
+            if (number && pid > 0 && commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(config))
                 ::kill(pid_t(pid), SIGKILL);
-            endProcess(*m_compositor);
         }
     }
     if (!m_root.isEmpty())
