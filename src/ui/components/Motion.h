@@ -116,7 +116,6 @@ private:
     void stop();
 
     QPointer<QWidget> m_view;
-    bool m_ownView = false; // the view was given, not the parent
     double m_value;
     double m_target;
     bool m_moving = false;
