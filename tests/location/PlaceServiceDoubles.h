@@ -31,7 +31,7 @@ inline bool drive(ManualScheduler &scheduler, const std::function<bool()> &done,
         if (scheduler.pendingCount() > 0)
             scheduler.advance(step);
         else
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+            waitForEvents(10);
     }
     return true;
 }
