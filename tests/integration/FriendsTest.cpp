@@ -120,7 +120,8 @@ TEST_F(FriendsTest, TheFeedTakesAReactionAndAGroupShowsBothCards)
     ASSERT_TRUE(reader->waitFor(cowork, 40000)) << reader->dump().toStdString();
     ASSERT_TRUE(reader->doAction(cowork)) << reader->lastError().toStdString();
     ASSERT_TRUE(reader->waitFor(showing("label", "2 people in session"), 30000)) << reader->dump().toStdString();
-    EXPECT_TRUE(reader->findFirst(showing("label", "Co-working Session")));
+    // On a busy machine the screen reader may learn of the header's labels one by one.
+    EXPECT_TRUE(reader->waitFor(showing("label", "Co-working Session"), 20000)) << reader->dump().toStdString();
     EXPECT_TRUE(reader->findFirst(showing("label", "You")));
     EXPECT_TRUE(reader->findFirst({{}, QStringLiteral("Omar Haddad"), {}, true}));
     EXPECT_TRUE(reader->findFirst(showing("label", "Coding"))) << reader->dump().toStdString();
