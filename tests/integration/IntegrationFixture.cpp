@@ -64,31 +64,25 @@ void IntegrationTest::TearDown()
 
 std::optional<QString> IntegrationTest::startKeyring(QProcess &process, QString *address, const QStringList &arguments)
 {
-    // The session bus; it ends when its standard input closes. On a busy machine a
-    // session now and then ends before it prints its address (its bus was asked for
-    // the keyring before the keyring had joined it); the next one comes up.
-    QString problem;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        process.start(qEnvironmentVariable("TAMLO_SOURCE_DIR") + "/scripts/keyring-session", arguments);
-        if (!process.waitForStarted(10000))
-            return QStringLiteral("scripts/keyring-session did not start");
-        QDeadlineTimer deadline(30000);
-        while (!process.canReadLine() && !deadline.hasExpired() && process.state() == QProcess::Running)
-            process.waitForReadyRead(200);
-        const QString line = QString::fromUtf8(process.readLine()).trimmed();
-        if (line.startsWith("DBUS_SESSION_BUS_ADDRESS=")) {
-            *address = line.mid(QStringLiteral("DBUS_SESSION_BUS_ADDRESS=").size());
-            return std::nullopt;
-        }
-        process.closeWriteChannel();
-        if (!process.waitForFinished(5000))
-            process.kill();
-        process.waitForFinished(5000);
-        problem = QStringLiteral("scripts/keyring-session ended with %1 before it printed an address: %2")
-                      .arg(process.exitCode())
-                      .arg(QString::fromLocal8Bit(process.readAllStandardError()));
+    // The session bus; it ends when its standard input closes.
+    process.start(qEnvironmentVariable("TAMLO_SOURCE_DIR") + "/scripts/keyring-session", arguments);
+    if (!process.waitForStarted(10000))
+        return QStringLiteral("scripts/keyring-session did not start");
+    QDeadlineTimer deadline(30000);
+    while (!process.canReadLine() && !deadline.hasExpired() && process.state() == QProcess::Running)
+        process.waitForReadyRead(200);
+    const QString line = QString::fromUtf8(process.readLine()).trimmed();
+    if (line.startsWith("DBUS_SESSION_BUS_ADDRESS=")) {
+        *address = line.mid(QStringLiteral("DBUS_SESSION_BUS_ADDRESS=").size());
+        return std::nullopt;
     }
-    return problem;
+    process.closeWriteChannel();
+    if (!process.waitForFinished(5000))
+        process.kill();
+    process.waitForFinished(5000);
+    return QStringLiteral("scripts/keyring-session ended with %1 before it printed an address: %2")
+        .arg(process.exitCode())
+        .arg(QString::fromLocal8Bit(process.readAllStandardError()));
 }
 
 void IntegrationTest::addApplication(const QString &id, const QString &name)
