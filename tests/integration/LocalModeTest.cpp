@@ -117,7 +117,7 @@ TEST_F(LocalModeTest, AFirstStartShowsTheSessionInThePopoverAndTheMainWindowWith
     // page follows the store on its own turn, not the popover's).
     ASSERT_TRUE(reader->waitFor({"push button", {}, " – ", true}, 20000)) << reader->dump().toStdString();
     const QList<AccessibleNode> cards = reader->find({"push button", {}, " – ", true});
-    ASSERT_FALSE(cards.isEmpty()) << reader->dump().toStdString();
+    ASSERT_FALSE(cards.isEmpty()) << reader->lastError().toStdString() << reader->dump().toStdString();
     for (const AccessibleNode &card : cards)
         EXPECT_TRUE(card.description.contains("Warming up, Alpha Notes")) << card.description.toStdString();
 

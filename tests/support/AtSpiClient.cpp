@@ -98,15 +98,23 @@ std::optional<QJsonObject> AtSpiClient::request(QJsonObject request, int extraMs
     }
     if (!m_application.isEmpty() && !request.contains(QStringLiteral("app")))
         request.insert(QStringLiteral("app"), m_application);
+    // Answers carry their request's id: a late answer to a request given up on is
+    // skipped rather than taken for this one's.
+    const qint64 id = ++m_lastRequestId;
+    request.insert(QStringLiteral("id"), id);
     m_helper.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
     QDeadlineTimer deadline(kAnswerTimeoutMs + extraMs);
-    while (!m_helper.canReadLine() && !deadline.hasExpired() && m_helper.state() == QProcess::Running)
-        m_helper.waitForReadyRead(100);
-    if (!m_helper.canReadLine()) {
-        m_lastError = QStringLiteral("no answer: ") + QString::fromLocal8Bit(m_helper.readAllStandardError()).trimmed();
-        return std::nullopt;
+    QJsonObject answer;
+    while (answer.value(QStringLiteral("id")).toInteger() != id) {
+        while (!m_helper.canReadLine() && !deadline.hasExpired() && m_helper.state() == QProcess::Running)
+            m_helper.waitForReadyRead(100);
+        if (!m_helper.canReadLine()) {
+            m_lastError =
+                QStringLiteral("no answer: ") + QString::fromLocal8Bit(m_helper.readAllStandardError()).trimmed();
+            return std::nullopt;
+        }
+        answer = QJsonDocument::fromJson(m_helper.readLine()).object();
     }
-    const QJsonObject answer = QJsonDocument::fromJson(m_helper.readLine()).object();
     if (!answer.value(QStringLiteral("ok")).toBool()) {
         m_lastError = answer.value(QStringLiteral("error")).toString();
         return std::nullopt;

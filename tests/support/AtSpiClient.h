@@ -82,6 +82,7 @@ private:
     QProcessEnvironment m_environment;
     QString m_application;
     QProcess m_helper;
+    qint64 m_lastRequestId = 0;
     QString m_lastError;
     QString m_lastEventSources;
 };

@@ -16,6 +16,7 @@
 #   {"op": "events", "app": "Tamlo", "seconds": 10}
 #       -> {"ok": true, "count": n, "types": {"object:property-change:accessible-name": n, ...}}
 #       (the events the program sent in that time, as a screen reader receives them)
+# A request's "id", when given, comes back in its answer.
 # A node: {"role", "name", "description", "value" (number or null), "actions",
 #          "showing", "selected", "checked", "expanded", "focused",
 #          "path" (child indexes from the application)}.
@@ -102,7 +103,12 @@ def matches(node, query, info):
 
 
 def walk(node, path, visit, window=None):
-    info = describe(node, path)
+    try:
+        info = describe(node, path)
+    except Exception:
+        # The node went away while the tree was read (a list rebuilt): it and its
+        # children are no longer there to be found.
+        return
     # The window a node is in: the application's child on its path.
     if len(path) == 1:
         window = info["name"]
@@ -206,10 +212,16 @@ def main():
         line = line.strip()
         if not line:
             continue
+        request = None
         try:
-            answer = handle(json.loads(line))
+            request = json.loads(line)
+            answer = handle(request)
         except Exception as error:  # a vanished node, a timeout, bad input
             answer = {"ok": False, "error": "%s: %s" % (type(error).__name__, error)}
+        # The caller matches answers to requests by their id, so the late answer of
+        # a request it gave up on is never read as the answer of the next one.
+        if isinstance(request, dict) and "id" in request:
+            answer["id"] = request["id"]
         sys.stdout.write(json.dumps(answer) + "\n")
         sys.stdout.flush()
 
