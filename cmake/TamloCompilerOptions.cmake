@@ -61,9 +61,12 @@ target_compile_definitions(tamlo_compiler_options INTERFACE
     QT_NO_URL_CAST_FROM_STRING
     QT_USE_QSTRINGBUILDER)
 
+# The sanitizers instrument the program's own code; the test code is compiled as in
+# Debug here too (its objects then come from the Debug build's through ccache) and
+# only linked with their runtime.
 if(TAMLO_SANITIZE)
     target_compile_options(tamlo_compiler_options INTERFACE
-        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+        "$<$<NOT:${tamlo_test_code}>:-fsanitize=address,undefined;-fno-omit-frame-pointer;-fno-sanitize-recover=undefined>")
     target_link_options(tamlo_compiler_options INTERFACE -fsanitize=address,undefined)
 endif()
 

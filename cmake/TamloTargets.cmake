@@ -33,13 +33,16 @@ function(tamlo_add_library name)
     tamlo_use_precompiled_headers(${name} LIBRARY)
 endfunction()
 
-# tamlo_add_test_suite(<name> SOURCES ... LINKS ... [LABELS ...] [GUI])
+# tamlo_add_test_suite(<name> SOURCES ... LINKS ... [LABELS ...] [GUI] [TIMEOUT s])
 #
-# A GoogleTest executable whose cases become individual ctest tests. Every test
-# runs with the time zone, locale and Qt platform pinned (by ctest and again by the
-# test main, which also sets TAMLO_SOURCE_DIR and TAMLO_BUILD_DIR), so results do
-# not depend on the machine. Suites marked GUI need QtGui/Widgets and are left out
-# of the models-only sanitizer build.
+# A GoogleTest executable, run by ctest as one test: its cases run one after another
+# in one process, since starting a process with Qt for each of some 1,600 cases took
+# longer than the cases themselves (one suite alone: `bin/<name> --gtest_filter=...`).
+# Every suite runs with the time zone, locale and Qt platform pinned (by ctest and
+# again by the test main, which also sets TAMLO_SOURCE_DIR and TAMLO_BUILD_DIR), so
+# results do not depend on the machine. TIMEOUT bounds the whole suite (5 minutes
+# by default). Suites marked GUI need QtGui/Widgets and are left out of the
+# models-only sanitizer build.
 function(tamlo_add_test_suite name)
     cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LINKS;LABELS" ${ARGN})
     if(ARG_GUI AND TAMLO_MODELS_ONLY)
@@ -57,13 +60,11 @@ function(tamlo_add_test_suite name)
         GTest::gtest tamlo_compiler_options)
     tamlo_use_precompiled_headers(${name} TEST)
     if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 60)
+        set(ARG_TIMEOUT 300)
     endif()
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 30
-        PROPERTIES
-            LABELS "${ARG_LABELS}"
-            TIMEOUT ${ARG_TIMEOUT}
-            ENVIRONMENT "TZ=Europe/Berlin")
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        LABELS "${ARG_LABELS}"
+        TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "TZ=Europe/Berlin")
 endfunction()
