@@ -146,20 +146,30 @@ bool portIsFree(quint16 port)
     return probe.listen(QHostAddress::LocalHost, port);
 }
 
-std::optional<std::vector<FocusSession>> IntegrationTest::readSessions(const QString &path) const
+std::optional<QByteArray> readSessionKey(const QProcessEnvironment &environment)
 {
     QProcess lookup;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
     lookup.setProcessEnvironment(environment);
     lookup.start("secret-tool", {"lookup", "server", SessionCrypto::kKeyService, "user", SessionCrypto::kKeyAccount});
-    if (!lookup.waitForFinished(15000) || lookup.exitCode() != 0)
+    // A keyring on a busy machine can take its time; it never takes a minute.
+    const bool finished = lookup.waitForFinished(60000);
+    if (!finished || lookup.exitStatus() != QProcess::NormalExit || lookup.exitCode() != 0) {
+        ADD_FAILURE() << "secret-tool could not read the sessions key: "
+                      << (finished ? QStringLiteral("exit code %1").arg(lookup.exitCode())
+                                   : QStringLiteral("no answer in a minute"))
+                             .toStdString()
+                      << ", " << QString::fromLocal8Bit(lookup.readAllStandardError()).trimmed().toStdString();
+        if (!finished) {
+            lookup.kill();
+            lookup.waitForFinished(5000);
+        }
         return std::nullopt;
+    }
     // qtkeychain keeps binary secrets as base64 text.
-    return readSessions(path, QByteArray::fromBase64(lookup.readAllStandardOutput().trimmed()));
+    return QByteArray::fromBase64(lookup.readAllStandardOutput().trimmed());
 }
 
-std::optional<std::vector<FocusSession>> IntegrationTest::readSessions(const QString &path, const QByteArray &key)
+std::optional<std::vector<FocusSession>> readSealedSessions(const QString &path, const QByteArray &key)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -173,6 +183,21 @@ std::optional<std::vector<FocusSession>> IntegrationTest::readSessions(const QSt
     } catch (...) {
         return std::nullopt;
     }
+}
+
+std::optional<std::vector<FocusSession>> IntegrationTest::readSessions(const QString &path, const QByteArray &key)
+{
+    return readSealedSessions(path, key);
+}
+
+std::optional<std::vector<FocusSession>> IntegrationTest::readSessions(const QString &path) const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
+    const std::optional<QByteArray> key = readSessionKey(environment);
+    if (!key)
+        return std::nullopt;
+    return readSealedSessions(path, *key);
 }
 
 } // namespace tamlo::test

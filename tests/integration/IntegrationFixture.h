@@ -35,6 +35,13 @@ inline const QString kLaunched =
 bool extensionIsServed(int timeoutMs = 5000);
 // Whether nothing listens on that port of 127.0.0.1.
 bool portIsFree(quint16 port);
+// The key the store sealed its sessions with, read with secret-tool from the keyring
+// of the D-Bus session `environment` names; nothing, with a test failure saying why,
+// when it cannot be read.
+std::optional<QByteArray> readSessionKey(const QProcessEnvironment &environment);
+// The sessions of a sealed file, opened with that key; nothing when the file cannot
+// be opened or read.
+std::optional<std::vector<FocusSession>> readSealedSessions(const QString &path, const QByteArray &key);
 
 class IntegrationTest : public ::testing::Test
 {

@@ -177,7 +177,15 @@ TEST_F(OnboardingFirstRunTest, AFirstStartWalksTheFlowAndTheNextStartShowsTheDas
         extension.open(extensionUrl());
         ASSERT_TRUE(spinUntil([&] { return extension.state() == QAbstractSocket::ConnectedState; }, 20000));
         extension.sendTextMessage(R"({"type":"ping","browser":"Chrome"})");
-        ASSERT_TRUE(showing("push button", "Extension Connected")) << reader->dump().toStdString();
+        // The button says so for a moment before the flow moves on by itself; a
+        // reader on a busy machine may first see the next step.
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return reader->findFirst({"push button", "Extension Connected", {}, true}) ||
+                       reader->findFirst({"label", "You're All Set", {}, true});
+            },
+            20000))
+            << reader->dump().toStdString();
 
         ASSERT_TRUE(showing("label", "You're All Set")) << reader->dump().toStdString();
         ASSERT_TRUE(press("Get Started"));

@@ -7,21 +7,18 @@
 // store holds it: the popover's Focus and Today pages, the dashboard's completed
 // sessions and the analytics page.
 #include "AsyncWait.h"
+#include "IntegrationFixture.h"
 #include "SignedInDesktop.h"
 
 #include "engine/FocusSession.h"
 #include "engine/TextFormatting.h"
 #include "platform/Uuid.h"
-#include "store/SessionCrypto.h"
 #include "ui/components/SpokenText.h"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -123,25 +120,10 @@ protected:
     // Jane's sessions as the store sealed them.
     std::optional<std::vector<FocusSession>> storedSessions()
     {
-        QProcess lookup;
-        lookup.setProcessEnvironment(desktop.toolEnvironment());
-        lookup.start("secret-tool",
-                     {"lookup", "server", SessionCrypto::kKeyService, "user", SessionCrypto::kKeyAccount});
-        if (!lookup.waitForFinished(15000) || lookup.exitCode() != 0)
+        const std::optional<QByteArray> key = readSessionKey(desktop.toolEnvironment());
+        if (!key)
             return std::nullopt;
-        // qtkeychain keeps binary secrets as base64 text.
-        const QByteArray key = QByteArray::fromBase64(lookup.readAllStandardOutput().trimmed());
-        QFile file(desktop.home() + "/data/Tamlo/Users/" + uuidString(kJane) + "/sessions.json");
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        try {
-            std::vector<FocusSession> sessions;
-            for (const QJsonValue &value : QJsonDocument::fromJson(SessionCrypto::open(file.readAll(), key)).array())
-                sessions.push_back(FocusSession::fromJson(value.toObject()));
-            return sessions;
-        } catch (...) {
-            return std::nullopt;
-        }
+        return readSealedSessions(desktop.home() + "/data/Tamlo/Users/" + uuidString(kJane) + "/sessions.json", *key);
     }
 
     // Closes the main window (Ctrl+W; the program stays in the tray), so a screen

@@ -115,5 +115,7 @@ TEST_F(TamloIntegrationTest, SighupDuringASessionSealsItAndTheNextStartKeepsIt)
     ASSERT_TRUE(next.started());
     ASSERT_TRUE(next.waitFor(kLaunched)) << next.output().toStdString();
     EXPECT_EQ(next.stop(SIGTERM), 0);
-    EXPECT_EQ(readSessions(sessionFile())->size(), 1u);
+    const auto kept = readSessions(sessionFile());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->size(), 1u);
 }
