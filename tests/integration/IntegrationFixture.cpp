@@ -185,11 +185,6 @@ std::optional<std::vector<FocusSession>> readSealedSessions(const QString &path,
     }
 }
 
-std::optional<std::vector<FocusSession>> IntegrationTest::readSessions(const QString &path, const QByteArray &key)
-{
-    return readSealedSessions(path, key);
-}
-
 std::optional<std::vector<FocusSession>> IntegrationTest::readSessions(const QString &path) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

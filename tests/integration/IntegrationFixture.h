@@ -64,10 +64,9 @@ protected:
     {
         return productFolder() + "/Users/" + owner + "/sessions.json";
     }
-    // The sessions of a sealed file, opened with the key the keyring holds (or the
-    // given key); nothing when the file or the key cannot be read.
+    // The sessions of a sealed file, opened with the key the keyring holds; nothing
+    // when the file or the key cannot be read.
     std::optional<std::vector<FocusSession>> readSessions(const QString &path) const;
-    static std::optional<std::vector<FocusSession>> readSessions(const QString &path, const QByteArray &key);
 
     X11TestSession desktop;
     // Started by a test that needs system services; otherwise the program has no

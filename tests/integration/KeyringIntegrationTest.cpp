@@ -60,7 +60,7 @@ TEST_F(KeyringIntegrationTest, WithoutAKeyringSessionsAreSealedWithAnOwnerOnlyKe
     QFile file(keyFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray key = file.readAll();
-    const auto sessions = readSessions(sessionFile(), key);
+    const auto sessions = readSealedSessions(sessionFile(), key);
     ASSERT_TRUE(sessions);
     ASSERT_EQ(sessions->size(), 1u);
     EXPECT_EQ(sessions->front().primaryApp, "Alpha Notes");
@@ -71,7 +71,7 @@ TEST_F(KeyringIntegrationTest, WithoutAKeyringSessionsAreSealedWithAnOwnerOnlyKe
     ASSERT_TRUE(next.waitFor(kLaunched)) << next.output().toStdString();
     EXPECT_EQ(next.stop(SIGTERM), 0);
     EXPECT_FALSE(next.output().contains(notice));
-    const auto kept = readSessions(sessionFile(), key);
+    const auto kept = readSealedSessions(sessionFile(), key);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->size(), 1u);
 }
