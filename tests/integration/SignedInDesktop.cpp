@@ -131,11 +131,19 @@ QString SignedInDesktopTest::callbackFor(const QString &authorize)
 
 QString SignedInDesktopTest::signIn(RunningProgram &tamlo)
 {
-    // Signed out, the menu offers the sign-in; pressing it opens the browser.
-    if (!desktop.clickTrayIcon())
-        return QStringLiteral("no tray icon to click; ") + tamlo.state();
-    if (!reader->waitFor(showing("push button", "Sign in with Google"), 20000))
-        return QStringLiteral("no sign-in button: ") + reader->dump() + tamlo.state();
+    // Signed out, the menu offers the sign-in; pressing it opens the browser. The
+    // icon docks before the program has finished starting: a popover opened that
+    // early closes when the window opened at launch takes the focus, and the
+    // person clicks again.
+    std::optional<AccessibleNode> button;
+    for (int click = 0; click < 3 && !button; ++click) {
+        if (!desktop.clickTrayIcon())
+            return QStringLiteral("no tray icon to click; ") + tamlo.state();
+        button = reader->waitFor(showing("push button", "Sign in with Google"), 10000);
+    }
+    if (!button)
+        return QStringLiteral("no sign-in button: ") + reader->dump() + u'\n' + tamlo.state() +
+               QStringLiteral("\nits output:\n") + tamlo.output();
     if (!reader->doAction(showing("push button", "Sign in with Google")))
         return reader->lastError();
     if (QString failed = completeSignIn(tamlo); !failed.isEmpty())

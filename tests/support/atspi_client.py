@@ -29,19 +29,37 @@ import pyatspi
 pyatspi.setTimeout(5000, 15000)
 
 
-def applications(name):
+def registered():
+    """The applications the registry lists, and what went wrong reading them."""
     desktop = pyatspi.Registry.getDesktop(0)
-    found = []
-    for i in range(desktop.childCount):
+    # A registry that does not answer reads as no children at all: say so instead.
+    count = desktop.childCount
+    if count < 0:
+        raise RuntimeError("the AT-SPI registry does not answer")
+    apps = []
+    problems = []
+    for i in range(count):
         try:
             app = desktop.getChildAtIndex(i)
-        except Exception:
-            continue
-        if app is None:
-            continue
-        if name is None or app.name == name:
-            found.append(app)
-    return found
+            if app is not None:
+                apps.append((app, app.name))
+        except Exception as error:
+            problems.append("child %d: %s" % (i, error))
+    return apps, problems
+
+
+def applications(name):
+    apps, _ = registered()
+    return [app for app, app_name in apps if name is None or app_name == name]
+
+
+def missing(name):
+    """Why no application of that name was found, for a failure message."""
+    apps, problems = registered()
+    text = "no application named %r; the registry lists %r" % (name, [app_name for _, app_name in apps])
+    if problems:
+        text += " and could not read %s" % "; ".join(problems)
+    return text
 
 
 def value_of(node):
@@ -105,9 +123,12 @@ def matches(node, query, info):
 def walk(node, path, visit, window=None):
     try:
         info = describe(node, path)
-    except Exception:
+    except Exception as error:
         # The node went away while the tree was read (a list rebuilt): it and its
-        # children are no longer there to be found.
+        # children are no longer there to be found. The application itself not
+        # answering is no such case: that is the caller's to hear.
+        if not path:
+            raise RuntimeError("the application does not answer: %s" % error)
         return
     # The window a node is in: the application's child on its path.
     if len(path) == 1:
@@ -140,7 +161,10 @@ def find(query):
 
 def dump(query):
     lines = []
-    for app in applications(query.get("app")):
+    apps = applications(query.get("app"))
+    if not apps:
+        return missing(query.get("app"))
+    for app in apps:
         def visit(node, info):
             depth = len(info["path"])
             value = "" if info["value"] is None else " value=%r" % info["value"]
