@@ -321,13 +321,14 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     // and category, and today's summary.
     closeMainWindow();
     ASSERT_TRUE(desktop.clickTrayIcon());
+    // The card writes its times in the short time style joined by " - ".
     const std::optional<AccessibleNode> card =
-        reader->waitFor({QStringLiteral("push button"), {}, QStringLiteral(" \u2013 "), true}, 20000);
+        reader->waitFor({QStringLiteral("push button"), {}, QStringLiteral(" - "), true}, 20000);
     ASSERT_TRUE(card) << reader->dump().toStdString();
     const QString range = card->name.section(QStringLiteral(", "), 0, -2);
     EXPECT_EQ(card->name.section(QStringLiteral(", "), -1), spokenFocus) << card->name.toStdString();
     EXPECT_EQ(minuteOfDay(range), minuteOfDay(session.startTime)) << range.toStdString();
-    EXPECT_EQ(minuteOfDay(range.section(QStringLiteral(" \u2013 "), 1)), minuteOfDay(session.endTime))
+    EXPECT_EQ(minuteOfDay(range.section(QStringLiteral(" - "), 1)), minuteOfDay(session.endTime))
         << range.toStdString();
     EXPECT_EQ(card->description, "Coding, Warming up, XTerm");
     ASSERT_TRUE(reader->doAction({QStringLiteral("push button"), card->name, {}, true}))
@@ -342,7 +343,17 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     ASSERT_TRUE(reader->doAction(inPopover("page tab", "Today")));
     const std::optional<AccessibleNode> row = reader->waitFor(showing("filler", "XTerm"), 10000);
     ASSERT_TRUE(row) << reader->dump().toStdString();
-    EXPECT_EQ(row->description, range + QStringLiteral(", ") + duration);
+    // The Today page writes the same times in the fixed pattern "h:mm a" joined by
+    // " – " (the cards in the locale's short time style: "16:44 - 16:48" beside
+    // "4:44 PM – 4:48 PM" where the locale's clock runs to 24).
+    const QString rowRange = row->description.section(QStringLiteral(", "), 0, -2);
+    EXPECT_EQ(row->description.section(QStringLiteral(", "), -1), duration) << row->description.toStdString();
+    EXPECT_TRUE(
+        rowRange.contains(QRegularExpression(QStringLiteral("^\\d{1,2}:\\d{2} [AP]M \u2013 \\d{1,2}:\\d{2} [AP]M$"))))
+        << rowRange.toStdString();
+    EXPECT_EQ(minuteOfDay(rowRange), minuteOfDay(session.startTime)) << rowRange.toStdString();
+    EXPECT_EQ(minuteOfDay(rowRange.section(QStringLiteral(" \u2013 "), 1)), minuteOfDay(session.endTime))
+        << rowRange.toStdString();
     EXPECT_TRUE(allRead("Sessions", "1"));
     for (const QString &total : figures("Total Focus"))
         EXPECT_TRUE(todaysTotal(total)) << total.toStdString() << " against " << duration.toStdString();
