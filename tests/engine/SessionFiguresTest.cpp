@@ -155,7 +155,7 @@ TEST(SessionFigures, UsageSharesKeepTheShareOfTimeAndCarryFocusTime)
     const QList<UsageShare> shares = focusByUsageKey(saved(1000, {{"XTerm", 870}, {"Tamlo", 130}}));
     ASSERT_EQ(shares.size(), 2);
     EXPECT_EQ(shares[0].key, "XTerm");
-    EXPECT_EQ(shares[0].category, AppCategory::coding);
+    EXPECT_EQ(shares[0].category, AppCategory::other);
     EXPECT_NEAR(shares[0].percentage, 87, 1e-9);
     EXPECT_NEAR(shares[0].seconds, 870, 1e-9);
     EXPECT_EQ(shares[1].category, AppCategory::tamlo);

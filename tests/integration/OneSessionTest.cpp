@@ -1,7 +1,7 @@
 // One session, one truth, end to end: Jane, past the first run, signs in and works a
-// few minutes in XTerm (a coding tool by its desktop id). Every place that shows the
+// few minutes in Kate (a coding tool by its desktop id). Every place that shows the
 // running session reads the same focus time, level, application and category: the
-// popover's Focus and Today pages (opening the popover leaves XTerm in front) and the
+// popover's Focus and Today pages (opening the popover leaves Kate in front) and the
 // main window's dashboard. The engine's own figures, printed as it saves at quit,
 // agree with them, and after a restart every view reads the saved session as the
 // store holds it: the popover's Focus and Today pages, the dashboard's completed
@@ -96,7 +96,7 @@ protected:
             return;
         QSettings settings(desktop.home() + "/config/Tamlo/Tamlo.conf", QSettings::IniFormat);
         settings.setValue("onboarding_completed_v2", true);
-        desktop.addApplication("xterm", "XTerm");
+        desktop.addApplication("kate", "Kate");
     }
 
     // A person at work: the pointer moves every few seconds for that long.
@@ -169,19 +169,19 @@ protected:
 
 TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
 {
-    ASSERT_TRUE(desktop.openWindow("xterm"));
+    ASSERT_TRUE(desktop.openWindow("kate"));
     std::optional<RunningProgram> tamlo(std::in_place, environment());
     ASSERT_TRUE(tamlo->started());
     ASSERT_TRUE(desktop.trayIcon()) << tamlo->output().toStdString();
     const QString signedIn = signIn(*tamlo);
     ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString();
 
-    // A few minutes at work in XTerm.
+    // A few minutes at work in Kate.
     closeMainWindow();
-    ASSERT_TRUE(desktop.activate("xterm"));
+    ASSERT_TRUE(desktop.activate("kate"));
     work(150);
 
-    // --- The popover opens over XTerm: its Focus page reads the running session.
+    // --- The popover opens over Kate: its Focus page reads the running session.
     ASSERT_TRUE(desktop.clickTrayIcon());
     ASSERT_TRUE(reader->waitFor(inPopover("page tab", "Focus"), 20000)) << reader->dump().toStdString();
     QElapsedTimer sincePopover;
@@ -206,8 +206,8 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     const QString bar = descriptionOf("Level progress");
     EXPECT_TRUE(bar.startsWith("Warming up, ")) << bar.toStdString();
     EXPECT_GT(bar.section(", ", 1).chopped(1).toInt(), 25) << bar.toStdString();
-    // What the session works in: XTerm, a coding tool.
-    EXPECT_TRUE(reader->findFirst(showing("label", "XTerm"))) << reader->dump().toStdString();
+    // What the session works in: Kate, a coding tool.
+    EXPECT_TRUE(reader->findFirst(showing("label", "Kate"))) << reader->dump().toStdString();
     EXPECT_TRUE(reader->findFirst(showing("label", "Coding"))) << reader->dump().toStdString();
     // Today's summary counts the running session with the same focus time. A figure
     // read from the screen can be a few refreshes old on a loaded machine, so the
@@ -234,7 +234,7 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     const int tamloBefore = tamloSeconds();
     spinUntil([] { return false; }, 6000);
     EXPECT_EQ(tamloSeconds(), tamloBefore) << reader->dump().toStdString();
-    EXPECT_TRUE(reader->findFirst(showing("label", "XTerm"))) << reader->dump().toStdString();
+    EXPECT_TRUE(reader->findFirst(showing("label", "Kate"))) << reader->dump().toStdString();
 
     // The Today page: the same total, no finished session yet.
     ASSERT_TRUE(reader->doAction(inPopover("page tab", "Today")));
@@ -269,8 +269,8 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     for (const QString &countdown : countdowns)
         EXPECT_LE(std::abs(*dashboardFocus + clockSeconds(countdown.section("Next level in ", 1)) - 25 * 60), 2)
             << *dashboardFocus << " + " << countdown.toStdString();
-    // The session still works in XTerm; the program in front is marked, not "paused".
-    EXPECT_TRUE(reader->findFirst(showing("label", "XTerm"))) << reader->dump().toStdString();
+    // The session still works in Kate; the program in front is marked, not "paused".
+    EXPECT_TRUE(reader->findFirst(showing("label", "Kate"))) << reader->dump().toStdString();
     EXPECT_TRUE(reader->findFirst(showing("label", "· Tamlo in front"))) << reader->dump().toStdString();
     EXPECT_FALSE(reader->findFirst(showing("label", "· paused")));
     EXPECT_TRUE(reader->findFirst(showing("label", "Warming up"))) << reader->dump().toStdString();
@@ -297,7 +297,7 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     ASSERT_EQ(stored->size(), 1u);
     const FocusSession session = stored->front();
     EXPECT_EQ(int(session.activeDuration), engineFocus);
-    EXPECT_EQ(session.primaryApp, "XTerm");
+    EXPECT_EQ(session.primaryApp, "Kate");
     EXPECT_EQ(session.primaryCategory, AppCategory::coding);
     EXPECT_EQ(session.maxLevel, FocusLevel::warmUp);
     const QString duration = formatDuration(session.activeDuration);
@@ -330,18 +330,18 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     EXPECT_EQ(minuteOfDay(range), minuteOfDay(session.startTime)) << range.toStdString();
     EXPECT_EQ(minuteOfDay(range.section(QStringLiteral(" - "), 1)), minuteOfDay(session.endTime))
         << range.toStdString();
-    EXPECT_EQ(card->description, "Coding, Warming up, XTerm");
+    EXPECT_EQ(card->description, "Coding, Warming up, Kate");
     ASSERT_TRUE(reader->doAction({QStringLiteral("push button"), card->name, {}, true}))
         << reader->lastError().toStdString();
-    // Open, its application shares: XTerm first, the main window's time as Tamlo.
-    EXPECT_TRUE(reader->waitFor({QStringLiteral("label"), {}, QStringLiteral("XTerm: "), true}, 10000))
+    // Open, its application shares: Kate first, the main window's time as Tamlo.
+    EXPECT_TRUE(reader->waitFor({QStringLiteral("label"), {}, QStringLiteral("Kate: "), true}, 10000))
         << reader->dump().toStdString();
     for (const QString &total : figures("Total Focus"))
         EXPECT_TRUE(todaysTotal(total)) << total.toStdString() << " against " << duration.toStdString();
 
     // The Today page: the row with the same application, times and focus time.
     ASSERT_TRUE(reader->doAction(inPopover("page tab", "Today")));
-    const std::optional<AccessibleNode> row = reader->waitFor(showing("filler", "XTerm"), 10000);
+    const std::optional<AccessibleNode> row = reader->waitFor(showing("filler", "Kate"), 10000);
     ASSERT_TRUE(row) << reader->dump().toStdString();
     // The Today page writes the same times in the fixed pattern "h:mm a" joined by
     // " – " (the cards in the locale's short time style: "16:44 - 16:48" beside
@@ -370,7 +370,7 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
         EXPECT_TRUE(todaysTotal(total)) << total.toStdString() << " against " << duration.toStdString();
 
     // The analytics page (finished sessions only): the same total, split over its
-    // categories and applications, coding in XTerm first.
+    // categories and applications, coding in Kate first.
     const AccessibleQuery analytics = showing("page tab", "Analytics");
     ASSERT_TRUE(reader->doAction(analytics)) << reader->lastError().toStdString();
     ASSERT_TRUE(reader->waitFor(showing("filler", "Category breakdown"), 10000)) << reader->dump().toStdString();
@@ -381,7 +381,7 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     EXPECT_TRUE(categories.startsWith("Total " + spokenMinutes(session.activeDuration) + ". Coding "))
         << categories.toStdString();
     const QString apps = descriptionOf("Top apps chart");
-    EXPECT_TRUE(apps.startsWith("XTerm ")) << apps.toStdString();
+    EXPECT_TRUE(apps.startsWith("Kate ")) << apps.toStdString();
 
     EXPECT_EQ(tamlo->stop(SIGTERM), 0) << tamlo->output().toStdString();
 }
