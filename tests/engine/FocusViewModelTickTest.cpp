@@ -1,5 +1,8 @@
 // The one-second state machine, driven through scripted timelines.
+#include "tracking/AppTracker.h"
+
 #include "FakeFocusEngine.h"
+#include "FakeFrontmostAppSource.h"
 #include "FocusEngineFixture.h"
 
 #include <QMetaMethod>
@@ -230,6 +233,38 @@ TEST_F(FocusEngineTick, TheProductInFrontKeepsThePreviousDisplay)
     work(1);
     EXPECT_FALSE(engine->isInTamlo());
     EXPECT_EQ(engine->effectiveDisplayName(), "TextEdit");
+}
+
+// The application in front leaves it and none takes its place (an empty workspace,
+// a window the desktop does not show): its time ends there, and the session runs on
+// at full weight for no application.
+TEST_F(FocusEngineTick, NothingInFrontCountsForNoApplication)
+{
+    FakeFrontmostAppSource desktop;
+    const FrontmostApp terminal = frontmostApp("foot", "Foot", 31);
+    desktop.set(terminal);
+    AppTracker appTracker(desktop, clock, scheduler);
+    QSignalSpy activations(&appTracker, &AppTrackerInterface::applicationActivated);
+    engine->configure(&appTracker, nullptr, &sites);
+    scheduler.runDue();
+
+    work(70);
+    desktop.bringToFront(std::nullopt);
+    EXPECT_FALSE(appTracker.currentApp());
+    work(65);
+
+    EXPECT_EQ(engine->elapsedSeconds(), 135);
+    EXPECT_EQ(engine->activeSeconds(), 135);
+    EXPECT_EQ(engine->currentSessionAppUsage(), (QMap<QString, double>{{"Foot", 70}}));
+    EXPECT_EQ(engine->currentSessionActivityBreakdown(), (QMap<AppCategory, double>{{AppCategory::coding, 70}}));
+    EXPECT_FALSE(engine->effectiveDisplayName());
+    EXPECT_TRUE(engine->isSessionActive());
+    EXPECT_EQ(activations.count(), 0); // leaving the front activates nothing
+
+    desktop.bringToFront(terminal);
+    work(5);
+    EXPECT_EQ(engine->currentSessionAppUsage(), (QMap<QString, double>{{"Foot", 75}}));
+    EXPECT_EQ(activations.count(), 1);
 }
 
 TEST_F(FocusEngineTick, SystemProcessesStayOutOfTheUsageMap)

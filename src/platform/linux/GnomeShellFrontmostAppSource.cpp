@@ -195,10 +195,8 @@ void GnomeShellFrontmostAppSource::focusedAppChanged(const QString &appId, const
         identity.executable = processExecutable(processId);
         app = describeWindowApplication(*m_index, identity, processId, m_ownDesktopId);
     }
-    const bool activated = app && app != m_current;
-    m_current = std::move(app);
-    if (activated)
-        emit applicationActivated();
+    // No focused window (the overview, the last window closed): nothing is in front.
+    changeFront(m_current, std::move(app));
 }
 
 } // namespace tamlo

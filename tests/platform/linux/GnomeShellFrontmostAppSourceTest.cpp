@@ -5,6 +5,7 @@
 
 #include "AsyncWait.h"
 #include "PrivateBus.h"
+#include "TrackerOverSource.h"
 #include "X11TestSession.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,24 @@ TEST_F(GnomeShellFrontmostAppSourceTest, FollowsTheFocusedWindowThroughTheExtens
     EXPECT_EQ(source->frontmostApplication()->bundleIdentifier, kOwnId);
     EXPECT_EQ(source->frontmostApplication()->processId, QCoreApplication::applicationPid());
     EXPECT_GE(activations.count(), 1);
+}
+
+TEST_F(GnomeShellFrontmostAppSourceTest, NothingInFrontLeavesNoCurrentApplication)
+{
+    auto source = makeSource();
+    ASSERT_TRUE(source->start());
+    TrackerOverSource desktop(*source);
+    // The only window closes: GNOME Shell has no focused window.
+    EXPECT_TRUE(desktop.nothingInFrontLeavesNoCurrentApplication(
+        "Alpha Notes",
+        [&] {
+            openWindow("test.alpha");
+            return true;
+        },
+        [&] {
+            endProcess(*clients.back());
+            return true;
+        }));
 }
 
 TEST(GnomeShellFrontmostAppSourceWithoutTheExtension, DoesNotStart)

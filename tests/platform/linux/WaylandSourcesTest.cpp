@@ -9,6 +9,7 @@
 #include "AsyncWait.h"
 #include "FakeClock.h"
 #include "SwayTestSession.h"
+#include "TrackerOverSource.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,16 @@ TEST_F(WaylandSourcesTest, NoWindowInFrontOnAnEmptyWorkspace)
     ASSERT_TRUE(frontIs(*source, "Alpha Notes"));
     ASSERT_TRUE(sway.command("workspace 7"));
     EXPECT_TRUE(spinUntil([&] { return !source->frontmostApplication(); }));
+}
+
+TEST_F(WaylandSourcesTest, NothingInFrontLeavesNoCurrentApplication)
+{
+    ASSERT_TRUE(openTerminal("alpha"));
+    auto source = makeSource(connect());
+    ASSERT_TRUE(source->start());
+    TrackerOverSource desktop(*source);
+    EXPECT_TRUE(desktop.nothingInFrontLeavesNoCurrentApplication(
+        "Alpha Notes", [&] { return sway.focus("app_id", "alpha"); }, [&] { return sway.command("workspace 7"); }));
 }
 
 TEST_F(WaylandSourcesTest, TheIdleTimeFollowsTheCompositorsNotices)

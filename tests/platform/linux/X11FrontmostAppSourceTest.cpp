@@ -3,6 +3,7 @@
 #include "platform/linux/X11FrontmostAppSource.h"
 
 #include "AsyncWait.h"
+#include "TrackerOverSource.h"
 #include "X11TestSession.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,36 @@ TEST_F(X11FrontmostAppSourceTest, TheSameApplicationAgainIsNoActivation)
     ASSERT_TRUE(activate("beta"));
     ASSERT_TRUE(frontIs(*source, "Beta"));
     EXPECT_EQ(activations.count(), 1);
+}
+
+TEST_F(X11FrontmostAppSourceTest, NothingInFrontLeavesNoCurrentApplication)
+{
+    ASSERT_NE(openWindow("alpha"), 0);
+    auto source = makeSource();
+    ASSERT_TRUE(source->start());
+    TrackerOverSource desktop(*source);
+    // An empty desktop: the window manager names no active window.
+    EXPECT_TRUE(desktop.nothingInFrontLeavesNoCurrentApplication(
+        "Alpha Notes", [&] { return activate("alpha"); },
+        [&] {
+            return session.run("xdotool", {"set_desktop", "1"});
+        }));
+}
+
+TEST_F(X11FrontmostAppSourceTest, TheActiveWindowClosingLeavesNoCurrentApplication)
+{
+    QProcess *alpha = session.startClient("xmessage", {"-name", "alpha", "a window"});
+    ASSERT_TRUE(alpha);
+    auto source = makeSource();
+    ASSERT_TRUE(source->start());
+    TrackerOverSource desktop(*source);
+    // The only window closes; openbox still names it as the active one.
+    EXPECT_TRUE(desktop.nothingInFrontLeavesNoCurrentApplication(
+        "Alpha Notes", [&] { return activate("alpha"); },
+        [&] {
+            endProcess(*alpha);
+            return true;
+        }));
 }
 
 TEST(X11FrontmostAppSource, WithoutADisplayItReportsNothing)
