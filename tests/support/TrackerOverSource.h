@@ -27,12 +27,13 @@ public:
     // (bringToFront), then the desktop is left with nothing in front
     // (leaveNothingInFront). The tracker then has no current application and has
     // dropped its app session without recording it.
-    ::testing::AssertionResult nothingInFrontLeavesNoCurrentApplication(const QString &name,
-                                                                        const std::function<bool()> &bringToFront,
-                                                                        const std::function<bool()> &leaveNothingInFront)
+    ::testing::AssertionResult
+    nothingInFrontLeavesNoCurrentApplication(const QString &name, const std::function<bool()> &bringToFront,
+                                             const std::function<bool()> &leaveNothingInFront)
     {
         if (!bringToFront())
-            return ::testing::AssertionFailure() << "the desktop did not bring " << name.toStdString() << " to the front";
+            return ::testing::AssertionFailure()
+                   << "the desktop did not bring " << name.toStdString() << " to the front";
         if (!spinUntil([&] { return tracker.currentApp() && tracker.currentApp()->name == name; }, 20000))
             return ::testing::AssertionFailure() << "the tracker never had " << name.toStdString() << " in front";
         const qsizetype recorded = tracker.appSessions().size();

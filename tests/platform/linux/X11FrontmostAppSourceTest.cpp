@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using namespace tamlo;
 using namespace tamlo::test;
 
@@ -125,32 +127,36 @@ TEST_F(X11FrontmostAppSourceTest, TheSameApplicationAgainIsNoActivation)
 
 TEST_F(X11FrontmostAppSourceTest, NothingInFrontLeavesNoCurrentApplication)
 {
-    ASSERT_NE(openWindow("alpha"), 0);
-    auto source = makeSource();
-    ASSERT_TRUE(source->start());
-    TrackerOverSource desktop(*source);
-    // An empty desktop: the window manager names no active window.
-    EXPECT_TRUE(desktop.nothingInFrontLeavesNoCurrentApplication(
-        "Alpha Notes", [&] { return activate("alpha"); },
-        [&] {
-            return session.run("xdotool", {"set_desktop", "1"});
-        }));
-}
-
-TEST_F(X11FrontmostAppSourceTest, TheActiveWindowClosingLeavesNoCurrentApplication)
-{
     QProcess *alpha = session.startClient("xmessage", {"-name", "alpha", "a window"});
     ASSERT_TRUE(alpha);
     auto source = makeSource();
     ASSERT_TRUE(source->start());
-    TrackerOverSource desktop(*source);
-    // The only window closes; openbox still names it as the active one.
-    EXPECT_TRUE(desktop.nothingInFrontLeavesNoCurrentApplication(
-        "Alpha Notes", [&] { return activate("alpha"); },
-        [&] {
-            endProcess(*alpha);
-            return true;
-        }));
+    struct Row
+    {
+        const char *what;
+        std::function<bool()> leaveNothingInFront;
+    };
+    const Row rows[] = {
+        {"an empty desktop: the window manager names no active window",
+         [&] {
+             return session.run("xdotool", {"set_desktop", "1"});
+         }},
+        {"the only window closes, and openbox still names it as the active one",
+         [&] {
+             endProcess(*alpha);
+             return true;
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        TrackerOverSource desktop(*source);
+        EXPECT_TRUE(desktop.nothingInFrontLeavesNoCurrentApplication(
+            "Alpha Notes",
+            [&] {
+                return session.run("xdotool", {"set_desktop", "0"}) && activate("alpha");
+            },
+            row.leaveNothingInFront));
+    }
 }
 
 TEST(X11FrontmostAppSource, WithoutADisplayItReportsNothing)
