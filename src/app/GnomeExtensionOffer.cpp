@@ -44,7 +44,8 @@ void GnomeExtensionOffer::checkAtStart(bool extensionRunning, QWidget *parent)
         log::print(extensionRunning ? QStringLiteral("[Desktop] The GNOME Shell extension was updated; GNOME Shell "
                                                      "runs the new version from the next login")
                                     : QStringLiteral("[Desktop] The GNOME Shell extension was out of date and is "
-                                                     "updated for this GNOME Shell; it starts at the next login"));
+                                                     "updated for this GNOME Shell; it starts at the next login "
+                                                     "(when it is on in GNOME's Extensions app)"));
         return;
     case Installed::current:
         if (!extensionRunning) {

@@ -120,7 +120,7 @@ TEST_F(GnomeExtensionOfferTest, AnInstalledExtensionIsBroughtUpToDateAtEveryStar
          1,
          false,
          "[Desktop] The GNOME Shell extension was out of date and is updated for this GNOME Shell; it starts at the "
-         "next login"},
+         "next login (when it is on in GNOME's Extensions app)"},
         {"ours, out of date, installed before any answer was kept",
          Installed::outdated,
          false,
@@ -129,7 +129,7 @@ TEST_F(GnomeExtensionOfferTest, AnInstalledExtensionIsBroughtUpToDateAtEveryStar
          1,
          false,
          "[Desktop] The GNOME Shell extension was out of date and is updated for this GNOME Shell; it starts at the "
-         "next login"},
+         "next login (when it is on in GNOME's Extensions app)"},
         {"ours, out of date, the update fails", Installed::outdated, false, true, QStringLiteral("disk full"), 1, false,
          "[Desktop] The GNOME Shell extension is out of date and could not be updated: disk full"},
         {"ours, up to date, not running",
