@@ -485,9 +485,10 @@ void connectProgramEvents(QApplication &app, const Core &core, Platform &platfor
 }
 
 // GNOME on Wayland: the application in front only through our extension, installed
-// with the person's consent.
+// with the person's consent and kept in the form the running shell takes.
 GnomeExtensionOffer::Services gnomeExtensionServices(const Core &core)
 {
+    using Installed = GnomeExtensionOffer::Installed;
     return {core.defaults,
             [&locations = core.locations]() -> std::optional<QString> {
                 const std::optional<int> shell = GnomeShellExtension::shellMajorVersion(QDBusConnection::sessionBus());
@@ -495,7 +496,16 @@ GnomeExtensionOffer::Services gnomeExtensionServices(const Core &core)
                     return QStringLiteral("GNOME Shell does not answer");
                 return GnomeShellExtension(locations.dataHome()).install(*shell);
             },
-            [] { return GnomeShellExtension::enable(QDBusConnection::sessionBus()); }};
+            [] { return GnomeShellExtension::enable(QDBusConnection::sessionBus()); },
+            [&locations = core.locations] {
+                const GnomeShellExtension extension(locations.dataHome());
+                if (!extension.isPresent())
+                    return Installed::none;
+                const std::optional<int> shell = GnomeShellExtension::shellMajorVersion(QDBusConnection::sessionBus());
+                if (!shell)
+                    return Installed::unknown;
+                return extension.isInstalled(*shell) ? Installed::current : Installed::outdated;
+            }};
 }
 
 } // namespace
@@ -550,8 +560,8 @@ int runApplication(int argc, char **argv, std::string *relaunchProgram)
     delegate.applicationDidFinishLaunching();
     // The offer's window stays open while the program runs; it answers when pressed.
     GnomeExtensionOffer gnomeExtension(gnomeExtensionServices(core));
-    if (gnomeExtension.shouldOffer(platform.desktopSources.gnomeShellExtensionMissing))
-        gnomeExtension.offer();
+    if (platform.desktopSources.gnomeShellWayland)
+        gnomeExtension.checkAtStart(!platform.desktopSources.gnomeShellExtensionMissing);
     if (!urls.isEmpty())
         delegate.openUrls(urls);
     return app.exec();

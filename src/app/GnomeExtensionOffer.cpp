@@ -30,6 +30,37 @@ bool GnomeExtensionOffer::shouldOffer(bool extensionMissing) const
     return extensionMissing && !m_services.defaults.boolValue(kAnsweredKey);
 }
 
+void GnomeExtensionOffer::checkAtStart(bool extensionRunning, QWidget *parent)
+{
+    const Installed installed = m_services.installed ? m_services.installed() : Installed::unknown;
+    switch (installed) {
+    case Installed::outdated:
+        if (const std::optional<QString> error =
+                m_services.install ? m_services.install() : QStringLiteral("No installer")) {
+            log::print(QStringLiteral("[Desktop] The GNOME Shell extension is out of date and could not be updated: ") +
+                       *error);
+            return;
+        }
+        log::print(extensionRunning ? QStringLiteral("[Desktop] The GNOME Shell extension was updated; GNOME Shell "
+                                                     "runs the new version from the next login")
+                                    : QStringLiteral("[Desktop] The GNOME Shell extension was out of date and is "
+                                                     "updated for this GNOME Shell; it starts at the next login "
+                                                     "(when it is on in GNOME's Extensions app)"));
+        return;
+    case Installed::current:
+        if (!extensionRunning) {
+            log::print(QStringLiteral("[Desktop] The GNOME Shell extension is installed but does not run: it starts "
+                                      "at the next login, or switch it on in GNOME's Extensions app"));
+        }
+        return;
+    case Installed::none:
+    case Installed::unknown:
+        if (shouldOffer(!extensionRunning))
+            offer(parent);
+        return;
+    }
+}
+
 void GnomeExtensionOffer::offer(QWidget *parent)
 {
     if (m_dialog)

@@ -362,12 +362,14 @@ void FocusViewModel::tick()
     m_lastTickTime = now;
 
     absorbInputActivity();
-    // Measured before a change of application counts as input; it serves the whole tick.
-    const double idle = secondsBetween(m_lastUserInputTime, now);
-
     const Activity activity = effectiveActivity();
     publishActivity(activity);
+    // Measured after a change of application, which counts as input: a session that
+    // the change continues is not paused again by the stillness before it (the
+    // desktop's idle time may not show yet the input that made the change, or the
+    // change came without input), so one return is one break.
     const bool appChanged = noteAppChangeAt(activity.app, now);
+    const double idle = secondsBetween(m_lastUserInputTime, now);
 
     if (m_isPaused && !continuesAfterPauseAt(now, idle, appChanged))
         return;

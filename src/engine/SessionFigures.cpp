@@ -3,7 +3,6 @@
 #include "engine/FocusEngineInterface.h"
 #include "engine/FocusLevelRules.h"
 #include "platform/Clock.h"
-#include "tracking/DomainCategories.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,74 +24,9 @@ template <typename T> void sortMostFirst(QList<T> &items, double (*seconds)(cons
 
 } // namespace
 
-AppCategory usageKeyCategory(const FocusSession &session, const QString &key)
-{
-    const AppCategory byRules = categorizeUsageKey(key);
-    if (byRules == AppCategory::other && session.primaryCategory && session.primaryApp == key)
-        return *session.primaryCategory;
-    return byRules;
-}
-
 double sessionFocusSeconds(const FocusSession &session)
 {
     return std::max(0.0, finiteOrZero(session.activeDuration));
-}
-
-QList<UsageShare> focusByUsageKey(const FocusSession &session)
-{
-    QList<UsageShare> shares;
-    if (!session.appUsageBreakdown)
-        return shares;
-    double recorded = 0;
-    for (auto it = session.appUsageBreakdown->cbegin(); it != session.appUsageBreakdown->cend(); ++it) {
-        const double seconds = std::max(0.0, finiteOrZero(it.value()));
-        if (seconds > 0 && !isSystemProcess(it.key())) {
-            shares.append({it.key(), usageKeyCategory(session, it.key()), seconds, 0});
-            recorded += seconds;
-        }
-    }
-    if (!(recorded > 0))
-        return {};
-    const double focus = sessionFocusSeconds(session);
-    for (UsageShare &share : shares) {
-        share.percentage = share.seconds / recorded * 100;
-        share.seconds = focus * share.seconds / recorded;
-    }
-    sortMostFirst<UsageShare>(shares, [](const UsageShare &share) { return share.seconds; });
-    return shares;
-}
-
-QList<std::pair<AppCategory, double>> focusByCategory(const FocusSession &session)
-{
-    QList<std::pair<AppCategory, double>> totals;
-    const QList<UsageShare> shares = focusByUsageKey(session);
-    if (shares.isEmpty()) {
-        totals.append({session.primaryCategory.value_or(AppCategory::other), sessionFocusSeconds(session)});
-        return totals;
-    }
-    for (const AppCategory category : allAppCategories()) {
-        double seconds = 0;
-        bool present = false;
-        for (const UsageShare &share : shares) {
-            if (share.category == category) {
-                seconds += share.seconds;
-                present = true;
-            }
-        }
-        if (present)
-            totals.append({category, seconds});
-    }
-    using Pair = std::pair<AppCategory, double>;
-    sortMostFirst<Pair>(totals, [](const Pair &pair) { return pair.second; });
-    return totals;
-}
-
-SessionSubject sessionSubject(const FocusSession &session)
-{
-    const QList<UsageShare> shares = focusByUsageKey(session);
-    if (shares.isEmpty())
-        return {session.primaryCategory, session.primaryApp};
-    return {shares.first().category, shares.first().key};
 }
 
 // ---------------------------------------------------------------------------------

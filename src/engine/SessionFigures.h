@@ -9,49 +9,19 @@
 #include <QString>
 
 #include <optional>
-#include <utility>
 
 namespace tamlo {
 
 class FocusEngineInterface;
 
-// What every view shows of a session, in one place, so that the popover, the
-// dashboard, the analytics page and what friends see cannot drift apart.
+// What views show of the running session, and a saved session's focus time.
 //
-// A session's duration is its focus time: the weighted active seconds that set its
-// level and its countdown while it runs and that it is saved with (activeDuration).
-// The time of its usage keys (applications and sites) and of its categories is that
-// focus time split by where the session's time went, so the parts add up to the
-// whole. Its application is the key with the most time, its category that key's.
+// A saved session is read from its record as each view's rules say: its figures
+// are the record's own fields (activeDuration, primaryCategory, primaryApp) and
+// the record's derived values (FocusSession::dominantCategory, topApp, topApps);
+// each view takes the ones its rules name, so they need not agree with each other.
 
-// A usage key's share of a session.
-struct UsageShare
-{
-    QString key;
-    AppCategory category = AppCategory::other;
-    double seconds = 0;    // of the session's focus time
-    double percentage = 0; // of the session's recorded time, 0 to 100
-
-    friend bool operator==(const UsageShare &, const UsageShare &) = default;
-};
-
-// A usage key's category in a saved session: the sorting rules' (a site's, or an
-// application name's); where they say Other and the key is the primary one, the
-// primary category (the engine found it with the application's desktop id, which the
-// key, a name, no longer carries).
-AppCategory usageKeyCategory(const FocusSession &session, const QString &key);
-
-// The session's focus time split over its usage keys in proportion to their seconds,
-// system processes left out, most time first (equal times in key order); the
-// seconds add up to the focus time. Empty without a breakdown holding time.
-QList<UsageShare> focusByUsageKey(const FocusSession &session);
-
-// The session's focus time per category, most first (equal times in category
-// order): its usage keys' categories, or, without a breakdown holding time, all of
-// it under the primary category (Other when it has none). Adds up to the focus time.
-QList<std::pair<AppCategory, double>> focusByCategory(const FocusSession &session);
-
-// What a session was: its category and application.
+// What a session is being worked in: its category and application.
 struct SessionSubject
 {
     std::optional<AppCategory> category;
@@ -59,9 +29,6 @@ struct SessionSubject
 
     friend bool operator==(const SessionSubject &, const SessionSubject &) = default;
 };
-// The key with the most time and its category; without a breakdown holding time,
-// the primary application and category the session was saved with.
-SessionSubject sessionSubject(const FocusSession &session);
 
 // The focus time of a saved session: its active duration, 0 when damaged.
 double sessionFocusSeconds(const FocusSession &session);

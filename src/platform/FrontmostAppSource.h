@@ -43,6 +43,14 @@ signals:
     // An application was brought to the front (a change of the active window to a
     // window of another application).
     void applicationActivated();
+    // The application that was in front left it and none took its place: an empty
+    // workspace, the desktop's own surfaces, a window this source cannot see, or the
+    // desktop no longer answering.
+    void nothingInFront();
+
+protected:
+    // Keeps what is now in front in current and says what changed.
+    void changeFront(std::optional<FrontmostApp> &current, std::optional<FrontmostApp> next);
 };
 
 } // namespace tamlo

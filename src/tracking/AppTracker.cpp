@@ -240,6 +240,13 @@ AppTracker::AppTracker(FrontmostAppSource &source, const Clock &clock, Scheduler
     // Every activation the desktop reports is passed on (the focus engine counts
     // them); while tracking, it also updates the application in front first.
     connect(&source, &FrontmostAppSource::applicationActivated, this, &AppTracker::handleActivation);
+    // The application in front left it and none took its place: its app session is
+    // dropped and nothing is current (the poll does nothing while nothing is in front,
+    // so only this notice tells). No application was activated.
+    connect(&source, &FrontmostAppSource::nothingInFront, this, [this] {
+        if (m_observing)
+            update();
+    });
     startTracking();
 }
 

@@ -21,10 +21,11 @@ class ScheduledTask;
 class Scheduler;
 
 // Follows the application in front: polls the desktop once a second and on every
-// activation, keeps one open app session for the application in front, totals the
-// seconds of each application (by bundle identifier) since it was made, and
-// publishes the current application and the applications seen. The sorting rules
-// are static and callable from any thread; the instance lives on the main thread.
+// activation or notice that nothing is in front, keeps one open app session for the
+// application in front (none while nothing is), totals the seconds of each
+// application (by bundle identifier) since it was made, and publishes the current
+// application and the applications seen. The sorting rules are static and callable
+// from any thread; the instance lives on the main thread.
 class AppTracker final : public AppTrackerInterface
 {
     Q_OBJECT

@@ -314,10 +314,8 @@ bool isWebDomain(const QString &text)
 
 AppCategory categorizeUsageKey(const QString &key)
 {
-    if (isWebDomain(key))
-        return categorizeDomain(key);
-    // An application named by its identifier is looked up as one too.
-    return AppTracker::categorize(key, key.contains(QLatin1Char('.')) ? std::optional(key) : std::nullopt);
+    // A key is a name: it carries no bundle identifier to look up.
+    return isWebDomain(key) ? categorizeDomain(key) : AppTracker::categorize(key);
 }
 
 } // namespace tamlo

@@ -28,10 +28,9 @@ bool isWebDomain(const QString &text);
 // A category from the leading label of a normalised name ("docs.", "dev.", "mail." …).
 std::optional<AppCategory> subdomainCategoryHint(const QString &normalizedName);
 
-// The category of a usage key (an application name or a site's domain):
-// categorizeDomain for web domains, the application rules otherwise, a name with a
-// full stop being looked up as its own bundle identifier too (as the analytics page
-// looks up its names), so every view sorts a key alike.
+// The category of a usage key (an application name or a site's domain), as the
+// engine and the session record sort their keys: categorizeDomain for web domains,
+// the application rules on the name alone (no bundle identifier) otherwise.
 AppCategory categorizeUsageKey(const QString &key);
 
 // The built-in tables (keys lower case, without "www."), built once on first use.

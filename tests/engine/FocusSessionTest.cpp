@@ -262,6 +262,9 @@ TEST(FocusSessionDerived, DominantCategoryLeavesOutOtherAndSmallShares)
         {{{"docs.google.com", 300}, {"Pages", 300}, {"github.com", 500}}, AppCategory::writing},
         // A bundle-looking key is a name: "com.spotify.client" is leisure by keyword.
         {{{"com.spotify.client", 700}, {"Xcode", 600}}, AppCategory::leisure},
+        // ... and is never looked up in the bundle table: this coding tool's
+        // identifier names no category, so it is other and the notes lead.
+        {{{"com.todesktop.230313mzl4w4u92", 700}, {"Pages", 300}}, AppCategory::writing},
     };
     for (const auto &c : cases)
         EXPECT_EQ(withBreakdown(c.breakdown, AppCategory::ai).dominantCategory(), c.expected)

@@ -1,5 +1,8 @@
 // The one-second state machine, driven through scripted timelines.
+#include "tracking/AppTracker.h"
+
 #include "FakeFocusEngine.h"
+#include "FakeFrontmostAppSource.h"
 #include "FocusEngineFixture.h"
 
 #include <QMetaMethod>
@@ -232,6 +235,38 @@ TEST_F(FocusEngineTick, TheProductInFrontKeepsThePreviousDisplay)
     EXPECT_EQ(engine->effectiveDisplayName(), "TextEdit");
 }
 
+// The application in front leaves it and none takes its place (an empty workspace,
+// a window the desktop does not show): its time ends there, and the session runs on
+// at full weight for no application.
+TEST_F(FocusEngineTick, NothingInFrontCountsForNoApplication)
+{
+    FakeFrontmostAppSource desktop;
+    const FrontmostApp editor = frontmostApp("org.kde.kate", "Kate", 31); // a coding tool
+    desktop.set(editor);
+    AppTracker appTracker(desktop, clock, scheduler);
+    QSignalSpy activations(&appTracker, &AppTrackerInterface::applicationActivated);
+    engine->configure(&appTracker, nullptr, &sites);
+    scheduler.runDue();
+
+    work(70);
+    desktop.bringToFront(std::nullopt);
+    EXPECT_FALSE(appTracker.currentApp());
+    work(65);
+
+    EXPECT_EQ(engine->elapsedSeconds(), 135);
+    EXPECT_EQ(engine->activeSeconds(), 135);
+    EXPECT_EQ(engine->currentSessionAppUsage(), (QMap<QString, double>{{"Kate", 70}}));
+    EXPECT_EQ(engine->currentSessionActivityBreakdown(), (QMap<AppCategory, double>{{AppCategory::coding, 70}}));
+    EXPECT_FALSE(engine->effectiveDisplayName());
+    EXPECT_TRUE(engine->isSessionActive());
+    EXPECT_EQ(activations.count(), 0); // leaving the front activates nothing
+
+    desktop.bringToFront(editor);
+    work(5);
+    EXPECT_EQ(engine->currentSessionAppUsage(), (QMap<QString, double>{{"Kate", 75}}));
+    EXPECT_EQ(activations.count(), 1);
+}
+
 TEST_F(FocusEngineTick, SystemProcessesStayOutOfTheUsageMap)
 {
     configure(trackedApp("com.apple.dock", "Dock", AppCategory::other));
@@ -406,29 +441,82 @@ TEST_F(FocusEngineTick, WithoutInputAPausedSessionEndsAfterTheWindow)
     EXPECT_EQ(store.appended.size(), 1);
 }
 
-TEST_F(FocusEngineTick, AnActivationDuringAPauseContinuesAndMayPauseAgain)
+TEST_F(FocusEngineTick, AnActivationDuringAPauseContinuesTheSessionForGood)
 {
     configure(codeEditor());
     work(120);
     idle(601);
     ASSERT_TRUE(engine->isPaused());
-    const QDateTime firstPause = *engine->pauseStartedAt();
     idle(200);
 
-    // A switch to another application: the tick continues the session, but the idle
-    // it measured at its start is still past the limit, so it pauses it again.
+    // A switch to another application counts as input: the tick continues the
+    // session, and the stillness before the switch does not pause it again.
     tracker.setCurrentApp(terminal());
     idle(1);
     EXPECT_EQ(engine->sessionBreakCount(), 1);
     EXPECT_EQ(engine->totalBreakTime(), 201);
-    EXPECT_TRUE(engine->isPaused());
-    EXPECT_EQ(engine->continuationWindowStart(), clock.now());
-    EXPECT_NE(engine->pauseStartedAt(), firstPause);
+    EXPECT_FALSE(engine->isPaused());
+    EXPECT_TRUE(engine->isSessionActive());
+    EXPECT_FALSE(engine->continuationWindowStart());
 
-    // The switch counted as input, so the next tick continues for good.
     idle(1);
     EXPECT_FALSE(engine->isPaused());
-    EXPECT_EQ(engine->sessionBreakCount(), 2);
+    EXPECT_EQ(engine->sessionBreakCount(), 1);
+}
+
+// Whatever the desktop's idle time says at the moment of the switch, a return
+// through a change of application is one break.
+TEST_F(FocusEngineTick, AReturnThroughAnApplicationChangeIsOneBreakOnEveryIdleSource)
+{
+    enum class Source { showsTheInput, showsItOneReadLate, showsNoInput, none };
+    struct Row
+    {
+        const char *label;
+        Source source;
+    };
+    const Row rows[] = {
+        {"the idle time shows the input that made the switch", Source::showsTheInput},
+        // A desktop service asked without waiting: the read hands back its previous answer.
+        {"the idle time shows the input one read late", Source::showsItOneReadLate},
+        // A window raised by a program; or a compositor's idle notice not yet read.
+        {"the switch came without input the idle time shows", Source::showsNoInput},
+        {"no idle time: idleness follows application changes", Source::none},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        store.appended.clear();
+        restartEngine();
+        input->available = row.source != Source::none;
+        configure(codeEditor());
+        work(120);
+        idle(601);
+        ASSERT_TRUE(engine->isPaused());
+        const QDateTime pausedAt = *engine->pauseStartedAt();
+        idle(200);
+
+        const QDateTime switchedAt = addSeconds(clock.now(), 1);
+        if (row.source == Source::showsTheInput)
+            input->lastInput = switchedAt;
+        tracker.setCurrentApp(terminal());
+        idle(1);
+        EXPECT_FALSE(engine->isPaused());
+        EXPECT_EQ(engine->sessionBreakCount(), 1);
+        EXPECT_EQ(engine->totalBreakTime(), pausedAt.secsTo(switchedAt));
+
+        if (row.source == Source::showsItOneReadLate)
+            input->lastInput = switchedAt;
+        idle(1);
+        EXPECT_FALSE(engine->isPaused());
+        EXPECT_EQ(engine->sessionBreakCount(), 1);
+
+        // The session ends by idleness and is saved with its one break.
+        idle(600);
+        ASSERT_TRUE(engine->isPaused());
+        idle(901);
+        ASSERT_EQ(store.appended.size(), 1);
+        EXPECT_EQ(store.appended[0].first.breakCount, 1);
+        EXPECT_EQ(store.appended[0].first.breakTime, pausedAt.secsTo(switchedAt));
+    }
 }
 
 TEST_F(FocusEngineTick, SleepPausesAndWakeEndsOnlyAfterTheWindow)

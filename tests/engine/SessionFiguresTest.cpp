@@ -1,4 +1,4 @@
-// One session, one reading: the figures every view takes from engine/SessionFigures.h.
+// What views read of a session from engine/SessionFigures.h and the record itself.
 #include "engine/SessionFigures.h"
 
 #include "engine/FocusLevelRules.h"
@@ -7,6 +7,9 @@
 #include "FakeFocusEngine.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace tamlo;
 using namespace tamlo::test;
@@ -27,14 +30,6 @@ FocusSession saved(double active, QMap<QString, double> usage, std::optional<App
     session.primaryCategory = primaryCategory;
     session.primaryApp = std::move(primaryApp);
     return session;
-}
-
-double sum(const QList<UsageShare> &shares)
-{
-    double total = 0;
-    for (const UsageShare &share : shares)
-        total += share.seconds;
-    return total;
 }
 
 } // namespace
@@ -100,65 +95,70 @@ TEST(SessionFigures, TheRunningSessionNamesWhatIsWorkedIn)
     EXPECT_EQ(runningSessionFigures(none).focusSeconds, 0);
 }
 
-// A saved session reads the same everywhere: its application is the key with the
-// most time (not a 13 % key of another category), and its parts add up to its
-// focus time (a donut of 59 minutes beside a total of 42 could not happen).
-TEST(SessionFigures, ASavedSessionReadsTheSameEverywhere)
+// A saved session is read from its record: the header's category passes over
+// Other when another category holds at least 5 % (70 % in an uncategorised tool and
+// 28 % in a notes tool read as Writing, not Other), its application is that
+// category's, and the shares are of all the recorded seconds.
+TEST(SessionFigures, ASavedSessionIsReadFromItsRecord)
 {
     struct Case
     {
         const char *name;
         FocusSession session;
-        SessionSubject subject;
-        QList<std::pair<AppCategory, double>> categories;
+        std::optional<AppCategory> category;
+        std::optional<QString> application;
+        std::vector<AppShare> shares;
     };
     const Case cases[] = {
-        {"the key with the most time",
-         saved(1020, {{"XTerm", 1820}, {"Tamlo", 272}}, AppCategory::coding, QStringLiteral("XTerm")),
-         {AppCategory::coding, QStringLiteral("XTerm")},
-         {{AppCategory::coding, 1020 * 1820.0 / 2092}, {AppCategory::tamlo, 1020 * 272.0 / 2092}}},
-        {"a generic name keeps the category it was saved with",
+        {"other passed over for a category of at least 5 %",
+         saved(2900, {{"Qwerty Zed", 2100}, {"Alpha Notes", 840}, {"Tamlo", 60}}, AppCategory::other,
+               QStringLiteral("Qwerty Zed")),
+         AppCategory::writing,
+         QStringLiteral("Alpha Notes"),
+         {{"Qwerty Zed", 70}, {"Alpha Notes", 28}, {"Tamlo", 2}}},
+        {"a generic name reads as its name says, not as saved",
          saved(600, {{"Terminal", 600}}, AppCategory::coding, QStringLiteral("Terminal")),
-         {AppCategory::coding, QStringLiteral("Terminal")},
-         {{AppCategory::coding, 600}}},
-        {"system processes and empty keys left out",
+         AppCategory::other,
+         QStringLiteral("Terminal"),
+         {{"Terminal", 100}}},
+        {"system processes count in the shares, never as the application",
          saved(100, {{"Dock", 500}, {"Slack", 100}, {"Zed", 0}}),
-         {AppCategory::communication, QStringLiteral("Slack")},
-         {{AppCategory::communication, 100}}},
-        {"no breakdown: the saved primary pair",
+         AppCategory::communication,
+         QStringLiteral("Slack"),
+         {{"Dock", 500 / 6.0}, {"Slack", 100 / 6.0}, {"Zed", 0}}},
+        {"no breakdown: the primary category, no application",
          saved(900, {}, AppCategory::writing, QStringLiteral("Pages")),
-         {AppCategory::writing, QStringLiteral("Pages")},
-         {{AppCategory::writing, 900}}},
-        {"nothing known: all of it as Other", saved(300, {}), {}, {{AppCategory::other, 300}}},
+         AppCategory::writing,
+         std::nullopt,
+         {}},
+        {"nothing known", saved(300, {}), std::nullopt, std::nullopt, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(sessionSubject(c.session), c.subject);
-        const QList<std::pair<AppCategory, double>> categories = focusByCategory(c.session);
-        ASSERT_EQ(categories.size(), c.categories.size());
-        double total = 0;
-        for (qsizetype i = 0; i < categories.size(); ++i) {
-            EXPECT_EQ(categories[i].first, c.categories[i].first);
-            EXPECT_NEAR(categories[i].second, c.categories[i].second, 1e-9);
-            total += categories[i].second;
+        const std::optional<AppCategory> category = c.session.dominantCategory();
+        EXPECT_EQ(category, c.category);
+        EXPECT_EQ(category ? c.session.topApp(*category) : std::nullopt, c.application);
+        const std::vector<AppShare> shares = c.session.topApps();
+        EXPECT_EQ(shares.size(), c.shares.size());
+        for (std::size_t i = 0; i < std::min(shares.size(), c.shares.size()); ++i) {
+            EXPECT_EQ(shares[i].name, c.shares[i].name);
+            EXPECT_NEAR(shares[i].percentage, c.shares[i].percentage, 1e-9);
         }
-        EXPECT_NEAR(total, c.session.activeDuration, 1e-9);
-        const QList<UsageShare> keys = focusByUsageKey(c.session);
-        if (!keys.isEmpty()) {
-            EXPECT_NEAR(sum(keys), c.session.activeDuration, 1e-9);
-        }
+        EXPECT_EQ(sessionFocusSeconds(c.session), c.session.activeDuration);
     }
 }
 
-TEST(SessionFigures, UsageSharesKeepTheShareOfTimeAndCarryFocusTime)
+// A saved session's focus time is its active duration as saved; a damaged record
+// reads 0, never a negative or absurd figure.
+TEST(SessionFigures, ASavedSessionsFocusTimeIsItsActiveDuration)
 {
-    const QList<UsageShare> shares = focusByUsageKey(saved(1000, {{"XTerm", 870}, {"Tamlo", 130}}));
-    ASSERT_EQ(shares.size(), 2);
-    EXPECT_EQ(shares[0].key, "XTerm");
-    EXPECT_EQ(shares[0].category, AppCategory::other);
-    EXPECT_NEAR(shares[0].percentage, 87, 1e-9);
-    EXPECT_NEAR(shares[0].seconds, 870, 1e-9);
-    EXPECT_EQ(shares[1].category, AppCategory::tamlo);
+    const FocusSession session = saved(1000, {{"Xcode", 870}, {"Tamlo", 130}});
+    EXPECT_EQ(sessionFocusSeconds(session), 1000);
+    // The breakdown's shares leave the focus time as it is.
+    ASSERT_EQ(session.topApps().size(), 2u);
+    EXPECT_EQ(session.topApps()[0], (AppShare{"Xcode", 87}));
+    EXPECT_EQ(sessionFocusSeconds(saved(-5, {})), 0);
+    EXPECT_EQ(sessionFocusSeconds(saved(std::nan(""), {})), 0);
 }
 
 // Today's focus time counts the running session with its focus time, also while it

@@ -12,6 +12,7 @@
 
 #include "engine/FocusSession.h"
 #include "engine/TextFormatting.h"
+#include "platform/Clock.h"
 #include "platform/Uuid.h"
 #include "ui/components/SpokenText.h"
 
@@ -301,8 +302,19 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     EXPECT_EQ(session.primaryCategory, AppCategory::coding);
     EXPECT_EQ(session.maxLevel, FocusLevel::warmUp);
     const QString duration = formatDuration(session.activeDuration);
-    // Session cards say it in words: "3 minutes".
-    const QString spokenFocus = spokenMinutes(session.activeDuration);
+    // Session cards say their length from start to end in words: "3 minutes".
+    const QString spokenLength = spokenMinutes(secondsBetween(session.startTime, session.endTime));
+    // What the session was about, as its record says: the dominant category and that
+    // category's application with the most time.
+    ASSERT_TRUE(session.dominantCategory());
+    const AppCategory about = *session.dominantCategory();
+    ASSERT_TRUE(session.topApp(about));
+    const QString header = rawValue(about) + ", Warming up, " + *session.topApp(about);
+    ASSERT_FALSE(session.topApps().empty());
+    // The analytics page's categories: the recorded seconds of every application.
+    double recorded = 0;
+    for (const double seconds : *session.appUsageBreakdown)
+        recorded += seconds;
 
     // --- After a restart every view reads the saved session as the store holds it.
     tamlo.emplace(environment());
@@ -317,8 +329,8 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
                              int(session.activeDuration) + int(sinceRestart.elapsed() / 1000));
     };
 
-    // The popover's Focus page: the session's card, its times, focus time, application
-    // and category, and today's summary.
+    // The popover's Focus page: the session's card, its times, length, category and
+    // application, and today's summary.
     closeMainWindow();
     ASSERT_TRUE(desktop.clickTrayIcon());
     // The card writes its times in the short time style joined by " - ".
@@ -326,15 +338,16 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
         reader->waitFor({QStringLiteral("push button"), {}, QStringLiteral(" - "), true}, 20000);
     ASSERT_TRUE(card) << reader->dump().toStdString();
     const QString range = card->name.section(QStringLiteral(", "), 0, -2);
-    EXPECT_EQ(card->name.section(QStringLiteral(", "), -1), spokenFocus) << card->name.toStdString();
+    EXPECT_EQ(card->name.section(QStringLiteral(", "), -1), spokenLength) << card->name.toStdString();
     EXPECT_EQ(minuteOfDay(range), minuteOfDay(session.startTime)) << range.toStdString();
     EXPECT_EQ(minuteOfDay(range.section(QStringLiteral(" - "), 1)), minuteOfDay(session.endTime))
         << range.toStdString();
-    EXPECT_EQ(card->description, "Coding, Warming up, Kate");
+    EXPECT_EQ(card->description, header);
     ASSERT_TRUE(reader->doAction({QStringLiteral("push button"), card->name, {}, true}))
         << reader->lastError().toStdString();
-    // Open, its application shares: Kate first, the main window's time as Tamlo.
-    EXPECT_TRUE(reader->waitFor({QStringLiteral("label"), {}, QStringLiteral("Kate: "), true}, 10000))
+    // Open, its application shares: the key with the most seconds first.
+    EXPECT_TRUE(reader->waitFor(
+        {QStringLiteral("label"), {}, session.topApps().front().name + QStringLiteral(": "), true}, 10000))
         << reader->dump().toStdString();
     for (const QString &total : figures("Total Focus"))
         EXPECT_TRUE(todaysTotal(total)) << total.toStdString() << " against " << duration.toStdString();
@@ -362,15 +375,15 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     // The dashboard: the completed session's card and the day's figures.
     ASSERT_TRUE(reopenMainWindow());
     const std::optional<AccessibleNode> dashboardCard =
-        reader->waitFor({QStringLiteral("push button"), range + QStringLiteral(", ") + spokenFocus, {}, true}, 20000);
+        reader->waitFor({QStringLiteral("push button"), range + QStringLiteral(", ") + spokenLength, {}, true}, 20000);
     ASSERT_TRUE(dashboardCard) << reader->dump().toStdString();
     EXPECT_EQ(dashboardCard->description, card->description);
     EXPECT_TRUE(allRead("Sessions", "1"));
     for (const QString &total : figures("Total Focus"))
         EXPECT_TRUE(todaysTotal(total)) << total.toStdString() << " against " << duration.toStdString();
 
-    // The analytics page (finished sessions only): the same total, split over its
-    // categories and applications, coding in Kate first.
+    // The analytics page (finished sessions only): the same total; its categories and
+    // applications by the seconds the session recorded, coding in Kate first.
     const AccessibleQuery analytics = showing("page tab", "Analytics");
     ASSERT_TRUE(reader->doAction(analytics)) << reader->lastError().toStdString();
     ASSERT_TRUE(reader->waitFor(showing("filler", "Category breakdown"), 10000)) << reader->dump().toStdString();
@@ -378,8 +391,7 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     EXPECT_TRUE(allRead("Sessions", "1"));
     const QString categories = descriptionOf("Category breakdown");
     // Said in words there: "Total 3 minutes. Coding …".
-    EXPECT_TRUE(categories.startsWith("Total " + spokenMinutes(session.activeDuration) + ". Coding "))
-        << categories.toStdString();
+    EXPECT_TRUE(categories.startsWith("Total " + spokenMinutes(recorded) + ". Coding ")) << categories.toStdString();
     const QString apps = descriptionOf("Top apps chart");
     EXPECT_TRUE(apps.startsWith("Kate ")) << apps.toStdString();
 

@@ -181,21 +181,22 @@ TEST_F(PopoverTest, TodaysSessionsAndFiguresMatchWhatTheProgramSaved)
     ASSERT_EQ(saved.size(), 3);
     double totalSeconds = 0;
     double deepSeconds = 0;
-    QStringList focusLengths;
+    QStringList wallLengths;
     for (const FocusSessionDTO &row : saved) {
         totalSeconds += row.deepFocusDuration;
         if (row.deep1ReachedTime)
             deepSeconds += std::max(0.0, row.deepFocusDuration - secondsBetween(row.startTime, *row.deep1ReachedTime));
-        // The card's name says it in words, as screen readers hear it (these are short).
-        const qint64 minutes = qint64(row.deepFocusDuration) / 60;
-        focusLengths << (minutes == 0   ? QStringLiteral("less than a minute")
-                         : minutes == 1 ? QStringLiteral("1 minute")
-                                        : QStringLiteral("%1 minutes").arg(minutes));
+        // The card's name says its wall-clock length in words, as screen readers hear
+        // it (these are short).
+        const qint64 minutes = qint64(secondsBetween(row.startTime, row.endTime)) / 60;
+        wallLengths << (minutes == 0   ? QStringLiteral("less than a minute")
+                        : minutes == 1 ? QStringLiteral("1 minute")
+                                       : QStringLiteral("%1 minutes").arg(minutes));
     }
     const int totalMinutes = int(totalSeconds) / 60;
 
-    // The Focus page: the count, a card per session with its focus time (as every
-    // view shows a session's duration), and the summary's figures.
+    // The Focus page: the count, a card per session with its length from start to
+    // end, and the summary's figures.
     ASSERT_TRUE(desktop.clickTrayIcon());
     ASSERT_TRUE(reader->waitFor(showing("push button", "Completed Sessions (3)"), 20000))
         << reader->dump().toStdString();
@@ -203,8 +204,8 @@ TEST_F(PopoverTest, TodaysSessionsAndFiguresMatchWhatTheProgramSaved)
     for (const AccessibleNode &card : reader->find({"push button", {}, QStringLiteral(" - "), true}))
         shownLengths << card.name.section(QStringLiteral(", "), -1);
     shownLengths.sort();
-    focusLengths.sort();
-    EXPECT_EQ(shownLengths, focusLengths) << reader->dump().toStdString();
+    wallLengths.sort();
+    EXPECT_EQ(shownLengths, wallLengths) << reader->dump().toStdString();
     const std::optional<AccessibleNode> total = reader->findFirst({{}, "Total Focus", {}, true});
     ASSERT_TRUE(total) << reader->dump().toStdString();
     // A session the clicks may have started meanwhile adds its seconds.

@@ -6,7 +6,8 @@
 namespace tamlo::test {
 
 // The desktop's application in front, set by the test. bringToFront is what the
-// desktop does: the application comes to the front and the activation is announced.
+// desktop does: the application comes to the front and the activation is announced,
+// or, for nothing, that nothing is in front.
 class FakeFrontmostAppSource final : public FrontmostAppSource
 {
 public:
@@ -23,7 +24,10 @@ public:
     void bringToFront(std::optional<FrontmostApp> app)
     {
         front = std::move(app);
-        emit applicationActivated();
+        if (front)
+            emit applicationActivated();
+        else
+            emit nothingInFront();
     }
 
     std::optional<FrontmostApp> front;

@@ -139,7 +139,9 @@ TEST_F(AppTrackerTest, ThePollFindsAChangeTheDesktopDidNotAnnounce)
 TEST_F(AppTrackerTest, NothingInFrontDropsTheSessionWithoutRecordingIt)
 {
     make(kEditor);
+    QSignalSpy activations(tracker.get(), &AppTrackerInterface::applicationActivated);
     switchTo(std::nullopt, 40);
+    EXPECT_EQ(activations.count(), 0); // leaving the front activates nothing
 
     EXPECT_FALSE(tracker->currentApp());
     EXPECT_FALSE(tracker->currentSession());

@@ -165,6 +165,9 @@ TEST(DomainUsageKey, DomainsByDomainRulesNamesByApplicationRules)
     EXPECT_EQ(categorizeUsageKey(QStringLiteral("github.com")), AppCategory::coding);
     // A bundle identifier is no web domain: the application name rules see "com.spotify.client".
     EXPECT_EQ(categorizeUsageKey(QStringLiteral("com.spotify.client")), AppCategory::leisure);
+    // A key is a name, never looked up as a bundle identifier: the bundle table's
+    // coding tool "com.todesktop.230313mzl4w4u92" has no keyword of any category.
+    EXPECT_EQ(categorizeUsageKey(QStringLiteral("com.todesktop.230313mzl4w4u92")), AppCategory::other);
     EXPECT_EQ(categorizeUsageKey(QStringLiteral("Mail")), AppCategory::communication);
     EXPECT_EQ(categorizeUsageKey(QStringLiteral("Tamlo")), AppCategory::tamlo);
 }

@@ -92,6 +92,18 @@ QString describe(FrontmostSourceKind kind)
     return {};
 }
 
+QString unseenWindowsLine(const SessionEnvironment &environment, std::optional<FrontmostSourceKind> chosen)
+{
+    if (!environment.isWayland() || (chosen && chosen != FrontmostSourceKind::x11))
+        return {};
+    return QStringLiteral("[Desktop] Windows of native Wayland applications cannot be seen on this desktop") +
+           (chosen ? QStringLiteral(" (only XWayland's)") : QString()) +
+           QStringLiteral(": while one is in front, Tamlo counts the time for no application") +
+           (environment.names(QStringLiteral("GNOME"))
+                ? QStringLiteral(" (on GNOME, Tamlo's GNOME Shell extension tells which one is in front)")
+                : QString());
+}
+
 DesktopActivitySources makeDesktopActivitySources(const Clock &clock, const QString &ownDesktopId,
                                                   const SessionEnvironment &environment)
 {
@@ -132,8 +144,8 @@ DesktopActivitySources makeDesktopActivitySources(const Clock &clock, const QStr
     const std::optional<FrontmostSourceKind> chosen = chooseFrontmostSource(environment, works);
     if (!result.frontmost)
         result.frontmost = std::make_unique<UnknownFrontmostAppSource>();
-    result.gnomeShellExtensionMissing = environment.isWayland() && environment.names(QStringLiteral("GNOME")) &&
-                                        chosen != FrontmostSourceKind::gnomeShell;
+    result.gnomeShellWayland = environment.isWayland() && environment.names(QStringLiteral("GNOME"));
+    result.gnomeShellExtensionMissing = result.gnomeShellWayland && chosen != FrontmostSourceKind::gnomeShell;
 
     // The idle time: the compositor's own notice on Wayland, else the desktop's idle
     // service on D-Bus or the X11 idle counter.
@@ -165,6 +177,8 @@ DesktopActivitySources makeDesktopActivitySources(const Clock &clock, const QStr
         QStringLiteral("[Desktop] The application in front: ") +
         (chosen ? describe(*chosen) : QStringLiteral("unknown on this desktop")) + QStringLiteral("; the idle time: ") +
         (idleName.isEmpty() ? QStringLiteral("unknown, idleness follows application changes") : idleName) + session);
+    if (const QString unseen = unseenWindowsLine(environment, chosen); !unseen.isEmpty())
+        log::print(unseen);
     result.description = chosen ? describe(*chosen) : QString();
     return result;
 }

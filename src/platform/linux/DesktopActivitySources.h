@@ -47,6 +47,11 @@ std::optional<FrontmostSourceKind> chooseFrontmostSource(const SessionEnvironmen
 // A few words for the log ("wlroots foreign toplevels").
 QString describe(FrontmostSourceKind kind);
 
+// What the log says when the chosen source cannot see the windows of native Wayland
+// applications (only XWayland's, or none): while one is in front, no application is.
+// Empty when every window is seen.
+QString unseenWindowsLine(const SessionEnvironment &environment, std::optional<FrontmostSourceKind> chosen);
+
 // What the program reads the desktop with: the application in front and the idle
 // time, started, and a line that says which were chosen.
 struct DesktopActivitySources
@@ -54,14 +59,15 @@ struct DesktopActivitySources
     std::unique_ptr<FrontmostAppSource> frontmost; // never null: a source that reports nothing at worst
     std::unique_ptr<InputActivityMonitor> input;   // null when the desktop offers no idle time
     QString description;
-    // A GNOME session on Wayland whose extension is not running: the person may be
-    // offered to install it.
+    // A GNOME session on Wayland: the application in front only through our extension.
+    bool gnomeShellWayland = false;
+    // ... and the extension is not running: the person may be offered to install it.
     bool gnomeShellExtensionMissing = false;
 };
 
-// Chooses and starts the sources for this session (said once in the log). Wayland
-// is connected to only when a Wayland source is tried. ownDesktopId: the desktop
-// id of the program's windows.
+// Chooses and starts the sources for this session (said once in the log, with the
+// windows the choice cannot see). Wayland is connected to only when a Wayland source
+// is tried. ownDesktopId: the desktop id of the program's windows.
 DesktopActivitySources
 makeDesktopActivitySources(const Clock &clock, const QString &ownDesktopId,
                            const SessionEnvironment &environment = SessionEnvironment::current());

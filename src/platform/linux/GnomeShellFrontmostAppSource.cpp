@@ -8,6 +8,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -65,11 +66,18 @@ QList<std::pair<QString, QByteArray>> GnomeShellExtension::files(int shellMajorV
              resource(modules ? QStringLiteral("extension.js") : QStringLiteral("extension-legacy.js"))}};
 }
 
+bool GnomeShellExtension::isPresent() const
+{
+    return QFileInfo::exists(folder() + QStringLiteral("/metadata.json"));
+}
+
 bool GnomeShellExtension::isInstalled(int shellMajorVersion) const
 {
     for (const auto &[name, contents] : files(shellMajorVersion)) {
         QFile file(folder() + u'/' + name);
-        if (!file.open(QIODevice::ReadOnly) || file.readAll() != contents)
+        // Compared by size first: a file of another length is no copy of ours, and
+        // is not read.
+        if (!file.open(QIODevice::ReadOnly) || file.size() != contents.size() || file.readAll() != contents)
             return false;
     }
     return true;
@@ -195,10 +203,8 @@ void GnomeShellFrontmostAppSource::focusedAppChanged(const QString &appId, const
         identity.executable = processExecutable(processId);
         app = describeWindowApplication(*m_index, identity, processId, m_ownDesktopId);
     }
-    const bool activated = app && app != m_current;
-    m_current = std::move(app);
-    if (activated)
-        emit applicationActivated();
+    // No focused window (the overview, the last window closed): nothing is in front.
+    changeFront(m_current, std::move(app));
 }
 
 } // namespace tamlo

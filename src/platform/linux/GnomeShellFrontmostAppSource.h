@@ -31,6 +31,8 @@ public:
     // Its files for a GNOME Shell of that major version (45 and later load modules,
     // earlier ones scripts): file name to contents.
     static QList<std::pair<QString, QByteArray>> files(int shellMajorVersion);
+    // Whether the folder holds an extension (its metadata): ours, by its name.
+    bool isPresent() const;
     // Whether the folder holds exactly the files for that version.
     bool isInstalled(int shellMajorVersion) const;
     // Writes the files. Nothing on success; otherwise why not.

@@ -111,7 +111,7 @@ bool KWinFrontmostAppSource::start()
                 [this](const QString &, const QString &, const QString &newOwner) {
                     // A KWin that restarted runs no script of ours until the next start.
                     m_kwinOwner = newOwner;
-                    m_current.reset();
+                    changeFront(m_current, std::nullopt);
                 });
     }
     if (!m_registered) {
@@ -178,10 +178,8 @@ void KWinFrontmostAppSource::windowActivated(const QString &desktopFile, const Q
         identity.executable = numeric ? processExecutable(pid) : QString();
         app = describeWindowApplication(*m_index, identity, numeric ? pid : 0, m_ownDesktopId);
     }
-    const bool activated = app && app != m_current;
-    m_current = std::move(app);
-    if (activated)
-        emit applicationActivated();
+    // No active window (the last one closed or was minimized): nothing is in front.
+    changeFront(m_current, std::move(app));
 }
 
 } // namespace tamlo

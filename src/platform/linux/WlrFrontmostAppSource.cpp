@@ -42,9 +42,12 @@ WlrFrontmostAppSource::WlrFrontmostAppSource(std::shared_ptr<WaylandConnection> 
     , m_ownDesktopId(std::move(ownDesktopId))
     , m_index(index ? std::move(index) : std::make_unique<DesktopAppIndex>())
 {
-    // Nothing more comes once the compositor is gone (the application in front is
-    // then unknown); requests on a broken connection are dropped by the library.
-    connect(m_connection.get(), &WaylandConnection::broken, this, &WlrFrontmostAppSource::stop);
+    // Nothing more comes once the compositor is gone: nothing is in front then;
+    // requests on a broken connection are dropped by the library.
+    connect(m_connection.get(), &WaylandConnection::broken, this, [this] {
+        changeFront(m_current, std::nullopt);
+        stop();
+    });
 }
 
 WlrFrontmostAppSource::~WlrFrontmostAppSource()
@@ -112,7 +115,7 @@ void WlrFrontmostAppSource::onFinished(void *data, zwlr_foreign_toplevel_manager
     zwlr_foreign_toplevel_manager_v1_destroy(manager);
     self->m_manager = nullptr;
     self->releaseAll();
-    self->m_current.reset();
+    self->changeFront(self->m_current, std::nullopt);
     log::print(QStringLiteral("[Desktop] The compositor stopped reporting its windows"));
 }
 
@@ -180,11 +183,8 @@ void WlrFrontmostAppSource::refresh()
         if (toplevel->activated && (!front || toplevel->activatedOrder > front->activatedOrder))
             front = toplevel.get();
     }
-    std::optional<FrontmostApp> app = front ? std::optional(describe(front->appId)) : std::nullopt;
-    const bool activated = app && app != m_current;
-    m_current = std::move(app);
-    if (activated)
-        emit applicationActivated();
+    // No window activated: an empty workspace, or only the compositor's own surfaces.
+    changeFront(m_current, front ? std::optional(describe(front->appId)) : std::nullopt);
 }
 
 FrontmostApp WlrFrontmostAppSource::describe(const QString &appId)

@@ -111,6 +111,7 @@ void X11FrontmostAppSource::stop()
         xcb_disconnect(m_connection);
         m_connection = nullptr;
     }
+    m_activeWindow = XCB_WINDOW_NONE;
     m_current.reset();
 }
 
@@ -129,6 +130,7 @@ void X11FrontmostAppSource::onReadable()
     bool changed = false;
     drainEvents(changed);
     if (xcb_connection_has_error(m_connection)) {
+        changeFront(m_current, std::nullopt);
         stop();
         fail(QStringLiteral("the X11 display closed the connection"));
         return;
@@ -145,9 +147,13 @@ void X11FrontmostAppSource::onReadable()
 void X11FrontmostAppSource::drainEvents(bool &activeWindowChanged)
 {
     while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+        const std::uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_PROPERTY_NOTIFY) {
             const auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(event);
             if (notify->window == m_root && notify->atom == m_atoms->ewmh._NET_ACTIVE_WINDOW)
+                activeWindowChanged = true;
+        } else if (type == XCB_DESTROY_NOTIFY) {
+            if (reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window == m_activeWindow)
                 activeWindowChanged = true;
         }
         std::free(event);
@@ -160,11 +166,20 @@ void X11FrontmostAppSource::refresh()
     if (!xcb_ewmh_get_active_window_reply(&m_atoms->ewmh, xcb_ewmh_get_active_window(&m_atoms->ewmh, 0), &active,
                                           nullptr))
         active = XCB_WINDOW_NONE;
-    std::optional<FrontmostApp> app = active == XCB_WINDOW_NONE ? std::nullopt : applicationOfWindow(active);
-    const bool activated = app && app != m_current;
-    m_current = std::move(app);
-    if (activated)
-        emit applicationActivated();
+    // Its end is watched: some window managers (openbox) leave the property naming
+    // a window that closed while no other took the focus. A window already gone
+    // refuses the watch.
+    if (active != XCB_WINDOW_NONE) {
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        const Freed<xcb_generic_error_t> gone{xcb_request_check(
+            m_connection, xcb_change_window_attributes_checked(m_connection, active, XCB_CW_EVENT_MASK, &mask))};
+        if (gone)
+            active = XCB_WINDOW_NONE;
+    }
+    m_activeWindow = active;
+    // No active window: the desktop itself, or (on XWayland) a native Wayland window,
+    // which this display cannot see.
+    changeFront(m_current, active == XCB_WINDOW_NONE ? std::nullopt : applicationOfWindow(active));
 }
 
 QByteArray X11FrontmostAppSource::readProperty(std::uint32_t window, std::uint32_t property, std::uint32_t type)

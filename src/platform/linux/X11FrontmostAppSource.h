@@ -17,7 +17,9 @@ namespace tamlo {
 // The frontmost application of an X11 desktop, from the window manager's
 // _NET_ACTIVE_WINDOW on the root window (EWMH). Changes arrive as property
 // notifications, so nothing is polled: each change is resolved once and the answer
-// kept until the next.
+// kept until the next. No active window (none, or one that closed) is nothing in
+// front; so is, on XWayland, a native Wayland window in front, which this display
+// does not see.
 //
 // A window's application: its process from _NET_WM_PID, or from the X-Resource
 // extension for windows that do not name it; its installed application from the
@@ -64,6 +66,7 @@ private:
     std::uint32_t m_root = 0;
     bool m_hasResourceExtension = false;
     QSocketNotifier *m_notifier = nullptr;
+    std::uint32_t m_activeWindow = 0; // the window the desktop names as active; 0 for none
     std::optional<FrontmostApp> m_current;
     bool m_loggedFailure = false;
 };

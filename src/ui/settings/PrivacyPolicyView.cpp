@@ -124,7 +124,7 @@ const QList<PolicySection> &privacyPolicySections()
         {QStringLiteral("🍪 Cookies & Tracking"),
          QStringLiteral("Tamlo is a native Linux desktop application and uses no browser cookies.\n\n"
                         "We collect anonymous usage analytics to improve the app. You can opt out at any time in "
-                        "**Settings → Privacy & Data**.")},
+                        "**Settings → Privacy**.")},
         {QStringLiteral("📧 Contact & Questions"),
          QStringLiteral("Questions about your privacy? Write to us.\n\n"
                         "• **Privacy**: privacy@quellhaven.com\n"

@@ -133,26 +133,31 @@ QString SessionCardPresentation::summaryText() const
 
 QString SessionCardPresentation::spokenName() const
 {
-    return timeRange + QStringLiteral(", ") + spokenMinutes(focusSeconds);
+    return timeRange + QStringLiteral(", ") + spokenMinutes(wallSeconds);
+}
+
+std::optional<AppCategory> displayCategory(const FocusSession &session)
+{
+    if (const std::optional<AppCategory> dominant = session.dominantCategory())
+        return dominant;
+    return session.primaryCategory;
 }
 
 SessionCardPresentation sessionCardPresentation(const FocusSession &session)
 {
     SessionCardPresentation card;
     card.timeRange = formatTimeRange(session.startTime, session.endTime);
-    // One session, one reading: its focus time, its application and its category
-    // as the popover's Today page, the dashboard and the analytics show them.
-    card.focusSeconds = sessionFocusSeconds(session);
-    card.duration = formatDuration(card.focusSeconds);
-    const SessionSubject subject = sessionSubject(session);
-    card.category = subject.category;
+    // A record whose end lies before its start reads 0m rather than a negative length.
+    card.wallSeconds = std::max(0.0, secondsBetween(session.startTime, session.endTime));
+    card.duration = formatDuration(card.wallSeconds);
+    card.category = displayCategory(session);
     card.levelName = displayName(session.maxLevel);
     card.levelColor = focusLevelColor(session.maxLevel);
-    card.topApp = subject.application;
+    if (card.category)
+        card.topApp = session.topApp(*card.category);
     card.place = placeText(session);
-    const QList<UsageShare> shares = focusByUsageKey(session);
-    for (const UsageShare &share : shares.first(std::min<qsizetype>(3, shares.size())))
-        card.appUsage << share.key + QStringLiteral(": ") + formatPercent(share.percentage);
+    for (const AppShare &share : session.topApps())
+        card.appUsage << share.name + QStringLiteral(": ") + formatPercent(share.percentage);
     if (const std::optional<double> deep = sessionDeepWorkSeconds(session))
         card.deepWork = formatDuration(*deep);
     const double ratio = efficiencyRatio(session);

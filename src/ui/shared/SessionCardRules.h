@@ -46,18 +46,21 @@ QColor qualityBorderColor(const QString &qualityLabel);
 // The final place name, else the recorded location.
 std::optional<QString> placeText(const FocusSession &session);
 
+// The header's category: the session's dominant category, else its primary category.
+std::optional<AppCategory> displayCategory(const FocusSession &session);
+
 // Everything a finished session's card shows, open or closed.
 struct SessionCardPresentation
 {
     QString timeRange;                   // line 1: the clock times
-    QString duration;                    // line 1: the session's focus time, as every view shows it
-    double focusSeconds = 0;             // that time
-    std::optional<AppCategory> category; // the session's subject (sessionSubject)
+    QString duration;                    // line 1: the wall-clock length, end minus start
+    double wallSeconds = 0;              // that length
+    std::optional<AppCategory> category; // displayCategory
     QString levelName;
     QColor levelColor;
-    std::optional<QString> topApp; // the session's application (sessionSubject)
+    std::optional<QString> topApp; // the category's application with the most time
     std::optional<QString> place;  // line 3
-    QStringList appUsage;          // "Name: 62%", the three largest; empty: no block
+    QStringList appUsage;          // "Name: 62%", the session's topApps; empty: no block
     std::optional<QString> deepWork;
     QString efficiency;
     QColor efficiencyColor;
@@ -66,7 +69,7 @@ struct SessionCardPresentation
 
     // What a screen reader hears for the closed card's lines.
     QString summaryText() const;
-    // What screen readers hear of the card: the times and the focus time in words
+    // What screen readers hear of the card: the times and the length in words
     // ("9:00 AM – 9:50 AM, 50 minutes").
     QString spokenName() const;
 };

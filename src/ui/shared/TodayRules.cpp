@@ -1,7 +1,6 @@
 #include "ui/shared/TodayRules.h"
 
 #include "engine/FocusEngineInterface.h"
-#include "engine/SessionFigures.h"
 #include "engine/TextFormatting.h"
 #include "insights/InsightMetrics.h"
 #include "platform/Clock.h"
@@ -46,11 +45,11 @@ std::optional<QString> primaryLocation(const QList<FocusSession> &sessions)
 
 std::optional<std::pair<AppCategory, double>> bestCategory(const QList<FocusSession> &sessions)
 {
-    // Each session's focus time by category, as every view splits it.
+    // Each session's active time under the category it was saved with.
     QMap<AppCategory, double> totals;
     for (const FocusSession &session : sessions) {
-        for (const auto &[category, seconds] : focusByCategory(session))
-            totals[category] += seconds;
+        if (session.primaryCategory)
+            totals[*session.primaryCategory] += session.activeDuration;
     }
     std::optional<std::pair<AppCategory, double>> best;
     for (auto it = totals.cbegin(); it != totals.cend(); ++it) {
@@ -62,17 +61,19 @@ std::optional<std::pair<AppCategory, double>> bestCategory(const QList<FocusSess
 
 std::vector<std::pair<QString, double>> topApps(const QList<FocusSession> &sessions)
 {
-    // Each session's focus time by application or site, as every view splits it.
+    // The recorded seconds of every usage key, as the breakdowns hold them.
     std::vector<std::pair<QString, double>> totals;
     QHash<QString, size_t> index;
     for (const FocusSession &session : sessions) {
-        for (const UsageShare &share : focusByUsageKey(session)) {
-            const auto found = index.constFind(share.key);
+        if (!session.appUsageBreakdown)
+            continue;
+        for (auto it = session.appUsageBreakdown->cbegin(); it != session.appUsageBreakdown->cend(); ++it) {
+            const auto found = index.constFind(it.key());
             if (found == index.cend()) {
-                index.insert(share.key, totals.size());
-                totals.emplace_back(share.key, share.seconds);
+                index.insert(it.key(), totals.size());
+                totals.emplace_back(it.key(), it.value());
             } else {
-                totals[*found].second += share.seconds;
+                totals[*found].second += it.value();
             }
         }
     }
@@ -269,11 +270,10 @@ QString sessionTimeRange(const QDateTime &start, const QDateTime &end)
 
 QString sessionRowTitle(const FocusSession &session)
 {
-    const SessionSubject subject = sessionSubject(session);
-    if (subject.application && !subject.application->isEmpty())
-        return *subject.application;
-    if (subject.category)
-        return rawValue(*subject.category);
+    if (session.primaryApp && !session.primaryApp->isEmpty())
+        return *session.primaryApp;
+    if (session.primaryCategory)
+        return rawValue(*session.primaryCategory);
     return QStringLiteral("Focus Session");
 }
 

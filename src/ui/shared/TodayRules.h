@@ -70,10 +70,11 @@ std::optional<double> yesterdayComparison(double today, std::optional<double> ye
 // The most active place of the sessions: the final place name, else the recorded
 // location (an empty final name counts for no place).
 std::optional<QString> primaryLocation(const QList<FocusSession> &sessions);
-// The category with the most focus time (each session split as focusByCategory does).
+// The primary category with the most active time (sessions without one add nothing).
 std::optional<std::pair<AppCategory, double>> bestCategory(const QList<FocusSession> &sessions);
-// The three usage keys with the most focus time (each session split as
-// focusByUsageKey does).
+// The three usage keys with the most recorded seconds over the sessions'
+// breakdowns, every key counted (system processes and empty ones too); equal
+// totals in the order the keys were first met.
 std::vector<std::pair<QString, double>> topApps(const QList<FocusSession> &sessions);
 
 // --- The summary card's texts -------------------------------------------------------
@@ -101,8 +102,8 @@ QString streakText(int days);
 // A row's times: both in the fixed pattern "h:mm a" in every locale, joined by " – "
 // (an en dash): "9:05 AM – 10:30 AM".
 QString sessionTimeRange(const QDateTime &start, const QDateTime &end);
-// The session's application, else its category's name, else "Focus Session" (its
-// subject, as every view names it).
+// The session's primary application, else its primary category's name, else
+// "Focus Session".
 QString sessionRowTitle(const FocusSession &session);
 // The Today page lists this many of today's sessions.
 inline constexpr qsizetype kTodayPageSessionLimit = 5;

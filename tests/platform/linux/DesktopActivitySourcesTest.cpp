@@ -76,6 +76,39 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a text console", {"tty", "", "", ""}, kAll, std::nullopt},
         Case{"nothing set", {"", "", "", ""}, kAll, std::nullopt}));
 
+// Said once at start where the chosen source cannot see the windows of native
+// Wayland applications.
+TEST(UnseenWindowsLine, SaysWhenNativeWindowsCannotBeSeen)
+{
+    const QString xwaylandOnly = "[Desktop] Windows of native Wayland applications cannot be seen on this desktop "
+                                 "(only XWayland's): while one is in front, Tamlo counts the time for no application";
+    const QString gnomeHint = " (on GNOME, Tamlo's GNOME Shell extension tells which one is in front)";
+    struct Row
+    {
+        const char *what;
+        SessionEnvironment environment;
+        std::optional<Kind> chosen;
+        QString line;
+    };
+    const Row rows[] = {
+        {"Sway", {"wayland", "sway", "wayland-1", ":0"}, Kind::wlroots, {}},
+        {"Plasma", {"wayland", "KDE", "wayland-0", ":1"}, Kind::kwin, {}},
+        {"GNOME with the extension", {"wayland", "GNOME", "wayland-0", ":0"}, Kind::gnomeShell, {}},
+        {"GNOME without the extension", {"wayland", "GNOME", "wayland-0", ":0"}, Kind::x11, xwaylandOnly + gnomeHint},
+        {"a compositor without a window list", {"wayland", "river", "wayland-1", ":0"}, Kind::x11, xwaylandOnly},
+        {"GNOME without the extension nor XWayland",
+         {"wayland", "GNOME", "wayland-0", ""},
+         std::nullopt,
+         "[Desktop] Windows of native Wayland applications cannot be seen on this desktop: while one is in front, "
+         "Tamlo counts the time for no application" +
+             gnomeHint},
+        {"an X11 session", {"x11", "GNOME", "", ":0"}, Kind::x11, {}},
+        {"a text console", {"tty", "", "", ""}, std::nullopt, {}},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(unseenWindowsLine(row.environment, row.chosen), row.line) << row.what;
+}
+
 TEST(FrontmostSourceOrder, TriesTheCompositorsOwnWaysBeforeXWayland)
 {
     using List = QList<Kind>;

@@ -5,6 +5,7 @@
 
 #include "AsyncWait.h"
 #include "PrivateBus.h"
+#include "TrackerOverSource.h"
 #include "X11TestSession.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,12 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -220,6 +225,24 @@ TEST_F(GnomeShellFrontmostAppSourceTest, FollowsTheFocusedWindowThroughTheExtens
     EXPECT_GE(activations.count(), 1);
 }
 
+TEST_F(GnomeShellFrontmostAppSourceTest, NothingInFrontLeavesNoCurrentApplication)
+{
+    auto source = makeSource();
+    ASSERT_TRUE(source->start());
+    TrackerOverSource desktop(*source);
+    // The only window closes: GNOME Shell has no focused window.
+    EXPECT_TRUE(desktop.nothingInFrontLeavesNoCurrentApplication(
+        "Alpha Notes",
+        [&] {
+            openWindow("test.alpha");
+            return true;
+        },
+        [&] {
+            endProcess(*clients.back());
+            return true;
+        }));
+}
+
 TEST(GnomeShellFrontmostAppSourceWithoutTheExtension, DoesNotStart)
 {
     PrivateBus bus;
@@ -258,4 +281,157 @@ TEST(GnomeShellExtensionTest, InstallsTheFilesOfTheRunningShellsKind)
     EXPECT_TRUE(module.readAll().contains("export default class"));
     // Only its owner can change what GNOME Shell runs.
     EXPECT_FALSE(QFile::permissions(extension.folder() + "/extension.js") & (QFile::WriteGroup | QFile::WriteOther));
+}
+
+// The shells that load scripts (44 and earlier) get the script form, declaring those
+// shells; 45 and later the module form, declaring the module shells up to the
+// running one (and at least to 49).
+TEST(GnomeShellExtensionTest, TheFormFollowsTheRunningShellsVersion)
+{
+    struct Row
+    {
+        int shell;
+        bool modules;
+        QStringList declared;
+    };
+    const QStringList modulesTo49 = {"45", "46", "47", "48", "49"};
+    const Row rows[] = {
+        {43, false, {"43", "44"}}, {44, false, {"43", "44"}}, {45, true, modulesTo49},
+        {47, true, modulesTo49},   {49, true, modulesTo49},   {50, true, modulesTo49 + QStringList{"50"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.shell);
+        QMap<QString, QByteArray> files;
+        for (const auto &[name, contents] : GnomeShellExtension::files(row.shell))
+            files.insert(name, contents);
+        ASSERT_EQ(files.keys(), (QStringList{"extension.js", "metadata.json"}));
+
+        const QJsonObject metadata = QJsonDocument::fromJson(files["metadata.json"]).object();
+        EXPECT_EQ(metadata["uuid"].toString(), GnomeShellExtension::kUuid);
+        QStringList declared;
+        for (const QJsonValue &version : metadata["shell-version"].toArray())
+            declared << version.toString();
+        EXPECT_EQ(declared, row.declared);
+
+        const QByteArray &script = files["extension.js"];
+        EXPECT_EQ(script.contains("export default class FocusedAppPublisher extends Extension"), row.modules);
+        EXPECT_EQ(script.contains("import Gio from 'gi://Gio';"), row.modules);
+        EXPECT_EQ(script.contains("function init()"), !row.modules);
+        EXPECT_EQ(script.contains("imports.gi"), !row.modules);
+    }
+}
+
+// What the program finds at start: nothing, its files for the running shell, or
+// files that differ (another version of the program, another kind of shell).
+TEST(GnomeShellExtensionTest, TellsAnOutOfDateInstallationFromACurrentOne)
+{
+    QTemporaryDir dataHome;
+    GnomeShellExtension extension(dataHome.path());
+    EXPECT_FALSE(extension.isPresent());
+    EXPECT_FALSE(extension.isInstalled(43));
+
+    ASSERT_FALSE(extension.install(43));
+    EXPECT_TRUE(extension.isPresent());
+    EXPECT_TRUE(extension.isInstalled(43));
+    EXPECT_TRUE(extension.isInstalled(44));
+    EXPECT_FALSE(extension.isInstalled(45)); // the shell was updated
+
+    // An earlier version of the program wrote other files: updated in place.
+    QFile script(extension.folder() + "/extension.js");
+    ASSERT_TRUE(script.open(QIODevice::Append));
+    script.write("// an earlier version\n");
+    script.close();
+    EXPECT_TRUE(extension.isPresent());
+    EXPECT_FALSE(extension.isInstalled(43));
+    ASSERT_FALSE(extension.install(45));
+    EXPECT_TRUE(extension.isInstalled(45));
+    EXPECT_FALSE(extension.isInstalled(43));
+}
+
+// The form for GNOME Shell 45 and later, as far as it runs without such a shell: in
+// GNOME's JavaScript interpreter (gjs), with stand-ins for the shell's Extension
+// class, window tracker and display, on a private bus under GNOME Shell's name. The
+// program's source reads it as it reads the extension in a real shell.
+TEST(GnomeShellExtensionModuleTest, TheModuleFormPublishesTheFocusedApplication)
+{
+    if (QStandardPaths::findExecutable("gjs").isEmpty())
+        GTEST_SKIP() << "gjs is not installed (scripts/setup installs it)";
+    PrivateBus bus;
+    if (const std::optional<QString> problem = bus.start())
+        GTEST_SKIP() << problem->toStdString();
+
+    // The files the program installs for GNOME Shell 46, beside the host; the
+    // extension's imports of the shell point at the stand-ins.
+    QTemporaryDir folder;
+    for (auto [name, contents] : GnomeShellExtension::files(46)) {
+        if (name == "extension.js") {
+            for (const auto &[shellModule, standIn] :
+                 {std::pair<QByteArray, QByteArray>{"'resource:///org/gnome/shell/extensions/extension.js'",
+                                                    "'./shell-extension-stand-in.js'"},
+                  {"'gi://Shell'", "'./shell-stand-in.js'"}}) {
+                ASSERT_TRUE(contents.contains(shellModule)) << shellModule.toStdString();
+                contents.replace(shellModule, standIn);
+            }
+        }
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    const QString hostFolder = qEnvironmentVariable("TAMLO_SOURCE_DIR") + "/tests/support/gnome-shell-module-host/";
+    for (const char *name : {"host.js", "shell-stand-in.js", "shell-extension-stand-in.js"})
+        ASSERT_TRUE(QFile::copy(hostFolder + name, folder.filePath(name)));
+    QDir().mkpath(folder.filePath("data/applications"));
+    QFile entry(folder.filePath("data/applications/test.alpha.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Alpha Notes\nExec=alpha\n");
+    entry.close();
+
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    host.setProcessEnvironment(environment);
+    host.start("gjs", {"-m", folder.filePath("host.js")});
+    ASSERT_TRUE(spinUntil([&] { return host.canReadLine() || host.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_EQ(host.readLine().trimmed(), "ready") << host.readAllStandardError().toStdString();
+    const auto endHost = qScopeGuard([&] { endProcess(host); });
+
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "module-host");
+    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus("module-host"); });
+    const auto control = [&](const QString &method, const QVariantList &arguments = {}) {
+        QDBusMessage call = QDBusMessage::createMethodCall("org.gnome.Shell", "/test/Control", "test.Control", method);
+        call.setArguments(arguments);
+        return connection.call(call, QDBus::Block, 10000);
+    };
+
+    // The window in front when the source starts is read at once.
+    ASSERT_EQ(control("Focus", {"test.alpha.desktop", "alpha", uint(host.processId())}).type(),
+              QDBusMessage::ReplyMessage);
+    GnomeShellFrontmostAppSource source(connection, kOwnId,
+                                        std::make_unique<DesktopAppIndex>(QStringList{folder.filePath("data")}));
+    ASSERT_TRUE(source.start());
+    ASSERT_TRUE(source.frontmostApplication());
+    EXPECT_EQ(source.frontmostApplication()->localizedName, "Alpha Notes");
+    EXPECT_EQ(source.frontmostApplication()->bundleIdentifier, "test.alpha");
+    EXPECT_EQ(source.frontmostApplication()->processId, host.processId());
+
+    // A change of the focus is signalled; a window of no installed application is
+    // named by its class; no focused window is nothing in front.
+    TrackerOverSource desktop(source);
+    EXPECT_TRUE(desktop.nothingInFrontLeavesNoCurrentApplication(
+        "beta",
+        [&] {
+            return control("Focus", {"", "beta", uint(0)}).type() == QDBusMessage::ReplyMessage;
+        },
+        [&] {
+            return control("Focus", {"", "", uint(0)}).type() == QDBusMessage::ReplyMessage;
+        }));
+
+    // Switched off, it leaves nothing behind on the display or the bus.
+    ASSERT_EQ(control("Disable").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(control("Handlers").arguments().value(0).toUInt(), 0u);
+    const QDBusMessage gone =
+        connection.call(QDBusMessage::createMethodCall("org.gnome.Shell", GnomeShellExtension::kObjectPath,
+                                                       GnomeShellExtension::kInterface, "GetFocusedApp"),
+                        QDBus::Block, 10000);
+    EXPECT_EQ(gone.type(), QDBusMessage::ErrorMessage);
 }

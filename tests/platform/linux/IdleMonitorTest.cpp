@@ -4,6 +4,7 @@
 #include "platform/linux/X11IdleMonitor.h"
 
 #include "FakeClock.h"
+#include "IdleResumeCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,17 @@ TEST_F(X11IdleMonitorTest, AReadNeverWaitsForTheServer)
     EXPECT_TRUE(read.get().has_value());
 }
 
+TEST_F(X11IdleMonitorTest, AReturnThroughAnApplicationChangeIsOneBreak)
+{
+    X11IdleMonitor monitor(clock, display.toUtf8(), std::chrono::milliseconds(1000));
+    ASSERT_TRUE(monitor.start());
+    // Nobody touches the display: the server says so after the pause.
+    ASSERT_TRUE(waitFor([&] { return monitor.lastInputTime() != clock.now(); }, 20000));
+    test::IdleResumeCheck engine(monitor, clock);
+    // A window raised by a program: no input comes with the change.
+    EXPECT_TRUE(engine.aReturnThroughAnApplicationChangeIsOneBreak([] {}));
+}
+
 TEST(X11IdleMonitor, WithoutADisplayItReportsNothing)
 {
     test::FakeClock clock;
@@ -254,6 +266,17 @@ TEST_F(DBusIdleMonitorTest, GnomeIdleMonitorAnswersInMilliseconds)
     QDeadlineTimer settle(300);
     waitFor([&] { return settle.hasExpired(); }, 400);
     EXPECT_EQ(monitor.lastInputTime(), addSeconds(clock.now(), -1));
+}
+
+TEST_F(DBusIdleMonitorTest, AReturnThroughAnApplicationChangeIsOneBreak)
+{
+    offerMutter(700000);
+    DBusIdleMonitor monitor(clock, monitorConnection());
+    ASSERT_TRUE(monitor.start());
+    test::IdleResumeCheck engine(monitor, clock);
+    // The click that changed the application: the service knows it, but a read hands
+    // back the answer it had before.
+    EXPECT_TRUE(engine.aReturnThroughAnApplicationChangeIsOneBreak([this] { mutter->idleMs = 0; }));
 }
 
 TEST_F(DBusIdleMonitorTest, TheScreensaverServiceIsTheSecondChoice)

@@ -5,6 +5,7 @@
 
 #include "AsyncWait.h"
 #include "PrivateBus.h"
+#include "TrackerOverSource.h"
 #include "X11TestSession.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +247,22 @@ TEST_F(KWinFrontmostAppSourceTest, FollowsTheActiveWindowThroughItsScript)
         scripting("isScriptLoaded", {QString::fromLatin1(KWinFrontmostAppSource::kPluginName)}), QDBus::Block, 5000);
     EXPECT_FALSE(loaded.arguments().value(0).toBool());
     EXPECT_TRUE(QDir(folder.filePath("run")).entryList({"*.js"}).isEmpty());
+}
+
+TEST_F(KWinFrontmostAppSourceTest, NothingInFrontLeavesNoCurrentApplication)
+{
+    ASSERT_TRUE(openWindow("alpha"));
+    KWinFrontmostAppSource source(*connection, kOwnId, folder.filePath("run"),
+                                  std::make_unique<DesktopAppIndex>(QStringList{folder.filePath("data")}));
+    ASSERT_TRUE(source.start());
+    TrackerOverSource desktop(source);
+    // The only window closes: KWin has no active window.
+    EXPECT_TRUE(desktop.nothingInFrontLeavesNoCurrentApplication(
+        "Alpha Notes", [&] { return activate("alpha"); },
+        [&] {
+            endProcess(*clients.back());
+            return true;
+        }));
 }
 
 TEST_F(KWinFrontmostAppSourceTest, TakesCallsFromKWinAlone)

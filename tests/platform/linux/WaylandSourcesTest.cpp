@@ -8,7 +8,9 @@
 
 #include "AsyncWait.h"
 #include "FakeClock.h"
+#include "IdleResumeCheck.h"
 #include "SwayTestSession.h"
+#include "TrackerOverSource.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,16 @@ TEST_F(WaylandSourcesTest, NoWindowInFrontOnAnEmptyWorkspace)
     EXPECT_TRUE(spinUntil([&] { return !source->frontmostApplication(); }));
 }
 
+TEST_F(WaylandSourcesTest, NothingInFrontLeavesNoCurrentApplication)
+{
+    ASSERT_TRUE(openTerminal("alpha"));
+    auto source = makeSource(connect());
+    ASSERT_TRUE(source->start());
+    TrackerOverSource desktop(*source);
+    EXPECT_TRUE(desktop.nothingInFrontLeavesNoCurrentApplication(
+        "Alpha Notes", [&] { return sway.focus("app_id", "alpha"); }, [&] { return sway.command("workspace 7"); }));
+}
+
 TEST_F(WaylandSourcesTest, TheIdleTimeFollowsTheCompositorsNotices)
 {
     std::shared_ptr<WaylandConnection> connection = connect();
@@ -158,6 +170,20 @@ TEST_F(WaylandSourcesTest, TheIdleTimeFollowsTheCompositorsNotices)
 
     monitor.stop();
     EXPECT_FALSE(monitor.lastInputTime());
+}
+
+TEST_F(WaylandSourcesTest, AReturnThroughAnApplicationChangeIsOneBreak)
+{
+    std::shared_ptr<WaylandConnection> connection = connect();
+    ASSERT_TRUE(connection);
+    FakeClock clock(QDateTime::currentDateTimeUtc());
+    WaylandIdleMonitor monitor(connection, clock, std::chrono::milliseconds(500));
+    ASSERT_TRUE(monitor.start());
+    // Without input devices nobody types: the compositor says so after the notice time.
+    ASSERT_TRUE(spinUntil([&] { return monitor.lastInputTime() != clock.now(); }, 20000));
+    IdleResumeCheck engine(monitor, clock);
+    // A window raised by a program: no input comes with the change.
+    EXPECT_TRUE(engine.aReturnThroughAnApplicationChangeIsOneBreak([] {}));
 }
 
 TEST_F(WaylandSourcesTest, TheCompositorGoingAwayLeavesNothingInFront)

@@ -3,6 +3,7 @@
 #include "platform/linux/X11FrontmostAppSource.h"
 
 #include "AsyncWait.h"
+#include "TrackerOverSource.h"
 #include "X11TestSession.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace tamlo;
 using namespace tamlo::test;
@@ -120,6 +123,40 @@ TEST_F(X11FrontmostAppSourceTest, TheSameApplicationAgainIsNoActivation)
     ASSERT_TRUE(activate("beta"));
     ASSERT_TRUE(frontIs(*source, "Beta"));
     EXPECT_EQ(activations.count(), 1);
+}
+
+TEST_F(X11FrontmostAppSourceTest, NothingInFrontLeavesNoCurrentApplication)
+{
+    QProcess *alpha = session.startClient("xmessage", {"-name", "alpha", "a window"});
+    ASSERT_TRUE(alpha);
+    auto source = makeSource();
+    ASSERT_TRUE(source->start());
+    struct Row
+    {
+        const char *what;
+        std::function<bool()> leaveNothingInFront;
+    };
+    const Row rows[] = {
+        {"an empty desktop: the window manager names no active window",
+         [&] {
+             return session.run("xdotool", {"set_desktop", "1"});
+         }},
+        {"the only window closes, and openbox still names it as the active one",
+         [&] {
+             endProcess(*alpha);
+             return true;
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        TrackerOverSource desktop(*source);
+        EXPECT_TRUE(desktop.nothingInFrontLeavesNoCurrentApplication(
+            "Alpha Notes",
+            [&] {
+                return session.run("xdotool", {"set_desktop", "0"}) && activate("alpha");
+            },
+            row.leaveNothingInFront));
+    }
 }
 
 TEST(X11FrontmostAppSource, WithoutADisplayItReportsNothing)

@@ -94,11 +94,10 @@ TEST_F(InsightsWindowTest, WithoutAnEngineTheScoreStaysAtZero)
     EXPECT_EQ(page->scoreCard()->bandText(), QStringLiteral("Getting Started"));
     EXPECT_EQ(page->scoreCard()->hoursText(), QStringLiteral("0.0h yesterday"));
     EXPECT_TRUE(shown(page->lockedState()));
-    // A day without a score reads as none, as on the dashboard and in the popover,
-    // not as a red 0.
+    // A day without a score reads 0 in the lowest band, as the ring draws it.
     const ScoreRing *ring = page->scoreCard()->findChild<ScoreRing *>();
     ASSERT_TRUE(ring);
-    EXPECT_EQ(ring->accessibleName(), QStringLiteral("Focus score, none"));
+    EXPECT_EQ(ring->accessibleName(), QStringLiteral("Focus score, 0"));
 }
 
 TEST_F(InsightsWindowTest, SixWeeklyCardsFillThreeRowsAndOneOpensAtATime)

@@ -131,17 +131,17 @@ TEST(SessionCard, LinesFromTheRecord)
     s.primaryCategory = AppCategory::writing;
     s.location = QStringLiteral("Office");
     const SessionCardPresentation card = sessionCardPresentation(s);
-    // The session's focus time, not its wall-clock span.
-    EXPECT_EQ(card.duration, "50m");
+    // The wall-clock length, end minus start, beside the times.
+    EXPECT_EQ(card.duration, "1h 0m");
     EXPECT_EQ(card.category, AppCategory::coding);
     EXPECT_EQ(card.topApp, "Editor");
     EXPECT_EQ(card.levelName, displayName(FocusLevel::deep2));
     EXPECT_EQ(card.levelColor, focusLevelColor(FocusLevel::deep2));
     EXPECT_EQ(card.appUsage, QStringList({"Editor: 65%", "Terminal: 24%", "Chat: 8%"}));
     EXPECT_EQ(card.place, "Office");
-    // What a screen reader says of the card: the focus time in words, commas between
+    // What a screen reader says of the card: the length in words, commas between
     // the facts rather than bullets.
-    EXPECT_EQ(card.spokenName(), card.timeRange + ", 50 minutes");
+    EXPECT_EQ(card.spokenName(), card.timeRange + ", 1 hour");
     EXPECT_EQ(card.summaryText(), "Coding, " + displayName(FocusLevel::deep2) + ", Editor, at Office");
 
     // A final place name wins over the recorded location.
@@ -155,6 +155,77 @@ TEST(SessionCard, LinesFromTheRecord)
     EXPECT_FALSE(bare.place);
     EXPECT_TRUE(bare.appUsage.isEmpty());
     EXPECT_EQ(bare.summaryText(), displayName(FocusLevel::idle));
+}
+
+// What a session is about: the header names the dominant category (Other passed
+// over for any category of at least 5 %) and that category's application with the
+// most time; open, the three largest keys' shares of all recorded seconds.
+TEST(SessionCard, HeaderAndUsageFromTheBreakdown)
+{
+    struct Row
+    {
+        const char *name;
+        QMap<QString, double> breakdown; // empty: none recorded
+        std::optional<AppCategory> primaryCategory;
+        std::optional<AppCategory> category;
+        std::optional<QString> app;
+        QStringList usage;
+    };
+    const Row rows[]{
+        {"70 % in an uncategorised tool, 28 % in notes",
+         {{"Qwerty Zed", 2100}, {"Alpha Notes", 840}, {"Tamlo", 60}},
+         AppCategory::other,
+         AppCategory::writing,
+         QStringLiteral("Alpha Notes"),
+         {"Qwerty Zed: 70%", "Alpha Notes: 28%", "Tamlo: 2%"}},
+        {"under 5 % is passed over too",
+         {{"Qwerty Zed", 5000}, {"Xcode", 1000}, {"Slack", 40}},
+         AppCategory::other,
+         AppCategory::coding,
+         QStringLiteral("Xcode"),
+         {"Qwerty Zed: 83%", "Xcode: 17%", "Slack: 1%"}},
+        {"only other: other and its largest key",
+         {{"Qwerty Zed", 300}, {"Calculator", 100}},
+         AppCategory::coding,
+         AppCategory::other,
+         QStringLiteral("Qwerty Zed"),
+         {"Qwerty Zed: 75%", "Calculator: 25%"}},
+        {"a system process counts for its category and its share, never as the application",
+         {{"Dock Code Helper", 900}, {"Xcode", 100}, {"Qwerty Zed", 50}},
+         std::nullopt,
+         AppCategory::coding,
+         QStringLiteral("Xcode"),
+         {"Dock Code Helper: 86%", "Xcode: 10%", "Qwerty Zed: 5%"}},
+        {"no breakdown: the primary category and no application",
+         {},
+         AppCategory::writing,
+         AppCategory::writing,
+         std::nullopt,
+         {}},
+        {"nothing recorded: the primary category",
+         {{"Xcode", 0}},
+         AppCategory::research,
+         AppCategory::research,
+         std::nullopt,
+         {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        FocusSession s = session(3000, 3600, std::nullopt, FocusLevel::warmUp);
+        if (!row.breakdown.isEmpty())
+            s.appUsageBreakdown = row.breakdown;
+        s.primaryCategory = row.primaryCategory;
+        s.primaryApp = QStringLiteral("Qwerty Zed");
+        const SessionCardPresentation card = sessionCardPresentation(s);
+        EXPECT_EQ(card.category, row.category);
+        EXPECT_EQ(card.topApp, row.app);
+        EXPECT_EQ(card.appUsage, row.usage);
+    }
+    // Read as the card's second line: "Writing • Warming up • Alpha Notes".
+    FocusSession zed = session(3000, 3600, std::nullopt, FocusLevel::warmUp);
+    zed.appUsageBreakdown = rows[0].breakdown;
+    zed.primaryCategory = AppCategory::other;
+    EXPECT_EQ(sessionCardPresentation(zed).summaryText(), "Writing, Warming up, Alpha Notes");
 }
 
 TEST(SessionCard, PercentagesRoundLikeTheCFormatter)

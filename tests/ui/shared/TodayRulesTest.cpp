@@ -102,12 +102,12 @@ TEST(TodaysSummary, FiguresFromTodaysSessionsAndTheRunningOne)
     EXPECT_EQ(history.deepWork, 3000);
     EXPECT_EQ(history.yesterdayDeepWork, 1500);
     EXPECT_EQ(history.primaryLocation, "Café");
-    // Categories and applications share each session's focus time by where its time
-    // went (Terminal, a generic name, keeps the category it was saved with).
+    // The category sessions were saved with, by active time; the applications by
+    // the seconds their breakdowns recorded.
     ASSERT_TRUE(history.bestCategory);
     EXPECT_EQ(history.bestCategory->first, AppCategory::writing);
-    EXPECT_NEAR(history.bestCategory->second, 7200.0 * 3900 / 3910, 1e-6);
-    EXPECT_EQ(appsText(history.topApps), "Terminal 1h 59m • Editor 50m • Chat 10m");
+    EXPECT_EQ(history.bestCategory->second, 7200);
+    EXPECT_EQ(appsText(history.topApps), "Terminal 1h 5m • Editor 50m • Chat 10m");
 
     // The running session's deep time counts only while it is deep.
     LiveFocus live{12000, true, false, 900};
@@ -130,6 +130,56 @@ TEST(TodaysSummary, FiguresFromTodaysSessionsAndTheRunningOne)
     EXPECT_FALSE(none.bestCategory);
     EXPECT_TRUE(none.topApps.empty());
     EXPECT_EQ(none.yesterdayComparison, -100);
+}
+
+// Today's best category is the primary category with the most active time, and
+// its applications the breakdowns' recorded seconds, every key counted: a day of
+// mostly uncategorised tool time in coding sessions reads "Coding", not "Other".
+TEST(TodaysSummary, BestCategoryAndAppsFromTheRecords)
+{
+    struct Session
+    {
+        double active;
+        std::optional<AppCategory> primaryCategory;
+        QMap<QString, double> breakdown; // empty: none recorded
+    };
+    struct Row
+    {
+        const char *name;
+        QList<Session> sessions;
+        std::optional<std::pair<AppCategory, double>> best;
+        const char *apps;
+    };
+    const QList<Row> rows{
+        {"primary categories, whatever the breakdowns hold",
+         {{1200, AppCategory::coding, {{"Terminal", 840}, {"Browser", 240}, {"Chat", 120}}},
+          {2650, AppCategory::coding, {{"Code Editor", 1855}, {"Browser", 530}, {"Chat", 265}}},
+          {1450, AppCategory::writing, {{"Notes", 1015}, {"Browser", 290}, {"Chat", 145}}}},
+         std::pair(AppCategory::coding, 3850.0),
+         "Code Editor 30m • Browser 17m • Notes 16m"},
+        {"recorded seconds, not the active time: system processes and empty keys too",
+         {{600, AppCategory::writing, {{"Dock", 4000}, {"Notes", 300}, {"Mail", 0}}}},
+         std::pair(AppCategory::writing, 600.0),
+         "Dock 1h 6m • Notes 5m • Mail 0m"},
+        {"a session without a primary category adds no category; one without a breakdown no application",
+         {{900, std::nullopt, {{"Xcode", 900}}}, {300, AppCategory::research, {}}},
+         std::pair(AppCategory::research, 300.0),
+         "Xcode 15m"},
+        {"no primary category at all: none", {{900, std::nullopt, {{"Xcode", 900}}}}, std::nullopt, "Xcode 15m"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QList<FocusSession> sessions;
+        for (const Session &one : row.sessions) {
+            FocusSession s = deepSession(local(3, 10, 9), one.active, std::nullopt);
+            s.primaryCategory = one.primaryCategory;
+            if (!one.breakdown.isEmpty())
+                s.appUsageBreakdown = one.breakdown;
+            sessions << s;
+        }
+        EXPECT_EQ(bestCategory(sessions), row.best);
+        EXPECT_EQ(appsText(topApps(sessions)), QString::fromUtf8(row.apps));
+    }
 }
 
 TEST(TodaysSummary, CardTexts)
@@ -201,6 +251,11 @@ TEST(TodayPage, RowTitleAndTimes)
     EXPECT_EQ(sessionRowTitle(s), "Coding");
     s.primaryApp = QStringLiteral("Editor");
     EXPECT_EQ(sessionRowTitle(s), "Editor");
+    // The saved application and category, whatever the breakdown holds most of.
+    s.appUsageBreakdown = QMap<QString, double>{{"Qwerty Zed", 2000}, {"Editor", 700}};
+    EXPECT_EQ(sessionRowTitle(s), "Editor");
+    s.primaryApp.reset();
+    EXPECT_EQ(sessionRowTitle(s), "Coding");
     EXPECT_EQ(sessionTimeRange(s.startTime, s.endTime), QStringLiteral("9:05 AM \u2013 10:30 AM"));
     EXPECT_EQ(sessionTimeRange(local(3, 10, 23, 30).toUTC(), local(3, 11, 0, 5).toUTC()),
               QStringLiteral("11:30 PM \u2013 12:05 AM"));

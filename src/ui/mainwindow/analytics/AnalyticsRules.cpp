@@ -1,6 +1,5 @@
 #include "ui/mainwindow/analytics/AnalyticsRules.h"
 
-#include "engine/SessionFigures.h"
 #include "engine/TextFormatting.h"
 #include "platform/Uuid.h"
 #include "tracking/AppTracker.h"
@@ -53,6 +52,14 @@ private:
     QHash<Key, qsizetype> m_index;
     QList<std::pair<Key, double>> m_pairs;
 };
+
+// The page sorts an application name by the application rules alone, a name with
+// a full stop being looked up as its own bundle identifier too; a site's domain is
+// sorted as a name here, not by the site tables.
+AppCategory analyticsCategory(const QString &name)
+{
+    return AppTracker::categorize(name, name.contains(QLatin1Char('.')) ? std::optional(name) : std::nullopt);
+}
 
 template <typename Item, typename Describe> QString joined(const QList<Item> &items, Describe describe)
 {
@@ -209,19 +216,19 @@ QList<StatStripItem> metricStrip(const QList<FocusSession> &sessions)
 QList<AppUsageBar> appTotals(const QList<FocusSession> &sessions)
 {
     OrderedTotals<QString> totals;
-    QHash<QString, AppCategory> categories;
     for (const FocusSession &session : sessions) {
-        for (const UsageShare &share : focusByUsageKey(session)) {
-            totals[share.key] += share.seconds;
-            if (!categories.contains(share.key))
-                categories.insert(share.key, share.category);
+        if (!session.appUsageBreakdown)
+            continue;
+        for (auto it = session.appUsageBreakdown->cbegin(); it != session.appUsageBreakdown->cend(); ++it) {
+            if (!isSystemProcess(it.key()))
+                totals[it.key()] += it.value();
         }
     }
     QList<std::pair<QString, double>> pairs = totals.pairs();
     sortAppDurationsDescending(pairs);
     QList<AppUsageBar> bars;
     for (const auto &[name, seconds] : pairs.first(std::min<qsizetype>(pairs.size(), 10)))
-        bars.append(AppUsageBar{newUuid(), name, categories.value(name, AppCategory::other), seconds});
+        bars.append(AppUsageBar{newUuid(), name, analyticsCategory(name), seconds});
     return bars;
 }
 
@@ -335,8 +342,16 @@ QList<CategorySlice> categoryTotals(const QList<FocusSession> &sessions)
 {
     OrderedTotals<AppCategory> totals;
     for (const FocusSession &session : sessions) {
-        for (const auto &[category, seconds] : focusByCategory(session))
-            totals[category] += seconds;
+        // A breakdown, even an empty one or one of system processes alone, speaks for
+        // the session; only a session without one counts under its primary category.
+        if (session.appUsageBreakdown) {
+            for (auto it = session.appUsageBreakdown->cbegin(); it != session.appUsageBreakdown->cend(); ++it) {
+                if (!isSystemProcess(it.key()))
+                    totals[analyticsCategory(it.key())] += it.value();
+            }
+        } else if (session.primaryCategory) {
+            totals[*session.primaryCategory] += session.activeDuration;
+        }
     }
     double total = 0;
     for (const auto &pair : totals.pairs())

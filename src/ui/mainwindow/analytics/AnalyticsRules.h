@@ -100,11 +100,11 @@ struct AppUsageBar
     AppCategory category = AppCategory::other;
     double duration = 0; // seconds over the period
 };
-// The ten applications and sites with the most focus time, largest first: each
-// session's focus time split over its keys as every view splits it
-// (engine/SessionFigures.h), so the bars add up to no more than the total focus;
-// system processes left out; equal times keep the order in which the names were
-// first seen; a name's category is the one its first session gives it.
+// The ten applications and sites with the most recorded seconds over the sessions'
+// breakdowns, largest first; system processes left out, sessions without a
+// breakdown add nothing; equal times keep the order in which the names were first
+// seen. A name's category comes from the application rules (a name with a full
+// stop also looked up as a bundle identifier).
 QList<AppUsageBar> appTotals(const QList<FocusSession> &sessions);
 // The bar's tooltip line: "1h 5m · Coding · 42%" (the share of total seconds).
 QString appTooltipDetail(const AppUsageBar &bar, double total);
@@ -169,9 +169,10 @@ struct CategorySlice
     double duration = 0;   // seconds
     double percentage = 0; // of all slices' seconds, 0 to 100
 };
-// Focus time per category, largest first: each session's focus time split over its
-// categories as every view splits it (engine/SessionFigures.h), so the slices add up
-// to the page's total focus; empty when there is no focus time at all.
+// Seconds per category, largest first: each breakdown's recorded seconds by the
+// application rules (as appTotals sorts names), system processes left out; a
+// session without a breakdown counts its active time under its primary category.
+// A category of 0 seconds keeps its slice; empty when there are no seconds at all.
 QList<CategorySlice> categoryTotals(const QList<FocusSession> &sessions);
 // "1 categories", "4 categories" (the word is always plural).
 QString categoryCountText(qsizetype count);

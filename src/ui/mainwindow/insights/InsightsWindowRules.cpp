@@ -47,12 +47,12 @@ double scoreRingFraction(int overallScore)
 
 QString scoreRingText(const FocusScoreData &score)
 {
-    return score.hasScore() ? QString::number(score.overallScore) : QStringLiteral("\u2014");
+    return QString::number(score.overallScore);
 }
 
 QColor scoreRingColor(const FocusScoreData &score)
 {
-    return score.hasScore() ? toQColor(score.color()) : Theme::textSecondary();
+    return toQColor(score.color());
 }
 
 QString scoreHoursText(double hoursTracked)

@@ -38,8 +38,8 @@ QString scoreLabel(int overallScore);
 double scoreRingFraction(int overallScore);
 
 // What the ring shows in its middle, and in which colour: the score in its band's
-// colour, or "—" in the secondary text colour for a day without one (as the
-// dashboard and the popover show it).
+// colour, also for a day without one (0, "Getting Started"), unlike the compact
+// gauges of the dashboard and the popover, which draw an empty ring then.
 QString scoreRingText(const FocusScoreData &score);
 QColor scoreRingColor(const FocusScoreData &score);
 

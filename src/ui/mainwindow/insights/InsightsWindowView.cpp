@@ -226,8 +226,7 @@ ScoreRing::ScoreRing(QWidget *parent)
 void ScoreRing::setScore(const FocusScoreData &score)
 {
     m_score = score;
-    setAccessibleName(QStringLiteral("Focus score, ") +
-                      (score.hasScore() ? QString::number(score.overallScore) : QStringLiteral("none")));
+    setAccessibleName(QStringLiteral("Focus score, ") + scoreRingText(score));
     update();
 }
 

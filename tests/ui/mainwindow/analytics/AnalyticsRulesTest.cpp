@@ -10,6 +10,8 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
+
 using namespace tamlo;
 
 namespace {
@@ -90,7 +92,7 @@ TEST(AnalyticsMetricStrip, ShowsTotalDeepShareCountAndAverage)
 
 TEST(AnalyticsAppTotals, SumsAppsLeavesOutSystemProcessesAndKeepsFirstSeenOrderForTies)
 {
-    // Each session's focus time split over its keys (system processes left out).
+    // System processes left out.
     const QList<FocusSession> sessions{
         withApps(session(kNow, 420), {{"Zed Notes", 300}, {"Dock", 900}, {"Terminal", 120}}),
         withApps(session(kNow, 300), {{"Alpha Editor", 300}, {"mdworker_shared", 50}, {"My Spotlight Tool", 60}}),
@@ -106,6 +108,49 @@ TEST(AnalyticsAppTotals, SumsAppsLeavesOutSystemProcessesAndKeepsFirstSeenOrderF
     EXPECT_NE(bars[0].id, bars[1].id);
 }
 
+// The bars are the breakdowns' recorded seconds, not a share of the active time;
+// every name but a system process's is listed, and sorted by the application rules.
+TEST(AnalyticsAppTotals, RecordedSecondsByName)
+{
+    FocusSession generic = withApps(session(kNow, 600), {{"Terminal", 600}});
+    generic.primaryCategory = AppCategory::coding;
+    generic.primaryApp = QStringLiteral("Terminal");
+    struct Bar
+    {
+        const char *name;
+        AppCategory category;
+        double seconds;
+    };
+    struct Row
+    {
+        const char *name;
+        QList<FocusSession> sessions;
+        QList<Bar> bars;
+    };
+    const QList<Row> rows{
+        {"recorded seconds, not a share of the active time",
+         {withApps(session(kNow, 600), {{"Zed Notes", 300}, {"Qwerty", 100}})},
+         {{"Zed Notes", AppCategory::writing, 300}, {"Qwerty", AppCategory::other, 100}}},
+        {"an application of 0 seconds is listed",
+         {withApps(session(kNow, 60), {{"Xcode", 60}, {"Slack", 0}})},
+         {{"Xcode", AppCategory::coding, 60}, {"Slack", AppCategory::communication, 0}}},
+        {"a site's domain sorted as a name",
+         {withApps(session(kNow, 400), {{"github.com", 400}})},
+         {{"github.com", AppCategory::other, 400}}},
+        {"a generic name sorted as its name says", {generic}, {{"Terminal", AppCategory::other, 600}}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QList<AppUsageBar> bars = appTotals(row.sessions);
+        EXPECT_EQ(bars.size(), row.bars.size());
+        for (qsizetype i = 0; i < std::min(bars.size(), row.bars.size()); ++i) {
+            EXPECT_EQ(bars[i].appName, QString::fromUtf8(row.bars[i].name));
+            EXPECT_EQ(bars[i].category, row.bars[i].category);
+            EXPECT_EQ(bars[i].duration, row.bars[i].seconds);
+        }
+    }
+}
+
 TEST(AnalyticsAppTotals, KeepsTheTenLargestAndCategorisesDottedNamesAsBundleIdentifiers)
 {
     const QString bundleLike = QStringLiteral("com.todesktop.230313mzl4w4u92");
@@ -117,7 +162,6 @@ TEST(AnalyticsAppTotals, KeepsTheTenLargestAndCategorisesDottedNamesAsBundleIden
         recorded += 100 + i;
     }
     apps.insert(bundleLike, 5000);
-    // A session whose focus time is all the time recorded: each key keeps its seconds.
     const QList<AppUsageBar> bars = appTotals({withApps(session(kNow, recorded), apps)});
     ASSERT_EQ(bars.size(), 10);
     EXPECT_EQ(bars[0].appName, bundleLike);
@@ -349,40 +393,62 @@ TEST(AnalyticsLocationStats, SumsSecondsAndSessionsLargestFirst)
 
 // --- Categories ---------------------------------------------------------------------
 
-// The donut splits the page's total focus: each session's focus time over its
-// categories by where its time went, all of it under its primary category (else
-// Other) when it has no breakdown holding time. The slices add up to the metric
-// strip's "Total Focus" (a donut of 59 minutes beside a total of 42 was the fault).
-TEST(AnalyticsCategoryTotals, TheSlicesAddUpToTheTotalFocus)
+// The donut counts each breakdown's recorded seconds by the application rules, system
+// processes left out; only a session without a breakdown counts its active time
+// under its primary category. A breakdown that is empty or holds only system
+// processes adds nothing, whatever its session's primary category.
+TEST(AnalyticsCategoryTotals, BreakdownsBySecondsPrimaryCategoriesOnlyWithoutOne)
 {
     FocusSession primaryOnly = session(kNow, 1200);
     primaryOnly.primaryCategory = AppCategory::research;
     FocusSession emptyBreakdown = withApps(session(kNow, 500), {});
     emptyBreakdown.primaryCategory = AppCategory::leisure;
-    FocusSession systemOnly = withApps(session(kNow, 400), {{"Dock", 4000}});
+    FocusSession systemOnly = withApps(session(kNow, 400), {{"Dock", 4000}, {"mdworker_shared", 60}});
     systemOnly.primaryCategory = AppCategory::leisure;
-    const QList<FocusSession> sessions{
-        withApps(session(kNow, 1000), {{"Xcode", 1800}, {"Slack", 600}}),
-        primaryOnly,
-        emptyBreakdown,
-        systemOnly,
-        session(kNow, 700), // neither: Other
+    FocusSession generic = withApps(session(kNow, 600), {{"Terminal", 600}});
+    generic.primaryCategory = AppCategory::coding;
+    generic.primaryApp = QStringLiteral("Terminal");
+    using Slices = QList<std::pair<AppCategory, double>>;
+    struct Row
+    {
+        const char *name;
+        QList<FocusSession> sessions;
+        Slices slices; // largest first
     };
-    const QList<CategorySlice> slices = categoryTotals(sessions);
-    ASSERT_EQ(slices.size(), 5);
-    EXPECT_EQ(slices[0].category, AppCategory::research);
-    EXPECT_EQ(slices[1].category, AppCategory::leisure);
-    EXPECT_DOUBLE_EQ(slices[1].duration, 900);
-    EXPECT_EQ(slices[2].category, AppCategory::coding);
-    EXPECT_DOUBLE_EQ(slices[2].duration, 750);
-    EXPECT_EQ(slices[3].category, AppCategory::other);
-    EXPECT_EQ(slices[4].category, AppCategory::communication);
-    EXPECT_DOUBLE_EQ(slices[4].duration, 250);
-    double total = 0;
-    for (const CategorySlice &slice : slices)
-        total += slice.duration;
-    EXPECT_DOUBLE_EQ(total, analyticsMetrics(sessions).total);
-    EXPECT_TRUE(categoryTotals({withApps(session(kNow, 0), {{"Xcode", 0}})}).isEmpty());
+    const QList<Row> rows{
+        {"recorded seconds, not the active time",
+         {withApps(session(kNow, 1000), {{"Xcode", 1800}, {"Slack", 600}})},
+         {{AppCategory::coding, 1800}, {AppCategory::communication, 600}}},
+        {"no breakdown: the active time under the primary category", {primaryOnly}, {{AppCategory::research, 1200}}},
+        {"an empty breakdown adds nothing", {emptyBreakdown}, {}},
+        {"system processes alone add nothing", {systemOnly}, {}},
+        {"neither a breakdown nor a primary category adds nothing", {session(kNow, 700)}, {}},
+        {"a name by the application rules, not as the session was saved", {generic}, {{AppCategory::other, 600}}},
+        {"a dotted name as a bundle identifier, a site's domain as a name",
+         {withApps(session(kNow, 900), {{"com.todesktop.230313mzl4w4u92", 500}, {"github.com", 400}})},
+         {{AppCategory::coding, 500}, {AppCategory::other, 400}}},
+        {"a category of 0 seconds keeps its slice",
+         {withApps(session(kNow, 600), {{"Xcode", 600}, {"Slack", 0}})},
+         {{AppCategory::coding, 600}, {AppCategory::communication, 0}}},
+        {"all together",
+         {withApps(session(kNow, 1000), {{"Xcode", 1800}, {"Slack", 600}}), primaryOnly, emptyBreakdown, systemOnly,
+          session(kNow, 700)},
+         {{AppCategory::coding, 1800}, {AppCategory::research, 1200}, {AppCategory::communication, 600}}},
+        {"no seconds at all: no slice", {withApps(session(kNow, 0), {{"Xcode", 0}})}, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QList<CategorySlice> slices = categoryTotals(row.sessions);
+        Slices got;
+        double total = 0;
+        for (const CategorySlice &slice : slices) {
+            got.append({slice.category, slice.duration});
+            total += slice.duration;
+        }
+        EXPECT_EQ(got, row.slices);
+        for (const CategorySlice &slice : slices)
+            EXPECT_DOUBLE_EQ(slice.percentage, slice.duration / total * 100);
+    }
     EXPECT_EQ(categoryCountText(1), "1 categories");
 }
 
@@ -394,8 +460,9 @@ TEST(AnalyticsCategoryTotals, ThreeEqualCategoriesShowAThirdEach)
     for (const CategorySlice &slice : slices)
         EXPECT_EQ(formatPercent(slice.percentage), "33%");
     EXPECT_EQ(categoryCountText(slices.size()), "3 categories");
-    // Equal times in category order.
-    EXPECT_EQ(sliceListText(slices), "Writing 33%, 5 minutes; Coding 33%, 5 minutes; Communication 33%, 5 minutes");
+    // Equal times in the order their categories were first met (the breakdown's
+    // keys in order: Pages, Slack, Xcode).
+    EXPECT_EQ(sliceListText(slices), "Writing 33%, 5 minutes; Communication 33%, 5 minutes; Coding 33%, 5 minutes");
 }
 
 // --- The donut ----------------------------------------------------------------------

@@ -82,7 +82,7 @@ TEST(InsightsWindowRules, TheHoursLineNamesTheScoredDay)
 // Yesterday without sessions has no score: the ring shows the dash the dashboard's
 // and the popover's gauges show, in the secondary colour; a scored day its number in
 // its band's colour.
-TEST(InsightsWindowRules, ADayWithoutAScoreReadsAsNone)
+TEST(InsightsWindowRules, ADayWithoutAScoreReadsZeroInItsBandWhileTheCompactGaugeShowsNone)
 {
     struct Case
     {
@@ -97,7 +97,7 @@ TEST(InsightsWindowRules, ADayWithoutAScoreReadsAsNone)
     good.overallScore = 85;
     good.hoursTracked = 3;
     const Case cases[] = {
-        {"nothing yesterday", FocusScoreData{}, QStringLiteral("\u2014"), Theme::textSecondary()},
+        {"nothing yesterday", FocusScoreData{}, QStringLiteral("0"), toQColor(FocusScoreData{}.color())},
         {"tracked but scored 0", zeroButTracked, QStringLiteral("0"), toQColor(zeroButTracked.color())},
         {"a good day", good, QStringLiteral("85"), toQColor(good.color())},
     };
