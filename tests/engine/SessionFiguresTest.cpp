@@ -27,6 +27,15 @@ FocusSession saved(double active, QMap<QString, double> usage, std::optional<App
     return session;
 }
 
+// A session begun at 9:00 that runs with these elapsed and weighted active seconds.
+void run(FakeFocusEngine &engine, double elapsed, double active)
+{
+    engine.setSessionStartTime(localTime(2026, 3, 10, 9));
+    engine.setSessionActive(true);
+    engine.setElapsedSeconds(elapsed);
+    engine.setActiveSeconds(active);
+}
+
 double sum(const QList<UsageShare> &shares)
 {
     double total = 0;
@@ -64,10 +73,7 @@ TEST(SessionFigures, TheRunningClockIsElapsedTimeAndTheBarAQuarterPerLevel)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.active);
         FakeFocusEngine engine;
-        engine.setSessionStartTime(localTime(2026, 3, 10, 9));
-        engine.setSessionActive(true);
-        engine.setActiveSeconds(c.active);
-        engine.setElapsedSeconds(c.elapsed);
+        run(engine, c.elapsed, c.active);
         engine.setFocusLevel(c.level);
         engine.setTimeToNextLevel(c.toNext);
         const RunningSessionFigures figures = runningSessionFigures(engine);
@@ -140,11 +146,8 @@ TEST(SessionFigures, TheActivityRowsAreEachCategorysSecondsAndItsShareOfTheElaps
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         FakeFocusEngine engine;
-        engine.setSessionStartTime(localTime(2026, 3, 10, 9));
-        engine.setSessionActive(true);
+        run(engine, c.elapsed, c.active);
         engine.setCurrentSessionActivityBreakdown(c.breakdown);
-        engine.setElapsedSeconds(c.elapsed);
-        engine.setActiveSeconds(c.active);
         const QList<RunningCategory> rows = runningSessionFigures(engine).categories;
         ASSERT_EQ(rows.size(), c.rows.size());
         for (qsizetype i = 0; i < rows.size(); ++i) {
