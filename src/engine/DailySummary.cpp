@@ -46,8 +46,7 @@ void DailySummaryViewModel::calculateSummary(const AppTrackerInterface &tracker,
         if (span.contains(session.startTime))
             todays.append(session);
     }
-    // The running session counts with the focus time it will be saved with.
-    summary.totalFocusTime = todaysFocusSeconds(todays, &engine, now);
+    summary.totalFocusTime = todaysFocusSeconds(todays, &engine);
 
     const QList<TrackedApp> apps = tracker.trackedApps();
     const TrackedApp *longest = nullptr;

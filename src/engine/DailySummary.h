@@ -45,7 +45,7 @@ struct DailySummary
     };
 
     QDateTime date;            // the start of today (local calendar), as a moment
-    double totalFocusTime = 0; // today's focus time, the running session's included (todaysFocusSeconds)
+    double totalFocusTime = 0; // today's sessions' active time plus the running session's elapsed time
     QMap<AppCategory, double> categoryBreakdown;
     QList<AppTime> topApps; // at most three
     std::optional<LongestSession> longestSession;

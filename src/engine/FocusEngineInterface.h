@@ -61,9 +61,8 @@ public:
     virtual bool isSessionActive() const = 0;
     // Unweighted seconds counted in the running session (pauses excluded).
     virtual double elapsedSeconds() const = 0;
-    // The running (or paused) session's focus time: its weighted active seconds, which
-    // set its level and its countdown and become its saved duration. Every view shows
-    // a session's duration as this (engine/SessionFigures.h).
+    // The running (or paused) session's weighted active seconds, which set its level
+    // and its countdown and become its saved duration; its clock is elapsedSeconds.
     virtual double activeSeconds() const = 0;
     virtual FocusLevel focusLevel() const = 0;
     // The plateau hint: true for one tick at most once a calendar day.
@@ -76,7 +75,8 @@ public:
     virtual QMap<AppCategory, double> currentSessionActivityBreakdown() const = 0;
     // Unweighted seconds per usage key (application name or web domain) in the running session.
     virtual QMap<QString, double> currentSessionAppUsage() const = 0;
-    // Seconds of active time until the next countdown mark; nothing from 90 active minutes on.
+    // Seconds of active time until the next countdown mark (25, 50 and 90 active
+    // minutes); nothing from 90 active minutes on.
     virtual std::optional<double> timeToNextLevel() const = 0;
     // The application or site being worked in and its category (kept while the
     // program itself is in front).

@@ -25,9 +25,9 @@ FocusLevelDecision decideFocusLevel(double activeSeconds, double deepSeconds)
                 decision.level = step.level;
         }
     }
-    for (const Rules::Step &step : Rules::levels) {
-        if (step.fromMinutes > 0 && minutes < step.fromMinutes) {
-            decision.secondsToNextMark = (step.fromMinutes - minutes) * 60;
+    for (const double mark : Rules::countdownMarks) {
+        if (minutes < mark) {
+            decision.secondsToNextMark = (mark - minutes) * 60;
             break;
         }
     }
@@ -36,21 +36,9 @@ FocusLevelDecision decideFocusLevel(double activeSeconds, double deepSeconds)
     return decision;
 }
 
-double levelProgress(double activeSeconds)
+double levelBarFill(FocusLevel level)
 {
-    using Rules = FocusLevelRules;
-    const double minutes = activeSeconds / 60.0;
-    if (!(minutes > 0))
-        return 0;
-    const auto &levels = Rules::levels;
-    const double quarter = 1.0 / double(levels.size());
-    for (size_t i = 0; i + 1 < levels.size(); ++i) {
-        const double from = levels[i].fromMinutes;
-        const double to = levels[i + 1].fromMinutes;
-        if (minutes < to)
-            return quarter * (double(i + 1) + (minutes - from) / (to - from));
-    }
-    return 1;
+    return rawValue(level) / double(rawValue(FocusLevel::deep3));
 }
 
 } // namespace tamlo

@@ -23,9 +23,9 @@ struct FocusLevelRules
         {FocusLevel::deep2, 45},
         {FocusLevel::deep3, 90},
     }};
-    // The countdown to the next level runs to the next level's first minute, so the
-    // active time shown and the time left always add up to where the level changes.
-    // Past the last level there is no countdown.
+    // The marks the countdown to the next level runs to; the middle one is 50, not
+    // the 45 of deep2. Past the last there is no countdown.
+    static constexpr std::array<double, 3> countdownMarks{25, 50, 90};
     // A session this long earns the plateau hint once at least this share of its
     // active minutes was spent in deep2 or deep3.
     static constexpr double plateauMinutes = 150;
@@ -46,10 +46,9 @@ struct FocusLevelDecision
 // of which deepSeconds were spent in deep2 or deep3.
 FocusLevelDecision decideFocusLevel(double activeSeconds, double deepSeconds);
 
-// The level bar's filled share, 0 to 1: the quarter of each level reached (a
-// quarter at the first minute of warming up, full at deep3), growing with the
-// active minutes toward the next level's quarter so the bar moves with the
-// countdown. 0 without active time.
-double levelProgress(double activeSeconds);
+// The level bar's filled share: the level's number over 4 (empty at idle, a
+// quarter at warming up, full at deep3), so the bar steps a quarter at each change
+// of level and stands still within one.
+double levelBarFill(FocusLevel level);
 
 } // namespace tamlo

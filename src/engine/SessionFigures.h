@@ -4,8 +4,8 @@
 #include "engine/FocusSession.h"
 #include "tracking/AppCategory.h"
 
-#include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -34,47 +34,55 @@ struct SessionSubject
 double sessionFocusSeconds(const FocusSession &session);
 
 // --- The running session --------------------------------------------------------------
+//
+// The running session reads as the engine publishes it: its clock is its elapsed
+// seconds (unweighted, pauses left out), its countdown the engine's time to the next
+// mark of its active minutes, its level bar a quarter per level, and its categories
+// their own seconds with their share of the elapsed seconds. Its active seconds,
+// which set the level and the countdown and become the saved duration, fall behind
+// the clock while half-weight categories are in front.
 
 // A category's part of the running session.
 struct RunningCategory
 {
     AppCategory category = AppCategory::other;
-    double seconds = 0; // of the focus time
-    double share = 0;   // percent of the session's time
+    double seconds = 0; // its seconds in the session's activity breakdown
+    double share = 0;   // percent of the session's elapsed seconds
 
     friend bool operator==(const RunningCategory &, const RunningCategory &) = default;
 };
 
-// The running (or paused) session as every view shows it.
+// Every category of the breakdown with its share of the elapsed seconds, largest
+// share first (equal shares in category order); none while nothing elapsed.
+QList<RunningCategory> runningCategories(const QMap<AppCategory, double> &breakdown, double elapsedSeconds);
+
+// The running (or paused) session as the views show it.
 struct RunningSessionFigures
 {
-    bool exists = false; // a session runs or is paused
-    bool isPaused = false;
-    double focusSeconds = 0;
+    bool exists = false;       // a session runs or is paused
+    double elapsedSeconds = 0; // the session's clock
+    double focusSeconds = 0;   // its weighted active seconds, what it will be saved with
     FocusLevel level = FocusLevel::idle;
-    // The level bar's filled share: the level's quarter (a quarter at warming up,
-    // full at deep3), growing toward the next quarter with the focus time.
-    double levelProgress = 0;
-    // Until the next level; the focus time and this add up to where it begins.
+    double levelFill = 0; // the level bar's filled share (levelBarFill)
+    // The engine's countdown to the next mark (25, 50 and 90 active minutes).
     std::optional<double> secondsToNextLevel;
-    // What is being worked in (the last application or site other than the program
-    // itself while the program is in front).
+    // What the session's time is counted for (the last application or site other
+    // than the program itself while the program is in front).
     SessionSubject subject;
     bool inTamlo = false; // the program itself is in front
     std::optional<QString> place;
-    QList<RunningCategory> categories; // most first
+    QList<RunningCategory> categories; // runningCategories of the session
 
     friend bool operator==(const RunningSessionFigures &, const RunningSessionFigures &) = default;
 };
 RunningSessionFigures runningSessionFigures(const FocusEngineInterface &engine);
 
-// Today's focus time: that of today's saved sessions and of the running session
-// when it began today (also while it is paused: it will be saved with that time).
-double todaysFocusSeconds(const QList<FocusSession> &todaysSessions, const FocusEngineInterface *engine,
-                          const QDateTime &now);
+// Today's focus time: the active durations of today's saved sessions and, while a
+// session runs (not while it is paused), its elapsed seconds.
+double todaysFocusSeconds(const QList<FocusSession> &todaysSessions, const FocusEngineInterface *engine);
 
-// The deep work of the running session as it will be saved: its focus time after
-// deep focus was first reached, never below 0; nothing before deep focus.
+// What the running session adds to today's deep work: its deep-work total while it
+// runs at a deep level; nothing while it warms up, is paused or none runs.
 std::optional<double> runningDeepWorkSeconds(const FocusEngineInterface &engine);
 
 } // namespace tamlo

@@ -78,18 +78,22 @@ TEST_F(DailySummaryTest, FocusTimeIsTodaysSessionsPlusTheRunningOne)
         session(test::localTime(2026, 3, 10, 8, 0), 1200),
         session(test::localTime(2026, 3, 11, 8, 0), 5000), // a clock set back: not today either
     });
-    // The running session counts with its focus time (what it will be saved with),
-    // not its wall time.
+    // The running session counts with its elapsed seconds, not its weighted active
+    // seconds, and only while it runs.
     engine.setElapsedSeconds(180);
     engine.setActiveSeconds(90);
+    engine.setSessionStartTime(test::localTime(2026, 3, 10, 9, 0));
 
     EXPECT_EQ(calculate().totalFocusTime, 1800);
     engine.setSessionActive(true);
-    EXPECT_EQ(calculate().totalFocusTime, 1890);
-    // Paused, it is still a session of today.
+    EXPECT_EQ(calculate().totalFocusTime, 1980);
+    // Paused, it adds nothing until it runs again.
     engine.setSessionActive(false);
-    engine.setSessionStartTime(test::localTime(2026, 3, 10, 9, 0));
-    EXPECT_EQ(calculate().totalFocusTime, 1890);
+    EXPECT_EQ(calculate().totalFocusTime, 1800);
+    // Begun yesterday, it still adds its elapsed seconds while it runs.
+    engine.setSessionStartTime(test::localTime(2026, 3, 9, 23, 50));
+    engine.setSessionActive(true);
+    EXPECT_EQ(calculate().totalFocusTime, 1980);
 }
 
 TEST_F(DailySummaryTest, CategoryTimesAndGroups)

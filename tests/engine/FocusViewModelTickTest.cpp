@@ -95,8 +95,9 @@ TEST_F(FocusEngineTick, LevelFollowsWeightedActiveMinutes)
         std::optional<double> timeToNextLevel;
     };
     const Row rows[] = {
-        {1499, FocusLevel::warmUp, 1.0},         {1500, FocusLevel::deep1, 1200.0}, {2699, FocusLevel::deep1, 1.0},
-        {2700, FocusLevel::deep2, 2700.0},       {3000, FocusLevel::deep2, 2400.0}, {5399, FocusLevel::deep2, 1.0},
+        // The countdown runs to 25, 50 and 90 active minutes.
+        {1499, FocusLevel::warmUp, 1.0},         {1500, FocusLevel::deep1, 1500.0}, {2699, FocusLevel::deep1, 301.0},
+        {2700, FocusLevel::deep2, 300.0},        {3000, FocusLevel::deep2, 2400.0}, {5399, FocusLevel::deep2, 1.0},
         {5400, FocusLevel::deep3, std::nullopt},
     };
     for (const Row &row : rows) {

@@ -1,8 +1,6 @@
 // What views read of a session from engine/SessionFigures.h and the record itself.
 #include "engine/SessionFigures.h"
 
-#include "engine/FocusLevelRules.h"
-
 #include "FakeClock.h"
 #include "FakeFocusEngine.h"
 
@@ -32,42 +30,52 @@ FocusSession saved(double active, QMap<QString, double> usage, std::optional<App
     return session;
 }
 
+// A session begun at 9:00 that runs with these elapsed and weighted active seconds.
+void run(FakeFocusEngine &engine, double elapsed, double active)
+{
+    engine.setSessionStartTime(localTime(2026, 3, 10, 9));
+    engine.setSessionActive(true);
+    engine.setElapsedSeconds(elapsed);
+    engine.setActiveSeconds(active);
+}
+
 } // namespace
 
-// The running session's clock, its countdown and its bar come from its focus time:
-// clock and countdown add up to the minute the next level begins, and the bar moves
-// with them (it stood at a quarter from 0:06 to 7:57 beside a moving countdown).
-TEST(SessionFigures, TheRunningClockCountdownAndBarAgree)
+// The running session's clock is its elapsed time, its countdown the engine's, and
+// its level bar a quarter per level, whatever the active time within the level (it
+// stood still a quarter from 0:06 to 7:57 as the level's bar should).
+TEST(SessionFigures, TheRunningClockIsElapsedTimeAndTheBarAQuarterPerLevel)
 {
     struct Case
     {
-        double active;
-        double elapsed; // half of it at half weight: more than the focus time
         FocusLevel level;
+        double active;
+        double elapsed; // half of it at half weight: more than the active time
+        std::optional<double> toNext;
+        double fill;
     };
     const Case cases[] = {
-        {6, 12, FocusLevel::warmUp},      {98, 196, FocusLevel::warmUp},   {477, 954, FocusLevel::warmUp},
-        {1500, 3000, FocusLevel::deep1},  {2699, 5000, FocusLevel::deep1}, {2700, 5400, FocusLevel::deep2},
-        {5399, 10798, FocusLevel::deep2},
+        {FocusLevel::idle, 0, 0, 1500, 0},
+        {FocusLevel::warmUp, 6, 12, 1494, 0.25},
+        {FocusLevel::warmUp, 477, 954, 1023, 0.25},
+        {FocusLevel::warmUp, 1499, 2998, 1, 0.25},
+        {FocusLevel::deep1, 1500, 3000, 1500, 0.5},
+        {FocusLevel::deep1, 2699, 5000, 301, 0.5},
+        {FocusLevel::deep2, 2700, 5400, 300, 0.75},
+        {FocusLevel::deep2, 5399, 10798, 1, 0.75},
+        {FocusLevel::deep3, 5400, 10800, std::nullopt, 1},
     };
-    double lastBar = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.active);
         FakeFocusEngine engine;
-        engine.setSessionStartTime(localTime(2026, 3, 10, 9));
-        engine.setSessionActive(true);
-        engine.setActiveSeconds(c.active);
-        engine.setElapsedSeconds(c.elapsed);
+        run(engine, c.elapsed, c.active);
         engine.setFocusLevel(c.level);
-        engine.setTimeToNextLevel(decideFocusLevel(c.active, 0).secondsToNextMark);
+        engine.setTimeToNextLevel(c.toNext);
         const RunningSessionFigures figures = runningSessionFigures(engine);
-        EXPECT_EQ(figures.focusSeconds, c.active);
-        ASSERT_TRUE(figures.secondsToNextLevel);
-        const double arrival = figures.focusSeconds + *figures.secondsToNextLevel;
-        EXPECT_GT(rawValue(decideFocusLevel(arrival, 0).level), rawValue(c.level));
-        EXPECT_EQ(decideFocusLevel(arrival - 0.5, 0).level, c.level);
-        EXPECT_GT(figures.levelProgress, lastBar);
-        lastBar = figures.levelProgress;
+        EXPECT_EQ(figures.level, c.level);
+        EXPECT_EQ(figures.elapsedSeconds, c.elapsed);
+        EXPECT_EQ(figures.secondsToNextLevel, c.toNext);
+        EXPECT_EQ(figures.levelFill, c.fill);
     }
 }
 
@@ -83,16 +91,66 @@ TEST(SessionFigures, TheRunningSessionNamesWhatIsWorkedIn)
     engine.setCurrentSessionActivityBreakdown({{AppCategory::coding, 300}, {AppCategory::tamlo, 100}});
     const RunningSessionFigures figures = runningSessionFigures(engine);
     EXPECT_TRUE(figures.exists);
-    EXPECT_TRUE(figures.isPaused);
     EXPECT_EQ(figures.subject, (SessionSubject{AppCategory::coding, QStringLiteral("XTerm")}));
     EXPECT_TRUE(figures.inTamlo);
     ASSERT_EQ(figures.categories.size(), 2);
-    EXPECT_EQ(figures.categories[0], (RunningCategory{AppCategory::coding, 225, 75}));
-    EXPECT_EQ(figures.categories[1], (RunningCategory{AppCategory::tamlo, 75, 25}));
+    EXPECT_EQ(figures.categories[0], (RunningCategory{AppCategory::coding, 300, 75}));
+    EXPECT_EQ(figures.categories[1], (RunningCategory{AppCategory::tamlo, 100, 25}));
 
     FakeFocusEngine none;
     EXPECT_FALSE(runningSessionFigures(none).exists);
-    EXPECT_EQ(runningSessionFigures(none).focusSeconds, 0);
+    EXPECT_EQ(runningSessionFigures(none).elapsedSeconds, 0);
+}
+
+// Each category's row holds its own seconds of the session and their share of the
+// elapsed time: a category left in the background keeps its seconds while the
+// session goes on elsewhere (Writing read 8m58s, then 8m7s, then 8m5s).
+TEST(SessionFigures, TheActivityRowsAreEachCategorysSecondsAndItsShareOfTheElapsedTime)
+{
+    struct Case
+    {
+        const char *what;
+        QMap<AppCategory, double> breakdown;
+        double elapsed;
+        double active;
+        QList<RunningCategory> rows;
+    };
+    const Case cases[] = {
+        {"writing, then the program itself",
+         {{AppCategory::writing, 538}, {AppCategory::tamlo, 300}},
+         838,
+         688,
+         {{AppCategory::writing, 538, 538 / 838.0 * 100}, {AppCategory::tamlo, 300, 300 / 838.0 * 100}}},
+        {"a minute later, writing untouched",
+         {{AppCategory::writing, 538}, {AppCategory::tamlo, 360}},
+         898,
+         718,
+         {{AppCategory::writing, 538, 538 / 898.0 * 100}, {AppCategory::tamlo, 360, 360 / 898.0 * 100}}},
+        {"time without an application counts in the whole only",
+         {{AppCategory::coding, 150}},
+         200,
+         200,
+         {{AppCategory::coding, 150, 75}}},
+        {"equal shares in category order",
+         {{AppCategory::research, 50}, {AppCategory::writing, 50}},
+         100,
+         100,
+         {{AppCategory::writing, 50, 50}, {AppCategory::research, 50, 50}}},
+        {"nothing elapsed: no shares, so no rows", {{AppCategory::coding, 5}}, 0, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeFocusEngine engine;
+        run(engine, c.elapsed, c.active);
+        engine.setCurrentSessionActivityBreakdown(c.breakdown);
+        const QList<RunningCategory> rows = runningSessionFigures(engine).categories;
+        ASSERT_EQ(rows.size(), c.rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].category, c.rows[i].category);
+            EXPECT_EQ(rows[i].seconds, c.rows[i].seconds);
+            EXPECT_NEAR(rows[i].share, c.rows[i].share, 1e-9);
+        }
+    }
 }
 
 // A saved session is read from its record: the header's category passes over
@@ -161,34 +219,68 @@ TEST(SessionFigures, ASavedSessionsFocusTimeIsItsActiveDuration)
     EXPECT_EQ(sessionFocusSeconds(saved(std::nan(""), {})), 0);
 }
 
-// Today's focus time counts the running session with its focus time, also while it
-// is paused, and only on the day it began.
-TEST(SessionFigures, TodaysFocusTimeCountsTheRunningSessionOnce)
+// Today's focus time adds the running session's elapsed time while it runs (not
+// while it is paused), whichever day it began on.
+TEST(SessionFigures, TodaysFocusTimeAddsTheRunningSessionsElapsedTimeWhileItRuns)
 {
     const QList<FocusSession> today{saved(1200, {}), saved(600, {})};
-    FakeFocusEngine engine;
-    const QDateTime now = localTime(2026, 3, 10, 12);
-    EXPECT_EQ(todaysFocusSeconds(today, &engine, now), 1800);
-    engine.setSessionStartTime(localTime(2026, 3, 10, 11, 50));
-    engine.setActiveSeconds(300);
-    engine.setElapsedSeconds(600);
-    EXPECT_EQ(todaysFocusSeconds(today, &engine, now), 2100); // paused counts too
-    engine.setSessionActive(true);
-    EXPECT_EQ(todaysFocusSeconds(today, &engine, now), 2100);
-    engine.setSessionStartTime(localTime(2026, 3, 9, 23, 50)); // began yesterday
-    EXPECT_EQ(todaysFocusSeconds(today, &engine, now), 1800);
-    EXPECT_EQ(todaysFocusSeconds(today, nullptr, now), 1800);
+    struct Case
+    {
+        const char *what;
+        bool engine;
+        std::optional<QDateTime> start;
+        bool running;
+        double total;
+    };
+    const Case cases[] = {
+        {"no engine", false, std::nullopt, false, 1800},
+        {"no session", true, std::nullopt, false, 1800},
+        {"running: its elapsed time, not its active time", true, localTime(2026, 3, 10, 11, 50), true, 2400},
+        {"paused", true, localTime(2026, 3, 10, 11, 50), false, 1800},
+        {"running since yesterday", true, localTime(2026, 3, 9, 23, 50), true, 2400},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeFocusEngine engine;
+        engine.setSessionStartTime(c.start);
+        engine.setActiveSeconds(300);
+        engine.setElapsedSeconds(600);
+        engine.setSessionActive(c.running);
+        EXPECT_EQ(todaysFocusSeconds(today, c.engine ? &engine : nullptr), c.total);
+    }
 }
 
-TEST(SessionFigures, RunningDeepWorkIsWhatTheSessionWillBeSavedWith)
+// What the running session adds to today's deep work: its deep-work total while it
+// runs at a deep level, nothing otherwise (7m42s at deep focus read "Deep Work 0m").
+TEST(SessionFigures, TheRunningSessionAddsItsDeepWorkTotalOnlyWhileInDeepFocus)
 {
-    FakeFocusEngine engine;
-    EXPECT_FALSE(runningDeepWorkSeconds(engine));
-    engine.setSessionStartTime(localTime(2026, 3, 10, 9));
-    engine.setActiveSeconds(1800);
-    EXPECT_FALSE(runningDeepWorkSeconds(engine));
-    engine.setDeep1ReachedTime(localTime(2026, 3, 10, 9, 25));
-    EXPECT_EQ(runningDeepWorkSeconds(engine), 300);
-    engine.setDeep1ReachedTime(localTime(2026, 3, 10, 9, 40)); // later than its focus time
-    EXPECT_EQ(runningDeepWorkSeconds(engine), 0);
+    struct Case
+    {
+        const char *what;
+        bool running;
+        FocusLevel level;
+        double deepTotal;
+        std::optional<double> added;
+    };
+    const Case cases[] = {
+        {"no session", false, FocusLevel::idle, 0, std::nullopt},
+        {"warming up", true, FocusLevel::warmUp, 0, std::nullopt},
+        {"deep focus", true, FocusLevel::deep1, 462, 462},
+        {"sustained deep focus", true, FocusLevel::deep2, 1500, 1500},
+        {"extended deep focus", true, FocusLevel::deep3, 3000, 3000},
+        {"knocked back to warming up", true, FocusLevel::warmUp, 900, std::nullopt},
+        {"paused at deep focus", false, FocusLevel::deep1, 462, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeFocusEngine engine;
+        engine.setSessionStartTime(localTime(2026, 3, 10, 9));
+        engine.setSessionActive(c.running);
+        engine.setFocusLevel(c.level);
+        engine.setActiveSeconds(1800);
+        // When deep focus began says nothing of the deep-work total.
+        engine.setDeep1ReachedTime(localTime(2026, 3, 10, 9, 40));
+        engine.setCurrentDeepWorkTotal(c.deepTotal);
+        EXPECT_EQ(runningDeepWorkSeconds(engine), c.added);
+    }
 }

@@ -1,11 +1,14 @@
-// One session, one truth, end to end: Jane, past the first run, signs in and works a
-// few minutes in Kate (a coding tool by its desktop id). Every place that shows the
-// running session reads the same focus time, level, application and category: the
-// popover's Focus and Today pages (opening the popover leaves Kate in front) and the
-// main window's dashboard. The engine's own figures, printed as it saves at quit,
-// agree with them, and after a restart every view reads the saved session as the
-// store holds it: the popover's Focus and Today pages, the dashboard's completed
-// sessions and the analytics page.
+// One session, end to end: Jane, past the first run, signs in and works a few
+// minutes in Kate (a coding tool by its desktop id). Every place that shows the
+// running session reads it as the engine holds it: the clocks its elapsed seconds,
+// the countdown its weighted active seconds, the level bar a quarter per level, the
+// activity rows each category's own seconds; the popover's Focus and Today pages
+// (opening the popover leaves Kate in front) and the main window's dashboard. The
+// engine's own figures, printed as it saves at quit, agree with the countdown (the
+// saved duration is the weighted active time, which a clock of elapsed time may
+// exceed), and after a restart every view reads the saved session as the store
+// holds it: the popover's Focus and Today pages, the dashboard's completed sessions
+// and the analytics page.
 #include "AsyncWait.h"
 #include "IntegrationFixture.h"
 #include "SignedInDesktop.h"
@@ -166,6 +169,32 @@ protected:
     QList<AccessibleNode> labels() { return reader->find({QStringLiteral("label"), {}, {}, true}); }
 };
 
+// The popover's activity rows as read: category, share in percent and seconds.
+struct ActivityRowRead
+{
+    QString category;
+    int share = -1;
+    int seconds = -1;
+};
+QList<ActivityRowRead> activityRows(const QList<AccessibleNode> &shown)
+{
+    QList<ActivityRowRead> rows;
+    for (qsizetype i = 2; i < shown.size(); ++i) {
+        if (shown[i].description != "Time in the application")
+            continue;
+        const QString share = shown[i - 1].name;
+        rows.append(
+            {shown[i - 2].name, share.endsWith('%') ? share.chopped(1).toInt() : -1, elapsedSeconds(shown[i].name)});
+    }
+    return rows;
+}
+
+// Categories whose time counts at half weight in the active time.
+bool halfWeight(const QString &category)
+{
+    return category == "Tamlo" || category == "Communication" || category == "Admin" || category == "Other";
+}
+
 } // namespace
 
 TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
@@ -187,30 +216,51 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     ASSERT_TRUE(reader->waitFor(inPopover("page tab", "Focus"), 20000)) << reader->dump().toStdString();
     QElapsedTimer sincePopover;
     sincePopover.start();
-    // The clock and the countdown, read at once.
-    std::optional<int> popoverFocus;
+    // The clock, the countdown and the activity rows, read at once.
+    std::optional<int> popoverElapsed;
     std::optional<int> popoverLeft;
-    for (const AccessibleNode &label : labels()) {
+    const QList<AccessibleNode> shown = labels();
+    for (const AccessibleNode &label : shown) {
         if (label.description == "Elapsed time")
-            popoverFocus = elapsedSeconds(label.name);
+            popoverElapsed = elapsedSeconds(label.name);
         if (label.description == "Time to the next level")
             popoverLeft = elapsedSeconds(label.name);
     }
-    ASSERT_TRUE(popoverFocus && popoverLeft) << reader->dump().toStdString();
-    ASSERT_GE(*popoverFocus, 120);
-    // The focus time and the countdown add up to where deep focus begins. Each shows
-    // whole seconds of the same figure, and the screen reader reads one label after
-    // the other while the card refreshes every second: two seconds at most apart.
-    EXPECT_LE(std::abs(*popoverFocus + *popoverLeft - 25 * 60), 2) << *popoverFocus << " + " << *popoverLeft;
+    ASSERT_TRUE(popoverElapsed && popoverLeft) << reader->dump().toStdString();
+    ASSERT_GE(*popoverElapsed, 120);
+    // Each row holds its category's own seconds and their share of the elapsed time;
+    // the rows add up to at most the elapsed time (a moment without an application
+    // in front has no row). The screen reader reads one label after the other while
+    // the card refreshes every second: a few seconds apart at most.
+    constexpr int kReadingSeconds = 3;
+    const QList<ActivityRowRead> rows = activityRows(shown);
+    ASSERT_FALSE(rows.isEmpty()) << reader->dump().toStdString();
+    int rowSeconds = 0;
+    int halfWeightSeconds = 0;
+    int codingSeconds = 0;
+    for (const ActivityRowRead &row : rows) {
+        rowSeconds += row.seconds;
+        if (halfWeight(row.category))
+            halfWeightSeconds += row.seconds;
+        if (row.category == "Coding")
+            codingSeconds = row.seconds;
+        EXPECT_LE(std::abs(row.share - 100 * row.seconds / *popoverElapsed), 2)
+            << row.category.toStdString() << " " << row.share << "% of " << *popoverElapsed;
+    }
+    EXPECT_LE(rowSeconds, *popoverElapsed + kReadingSeconds);
+    EXPECT_GE(codingSeconds, 120) << reader->dump().toStdString();
+    // The countdown runs on the weighted active time: the elapsed time less half of
+    // the half-weight categories' seconds (the program's own window at sign-in).
+    const int popoverOver = *popoverElapsed + *popoverLeft - 25 * 60;
+    EXPECT_LE(std::abs(popoverOver - halfWeightSeconds / 2), kReadingSeconds)
+        << *popoverElapsed << " + " << *popoverLeft << ", half weight " << halfWeightSeconds;
     EXPECT_TRUE(reader->findFirst(showing("label", "Warming up"))) << reader->dump().toStdString();
-    // The level bar moved on from its first quarter with the focus time.
-    const QString bar = descriptionOf("Level progress");
-    EXPECT_TRUE(bar.startsWith("Warming up, ")) << bar.toStdString();
-    EXPECT_GT(bar.section(", ", 1).chopped(1).toInt(), 25) << bar.toStdString();
-    // What the session works in: Kate, a coding tool.
+    // The level bar fills a quarter at warming up, whatever the time in the level.
+    EXPECT_EQ(descriptionOf("Level progress"), "Warming up, 25%");
+    // What is in front: Kate, a coding tool.
     EXPECT_TRUE(reader->findFirst(showing("label", "Kate"))) << reader->dump().toStdString();
     EXPECT_TRUE(reader->findFirst(showing("label", "Coding"))) << reader->dump().toStdString();
-    // Today's summary counts the running session with the same focus time. A figure
+    // Today's summary counts the running session with its elapsed time. A figure
     // read from the screen can be a few refreshes old on a loaded machine, so the
     // upper bound of what the session holds by now allows for that.
     constexpr int kShownLagSeconds = 5;
@@ -219,17 +269,16 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
         return minutes >= fromSeconds / 60 && minutes <= toSeconds / 60;
     };
     for (const QString &total : figures("Total Focus"))
-        EXPECT_TRUE(
-            withinMinutes(total, *popoverFocus, *popoverFocus + int(sincePopover.elapsed() / 1000) + kShownLagSeconds))
-            << total.toStdString() << " against " << *popoverFocus;
+        EXPECT_TRUE(withinMinutes(total, *popoverElapsed,
+                                  *popoverElapsed + int(sincePopover.elapsed() / 1000) + kShownLagSeconds))
+            << total.toStdString() << " against " << *popoverElapsed;
 
     // The popover never takes the front: while it stays open the session's time in
     // Tamlo (its activity row, present only when the program was in front) does not grow.
     const auto tamloSeconds = [&]() -> int {
-        const QList<AccessibleNode> shown = labels();
-        for (qsizetype i = 0; i + 2 < shown.size(); ++i)
-            if (shown[i].name == "Tamlo")
-                return elapsedSeconds(shown[i + 2].name);
+        for (const ActivityRowRead &row : activityRows(labels()))
+            if (row.category == "Tamlo")
+                return row.seconds;
         return 0;
     };
     const int tamloBefore = tamloSeconds();
@@ -242,55 +291,62 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     ASSERT_TRUE(reader->waitFor(showing("filler", "Sessions"), 10000)) << reader->dump().toStdString();
     EXPECT_TRUE(allRead("Sessions", "0"));
     for (const QString &total : figures("Total Focus"))
-        EXPECT_TRUE(
-            withinMinutes(total, *popoverFocus, *popoverFocus + int(sincePopover.elapsed() / 1000) + kShownLagSeconds))
-            << total.toStdString() << " against " << *popoverFocus;
+        EXPECT_TRUE(withinMinutes(total, *popoverElapsed,
+                                  *popoverElapsed + int(sincePopover.elapsed() / 1000) + kShownLagSeconds))
+            << total.toStdString() << " against " << *popoverElapsed;
     desktop.pressKey("Escape");
 
     // --- The main window's dashboard (the program itself in front now, at half weight).
     ASSERT_TRUE(reopenMainWindow());
     ASSERT_TRUE(reader->waitFor(showing("label", "Current Session"), 20000)) << reader->dump().toStdString();
     spinUntil([] { return false; }, 1500);
-    std::optional<int> dashboardFocus;
-    QStringList countdowns;
+    std::optional<int> dashboardElapsed;
+    QList<int> countdowns;
     for (const AccessibleNode &label : labels()) {
         if (label.description == "Elapsed time")
-            dashboardFocus = clockSeconds(label.name);
+            dashboardElapsed = clockSeconds(label.name);
         if (label.name.startsWith("Next level in "))
-            countdowns << label.name;
+            countdowns << clockSeconds(label.name.section("Next level in ", 1));
     }
     QElapsedTimer sinceDashboard;
     sinceDashboard.start();
-    ASSERT_TRUE(dashboardFocus) << reader->dump().toStdString();
-    EXPECT_GE(*dashboardFocus, *popoverFocus);
-    EXPECT_LE(*dashboardFocus, *popoverFocus + int(sincePopover.elapsed() / 1000) + 1);
-    // The card's countdown and the flow section's add up with the focus time to where
-    // deep focus begins (read label by label, as above).
+    const int popoverToDashboard = int(sincePopover.elapsed() / 1000);
+    ASSERT_TRUE(dashboardElapsed) << reader->dump().toStdString();
+    EXPECT_GE(*dashboardElapsed, *popoverElapsed);
+    EXPECT_LE(*dashboardElapsed, *popoverElapsed + popoverToDashboard + 1);
+    // The card's countdown and the flow section's run on the active time, which
+    // grows at half the clock's pace while the program itself is in front: the
+    // clock gains on the countdown by at most half the time since the popover.
     ASSERT_FALSE(countdowns.isEmpty()) << reader->dump().toStdString();
-    for (const QString &countdown : countdowns)
-        EXPECT_LE(std::abs(*dashboardFocus + clockSeconds(countdown.section("Next level in ", 1)) - 25 * 60), 2)
-            << *dashboardFocus << " + " << countdown.toStdString();
-    // The session still works in Kate; the program in front is marked, not "paused".
+    for (const int left : countdowns) {
+        const int over = *dashboardElapsed + left - 25 * 60;
+        EXPECT_GE(over, popoverOver - kReadingSeconds) << *dashboardElapsed << " + " << left;
+        EXPECT_LE(over, popoverOver + popoverToDashboard / 2 + kReadingSeconds) << *dashboardElapsed << " + " << left;
+    }
+    // What the session is counted for stays Kate; the program itself in front
+    // follows it with "· paused".
     EXPECT_TRUE(reader->findFirst(showing("label", "Kate"))) << reader->dump().toStdString();
-    EXPECT_TRUE(reader->findFirst(showing("label", "· Tamlo in front"))) << reader->dump().toStdString();
-    EXPECT_FALSE(reader->findFirst(showing("label", "· paused")));
+    EXPECT_TRUE(reader->findFirst(showing("label", "· paused"))) << reader->dump().toStdString();
     EXPECT_TRUE(reader->findFirst(showing("label", "Warming up"))) << reader->dump().toStdString();
-    // Today's total counts the running session's focus time (the page sums the day
+    // Today's total counts the running session's elapsed time (the page sums the day
     // every five seconds while it shows).
     for (const QString &total : figures("Total Focus"))
         EXPECT_TRUE(
-            withinMinutes(total, *dashboardFocus - 6, *dashboardFocus + int(sinceDashboard.elapsed() / 1000) + 1))
-            << total.toStdString() << " against " << *dashboardFocus;
+            withinMinutes(total, *dashboardElapsed - 6, *dashboardElapsed + int(sinceDashboard.elapsed() / 1000) + 1))
+            << total.toStdString() << " against " << *dashboardElapsed;
 
-    // --- Quit: the engine's own figures as it saves the session.
+    // --- Quit: the engine's own figures as it saves the session. Its duration is the
+    // active time the countdown ran on, which the elapsed clock may exceed.
+    const int dashboardActive = 25 * 60 - countdowns.first();
     EXPECT_EQ(tamlo->stop(SIGTERM), 0) << tamlo->output().toStdString();
     const QRegularExpressionMatch saved =
         QRegularExpression(QStringLiteral("Duration: (\\d+)s, Level: (\\w+)")).match(tamlo->output());
     ASSERT_TRUE(saved.hasMatch()) << tamlo->output().toStdString();
     const int engineFocus = saved.captured(1).toInt();
     EXPECT_EQ(saved.captured(2), "warmUp");
-    EXPECT_GE(engineFocus, *dashboardFocus);
-    EXPECT_LE(engineFocus, *dashboardFocus + int(sinceDashboard.elapsed() / 1000) + 1);
+    EXPECT_GE(engineFocus, dashboardActive - kReadingSeconds);
+    EXPECT_LE(engineFocus, dashboardActive + int(sinceDashboard.elapsed() / 1000) + kReadingSeconds);
+    EXPECT_LE(engineFocus, *dashboardElapsed + int(sinceDashboard.elapsed() / 1000) + 1);
 
     // The store holds it as the engine saved it.
     const std::optional<std::vector<FocusSession>> stored = storedSessions();

@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "social/RealtimeActivityService.h"
 #include "social/SocialAccountInterface.h"
+#include "tracking/TrackedApp.h"
 #include "ui/components/DashFlameVisualization.h"
 #include "ui/components/TamloCard.h"
 #include "ui/components/TextLabel.h"
@@ -42,6 +43,7 @@ struct Scene
     int sessionsToday = 0;
     bool coWorking = false;
     bool allDone = false; // every checklist item ticked off
+    bool inTamlo = false; // the program itself in front
 };
 
 QList<FocusSession> todaysWork(const Clock &clock, int count)
@@ -75,6 +77,7 @@ DashboardServices services(ScreenContext &context, const Scene &scene)
         engine->setActiveSeconds(scene.elapsed);
         engine->setTimeToNextLevel(scene.toNext);
         engine->setEffectiveDisplay(QStringLiteral("Visual Studio Code"), AppCategory::coding);
+        engine->setInTamlo(scene.inTamlo);
         engine->setSessionLocation(QStringLiteral("Home office"), std::nullopt);
     }
     auto *defaults = new UserDefaults(makeMemoryDefaultsStorage());
@@ -83,7 +86,22 @@ DashboardServices services(ScreenContext &context, const Scene &scene)
 
     DashboardServices result{context.clock, Scheduler::main()};
     result.focusViewModel = engine;
-    result.appTracker = new test::FakeAppTracker(context.owner);
+    auto *tracker = new test::FakeAppTracker(context.owner);
+    // The summary's deep work is the time of the deep-work applications seen today.
+    if (scene.sessionsToday > 0) {
+        TrackedApp editor;
+        editor.id = QStringLiteral("code.editor");
+        editor.name = QStringLiteral("Visual Studio Code");
+        editor.category = AppCategory::coding;
+        editor.totalTime = scene.sessionsToday * 18 * 60;
+        TrackedApp chat;
+        chat.id = QStringLiteral("chat");
+        chat.name = QStringLiteral("Chat");
+        chat.category = AppCategory::communication;
+        chat.totalTime = 12 * 60;
+        tracker->setTrackedApps({editor, chat});
+    }
+    result.appTracker = tracker;
     result.onboardingManager = onboarding;
     if (scene.allDone) {
         onboarding->setHasViewedInsights(true);
@@ -306,6 +324,9 @@ void addDashboardScreens(ScreenList &screens)
     };
     add(QStringLiteral("idle-1000"), {}, QSize(1000, 900));
     add(QStringLiteral("warm-up-1000"), {FocusLevel::warmUp, 12 * 60 + 34, 12 * 60 + 26, 3}, QSize(1000, 1000));
+    // The program itself in front: the clock runs on, the countdown at half pace.
+    add(QStringLiteral("warm-up-tamlo-in-front-1000"),
+        {FocusLevel::warmUp, 14 * 60 + 2, 11 * 60 + 42, 3, false, false, true}, QSize(1000, 1000));
     add(QStringLiteral("deep3-peak-1400"), {FocusLevel::deep3, 2 * 3600 + 5 * 60 + 9, std::nullopt, 8, true, true},
         QSize(1400, 1000));
     add(QStringLiteral("deep3-one-column-820"), {FocusLevel::deep3, 95 * 60, std::nullopt, 6, true, false},

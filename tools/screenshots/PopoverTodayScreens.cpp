@@ -136,19 +136,20 @@ QWidget *makeToday(ScreenContext &context, const TodayScene &scene)
         editor.category = AppCategory::coding;
         editor.startTime = context.clock.now().addSecs(-600);
         tracker->setCurrentApp(editor);
-        // 32 minutes of focus over 40, deep from the 30th: 13 minutes to deep 2.
+        // 40 minutes elapsed, 10m20s of them in a chat at half weight: 34m50s of
+        // active time, deep from the 30th minute, 15m10s to the 50-minute mark.
         const QDateTime start = context.clock.now().addSecs(-2400);
         engine->setSessionStartTime(start);
         engine->setDeep1ReachedTime(start.addSecs(1800));
         engine->setEffectiveDisplay(editor.name, editor.category);
         engine->setSessionActive(true);
         engine->setElapsedSeconds(2400);
-        engine->setActiveSeconds(1925);
+        engine->setActiveSeconds(2090);
         engine->setFocusLevel(FocusLevel::deep1);
         engine->setCurrentDeepWorkTotal(420);
-        engine->setTimeToNextLevel(2700 - 1925);
+        engine->setTimeToNextLevel(3000 - 2090);
         engine->setCurrentSessionActivityBreakdown(
-            {{AppCategory::coding, 1300}, {AppCategory::research, 480}, {AppCategory::communication, 145}});
+            {{AppCategory::coding, 1300}, {AppCategory::research, 480}, {AppCategory::communication, 620}});
         engine->setSessionLocation(QStringLiteral("Blue Bottle Coffee"), std::nullopt);
     }
     auto *popover = new MainPopoverView(MainPopoverController::Services{context.clock, Scheduler::main()}, engine,

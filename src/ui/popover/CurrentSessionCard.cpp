@@ -1,6 +1,7 @@
 #include "ui/popover/CurrentSessionCard.h"
 
 #include "engine/FocusEngineInterface.h"
+#include "engine/FocusLevelRules.h"
 #include "engine/SessionFigures.h"
 #include "engine/TextFormatting.h"
 #include "tracking/AppTrackerInterface.h"
@@ -19,8 +20,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace tamlo {
 
@@ -42,13 +41,13 @@ LevelProgressBar::LevelProgressBar(QWidget *parent)
     setAccessibleName(QStringLiteral("Level progress"));
     // A keyboard stop: a screen reader reads its figures in words.
     StatusStop::attach(this, 4, false);
-    setProgress(FocusLevel::idle, 0);
+    setLevel(FocusLevel::idle);
 }
 
-void LevelProgressBar::setProgress(FocusLevel level, double progress)
+void LevelProgressBar::setLevel(FocusLevel level)
 {
     m_level = level;
-    m_progress = std::clamp(progress, 0.0, 1.0);
+    m_progress = levelBarFill(level);
     setAccessibleDescriptionIfChanged(this,
                                       displayName(level) + QStringLiteral(", ") + formatPercent(m_progress * 100));
     update();
@@ -95,7 +94,7 @@ CurrentSessionCard::CurrentSessionCard(FocusEngineInterface *viewModel, AppTrack
                                   SystemColors::blue(), m_outlook))
 {
     setAccessibleName(QStringLiteral("Current Session"));
-    m_elapsed->setTicking(QStringLiteral("Focus time"));
+    m_elapsed->setTicking(QStringLiteral("Elapsed time"));
     m_outlookText->setTicking(QStringLiteral("Time to the next level"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -161,13 +160,14 @@ CurrentSessionCard::CurrentSessionCard(FocusEngineInterface *viewModel, AppTrack
     column->addWidget(m_outlook);
 
     if (viewModel) {
-        for (auto signal :
-             {&FocusEngineInterface::activeSecondsChanged, &FocusEngineInterface::elapsedSecondsChanged,
-              &FocusEngineInterface::focusLevelChanged, &FocusEngineInterface::currentSessionActivityBreakdownChanged,
-              &FocusEngineInterface::timeToNextLevelChanged, &FocusEngineInterface::effectiveDisplayNameChanged,
-              &FocusEngineInterface::sessionLocationDisplayStringChanged})
+        for (auto signal : {&FocusEngineInterface::elapsedSecondsChanged, &FocusEngineInterface::focusLevelChanged,
+                            &FocusEngineInterface::currentSessionActivityBreakdownChanged,
+                            &FocusEngineInterface::timeToNextLevelChanged,
+                            &FocusEngineInterface::sessionLocationDisplayStringChanged})
             connect(viewModel, signal, m_queued, &QueuedRefresh::request);
     }
+    if (appTracker)
+        connect(appTracker, &AppTrackerInterface::currentAppChanged, m_queued, &QueuedRefresh::request);
     refresh();
 }
 
@@ -179,13 +179,12 @@ void CurrentSessionCard::refresh()
     const RunningSessionFigures figures = runningSessionFigures(*engine);
     const FocusLevel level = figures.level;
 
-    setTextIfChanged(m_elapsed, formatElapsedTime(figures.focusSeconds));
+    setTextIfChanged(m_elapsed, formatElapsedTime(figures.elapsedSeconds));
 
-    const std::optional<CurrentActivity> activity = currentActivity(figures.subject);
+    const std::optional<CurrentActivity> activity =
+        currentActivity(m_appTracker ? m_appTracker->currentApp() : std::nullopt);
     m_appPart->setVisible(activity.has_value());
     if (activity) {
-        m_category->setVisible(!activity->category.isEmpty());
-        m_in->setVisible(!activity->category.isEmpty());
         setTextIfChanged(m_category, activity->category);
         setTextIfChanged(m_app, activity->app);
     }
@@ -200,7 +199,7 @@ void CurrentSessionCard::refresh()
         m_levelName->setColor(focusLevelColor(level));
         update();
     }
-    m_bar->setProgress(level, figures.levelProgress);
+    m_bar->setLevel(level);
 
     m_activity->setVisible(!engine->currentSessionActivityBreakdown().isEmpty());
     const QList<RunningCategory> &rows = figures.categories;
@@ -263,6 +262,23 @@ void CurrentSessionCard::refresh()
         m_outlook->show();
         break;
     }
+}
+
+QStringList CurrentSessionCard::activityTexts() const
+{
+    QStringList texts;
+    for (const TextLabel *label : {m_category, m_in, m_app, m_place})
+        if (label->isVisibleTo(this) && !label->text().isEmpty())
+            texts << label->text();
+    return texts;
+}
+
+QList<QStringList> CurrentSessionCard::activityRows() const
+{
+    QList<QStringList> rows;
+    for (const ActivityRowWidgets &widgets : m_rows)
+        rows << QStringList{widgets.name->text(), widgets.share->text(), widgets.seconds->text()};
+    return rows;
 }
 
 void CurrentSessionCard::showEvent(QShowEvent *event)

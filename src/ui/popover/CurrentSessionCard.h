@@ -2,7 +2,9 @@
 
 #include "engine/FocusLevel.h"
 
+#include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <vector>
@@ -18,8 +20,8 @@ class FocusEngineInterface;
 class SymbolIcon;
 class TextLabel;
 
-// The level bar: a gray track with the level's gradient filled to the session's
-// progress (levelProgress: a quarter per level, growing toward the next).
+// The level bar: a gray track with the level's gradient filled to the level's share
+// (levelBarFill: a quarter per level).
 class LevelProgressBar : public QWidget
 {
     Q_OBJECT
@@ -28,7 +30,7 @@ public:
 
     FocusLevel level() const { return m_level; }
     double progress() const { return m_progress; }
-    void setProgress(FocusLevel level, double progress);
+    void setLevel(FocusLevel level);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -38,9 +40,10 @@ private:
     double m_progress = 0;
 };
 
-// The running session as it develops, as every view shows it (engine/SessionFigures.h):
-// its focus time, what and where, the level with its bar, the time per category and
-// what comes next. It follows the engine, redrawing once per burst of its changes.
+// The running session as it develops: its elapsed time, the application in front
+// and the place, the level with its bar, the seconds per category with their share
+// of the elapsed time, and what comes next. It follows the engine and the tracker,
+// redrawing once per burst of their changes.
 class CurrentSessionCard : public QWidget
 {
     Q_OBJECT
@@ -57,6 +60,10 @@ public:
     QWidget *outlookRow() const { return m_outlook; }
     TextLabel *outlookText() const { return m_outlookText; }
     int activityRowCount() const { return int(m_rows.size()); }
+    // Row 2's texts as shown (category, "in", application, then the place's).
+    QStringList activityTexts() const;
+    // Each activity row's name, share and seconds as shown.
+    QList<QStringList> activityRows() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

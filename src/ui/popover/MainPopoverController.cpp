@@ -142,10 +142,8 @@ std::optional<TodaysSummaryFigures> MainPopoverController::todaysFigures()
     LiveFocus live;
     live.totalFocusTime = summary->totalFocusTime;
     if (m_viewModel) {
-        // The running session's deep work as it will be saved, so the figure does
-        // not jump when the session ends.
         const std::optional<double> deep = runningDeepWorkSeconds(*m_viewModel);
-        live.isSessionActive = runningSessionFigures(*m_viewModel).exists;
+        live.isSessionActive = m_viewModel->isSessionActive();
         live.isInDeepFocus = deep.has_value();
         live.currentDeepWorkTotal = deep.value_or(0);
     }

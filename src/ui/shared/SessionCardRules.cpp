@@ -171,23 +171,6 @@ SessionCardPresentation sessionCardPresentation(const FocusSession &session)
 // ---------------------------------------------------------------------------------
 // The running session's card
 
-double levelProgressFraction(FocusLevel level)
-{
-    switch (level) {
-    case FocusLevel::idle:
-        return 0;
-    case FocusLevel::warmUp:
-        return 0.25;
-    case FocusLevel::deep1:
-        return 0.5;
-    case FocusLevel::deep2:
-        return 0.75;
-    case FocusLevel::deep3:
-        return 1;
-    }
-    return 0;
-}
-
 SessionOutlook sessionOutlook(std::optional<double> timeToNextLevel, FocusLevel level)
 {
     if (timeToNextLevel && *timeToNextLevel > 0)
@@ -197,23 +180,11 @@ SessionOutlook sessionOutlook(std::optional<double> timeToNextLevel, FocusLevel 
     return SessionOutlook::none;
 }
 
-std::vector<ActivityRow> activityRows(const QMap<AppCategory, double> &breakdown,
-                                      const QMap<AppCategory, double> &percentages)
+std::optional<CurrentActivity> currentActivity(const std::optional<TrackedApp> &app)
 {
-    std::vector<ActivityRow> rows;
-    for (auto it = percentages.cbegin(); it != percentages.cend(); ++it)
-        rows.push_back(ActivityRow{it.key(), it.value(), breakdown.value(it.key(), 0)});
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const ActivityRow &a, const ActivityRow &b) { return a.share > b.share; });
-    return rows;
-}
-
-std::optional<CurrentActivity> currentActivity(const SessionSubject &subject)
-{
-    if (!subject.application)
+    if (!app)
         return std::nullopt;
-    return CurrentActivity{subject.category ? rawValue(*subject.category) : QString(),
-                           subject.application->isEmpty() ? QStringLiteral("Unknown") : *subject.application};
+    return CurrentActivity{rawValue(app->category), app->name.isEmpty() ? QStringLiteral("Unknown") : app->name};
 }
 
 // ---------------------------------------------------------------------------------

@@ -77,35 +77,19 @@ SessionCardPresentation sessionCardPresentation(const FocusSession &session);
 
 // --- The running session's card -----------------------------------------------------
 
-// The filled share of the level bar: 0, 0.25, 0.5, 0.75, 1 from idle to deep 3.
-double levelProgressFraction(FocusLevel level);
-
 // What the card says about what comes next: the time to the next level while there
 // is one, else the peak message at deep 3, else nothing.
 enum class SessionOutlook { none, nextLevel, peakState };
 SessionOutlook sessionOutlook(std::optional<double> timeToNextLevel, FocusLevel level);
 
-// One activity row: the category, its share of the elapsed time and its seconds.
-struct ActivityRow
-{
-    AppCategory category = AppCategory::other;
-    double share = 0;
-    double seconds = 0;
-
-    friend bool operator==(const ActivityRow &, const ActivityRow &) = default;
-};
-// Every category of the shares, largest share first (equal shares in category order).
-std::vector<ActivityRow> activityRows(const QMap<AppCategory, double> &breakdown,
-                                      const QMap<AppCategory, double> &percentages);
-
-// Row 2's first half: what the session is working in ("Coding in Editor"), as every
-// view names it; nothing before the session had an application or site.
+// Row 2's first half: the category and the application in front ("Coding in
+// Editor"); nothing while the tracker has none, "Unknown" for a nameless one.
 struct CurrentActivity
 {
     QString category;
     QString app;
 };
-std::optional<CurrentActivity> currentActivity(const SessionSubject &subject);
+std::optional<CurrentActivity> currentActivity(const std::optional<TrackedApp> &app);
 
 // --- Today's sessions card ----------------------------------------------------------
 

@@ -40,10 +40,10 @@ TodaysHistory todaysHistory(const QList<FocusSession> &history, const QDateTime 
 // The running session as the figures need it.
 struct LiveFocus
 {
-    double totalFocusTime = 0;       // today's focus time, the running session's included
-    bool isSessionActive = false;    // a session runs or is paused
-    bool isInDeepFocus = false;      // it reached deep focus
-    double currentDeepWorkTotal = 0; // its deep work as it will be saved
+    double totalFocusTime = 0;       // the daily summary's, the running session's elapsed time included
+    bool isSessionActive = false;    // a session runs (not paused)
+    bool isInDeepFocus = false;      // its level is deep1, deep2 or deep3
+    double currentDeepWorkTotal = 0; // its deep-work total
 };
 
 // The summary card's figures (also the Today page's totals).

@@ -162,10 +162,13 @@ TEST_F(TodayViewsTest, TheRunningSessionAndTheEmptyDay)
     editor.name = QStringLiteral("Editor");
     editor.category = AppCategory::coding;
     tracker.setCurrentApp(editor);
-    engine.setEffectiveDisplay(QStringLiteral("Editor"), AppCategory::coding);
+    // The engine's effective activity is not what row 2 names: that is the tracker's.
+    engine.setEffectiveDisplay(QStringLiteral("Notes"), AppCategory::writing);
     engine.setSessionActive(true);
-    engine.setElapsedSeconds(3725);
-    engine.setActiveSeconds(3725);
+    // The clock is the elapsed time, not the fewer weighted active seconds; 25 of
+    // the elapsed seconds went to no application.
+    engine.setElapsedSeconds(3750);
+    engine.setActiveSeconds(3100);
     engine.setFocusLevel(FocusLevel::deep3);
     engine.setCurrentSessionActivityBreakdown({{AppCategory::coding, 2000}, {AppCategory::writing, 1725}});
     engine.setTimeToNextLevel(std::nullopt);
@@ -173,16 +176,27 @@ TEST_F(TodayViewsTest, TheRunningSessionAndTheEmptyDay)
     CurrentSessionCard *card = sessionsCard()->currentSessionCard();
     ASSERT_TRUE(card->isVisible());
     EXPECT_FALSE(sessionsCard()->emptyText()->isVisible());
-    EXPECT_EQ(card->elapsedLabel()->text(), "1h 2m 5s");
+    EXPECT_EQ(card->elapsedLabel()->text(), "1h 2m 30s");
+    EXPECT_EQ(card->activityTexts(), (QStringList{"Coding", "in", "Editor"}));
     EXPECT_EQ(card->levelLabel()->text(), displayName(FocusLevel::deep3));
     EXPECT_EQ(card->progressBar()->level(), FocusLevel::deep3);
-    EXPECT_EQ(card->activityRowCount(), 2);
+    EXPECT_EQ(card->progressBar()->progress(), 1.0);
+    // Each category's own seconds and their share of the elapsed time.
+    EXPECT_EQ(card->activityRows(), (QList<QStringList>{{"Coding", "53%", "33m 20s"}, {"Writing", "46%", "28m 45s"}}));
     EXPECT_EQ(card->outlookText()->isVisible(), false);
     EXPECT_TRUE(card->outlookRow()->isVisible()); // "In Peak State"
 
     engine.setTimeToNextLevel(90);
     QCoreApplication::processEvents();
     EXPECT_EQ(card->outlookText()->text(), "1m 30s");
+
+    // Another application in front: row 2 follows the tracker.
+    TrackedApp mail;
+    mail.name = QStringLiteral("Mail");
+    mail.category = AppCategory::communication;
+    tracker.setCurrentApp(mail);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card->activityTexts(), (QStringList{"Communication", "in", "Mail"}));
 
     // Folding the section hides the card; folding the whole card hides the body.
     QTest::mouseClick(sessionsCard()->currentHeader(), Qt::LeftButton);
@@ -294,8 +308,9 @@ TEST_F(TodayViewsTest, BothPagesShowTodaysSessionsAndTheirDeepWork)
     EXPECT_EQ(page->streakText()->text(), "1-day streak");
     EXPECT_FALSE(page->emptyState()->isVisible());
 
-    // The running session's focus time and, once it is deep, its deep time join, as
-    // it will be saved: 20 minutes of focus, deep after the first 10.
+    // The running session's elapsed time joins the total and, while it is deep, its
+    // deep-work total the deep work: 25 minutes elapsed (20 of them weighted), 7m42s
+    // of deep work.
     const QDateTime start = clock.now().addSecs(-1500);
     engine.setSessionStartTime(start);
     engine.setSessionActive(true);
@@ -303,11 +318,76 @@ TEST_F(TodayViewsTest, BothPagesShowTodaysSessionsAndTheirDeepWork)
     engine.setActiveSeconds(1200);
     engine.setFocusLevel(FocusLevel::deep1);
     engine.setDeep1ReachedTime(start.addSecs(600));
-    engine.setCurrentDeepWorkTotal(600);
+    engine.setCurrentDeepWorkTotal(462);
     scheduler.advance(1);
     QCoreApplication::processEvents();
-    EXPECT_EQ(page->totalFocus()->value(), "1h 0m");
-    EXPECT_EQ(page->deepWork()->value(), "40m");
+    EXPECT_EQ(page->totalFocus()->value(), "1h 5m");
+    EXPECT_EQ(page->deepWork()->value(), "37m");
+}
+
+// Today's summary card: the summary's total, which holds the running session's
+// elapsed time while it runs, and the deep work of today's sessions plus the running
+// session's deep-work total while it runs in deep focus.
+TEST_F(TodayViewsTest, TheSummaryCountsTheRunningSessionAsTheEngineHoldsIt)
+{
+    // Two sessions today: 40 minutes, 30 of them deep.
+    engine.setSessionHistory(sessionsToday(2));
+    open();
+    TodaysSummaryStatsCard *stats = section()->statsCard();
+    const struct
+    {
+        const char *what;
+        bool running;
+        FocusLevel level;
+        double deepTotal;
+        QString total;
+        QString deep;
+    } cases[] = {
+        {"warming up", true, FocusLevel::warmUp, 0, "1h 0m", "30m"},
+        {"deep focus", true, FocusLevel::deep1, 462, "1h 0m", "37m"},
+        {"sustained deep focus", true, FocusLevel::deep2, 1500, "1h 0m", "55m"},
+        {"paused at deep focus", false, FocusLevel::deep1, 462, "40m", "30m"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.setSessionStartTime(clock.now().addSecs(-1200));
+        engine.setSessionActive(c.running);
+        engine.setElapsedSeconds(1200);
+        engine.setActiveSeconds(900);
+        engine.setFocusLevel(c.level);
+        engine.setDeep1ReachedTime(clock.now().addSecs(-600));
+        engine.setCurrentDeepWorkTotal(c.deepTotal);
+        scheduler.advance(1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stats->totalFocus()->value(), c.total);
+        EXPECT_EQ(stats->deepWork()->value(), c.deep);
+    }
+}
+
+// The running session's bar fills the level's number over 4 at any time within the
+// level.
+TEST_F(TodayViewsTest, TheRunningSessionsBarFillsAQuarterPerLevel)
+{
+    open();
+    engine.setSessionActive(true);
+    const struct
+    {
+        FocusLevel level;
+        double active;
+        double fill;
+    } cases[] = {
+        {FocusLevel::warmUp, 6, 0.25},  {FocusLevel::warmUp, 1400, 0.25}, {FocusLevel::deep1, 1500, 0.5},
+        {FocusLevel::deep1, 2600, 0.5}, {FocusLevel::deep2, 2700, 0.75},  {FocusLevel::deep2, 5000, 0.75},
+        {FocusLevel::deep3, 5400, 1.0}, {FocusLevel::idle, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.active);
+        engine.setActiveSeconds(c.active);
+        engine.setElapsedSeconds(c.active * 1.5);
+        engine.setFocusLevel(c.level);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sessionsCard()->currentSessionCard()->progressBar()->progress(), c.fill);
+    }
 }
 
 // Today's summary card enters the view folded each time: after another page, and

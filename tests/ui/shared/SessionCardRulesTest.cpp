@@ -4,6 +4,7 @@
 #include "ui/shared/SessionCardRules.h"
 
 #include "engine/FocusEngineInterface.h"
+#include "engine/FocusLevelRules.h"
 #include "engine/TextFormatting.h"
 
 #include "ui/components/Painting.h"
@@ -244,7 +245,7 @@ TEST(CurrentSessionCard, BarOutlookAndActivityRows)
 {
     const double fractions[] = {0, 0.25, 0.5, 0.75, 1};
     for (int raw = 0; raw <= 4; ++raw)
-        EXPECT_EQ(levelProgressFraction(FocusLevel(raw)), fractions[raw]);
+        EXPECT_EQ(levelBarFill(FocusLevel(raw)), fractions[raw]);
 
     const struct
     {
@@ -265,18 +266,23 @@ TEST(CurrentSessionCard, BarOutlookAndActivityRows)
     // Largest share first, every category, seconds from the breakdown.
     const QMap<AppCategory, double> breakdown{
         {AppCategory::writing, 300}, {AppCategory::coding, 900}, {AppCategory::leisure, 300}};
-    const std::vector<ActivityRow> rows = activityRows(breakdown, categoryPercentages(breakdown, 1500));
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0], (ActivityRow{AppCategory::coding, 60, 900}));
+    const QList<RunningCategory> rows = runningCategories(breakdown, 1500);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0], (RunningCategory{AppCategory::coding, 900, 60}));
     EXPECT_EQ(rows[1].category, AppCategory::writing);
     EXPECT_EQ(rows[2].category, AppCategory::leisure);
     // Nothing elapsed: no shares, so no rows (the heading stays).
-    EXPECT_TRUE(activityRows(breakdown, categoryPercentages(breakdown, 0)).empty());
+    EXPECT_TRUE(runningCategories(breakdown, 0).isEmpty());
 
-    EXPECT_FALSE(currentActivity(SessionSubject{}));
-    const SessionSubject editor{AppCategory::coding, QStringLiteral("Editor")};
+    // Row 2 names the application the tracker has in front.
+    EXPECT_FALSE(currentActivity(std::nullopt));
+    TrackedApp editor;
+    editor.name = QStringLiteral("Editor");
+    editor.category = AppCategory::coding;
     EXPECT_EQ(currentActivity(editor)->category, "Coding");
     EXPECT_EQ(currentActivity(editor)->app, "Editor");
+    editor.name.clear();
+    EXPECT_EQ(currentActivity(editor)->app, "Unknown");
 }
 
 TEST(TodaysSessionsCard, CountsLinkAndBody)

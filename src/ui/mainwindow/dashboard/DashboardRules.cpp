@@ -1,5 +1,6 @@
 #include "ui/mainwindow/dashboard/DashboardRules.h"
 
+#include "engine/FocusLevelRules.h"
 #include "engine/TextFormatting.h"
 #include "ui/components/Theme.h"
 
@@ -34,11 +35,11 @@ double sessionEfficiency(const QList<FocusSession> &todaysSessions)
     return sum / double(todaysSessions.size());
 }
 
-QList<StatStripItem> dashboardStatStrip(const std::optional<DailySummary> &summary, double deepWork,
+QList<StatStripItem> dashboardStatStrip(const std::optional<DailySummary> &summary,
                                         const QList<FocusSession> &todaysSessions)
 {
     const double total = summary ? summary->totalFocusTime : 0;
-    const double deep = summary ? deepWork : 0;
+    const double deep = summary ? summary->deepWorkTime : 0;
     return {
         StatStripItem(QStringLiteral("clock.fill"), Theme::accent(), formatDuration(total),
                       QStringLiteral("Total Focus")),
@@ -102,7 +103,7 @@ QString coWorkingText(const QString &who)
 
 LevelPresentation levelPresentation(FocusLevel level)
 {
-    return {displayName(level), focusLevelColor(level), rawValue(level) / 4.0};
+    return {displayName(level), focusLevelColor(level), levelBarFill(level)};
 }
 
 NextLevelLine nextLevelLine(FocusLevel level, const std::optional<double> &timeToNextLevel)
@@ -125,7 +126,7 @@ ActivityLine activityLine(const std::optional<QString> &displayName, const std::
         line.activity = displayName;
         if (category)
             line.dot = toQColor(color(*category));
-        line.tamloInFront = isInTamlo;
+        line.paused = isInTamlo;
     }
     line.place = place;
     return line;

@@ -46,11 +46,9 @@ DashboardColumns dashboardColumns(double pageWidth);
 // such sessions still counting in the divisor); 0 without sessions.
 double sessionEfficiency(const QList<FocusSession> &todaysSessions);
 
-// The strip's four cells: today's focus time (the summary's, zero while there is
-// none), deep work (zero while there is no summary; the caller gives today's
-// sessions' and the running one's, as the popover shows it), today's session count
-// and the efficiency in percent.
-QList<StatStripItem> dashboardStatStrip(const std::optional<DailySummary> &summary, double deepWork,
+// The strip's four cells: total focus and deep work of the summary (zero while there
+// is none), today's session count and the efficiency in percent.
+QList<StatStripItem> dashboardStatStrip(const std::optional<DailySummary> &summary,
                                         const QList<FocusSession> &todaysSessions);
 
 // A participant the banner counts: still in the group and not the signed-in person.
@@ -77,7 +75,8 @@ QString coWorkingText(const QString &who);
 
 // --- The current-session card and the flow section ------------------------------------
 
-// A level's label, its colour and the level bar's fill (the level's number over 4).
+// A level's label, its colour and the level bar's fill (levelBarFill: the level's
+// number over 4).
 struct LevelPresentation
 {
     QString label;
@@ -93,18 +92,17 @@ NextLevelLine nextLevelLine(FocusLevel level, const std::optional<double> &timeT
 // "Next level in " and the countdown's clock.
 QString nextLevelText(double secondsLeft);
 inline constexpr auto kPeakState = "Peak State";
-// Follows the last application's name while the program itself is in front: the
-// session goes on (at half weight), it is not paused.
-inline constexpr auto kTamloInFrontMark = "· Tamlo in front";
+// Follows the last application's name while the product itself is in front.
+inline constexpr auto kPausedMark = "· paused";
 
 // The activity and place line. The activity shows while there is a name (its dot
-// while there is a category; in the secondary colour and marked while the program
+// while there is a category; paused and in the secondary colour while the product
 // itself is in front); the place while there is one.
 struct ActivityLine
 {
     std::optional<QString> activity;
     std::optional<QColor> dot;
-    bool tamloInFront = false;
+    bool paused = false;
     std::optional<QString> place;
 
     friend bool operator==(const ActivityLine &, const ActivityLine &) = default;

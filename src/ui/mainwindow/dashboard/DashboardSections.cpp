@@ -75,22 +75,14 @@ LevelBar::LevelBar(int height, double cornerRadius, QWidget *parent)
 
 void LevelBar::setLevel(FocusLevel level)
 {
-    setProgress(level, levelPresentation(level).fill);
-}
-
-void LevelBar::setProgress(FocusLevel level, double progress)
-{
-    if (level != m_level) {
-        m_level = level;
-        if (isVisible())
-            m_fill->animateTo(progress, kLevelBarSpring);
-        else
-            m_fill->setValue(progress);
-    } else if (m_fill->isMoving()) {
-        m_fill->animateTo(progress, kLevelBarSpring);
-    } else if (progress != m_fill->value()) {
-        m_fill->setValue(progress);
-    }
+    if (level == m_level)
+        return;
+    m_level = level;
+    const double fill = levelPresentation(level).fill;
+    if (isVisible())
+        m_fill->animateTo(fill, kLevelBarSpring);
+    else
+        m_fill->setValue(fill);
     update();
 }
 
@@ -222,15 +214,15 @@ CurrentSessionSection::CurrentSessionSection(DashboardViewModel &model, QWidget 
     m_dot = new ColorDot(QColor(), 6, m_activityRow);
     m_activity = new TextLabel(QString(), systemFont(12, FontWeight::medium), Theme::textPrimary(), m_activityRow);
     m_activity->setWordWrap(true);
-    m_tamloMark = new TextLabel(QString::fromUtf8(kTamloInFrontMark), systemFont(11),
-                                withOpacity(Theme::textSecondary(), 0.6), m_activityRow);
+    m_pausedMark = new TextLabel(QString::fromUtf8(kPausedMark), systemFont(11),
+                                 withOpacity(Theme::textSecondary(), 0.6), m_activityRow);
     m_placeDot = new TextLabel(QStringLiteral("·"), systemFont(12), Theme::textSecondary(), m_activityRow);
     m_placeSymbol =
         new SymbolIcon(QStringLiteral("location.fill"), 9, withOpacity(SystemColors::blue(), 0.8), m_activityRow);
     m_place = new TextLabel(QString(), systemFont(12, FontWeight::medium), Theme::textSecondary(), m_activityRow);
     m_place->setElided();
     for (QWidget *part :
-         {static_cast<QWidget *>(m_dot), static_cast<QWidget *>(m_activity), static_cast<QWidget *>(m_tamloMark),
+         {static_cast<QWidget *>(m_dot), static_cast<QWidget *>(m_activity), static_cast<QWidget *>(m_pausedMark),
           static_cast<QWidget *>(m_placeDot), static_cast<QWidget *>(m_placeSymbol)})
         activity->addWidget(part);
     activity->addWidget(m_place, 1);
@@ -271,7 +263,7 @@ void CurrentSessionSection::refresh()
         m_banner->setGroup(*who, m_model.socialState().activeGroup->createdAt);
     m_banner->setVisible(who.has_value());
 
-    m_clock->roll(formatClockTime(figures.focusSeconds));
+    m_clock->roll(formatClockTime(figures.elapsedSeconds));
 
     const ActivityLine line =
         activityLine(figures.subject.application, figures.subject.category, figures.inTamlo, figures.place);
@@ -280,15 +272,15 @@ void CurrentSessionSection::refresh()
         m_dot->setColor(*line.dot);
     m_activity->setVisible(line.activity.has_value());
     m_activity->setText(line.activity.value_or(QString()));
-    m_activity->setColor(line.tamloInFront ? Theme::textSecondary() : Theme::textPrimary());
-    m_tamloMark->setVisible(line.activity && line.tamloInFront);
+    m_activity->setColor(line.paused ? Theme::textSecondary() : Theme::textPrimary());
+    m_pausedMark->setVisible(line.activity && line.paused);
     for (QWidget *part :
          {static_cast<QWidget *>(m_placeDot), static_cast<QWidget *>(m_placeSymbol), static_cast<QWidget *>(m_place)})
         part->setVisible(line.place.has_value());
     m_place->setText(line.place.value_or(QString()));
     m_activityRow->setVisible(line.activity || line.place);
 
-    m_bar->setProgress(figures.level, figures.levelProgress);
+    m_bar->setLevel(figures.level);
 
     const NextLevelLine nextLine = nextLevelLine(figures.level, figures.secondsToNextLevel);
     m_nextSymbol->setVisible(nextLine == NextLevelLine::countdown);
@@ -410,8 +402,8 @@ void FlowSection::refresh()
     if (active) {
         const RunningSessionFigures figures = runningSessionFigures(*engine);
         m_level->setText(levelPresentation(level).label);
-        m_bar->setProgress(level, figures.levelProgress);
-        m_clock->roll(formatClockTime(figures.focusSeconds));
+        m_bar->setLevel(level);
+        m_clock->roll(formatClockTime(figures.elapsedSeconds));
         const NextLevelLine line = nextLevelLine(level, figures.secondsToNextLevel);
         m_dotAfterClock->setVisible(line != NextLevelLine::none);
         m_next->setVisible(line == NextLevelLine::countdown);

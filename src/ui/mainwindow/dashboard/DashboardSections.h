@@ -32,20 +32,17 @@ class SpringValue;
 class SymbolIcon;
 class TextLabel;
 
-// The level bar: a rounded track with the level's gradient filled to the session's
-// progress (a quarter per level, growing toward the next with the focus time). A
-// change of level on screen moves the fill on a spring; a level set while the bar is
-// hidden (the first one of a session) is drawn at once, and the progress within a
-// level follows at once.
+// The level bar: a rounded track with the level's gradient filled to the level's
+// share (a quarter per level). A change of level on screen moves the fill a quarter
+// on a spring; a level set while the bar is hidden (the first one of a session) is
+// drawn at once.
 class LevelBar : public QWidget
 {
     Q_OBJECT
 public:
     LevelBar(int height, double cornerRadius, QWidget *parent = nullptr);
 
-    // The level alone: its quarter.
     void setLevel(FocusLevel level);
-    void setProgress(FocusLevel level, double progress);
     FocusLevel level() const { return m_level; }
     // The fill's width now, and the share of the track it is moving to.
     double fillWidth() const;
@@ -115,7 +112,7 @@ private:
     QWidget *m_activityRow;
     ColorDot *m_dot;
     TextLabel *m_activity;
-    TextLabel *m_tamloMark;
+    TextLabel *m_pausedMark;
     TextLabel *m_placeDot;
     SymbolIcon *m_placeSymbol;
     TextLabel *m_place;
@@ -140,6 +137,7 @@ public:
     DashFlameVisualization *flame() const { return m_flame; }
     TextLabel *levelLabel() const { return m_level; }
     RollingText *clockLabel() const { return m_clock; }
+    LevelBar *levelBar() const { return m_bar; }
     bool showsSession() const;
     QStringList lineTexts() const;
     CompactFocusScore *score() const { return m_score; }

@@ -1,6 +1,5 @@
 #include "ui/mainwindow/dashboard/DashboardView.h"
 
-#include "engine/SessionFigures.h"
 #include "ui/components/ScrollPage.h"
 #include "ui/components/StatStrip.h"
 #include "ui/components/Theme.h"
@@ -8,7 +7,6 @@
 #include "ui/mainwindow/dashboard/FriendsPanel.h"
 #include "ui/mainwindow/dashboard/GettingStartedChecklistCard.h"
 #include "ui/shared/CollapsibleSessionCard.h"
-#include "ui/shared/TodayRules.h"
 
 #include <QHBoxLayout>
 #include <QMetaObject>
@@ -158,10 +156,7 @@ void DashboardView::refresh()
     const bool active = engine && engine->isSessionActive();
     m_flow->refresh();
     // The strip's cells are made again only when a figure changed.
-    // Deep work as the popover shows it: today's sessions' and the running one's.
-    const QList<FocusSession> todays = m_model->todaysSessions();
-    const double deep = deepWork(todays) + (engine ? runningDeepWorkSeconds(*engine).value_or(0) : 0);
-    QList<StatStripItem> stats = dashboardStatStrip(m_model->summary(), deep, todays);
+    QList<StatStripItem> stats = dashboardStatStrip(m_model->summary(), m_model->todaysSessions());
     QStringList figures;
     for (const StatStripItem &item : stats)
         figures << item.value;

@@ -98,7 +98,7 @@ TEST_F(DashboardRules, EfficiencyCountsZeroSpanSessionsInTheDivisor)
 TEST_F(DashboardRules, StripShowsSummaryCountAndEfficiency)
 {
     // No summary yet, no sessions: zero minutes, 0 and 0 %.
-    const QList<StatStripItem> empty = dashboardStatStrip(std::nullopt, 600, {});
+    const QList<StatStripItem> empty = dashboardStatStrip(std::nullopt, {});
     ASSERT_EQ(empty.size(), 4);
     QStringList values, labels, icons;
     for (const StatStripItem &item : empty) {
@@ -115,8 +115,10 @@ TEST_F(DashboardRules, StripShowsSummaryCountAndEfficiency)
 
     DailySummary summary;
     summary.totalFocusTime = 3 * 3600 + 25 * 60 + 59;
+    // Deep work is the summary's: the applications' time in the deep-work categories.
+    summary.deepWorkTime = 59 * 60 + 59;
     const QList<StatStripItem> full =
-        dashboardStatStrip(summary, 59 * 60 + 59, {session(600, 600), session(0, 0), session(300, 100)});
+        dashboardStatStrip(summary, {session(600, 600), session(0, 0), session(300, 100)});
     EXPECT_EQ(full[0].value, QStringLiteral("3h 25m"));
     EXPECT_EQ(full[1].value, QStringLiteral("59m"));
     EXPECT_EQ(full[2].value, QStringLiteral("3"));
@@ -127,7 +129,7 @@ TEST_F(DashboardRules, StripShowsSummaryCountAndEfficiency)
 TEST_F(DashboardRules, StripEfficiencyRoundsAnExactHalfToEven)
 {
     // 62.5 % reads 62 %, as every other percentage of the program.
-    const QList<StatStripItem> strip = dashboardStatStrip(std::nullopt, 0, {session(800, 500)});
+    const QList<StatStripItem> strip = dashboardStatStrip(std::nullopt, {session(800, 500)});
     EXPECT_EQ(strip[3].value, QStringLiteral("62%"));
 }
 
@@ -214,13 +216,23 @@ TEST_F(DashboardRules, ActivityLineShowsNameDotPauseAndPlace)
     EXPECT_EQ(activityLine(std::nullopt, std::nullopt, false, std::nullopt), ActivityLine{});
     EXPECT_EQ(activityLine(code, AppCategory::coding, false, std::nullopt),
               (ActivityLine{code, toQColor(color(AppCategory::coding)), false, std::nullopt}));
-    // The program itself in front: the last other application, marked.
+    // The product itself in front: the last other application, paused.
     EXPECT_EQ(activityLine(code, AppCategory::coding, true, desk),
               (ActivityLine{code, toQColor(color(AppCategory::coding)), true, desk}));
-    // Without a category: no dot. Without a name: the place alone, never marked.
+    // Without a category: no dot. Without a name: the place alone, never "paused".
     EXPECT_EQ(activityLine(code, std::nullopt, false, desk), (ActivityLine{code, std::nullopt, false, desk}));
     EXPECT_EQ(activityLine(std::nullopt, AppCategory::coding, true, desk),
               (ActivityLine{std::nullopt, std::nullopt, false, desk}));
+}
+
+// While the product itself is in front the name is followed by "· paused".
+TEST_F(DashboardRules, TheProductInFrontReadsPaused)
+{
+    EXPECT_EQ(QString::fromUtf8(kPausedMark), QStringLiteral("· paused"));
+    const std::tuple<bool, bool> cases[] = {{false, false}, {true, true}};
+    for (const auto &[isInTamlo, paused] : cases)
+        EXPECT_EQ(activityLine(QStringLiteral("Code"), AppCategory::coding, isInTamlo, std::nullopt).paused, paused)
+            << isInTamlo;
 }
 
 TEST_F(DashboardRules, CompletedListShowsFiveCardsAndCountsTheRest)

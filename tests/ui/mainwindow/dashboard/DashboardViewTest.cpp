@@ -74,14 +74,15 @@ protected:
         return page;
     }
 
-    // The running session's clock shows its focus time.
-    void runSession(FocusLevel level, double focus, std::optional<double> toNext)
+    // A running session of that many elapsed seconds; its weighted active seconds,
+    // which the clock does not show, are fewer (half of its time at half weight).
+    void runSession(FocusLevel level, double elapsed, std::optional<double> toNext)
     {
         engine.setSessionActive(true);
         engine.setFocusLevel(level);
         engine.setTimeToNextLevel(toNext);
-        engine.setActiveSeconds(focus);
-        engine.setElapsedSeconds(focus);
+        engine.setActiveSeconds(elapsed * 0.75);
+        engine.setElapsedSeconds(elapsed);
         redrawn();
     }
 
@@ -247,7 +248,7 @@ TEST_F(Dashboard, CurrentSessionCardFollowsTheRunningSession)
     runSession(FocusLevel::deep3, 3600, std::nullopt);
     EXPECT_EQ(card->levelLabel()->text(), QStringLiteral("Extended deep focus"));
     EXPECT_EQ(card->clockLabel()->text(), QStringLiteral("1:00:00"));
-    EXPECT_EQ(card->activityTexts(), (QStringList{"Code", "· Tamlo in front", "·", "Home office"}));
+    EXPECT_EQ(card->activityTexts(), (QStringList{"Code", "· paused", "·", "Home office"}));
     EXPECT_EQ(card->nextLevelTexts(), QStringList{"Peak State"});
     EXPECT_EQ(page->flowSection()->lineTexts(), (QStringList{"Extended deep focus", "1:00:00", "·", "Peak State"}));
 
@@ -259,6 +260,46 @@ TEST_F(Dashboard, CurrentSessionCardFollowsTheRunningSession)
     redrawn();
     EXPECT_FALSE(card->isVisibleTo(page.get()));
     EXPECT_FALSE(page->flowSection()->showsSession());
+}
+
+// Both level bars fill the level's number over 4, whatever the time within the level.
+TEST_F(Dashboard, TheLevelBarsFillAQuarterPerLevel)
+{
+    auto page = makePage();
+    const struct
+    {
+        FocusLevel level;
+        double elapsed;
+        double fill;
+    } cases[] = {
+        {FocusLevel::warmUp, 12, 0.25}, {FocusLevel::warmUp, 1900, 0.25}, {FocusLevel::deep1, 2100, 0.5},
+        {FocusLevel::deep1, 3500, 0.5}, {FocusLevel::deep2, 3700, 0.75},  {FocusLevel::deep2, 7000, 0.75},
+        {FocusLevel::deep3, 7300, 1.0}, {FocusLevel::idle, 7301, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.elapsed);
+        runSession(c.level, c.elapsed, std::nullopt);
+        for (LevelBar *bar : {page->currentSessionCard()->levelBar(), page->flowSection()->levelBar()}) {
+            EXPECT_DOUBLE_EQ(bar->targetFill(), c.fill);
+            EXPECT_DOUBLE_EQ(bar->fillWidth(), bar->width() * c.fill);
+        }
+    }
+}
+
+// The strip's deep work is today's summary's: the time of the deep-work applications.
+TEST_F(Dashboard, TheStripsDeepWorkIsTheSummarys)
+{
+    TrackedApp editor;
+    editor.name = QStringLiteral("Editor");
+    editor.bundleIdentifier = QStringLiteral("editor");
+    editor.category = AppCategory::coding;
+    editor.totalTime = 1500;
+    editor.startTime = kMorning;
+    tracker.setTrackedApps({editor});
+    engine.setSessionHistory({sessionAt(kMorning.addSecs(-3600), 40)});
+    auto page = makePage();
+    redrawn();
+    EXPECT_EQ(page->statStrip()->cells().at(1)->value(), QStringLiteral("25m"));
 }
 
 // A change of level on screen moves the fill on its spring from where it was; the
