@@ -129,6 +129,24 @@ QWidget *makeToday(ScreenContext &context, const TodayScene &scene)
         history << extremeDay(context.clock);
     engine->setSessionHistory(history);
     auto *tracker = new test::FakeAppTracker(context.owner);
+    // The applications seen since launch, which the daily summary counts: three of
+    // them productive, their time the Today page's deep work.
+    if (scene.sixSessions || scene.streak) {
+        const auto seen = [](const char *id, const char *name, AppCategory category, int minutes) {
+            TrackedApp app;
+            app.id = QString::fromLatin1(id);
+            app.bundleIdentifier = app.id;
+            app.name = QString::fromLatin1(name);
+            app.category = category;
+            app.totalTime = minutes * 60;
+            return app;
+        };
+        tracker->setTrackedApps({seen("mail", "Mail", AppCategory::communication, 25),
+                                 seen("browser", "Browser", AppCategory::research, 38),
+                                 seen("terminal", "Terminal", AppCategory::other, 20),
+                                 seen("code.editor", "Code Editor", AppCategory::coding, 70),
+                                 seen("notes", "Notes", AppCategory::writing, 24)});
+    }
     if (scene.running) {
         TrackedApp editor;
         editor.id = QStringLiteral("code.editor");

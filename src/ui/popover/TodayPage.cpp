@@ -179,12 +179,15 @@ TodayPage::TodayPage(MainPopoverController &controller, QWidget *parent)
 
 void TodayPage::refresh()
 {
-    const std::optional<TodaysSummaryFigures> figures = m_controller.todaysFigures();
-    m_totals->parentWidget()->setVisible(figures.has_value());
-    if (figures) {
-        m_totalFocus->setValue(formatDuration(figures->totalFocusTime));
-        m_sessionCount->setValue(QString::number(figures->sessionsCount));
-        m_deepWork->setValue(formatDuration(figures->deepWorkTime));
+    // The totals are the daily summary's own: "Sessions" counts the productive
+    // applications tracked and "Deep Work" is their time since launch, so it can
+    // exceed the focus time of today's sessions.
+    const std::optional<DailySummary> &summary = m_controller.dailySummary().summary();
+    m_totals->parentWidget()->setVisible(summary.has_value());
+    if (summary) {
+        m_totalFocus->setValue(formatDuration(summary->totalFocusTime));
+        m_sessionCount->setValue(QString::number(summary->sessionCount));
+        m_deepWork->setValue(formatDuration(summary->deepWorkTime));
     }
 
     const TodaysHistory &today = m_controller.todaysHistory();

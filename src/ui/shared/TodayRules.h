@@ -16,7 +16,7 @@
 namespace tamlo {
 
 // The rules of today's figures as plain functions: today's summary card on the Focus
-// page and the Today page. Both show the same session-based totals.
+// page (its totals from today's sessions) and the Today page.
 
 // The deep work of sessions: per session the active time after deep 1, never below 0;
 // sessions that never reached deep 1 add nothing.
@@ -46,7 +46,7 @@ struct LiveFocus
     double currentDeepWorkTotal = 0; // its deep-work total
 };
 
-// The summary card's figures (also the Today page's totals).
+// The summary card's figures.
 struct TodaysSummaryFigures
 {
     double totalFocusTime = 0;

@@ -3,6 +3,7 @@
 // the running session's card, the figures both pages show, and extreme histories.
 #include "ui/popover/MainPopoverView.h"
 
+#include "engine/TextFormatting.h"
 #include "ui/components/Motion.h"
 #include "ui/components/TamloCard.h"
 #include "ui/components/TextLabel.h"
@@ -263,7 +264,7 @@ TEST_F(TodayViewsTest, TheCardsFoldsMoveOnScreenAndKeepTheirContentUntilClosed)
     EXPECT_EQ(motion.pendingFrames(), 0);
 }
 
-TEST_F(TodayViewsTest, BothPagesShowTodaysSessionsAndTheirDeepWork)
+TEST_F(TodayViewsTest, TheSummaryCardCountsTodaysSessionsAndTheTodayPageShowsTheSummarysTotals)
 {
     // Four productive applications in the tracker: the summary counts them as its
     // "sessions", and their time as its deep work.
@@ -301,9 +302,13 @@ TEST_F(TodayViewsTest, BothPagesShowTodaysSessionsAndTheirDeepWork)
     QCoreApplication::processEvents();
     TodayPage *page = todayPage();
     ASSERT_TRUE(page->isVisible());
+    // The Today page's totals are the summary's: its count of productive
+    // applications under "Sessions" and their time as the deep work, larger here
+    // than the focus time.
     EXPECT_EQ(page->totalFocus()->value(), "40m");
-    EXPECT_EQ(page->sessions()->value(), "2");
-    EXPECT_EQ(page->deepWork()->value(), "30m");
+    EXPECT_EQ(page->sessions()->value(), "4");
+    EXPECT_EQ(page->deepWork()->value(), formatDuration(summary->deepWorkTime));
+    EXPECT_EQ(page->deepWork()->value(), "22h 13m");
     EXPECT_EQ(page->sessionRows().size(), 2);
     EXPECT_EQ(page->streakText()->text(), "1-day streak");
     EXPECT_FALSE(page->emptyState()->isVisible());
@@ -322,7 +327,7 @@ TEST_F(TodayViewsTest, BothPagesShowTodaysSessionsAndTheirDeepWork)
     scheduler.advance(1);
     QCoreApplication::processEvents();
     EXPECT_EQ(page->totalFocus()->value(), "1h 5m");
-    EXPECT_EQ(page->deepWork()->value(), "37m");
+    EXPECT_EQ(page->deepWork()->value(), formatDuration(view->controller().dailySummary().summary()->deepWorkTime));
 }
 
 // Today's summary card: the summary's total, which holds the running session's
