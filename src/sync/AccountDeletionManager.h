@@ -24,7 +24,7 @@ struct AccountDeletionError
         notAuthenticated,     // no backend client
         invalidResponse,      // a reply that is not an HTTP answer
         unknown,
-        emptyExport, // the export came back without any data: nothing is written
+        emptyExport, // the export came back with an empty body: nothing is written
     };
 
     Kind kind = Kind::unknown;
@@ -79,11 +79,10 @@ public:
     static void requestDeletion(const AuthManager &auth, QObject *context, DeletionCompletion completion);
 
     // Success: the path of the saved file, "tamlo-data-export-<seconds since
-    // 1970>.json" in the Downloads folder, holding the reply body (JSON indented for
-    // reading; any other body as sent). It is written owner-only and whole or not at
-    // all; a file of the same name is replaced. A body without any data (empty, or
-    // JSON whose objects and lists are all empty) is an emptyExport failure and
-    // writes nothing. auth, clock and locations must outlive the call.
+    // 1970>.json" in the Downloads folder, holding the reply body byte for byte,
+    // whatever it holds. It is written owner-only and whole or not at all; a file of
+    // the same name is replaced. An empty body is an emptyExport failure and writes
+    // nothing. auth, clock and locations must outlive the call.
     static void exportUserData(const AuthManager &auth, QObject *context, ExportCompletion completion,
                                const Clock &clock, const Locations &locations);
 

@@ -114,19 +114,17 @@ TEST_F(AccountDeletion, DeletionRepliesAndWhatTheyGive)
 TEST_F(AccountDeletion, ExportSavesTheReplyBodyInDownloads)
 {
     clock.set(QDateTime::fromMSecsSinceEpoch(1773133200999, QTimeZone::utc()));
-    const QJsonObject data{{QStringLiteral("error"), QStringLiteral("kept as data")},
-                           {QStringLiteral("sessions"), QJsonArray{QJsonObject{{QStringLiteral("id"), 1}}}}};
-    reply = HttpResponse::json(200, data);
+    // The body as the backend sent it: its spacing, its key order, an "error" member.
+    const QByteArray body = "{\"sessions\":[{\"id\":1}],  \"error\" : \"kept as data\"}\n";
+    reply = HttpResponse::text(200, body).withHeader("Content-Type", "application/json");
     const auto first = exportUserData();
     ASSERT_TRUE(std::holds_alternative<QString>(first)) << failureText(first).toStdString();
     const QString path = std::get<QString>(first);
     EXPECT_EQ(path, Locations::current().downloadsFolder() + QStringLiteral("/tamlo-data-export-1773133200.json"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    // The same data, indented for the person who reads it, and theirs alone.
-    const QByteArray written = file.readAll();
-    EXPECT_EQ(written, QJsonDocument(data).toJson(QJsonDocument::Indented));
-    EXPECT_TRUE(written.contains("\n    \"sessions\""));
+    // Byte for byte, and the person's alone.
+    EXPECT_EQ(file.readAll(), body);
     EXPECT_EQ(file.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
               QFileDevice::Permissions());
     file.close();
@@ -144,14 +142,26 @@ TEST_F(AccountDeletion, ExportSavesTheReplyBodyInDownloads)
     EXPECT_FALSE(sent.hasHeader("Content-Type"));
 }
 
-// An export without any data is said, not saved as if it were the person's data.
-TEST_F(AccountDeletion, AnExportWithoutDataIsSaidAndWritesNothing)
+// Whatever the reply body holds is the export, saved as it came; only a body with no
+// bytes at all is said and writes nothing.
+TEST_F(AccountDeletion, OnlyAnEmptyExportIsAnError)
 {
+    const QString downloads = Locations::current().downloadsFolder();
     for (const QByteArray &body : {QByteArray("{}"), QByteArray("[]"), QByteArray(" \n"),
-                                   QByteArray(R"({"sessions":[],"profile":{},"places":null})")}) {
+                                   QByteArray(R"({"sessions":[],"profile":{},"places":null})"), QByteArray()}) {
+        SCOPED_TRACE(body.toStdString());
+        QDir(downloads).removeRecursively();
         reply = HttpResponse::text(200, body);
-        EXPECT_EQ(failureText(exportUserData()), QStringLiteral("The export holds no data")) << body.toStdString();
-        EXPECT_TRUE(QDir(Locations::current().downloadsFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        const auto result = exportUserData();
+        if (body.isEmpty()) {
+            EXPECT_EQ(failureText(result), QStringLiteral("The export holds no data"));
+            EXPECT_TRUE(QDir(downloads).entryList(QDir::Files | QDir::Hidden).isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<QString>(result)) << failureText(result).toStdString();
+        QFile file(std::get<QString>(result));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), body);
     }
 }
 
