@@ -7,6 +7,7 @@
 #include "platform/Locations.h"
 #include "platform/Log.h"
 #include "platform/PrivateFile.h"
+#include "store/SessionPersistenceManager.h"
 #include "sync/RowCoding.h"
 
 #include <QDir>
@@ -120,6 +121,11 @@ QString ExportFileError::description() const
     return QStringLiteral("Could not write ") + path + QStringLiteral(": ") + message;
 }
 
+QString LocalExportError::description() const
+{
+    return QStringLiteral("The sessions on this computer cannot be read now (") + reason + u')';
+}
+
 QString description(const AccountDeletionFailure &failure)
 {
     return std::visit([](const auto &error) { return error.description(); }, failure);
@@ -184,6 +190,27 @@ void AccountDeletionManager::exportUserData(const AuthManager &auth, QObject *co
                      }
                      completion(writeExportFile(response.body, clock, locations));
                  });
+}
+
+const QString AccountDeletionManager::kLocalSessionsKey = QStringLiteral("focus_sessions");
+
+void AccountDeletionManager::exportLocalData(SessionPersistenceManager &store, QObject *context,
+                                             ExportCompletion completion, const Clock &clock,
+                                             const Locations &locations)
+{
+    store.exportSessions(context, [completion = std::move(completion), &clock, &locations](
+                                      std::optional<std::vector<FocusSession>> sessions, const QString &problem) {
+        if (!sessions) {
+            TAMLO_DEBUG(QStringLiteral("❌ [AccountDeletion] Error exporting data: ") + problem);
+            completion(AccountDeletionFailure(LocalExportError{problem}));
+            return;
+        }
+        QJsonArray records;
+        for (const FocusSession &session : *sessions)
+            records.append(session.toJson());
+        const QJsonObject exported{{kLocalSessionsKey, records}};
+        completion(writeExportFile(QJsonDocument(exported).toJson(QJsonDocument::Indented), clock, locations));
+    });
 }
 
 } // namespace tamlo

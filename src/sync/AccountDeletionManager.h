@@ -14,6 +14,7 @@ namespace tamlo {
 class AuthManager;
 class Clock;
 class Locations;
+class SessionPersistenceManager;
 
 // The failures of account deletion and data export.
 struct AccountDeletionError
@@ -48,9 +49,18 @@ struct ExportFileError
     QString description() const;
 };
 
+// The sessions kept on this computer cannot be read now (the keyring does not give
+// their key, a read fails): an export without them would pass for all of them.
+struct LocalExportError
+{
+    QString reason;
+
+    QString description() const;
+};
+
 // Every failure a completion can get: one of ours, the backend client's (session
 // lookup, transfer) unchanged, or the file write's.
-using AccountDeletionFailure = std::variant<AccountDeletionError, BackendError, ExportFileError>;
+using AccountDeletionFailure = std::variant<AccountDeletionError, BackendError, ExportFileError, LocalExportError>;
 QString description(const AccountDeletionFailure &failure);
 
 template <typename T> using AccountDeletionResult = std::variant<T, AccountDeletionFailure>;
@@ -85,6 +95,18 @@ public:
     // nothing. auth, clock and locations must outlive the call.
     static void exportUserData(const AuthManager &auth, QObject *context, ExportCompletion completion,
                                const Clock &clock, const Locations &locations);
+
+    // Without an account service (local mode): the sessions kept on this computer,
+    // those of the store's current owner, in the same file as exportUserData writes,
+    // the same way: {"focus_sessions": [each session as the session file holds it]},
+    // indented. A LocalExportError when they cannot be read now. The completion runs
+    // on the main thread after the call returned, never after context is destroyed;
+    // store, clock and locations must outlive the call.
+    static void exportLocalData(SessionPersistenceManager &store, QObject *context, ExportCompletion completion,
+                                const Clock &clock, const Locations &locations);
+
+    // The key of the local export's list of sessions: "focus_sessions".
+    static const QString kLocalSessionsKey;
 
     // "deletion_scheduled_for": ISO 8601 date and time to the second with "Z" or
     // ±hh:mm, without fractional seconds; nothing otherwise.

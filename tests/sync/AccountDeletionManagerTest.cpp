@@ -1,6 +1,9 @@
 #include "account/AccountFixture.h"
 
 #include "platform/Locations.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Uuid.h"
+#include "store/SessionPersistenceManager.h"
 #include "sync/AccountDeletionManager.h"
 
 #include "FileSizeLimit.h"
@@ -227,4 +230,67 @@ TEST_F(AccountDeletion, WithoutConfigurationClientOrSession)
     writeBundle({});
     EXPECT_EQ(failureText(requestDeletion()), QStringLiteral("Not authenticated"));
     EXPECT_EQ(failureText(exportUserData()), QStringLiteral("Not authenticated"));
+}
+
+// In local mode "Export My Data" writes the sessions kept on this computer, named and
+// written as the account's export is; while they cannot be read (the keyring does not
+// give their key) it says so and writes nothing that would pass for all of them.
+TEST(LocalDataExport, WritesTheSessionsKeptOnThisComputerOrSaysWhyNot)
+{
+    for (const bool keyringLocked : {false, true}) {
+        SCOPED_TRACE(keyringLocked ? "the keyring locked" : "the keyring open");
+        TestEnvironment env;
+        MemorySecretStore secrets;
+        FakeClock clock(QDateTime::fromMSecsSinceEpoch(1773133200999, QTimeZone::utc()));
+        NotificationCenter notifications;
+        const auto makeStore = [&] {
+            return std::make_unique<SessionPersistenceManager>(
+                SessionPersistenceManager::Services{secrets, clock, env.defaults(), notifications},
+                Locations::current().productFolderPath());
+        };
+        auto store = makeStore();
+        std::vector<FocusSession> sessions;
+        for (const int hoursAgo : {30, 3}) {
+            FocusSession session;
+            session.id = newUuid();
+            session.startTime = clock.now().addSecs(-hoursAgo * 3600);
+            session.endTime = session.startTime.addSecs(1800);
+            session.activeDuration = 1500;
+            session.primaryApp = QStringLiteral("Alpha Notes");
+            store->appendSession(session);
+            sessions.push_back(session);
+        }
+        ASSERT_TRUE(store->flush());
+        if (keyringLocked) {
+            secrets.failWith(SecretStore::Status::Locked);
+            store = makeStore(); // the next start
+        }
+
+        const auto result = awaitResult<AccountDeletionResult<QString>>([&](QObject *context, auto done) {
+            AccountDeletionManager::exportLocalData(*store, context, done, clock, Locations::current());
+        });
+        ASSERT_TRUE(result.has_value()) << "the completion never ran";
+        const QString downloads = Locations::current().downloadsFolder();
+        if (keyringLocked) {
+            ASSERT_TRUE(std::holds_alternative<AccountDeletionFailure>(*result));
+            EXPECT_TRUE(description(std::get<AccountDeletionFailure>(*result))
+                            .startsWith("The sessions on this computer cannot be read now (the keyring did not give"))
+                << description(std::get<AccountDeletionFailure>(*result)).toStdString();
+            EXPECT_TRUE(QDir(downloads).entryList(QDir::Files | QDir::Hidden).isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<QString>(*result));
+        const QString path = std::get<QString>(*result);
+        EXPECT_EQ(path, downloads + QStringLiteral("/tamlo-data-export-1773133200.json"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject exported = QJsonDocument::fromJson(file.readAll()).object();
+        QJsonArray expected;
+        for (const FocusSession &session : sessions)
+            expected.append(session.toJson());
+        EXPECT_EQ(exported, QJsonObject({{QStringLiteral("focus_sessions"), expected}}));
+        EXPECT_EQ(file.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                  QFileDevice::Permissions());
+        EXPECT_EQ(QDir(downloads).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+    }
 }
