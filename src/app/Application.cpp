@@ -323,7 +323,11 @@ SettingsViewModel::Services settingsServices(const Core &core, Platform &platfor
              &locations = core.locations](QObject *context, AccountDeletionManager::ExportCompletion completion) {
                 AccountDeletionManager::exportUserData(auth, context, std::move(completion), clock, locations);
             },
-            [] { QCoreApplication::quit(); }};
+            [] { QCoreApplication::quit(); },
+            [&store = services.sessionStore, &clock = core.clock,
+             &locations = core.locations](QObject *context, AccountDeletionManager::ExportCompletion completion) {
+                AccountDeletionManager::exportLocalData(store, context, std::move(completion), clock, locations);
+            }};
 }
 
 // The main window's program part, the same for every show.

@@ -110,45 +110,78 @@ bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *err
     return replaceFileContents(path, bytes, 0600, error);
 }
 
-bool readRegularFile(const QString &path, QByteArray *bytes, QString *error)
+QString byteSizeText(qint64 bytes)
 {
-    const auto fail = [&](int code) {
-        if (error)
-            *error = systemError(code);
-        return false;
+    constexpr qint64 kMegabyte = qint64(1) << 20;
+    constexpr qint64 kGigabyte = qint64(1) << 30;
+    const auto scaled = [&](qint64 unit, const char *name) -> QString {
+        const QString number =
+            bytes % unit == 0 ? QString::number(bytes / unit) : QString::number(double(bytes) / double(unit), 'f', 1);
+        return number + u' ' + QLatin1StringView(name);
     };
-    // Not blocking: a FIFO in the file's place would otherwise wait for a writer forever.
-    Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0)
-        return fail(errno);
+    if (bytes >= kGigabyte)
+        return scaled(kGigabyte, "GB");
+    if (bytes >= kMegabyte)
+        return scaled(kMegabyte, "MB");
+    return QString::number(bytes) + QStringLiteral(" bytes");
+}
+
+FileRead readRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *error)
+{
+    const auto fail = [&](FileRead how, const QString &reason) {
+        if (error)
+            *error = reason;
+        return how;
+    };
+    const auto tooLarge = [&](qint64 size) {
+        return fail(FileRead::tooLarge, byteSizeText(size) + QStringLiteral(", more than the ") +
+                                            byteSizeText(maxBytes) + QStringLiteral(" it may hold"));
+    };
+    // Not blocking: a FIFO in the file's place would otherwise wait for a writer
+    // forever. Not following a link: what it points to is not ours to read.
+    Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+    if (file.get() < 0) {
+        const int code = errno;
+        if (code == ENOENT)
+            return fail(FileRead::missing, systemError(code));
+        if (code == ELOOP)
+            return fail(FileRead::link, QStringLiteral("a link, which is not followed"));
+        return fail(FileRead::failed, systemError(code));
+    }
     struct stat status
     {};
     if (::fstat(file.get(), &status) != 0)
-        return fail(errno);
-    if (!S_ISREG(status.st_mode)) {
-        if (error)
-            *error = QStringLiteral("not a regular file");
-        return false;
-    }
+        return fail(FileRead::failed, systemError(errno));
+    if (!S_ISREG(status.st_mode))
+        return fail(FileRead::notRegular, QStringLiteral("not a regular file"));
+    if (qint64(status.st_size) > maxBytes)
+        return tooLarge(qint64(status.st_size));
     // Read straight into the result: a large file is held once.
     QByteArray read(qsizetype(status.st_size), Qt::Uninitialized);
     qsizetype filled = 0;
     for (;;) {
-        if (filled == read.size())
-            read.resize(read.size() + 64 * 1024); // the file grew meanwhile
+        if (filled == read.size()) {
+            // The file grew meanwhile: a little more room, never past the limit (and
+            // one byte beyond it, to see that it went past).
+            if (read.size() > maxBytes)
+                return tooLarge(read.size());
+            read.resize(qsizetype(std::min<qint64>(read.size() + 64 * 1024, maxBytes + 1)));
+        }
         const ssize_t got = ::read(file.get(), read.data() + filled, size_t(read.size() - filled));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return fail(errno);
+            return fail(FileRead::failed, systemError(errno));
         }
         if (got == 0)
             break;
         filled += got;
     }
+    if (filled > maxBytes)
+        return tooLarge(filled);
     read.truncate(filled);
     *bytes = std::move(read);
-    return true;
+    return FileRead::ok;
 }
 
 } // namespace tamlo

@@ -16,8 +16,25 @@ bool replaceFileContents(const QString &path, const QByteArray &bytes, unsigned 
 // The same, owner-only (0600), so no other user can read what was written.
 bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *error);
 
-// Reads a whole regular file. Anything else in its place (a FIFO, a device, a
-// folder) is refused without waiting on it. On failure error holds the reason.
-bool readRegularFile(const QString &path, QByteArray *bytes, QString *error);
+// How reading a file ended.
+enum class FileRead {
+    ok,
+    missing,    // nothing by that name
+    link,       // a symbolic link, which is never followed
+    notRegular, // a folder, a FIFO, a device
+    tooLarge,   // more bytes than the reader takes
+    failed,     // the system refused or the read broke off
+};
+
+// Reads a whole regular file of at most maxBytes. A link in its place is refused,
+// never followed (so nothing outside the folder is read or changed through it), and
+// so is anything else that is not a regular file, without waiting on it; a larger
+// file is refused before anything is allocated for it. On failure error holds the
+// reason ("a link, which is not followed", "not a regular file", "200 MB, more than
+// the 64 MB it may hold", the system's words).
+FileRead readRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *error);
+
+// A size for people: "1000 bytes", "64 MB", "190.7 MB", "1 GB".
+QString byteSizeText(qint64 bytes);
 
 } // namespace tamlo

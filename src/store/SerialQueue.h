@@ -28,6 +28,9 @@ public:
     void sync(const std::function<void()> &task);
 
     bool isCurrentThread() const;
+    // The worker's identity, for a caller that must tell it apart while the queue
+    // itself is being taken down (its last tasks still run then).
+    std::thread::id threadId() const { return m_thread.get_id(); }
 
     // Lets the thread run what is queued and stop, waiting at most limit. False when
     // it is still busy: the queue must then not be destroyed (its thread is left to

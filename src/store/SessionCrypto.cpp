@@ -108,7 +108,7 @@ std::optional<QByteArray> SessionCrypto::keyFromFile(bool create)
     if (info.exists() || info.isSymLink()) {
         QByteArray key;
         QString error;
-        if (readRegularFile(path, &key, &error) && key.size() == kKeyLength)
+        if (readRegularFile(path, 4096, &key, &error) == FileRead::ok && key.size() == kKeyLength)
             return key;
         // Not a key (empty, cut short, not a file). Nothing sealed with it: it is as
         // good as missing. Otherwise it is kept for whoever can mend it, and the

@@ -27,7 +27,9 @@
 #include <limits>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tamlo {
 
@@ -37,6 +39,7 @@ const QString SessionPersistenceManager::kCheckpointFileName = QStringLiteral("s
 const QString SessionPersistenceManager::kPendingFileName = QStringLiteral("sessions.pending");
 const QString SessionPersistenceManager::kPendingCheckpointFileName = QStringLiteral("session_checkpoint.pending");
 const QString SessionPersistenceManager::kPendingKeyFileName = QStringLiteral(".pending_key");
+const QString SessionPersistenceManager::kInterimKeyFileName = QStringLiteral(".pending_key.interim");
 const QString SessionPersistenceManager::kUnreadableFileName = QStringLiteral("sessions.json.unreadable");
 const QString SessionPersistenceManager::kPerUserMigrationKey = QStringLiteral("com.tamlo.peruser.migration.completed");
 const QString SessionPersistenceManager::kFileProtectionMigrationKey =
@@ -79,7 +82,8 @@ QByteArray framed(const QByteArray &box)
     return out + box;
 }
 
-// The boxes of a pending file; complete is false when it ends inside one.
+// The boxes of a pending file, pointing into bytes (which must outlive them);
+// complete is false when it ends inside one.
 std::vector<QByteArray> unframed(const QByteArray &bytes, bool *complete)
 {
     std::vector<QByteArray> boxes;
@@ -96,7 +100,7 @@ std::vector<QByteArray> unframed(const QByteArray &bytes, bool *complete)
             *complete = false;
             break;
         }
-        boxes.push_back(bytes.mid(at, qsizetype(length)));
+        boxes.push_back(QByteArray::fromRawData(bytes.constData() + at, qsizetype(length)));
         at += qsizetype(length);
     }
     return boxes;
@@ -105,6 +109,59 @@ std::vector<QByteArray> unframed(const QByteArray &bytes, bool *complete)
 QString countText(size_t count, const char *one, const char *many)
 {
     return QString::number(count) + u' ' + QString::fromUtf8(count == 1 ? one : many);
+}
+
+// Whether anything has that name: a link too, also one that points nowhere.
+bool entryExists(const QString &path)
+{
+    struct stat st
+    {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// The key files are a few bytes long.
+constexpr qint64 kMaxPendingKeyFileBytes = 4096;
+
+// A secret file is overwritten before it goes, so that its bytes are not left in the
+// blocks the file system frees.
+void wipeAndRemove(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st
+        {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMaxPendingKeyFileBytes) {
+            const QByteArray zeros(qsizetype(st.st_size), '\0');
+            if (::write(fd, zeros.constData(), size_t(zeros.size())) == ssize_t(zeros.size()))
+                ::fsync(fd);
+        }
+        ::close(fd);
+    }
+    ::unlink(native.constData());
+}
+
+// A checkpoint's plaintext, decoded; throws json::DecodeError when it is none.
+SessionCheckpoint checkpointFromPlaintext(const QByteArray &plaintext)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(plaintext, &parseError);
+    if (!document.isObject())
+        throw json::DecodeError(parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                             : QStringLiteral("not a checkpoint"));
+    return SessionCheckpoint::fromJson(document.object());
+}
+
+// What the first of keys opens; nothing when none does.
+std::optional<QByteArray> openWithAny(const QByteArray &box, const std::vector<QByteArray> &keys)
+{
+    for (const QByteArray &key : keys) {
+        try {
+            return SealedBox::open(box, key);
+        } catch (SessionStorageError) {
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -120,6 +177,7 @@ SessionPersistenceManager::SessionPersistenceManager(Services services, QString 
           m_secrets, m_productFolder, [this] { return hasSealedData(); }, &m_clock)
     , m_fileVaultValidator(m_productFolder)
     , m_queue(std::make_unique<SerialQueue>())
+    , m_worker(m_queue->threadId())
 {
     qRegisterMetaType<FocusSession>("tamlo::FocusSession");
 
@@ -164,6 +222,16 @@ QString SessionPersistenceManager::checkpointFilePath(const QString &owner) cons
     return ownerFolderPath(owner) + u'/' + kCheckpointFileName;
 }
 
+QString SessionPersistenceManager::pendingFilePath(const QString &owner) const
+{
+    return ownerFolderPath(owner) + u'/' + kPendingFileName;
+}
+
+QString SessionPersistenceManager::pendingCheckpointFilePath(const QString &owner) const
+{
+    return ownerFolderPath(owner) + u'/' + kPendingCheckpointFileName;
+}
+
 bool SessionPersistenceManager::ensureOwnerFolder(const QString &owner) const
 {
     return makePrivateDirectory(m_productFolder) && makePrivateDirectory(m_productFolder + QStringLiteral("/Users")) &&
@@ -175,8 +243,10 @@ bool SessionPersistenceManager::hasSealedData() const
     if (QFileInfo::exists(m_productFolder + u'/' + kFileName))
         return true;
     const QDir users(m_productFolder + QStringLiteral("/Users"));
-    const QStringList sealed{kFileName + u'*', kCheckpointFileName + u'*', kPendingFileName + u'*',
-                             kPendingCheckpointFileName + u'*'};
+    QStringList sealed{kFileName + u'*', kCheckpointFileName + u'*'};
+    // What waits sealed to the interim pair needs no session key to be opened.
+    if (entryExists(m_productFolder + u'/' + kPendingKeyFileName))
+        sealed << kPendingFileName + u'*' << kPendingCheckpointFileName + u'*';
     for (const QString &owner : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         if (!QDir(users.filePath(owner)).entryList(sealed, QDir::Files | QDir::System | QDir::Hidden).isEmpty())
             return true;
@@ -184,27 +254,68 @@ bool SessionPersistenceManager::hasSealedData() const
     return false;
 }
 
-void SessionPersistenceManager::moveAside(const QString &path) const
+void SessionPersistenceManager::moveAside(const QString &path, const QString &why) const
 {
     const QFileInfo info(path);
     const QString prefix = info.fileName() + QStringLiteral(".damaged-");
     QString aside = info.path() + u'/' + prefix + m_clock.now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int n = 2; QFileInfo::exists(aside); ++n)
+    for (int n = 2; entryExists(aside); ++n)
         aside = aside.section(u'~', 0, 0) + u'~' + QString::number(n);
-    if (!QFile::rename(path, aside)) {
+    // The name itself is renamed: a link stays a link, and nothing is copied.
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
         log::print(QStringLiteral("❌ [Persistence] Could not move the unreadable ") + info.fileName() +
                    QStringLiteral(" aside; it is left as it is"));
         return;
     }
-    ::chmod(QFile::encodeName(aside).constData(), 0600);
-    log::print(QStringLiteral("⚠️ [Persistence] ") + info.fileName() +
-               QStringLiteral(" could not be read; kept as ") + QFileInfo(aside).fileName() +
-               QStringLiteral(" and a new one started"));
+    // Only a regular file of ours is narrowed to its owner: through a link the change
+    // would reach a file that is not ours, and opening a device may do anything.
+    struct stat st
+    {};
+    if (::lstat(QFile::encodeName(aside).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        const int fd = ::open(QFile::encodeName(aside).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+                ::fchmod(fd, 0600);
+            ::close(fd);
+        }
+    }
+    log::print(QStringLiteral("⚠️ [Persistence] ") + info.fileName() + u' ' + why + QStringLiteral("; kept as ") +
+               QFileInfo(aside).fileName() + QStringLiteral(" and a new one started"));
     // The oldest go beyond a few.
     QStringList kept =
         QDir(info.path()).entryList({prefix + u'*'}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     while (kept.size() > kDamagedFilesKept)
         QFile::remove(info.path() + u'/' + kept.takeFirst());
+}
+
+SessionPersistenceManager::DataRead SessionPersistenceManager::readDataFile(const QString &path, qint64 limit,
+                                                                            QByteArray *bytes, QString *error)
+{
+    // What the worker is busy with is what a quit that cannot wait for it names.
+    if (onWorker())
+        setActivity(QStringLiteral("reading ") + QFileInfo(path).fileName());
+    QString reason;
+    const FileRead read = readRegularFile(path, limit, bytes, &reason);
+    if (error)
+        *error = reason;
+    switch (read) {
+    case FileRead::ok:
+        return DataRead::ok;
+    case FileRead::missing:
+        return DataRead::missing;
+    case FileRead::link:
+        moveAside(path, QStringLiteral("is a link, which is not followed"));
+        return DataRead::setAside;
+    case FileRead::notRegular:
+        moveAside(path, QStringLiteral("is not a regular file"));
+        return DataRead::setAside;
+    case FileRead::tooLarge:
+        moveAside(path, QStringLiteral("is ") + reason);
+        return DataRead::setAside;
+    case FileRead::failed:
+        break;
+    }
+    return DataRead::failed;
 }
 
 qint64 SessionPersistenceManager::trustedLatest(const QString &owner, qint64 fileLatestMs)
@@ -341,35 +452,94 @@ std::optional<QByteArray> SessionPersistenceManager::workerKey()
         }
     }
     if (!m_pendingJoined) {
-        // The first time the key is had in this launch: what waited sealed for it
-        // joins the history, and the pair that seals what may wait next is made.
+        // The first time the key is had in this launch: the pair that seals what may
+        // wait next is made, what waited sealed for the key joins the history, and
+        // the interim pair of a home that had no key yet goes.
         m_pendingJoined = true;
-        joinPendingFiles(*key);
         ensurePendingKey(*key);
+        joinPendingFiles(*key);
+        retireInterimKey();
     }
     return key;
 }
 
-std::optional<QByteArray> SessionPersistenceManager::pendingPublicKey() const
+std::optional<QByteArray> SessionPersistenceManager::readKeyFile(const QString &name, qsizetype size) const
 {
     QByteArray bytes;
-    if (!readRegularFile(m_productFolder + u'/' + kPendingKeyFileName, &bytes, nullptr) ||
-        bytes.size() != SealedBox::kKeyLength * 2 + SessionCrypto::kOverhead)
+    if (readRegularFile(m_productFolder + u'/' + name, kMaxPendingKeyFileBytes, &bytes, nullptr) != FileRead::ok ||
+        bytes.size() != size)
         return std::nullopt;
-    return bytes.left(SealedBox::kKeyLength);
+    return bytes;
+}
+
+// ".pending_key": the public half, then the private half sealed with the session key.
+std::optional<QByteArray> SessionPersistenceManager::regularPublicKey() const
+{
+    const std::optional<QByteArray> bytes =
+        readKeyFile(kPendingKeyFileName, SealedBox::kKeyLength * 2 + SessionCrypto::kOverhead);
+    if (!bytes)
+        return std::nullopt;
+    return bytes->left(SealedBox::kKeyLength);
 }
 
 std::optional<QByteArray> SessionPersistenceManager::pendingPrivateKey(const QByteArray &key)
 {
-    QByteArray bytes;
-    if (!readRegularFile(m_productFolder + u'/' + kPendingKeyFileName, &bytes, nullptr) ||
-        bytes.size() != SealedBox::kKeyLength * 2 + SessionCrypto::kOverhead)
+    const std::optional<QByteArray> bytes =
+        readKeyFile(kPendingKeyFileName, SealedBox::kKeyLength * 2 + SessionCrypto::kOverhead);
+    if (!bytes)
         return std::nullopt;
     try {
-        return SessionCrypto::open(bytes.mid(SealedBox::kKeyLength), key);
+        return SessionCrypto::open(bytes->mid(SealedBox::kKeyLength), key);
     } catch (SessionStorageError) {
         return std::nullopt;
     }
+}
+
+// ".pending_key.interim": the public half, then the private half.
+std::optional<SealedBox::KeyPair> SessionPersistenceManager::interimKeyPair() const
+{
+    const std::optional<QByteArray> bytes = readKeyFile(kInterimKeyFileName, SealedBox::kKeyLength * 2);
+    if (!bytes)
+        return std::nullopt;
+    return SealedBox::KeyPair{bytes->left(SealedBox::kKeyLength), bytes->mid(SealedBox::kKeyLength)};
+}
+
+std::vector<QByteArray> SessionPersistenceManager::openingKeys(const std::optional<QByteArray> &key)
+{
+    std::vector<QByteArray> keys;
+    if (key) {
+        if (std::optional<QByteArray> privateKey = pendingPrivateKey(*key))
+            keys.push_back(std::move(*privateKey));
+    }
+    if (std::optional<SealedBox::KeyPair> interim = interimKeyPair())
+        keys.push_back(std::move(interim->privateKey));
+    return keys;
+}
+
+std::optional<QByteArray> SessionPersistenceManager::sealingKey(QString *error)
+{
+    if (std::optional<QByteArray> publicKey = regularPublicKey())
+        return publicKey;
+    if (std::optional<SealedBox::KeyPair> interim = interimKeyPair())
+        return interim->publicKey;
+    // The session key has never been had here, so there is no regular pair: nothing
+    // may be lost for want of one.
+    const QString path = m_productFolder + u'/' + kInterimKeyFileName;
+    try {
+        const SealedBox::KeyPair pair = SealedBox::makeKeyPair();
+        QString reason = QStringLiteral("cannot create the product folder");
+        if (makePrivateDirectory(m_productFolder) &&
+            writePrivateFile(path, pair.publicKey + pair.privateKey, &reason)) {
+            log::print(QStringLiteral("⚠️ [Persistence] The keyring has not given the session key yet: sessions "
+                                      "wait sealed with an interim key kept in ") +
+                       path + QStringLiteral(", protected by file permissions only, until it does"));
+            return pair.publicKey;
+        }
+        *error = QStringLiteral("no key to seal them with (") + reason + u')';
+    } catch (SessionStorageError storageError) {
+        *error = QStringLiteral("no key to seal them with (") + describe(storageError) + u')';
+    }
+    return std::nullopt;
 }
 
 void SessionPersistenceManager::ensurePendingKey(const QByteArray &key)
@@ -393,20 +563,26 @@ void SessionPersistenceManager::ensurePendingKey(const QByteArray &key)
 bool SessionPersistenceManager::appendToPendingFile(const QString &owner, const std::vector<FocusSession> &sessions,
                                                     QString *error)
 {
-    const std::optional<QByteArray> publicKey = pendingPublicKey();
-    if (!publicKey) {
-        *error = QStringLiteral("no key to seal them with until the keyring gives one");
-        return false;
-    }
     std::unique_lock lock(m_pendingFileMutex, std::defer_lock);
     if (!lock.try_lock_for(std::chrono::seconds(2))) {
         *error = QStringLiteral("the waiting file is busy");
         return false;
     }
-    const QString path = ownerFolderPath(owner) + u'/' + kPendingFileName;
-    QByteArray bytes;
-    if (QFileInfo::exists(path) && !readRegularFile(path, &bytes, error))
+    const std::optional<QByteArray> publicKey = sealingKey(error);
+    if (!publicKey)
         return false;
+    const QString path = pendingFilePath(owner);
+    QByteArray bytes;
+    switch (readDataFile(path, kMaxPendingFileBytes, &bytes, error)) {
+    case DataRead::ok:
+        break;
+    case DataRead::missing:
+    case DataRead::setAside: // a new one is started
+        bytes.clear();
+        break;
+    case DataRead::failed:
+        return false;
+    }
     try {
         for (const FocusSession &session : sessions)
             bytes += framed(SealedBox::seal(SessionDocument::encodeRecord(session), *publicKey));
@@ -414,51 +590,66 @@ bool SessionPersistenceManager::appendToPendingFile(const QString &owner, const 
         *error = describe(storageError);
         return false;
     }
+    // Past its limit the file would be set aside unread at the next start.
+    if (bytes.size() > kMaxPendingFileBytes) {
+        *error = kPendingFileName + QStringLiteral(" is full (") + byteSizeText(kMaxPendingFileBytes) + u')';
+        return false;
+    }
     if (!ensureOwnerFolder(owner)) {
         *error = QStringLiteral("cannot create the user folder");
         return false;
     }
+    if (onWorker())
+        setActivity(QStringLiteral("writing ") + kPendingFileName);
     return writePrivateFile(path, bytes, error);
 }
 
 void SessionPersistenceManager::joinPendingFiles(const QByteArray &key)
 {
-    const std::optional<QByteArray> privateKey = pendingPrivateKey(key);
+    const std::vector<QByteArray> keys = openingKeys(key);
     const QDir users(m_productFolder + QStringLiteral("/Users"));
     for (const QString &owner : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString pending = ownerFolderPath(owner) + u'/' + kPendingFileName;
+        const QString pending = pendingFilePath(owner);
         // Not added to while it is read and taken away (the quit may seal from the main thread).
         std::unique_lock pendingLock(m_pendingFileMutex);
-        if (QFileInfo::exists(pending)) {
+        QByteArray bytes;
+        QString error;
+        const DataRead read =
+            entryExists(pending) ? readDataFile(pending, kMaxPendingFileBytes, &bytes, &error) : DataRead::missing;
+        if (read == DataRead::failed) {
+            log::print(QStringLiteral("❌ [Persistence] Could not read ") + kPendingFileName + QStringLiteral(" of ") +
+                       ownerForLog(owner) + QStringLiteral(": ") + error +
+                       QStringLiteral("; it waits for the next start"));
+        } else if (read == DataRead::ok) {
             std::vector<FocusSession> sessions;
-            bool damaged = !privateKey;
-            QByteArray bytes;
-            QString error;
-            if (privateKey && readRegularFile(pending, &bytes, &error)) {
-                bool complete = true;
-                for (const QByteArray &box : unframed(bytes, &complete)) {
-                    try {
-                        FocusSession session = SessionDocument::decodeRecord(SealedBox::open(box, *privateKey));
-                        if (!containsId(sessions, session.id))
-                            sessions.push_back(std::move(session));
-                    } catch (SessionStorageError) {
-                        damaged = true;
-                    } catch (const json::DecodeError &) {
-                        damaged = true;
-                    }
+            bool complete = true;
+            bool damaged = false;
+            for (const QByteArray &box : unframed(bytes, &complete)) {
+                const std::optional<QByteArray> record = openWithAny(box, keys);
+                if (!record) {
+                    damaged = true;
+                    continue;
                 }
-                damaged = damaged || !complete;
-            } else {
-                damaged = true;
+                try {
+                    FocusSession session = SessionDocument::decodeRecord(*record);
+                    if (!containsId(sessions, session.id))
+                        sessions.push_back(std::move(session));
+                } catch (const json::DecodeError &) {
+                    damaged = true;
+                }
             }
+            damaged = damaged || !complete;
             bool joined = sessions.empty();
             if (!sessions.empty()) {
                 Content content = readSessionFile(owner, false);
-                if (content.state != FileState::unavailable && writeSessionFile(owner, content, {}, sessions)) {
-                    joined = true;
-                    log::print(QStringLiteral("✅ [Persistence] ") + countText(sessions.size(), "session", "sessions") +
-                               QStringLiteral(" kept sealed while the keyring was away joined the history of ") +
-                               ownerForLog(owner));
+                if (content.state != FileState::unavailable) {
+                    if (const std::optional<Written> written = writeSessionFile(owner, content, {}, sessions)) {
+                        joined = true;
+                        log::print(QStringLiteral("✅ [Persistence] ") +
+                                   countText(written->appendedKept, "session", "sessions") +
+                                   QStringLiteral(" kept sealed while the keyring was away joined the history of ") +
+                                   ownerForLog(owner));
+                    }
                 }
             }
             if (joined) {
@@ -471,9 +662,9 @@ void SessionPersistenceManager::joinPendingFiles(const QByteArray &key)
         }
         pendingLock.unlock();
         // This launch's running session: its checkpoint now goes where checkpoints go.
-        const QString pendingCheckpoint = ownerFolderPath(owner) + u'/' + kPendingCheckpointFileName;
-        if (m_checkpointsThisLaunch.contains(pendingCheckpoint) && QFileInfo::exists(pendingCheckpoint)) {
-            if (const auto checkpoint = readPendingCheckpoint(owner, key))
+        const QString pendingCheckpoint = pendingCheckpointFilePath(owner);
+        if (m_checkpointsThisLaunch.contains(pendingCheckpoint) && entryExists(pendingCheckpoint)) {
+            if (const auto checkpoint = readPendingCheckpoint(owner, keys, nullptr))
                 writeCheckpointFile(owner, *checkpoint);
         }
     }
@@ -484,6 +675,63 @@ void SessionPersistenceManager::joinPendingFiles(const QByteArray &key)
         if (const std::optional<FocusSession> recovered = recoverStep(owner))
             postToMain([this, session = *recovered] { startUpload(session, true); });
     }
+}
+
+void SessionPersistenceManager::retireInterimKey()
+{
+    const QString interimPath = m_productFolder + u'/' + kInterimKeyFileName;
+    if (!entryExists(interimPath))
+        return;
+    // Without the regular pair what the interim pair sealed would have no key left.
+    const std::optional<QByteArray> publicKey = regularPublicKey();
+    if (!publicKey)
+        return;
+    std::unique_lock pendingLock(m_pendingFileMutex);
+    if (const std::optional<SealedBox::KeyPair> interim = interimKeyPair()) {
+        const std::vector<QByteArray> interimKey{interim->privateKey};
+        // A box the interim pair opens is sealed again to the regular pair; others stay.
+        const auto reseal = [&](const QByteArray &box) -> QByteArray {
+            const std::optional<QByteArray> plaintext = openWithAny(box, interimKey);
+            return plaintext ? SealedBox::seal(*plaintext, *publicKey) : box;
+        };
+        const QDir users(m_productFolder + QStringLiteral("/Users"));
+        for (const QString &owner : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            for (const bool framedBoxes : {true, false}) {
+                const QString path = framedBoxes ? pendingFilePath(owner) : pendingCheckpointFilePath(owner);
+                if (!entryExists(path))
+                    continue;
+                QByteArray bytes;
+                QString error;
+                const DataRead read =
+                    readDataFile(path, framedBoxes ? kMaxPendingFileBytes : kMaxCheckpointFileBytes, &bytes, &error);
+                if (read == DataRead::failed)
+                    return; // tried again at the next start, with the interim pair still there
+                if (read != DataRead::ok)
+                    continue;
+                QByteArray resealed;
+                try {
+                    if (framedBoxes) {
+                        bool complete = true;
+                        qsizetype consumed = 0;
+                        for (const QByteArray &box : unframed(bytes, &complete)) {
+                            resealed += framed(reseal(box));
+                            consumed += 4 + box.size();
+                        }
+                        resealed += bytes.mid(consumed); // a cut-off rest, as it was
+                    } else {
+                        resealed = reseal(bytes);
+                    }
+                } catch (SessionStorageError) {
+                    return;
+                }
+                if (resealed != bytes && !writePrivateFile(path, resealed, &error))
+                    return;
+            }
+        }
+    }
+    wipeAndRemove(interimPath);
+    log::print(QStringLiteral("✅ [Persistence] The interim key is gone: what it sealed is in the history or "
+                              "waits under the keyring's key"));
 }
 
 // --- Waiting sessions (any thread) --------------------------------------------------------
@@ -538,7 +786,7 @@ std::optional<SessionPersistenceManager::FileIdentity> SessionPersistenceManager
 {
     struct stat st
     {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
     return FileIdentity{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
                         qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
@@ -549,30 +797,39 @@ SessionPersistenceManager::Content SessionPersistenceManager::readSessionFile(co
 {
     Content content;
     const QString path = sessionFilePath(owner);
-    if (!QFileInfo::exists(path))
+    // Asked first, also while there is no file yet: the key may bring sessions that
+    // waited for it into this very file.
+    if (!entryExists(path) && !entryExists(pendingFilePath(owner)) && !entryExists(pendingCheckpointFilePath(owner)))
         return content;
-    // Asked first: the key may bring sessions that waited for it into this very file.
     const std::optional<QByteArray> key = workerKey();
-    if (!QFileInfo::exists(path))
+    struct stat st
+    {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return content;
-    if (const QFileInfo info(path); info.isDir()) {
+    if (S_ISDIR(st.st_mode)) {
         log::print(QStringLiteral("❌ [Persistence] Failed to load sessions: ") + kFileName +
                    QStringLiteral(" is a folder"));
         setProblem(kFileName + QStringLiteral(" is a folder"));
         content.state = FileState::unavailable;
         return content;
-    } else if (!info.isFile()) {
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
         // A FIFO or a device would hold the worker (and so the quit) for ever.
         log::print(QStringLiteral("❌ [Persistence] Failed to load sessions: ") + kFileName +
                    QStringLiteral(" is not a regular file"));
-        moveAside(path);
+        moveAside(path, QStringLiteral("is not a regular file"));
         return content;
     }
 
-    setActivity(QStringLiteral("reading ") + kFileName);
     QByteArray bytes;
     QString error;
-    if (!readRegularFile(path, &bytes, &error)) {
+    switch (readDataFile(path, kMaxSessionsFileBytes, &bytes, &error)) {
+    case DataRead::ok:
+        break;
+    case DataRead::missing:
+    case DataRead::setAside: // a new file is started
+        return content;
+    case DataRead::failed:
         log::print(QStringLiteral("❌ [Persistence] Failed to load sessions: ") + error);
         setProblem(kFileName + QStringLiteral(": ") + error);
         content.state = FileState::unavailable;
@@ -667,12 +924,20 @@ void SessionPersistenceManager::setAsideUnreadable(const QString &owner, Content
     std::vector<QByteArrayView> records;
     QByteArray side;
     std::vector<Range> sideRanges;
-    if (QFileInfo::exists(sidePath)) {
+    if (entryExists(sidePath)) {
         try {
-            if (!readRegularFile(sidePath, &side, &error))
+            switch (readDataFile(sidePath, kMaxSessionsFileBytes, &side, &error)) {
+            case DataRead::ok:
+                SessionCrypto::openInPlace(side, *key);
+                sideRanges = SessionDocument::splitArray(side);
+                break;
+            case DataRead::missing:
+            case DataRead::setAside:
+                side.clear();
+                break;
+            case DataRead::failed:
                 throw json::DecodeError(error);
-            SessionCrypto::openInPlace(side, *key);
-            sideRanges = SessionDocument::splitArray(side);
+            }
         } catch (...) {
             moveAside(sidePath);
             side.clear();
@@ -706,9 +971,10 @@ void SessionPersistenceManager::setAsideUnreadable(const QString &owner, Content
     writeSessionFile(owner, content, {}, {});
 }
 
-bool SessionPersistenceManager::writeSessionFile(const QString &owner, const Content &base,
-                                                 const QHash<size_t, QByteArray> &replaced,
-                                                 const std::vector<FocusSession> &appended)
+std::optional<SessionPersistenceManager::Written>
+SessionPersistenceManager::writeSessionFile(const QString &owner, const Content &base,
+                                            const QHash<size_t, QByteArray> &replaced,
+                                            const std::vector<FocusSession> &appended)
 {
     const QString path = sessionFilePath(owner);
 
@@ -718,15 +984,15 @@ bool SessionPersistenceManager::writeSessionFile(const QString &owner, const Con
         if (!containsId(added, waiting.id))
             added.push_back(std::move(waiting));
     }
-    std::set<QUuid> present;
+    std::set<QUuid> inFile;
     qint64 latest = std::numeric_limits<qint64>::min();
     for (size_t i = 0; i < base.records.size(); ++i) {
         if (base.records[i].readable()) {
-            present.insert(base.records[i].id);
+            inFile.insert(base.records[i].id);
             latest = std::max(latest, base.records[i].latestMs);
         }
     }
-    std::erase_if(added, [&](const FocusSession &s) { return present.contains(s.id); });
+    std::erase_if(added, [&](const FocusSession &s) { return inFile.contains(s.id); });
     const qint64 cutoff = windowCutoff(owner, latest).toMSecsSinceEpoch();
 
     std::vector<QByteArrayView> views;
@@ -735,16 +1001,18 @@ bool SessionPersistenceManager::writeSessionFile(const QString &owner, const Con
     views.reserve(base.records.size() + added.size());
     records.reserve(base.records.size() + added.size());
     encoded.reserve(replaced.size() + added.size());
-    size_t count = 0;
+    Written written;
+    std::set<QUuid> kept;
     for (size_t i = 0; i < base.records.size(); ++i) {
         const Record &record = base.records[i];
         if (!record.readable()) {
             if (base.unreadableSetAside)
                 continue;
         } else if (record.startMs < cutoff) {
+            ++written.leftWindow;
             continue;
         } else {
-            ++count;
+            kept.insert(record.id);
         }
         const auto change = replaced.constFind(i);
         if (change != replaced.constEnd()) {
@@ -758,18 +1026,23 @@ bool SessionPersistenceManager::writeSessionFile(const QString &owner, const Con
     std::vector<QUuid> carried;
     for (const FocusSession &session : added) {
         carried.push_back(session.id);
-        if (session.startTime.toMSecsSinceEpoch() < cutoff)
+        if (session.startTime.toMSecsSinceEpoch() < cutoff) {
+            ++written.leftWindow;
             continue;
+        }
         encoded.push_back(SessionDocument::encodeRecord(session));
         views.push_back(encoded.back());
         records.push_back({session.id, session.startTime.toMSecsSinceEpoch(), latestMsOf(session), {}});
-        ++count;
+        kept.insert(session.id);
     }
+    written.sessions = kept.size();
+    written.appendedKept = size_t(
+        std::count_if(appended.begin(), appended.end(), [&](const FocusSession &s) { return kept.contains(s.id); }));
 
     const std::optional<QByteArray> key = workerKey();
     if (!key) {
         log::print(QStringLiteral("❌ [Persistence] Failed to save sessions: ") + m_crypto.lastProblem());
-        return false;
+        return std::nullopt;
     }
     QByteArray blob = SessionDocument::join(views);
     views.clear();
@@ -780,14 +1053,14 @@ bool SessionPersistenceManager::writeSessionFile(const QString &owner, const Con
     } catch (SessionStorageError storageError) {
         log::print(QStringLiteral("❌ [Persistence] Failed to save sessions: ") + describe(storageError));
         setProblem(describe(storageError));
-        return false;
+        return std::nullopt;
     }
     setActivity(QStringLiteral("writing ") + kFileName);
     error = QStringLiteral("cannot create the user folder");
     if (!ensureOwnerFolder(owner) || !writePrivateFile(path, blob, &error)) {
         log::print(QStringLiteral("❌ [Persistence] Failed to save sessions: ") + error);
         setProblem(kFileName + QStringLiteral(": ") + error);
-        return false;
+        return std::nullopt;
     }
     m_encryptionService.protectFile(path);
     qint64 writtenLatest = std::numeric_limits<qint64>::min();
@@ -801,9 +1074,9 @@ bool SessionPersistenceManager::writeSessionFile(const QString &owner, const Con
     else
         m_index.reset();
     removeWaiting(owner, carried); // every write carries what waited
-    TAMLO_DEBUG(QStringLiteral("[Persistence] Saved ") + QString::number(count) +
+    TAMLO_DEBUG(QStringLiteral("[Persistence] Saved ") + QString::number(written.sessions) +
                 QStringLiteral(" sessions for user ") + ownerForLog(owner));
-    return true;
+    return written;
 }
 
 bool SessionPersistenceManager::writeSessions(const QString &owner, const std::vector<FocusSession> &sessions,
@@ -845,12 +1118,17 @@ bool SessionPersistenceManager::writeSessions(const QString &owner, const std::v
     encoded.clear();
     draft.ranges = SessionDocument::splitArray(draft.document);
     draft.records = std::move(records);
-    return writeSessionFile(owner, draft, {}, {});
+    return writeSessionFile(owner, draft, {}, {}).has_value();
 }
 
-std::vector<FocusSession> SessionPersistenceManager::loadStep(const QString &owner)
+std::vector<FocusSession> SessionPersistenceManager::loadStep(const QString &owner, bool *readable)
 {
     Content content = readSessionFile(owner, true);
+    if (readable) {
+        // Without the key neither the file nor what waits sealed for it can be read.
+        *readable =
+            content.state != FileState::unavailable && (m_crypto.cachedKey() || !entryExists(pendingFilePath(owner)));
+    }
     if (content.state == FileState::ok && content.wasPlain)
         writeSessionFile(owner, content, {}, {}); // sealed from now on
     qint64 latest = std::numeric_limits<qint64>::min();
@@ -895,25 +1173,17 @@ SessionPersistenceManager::appendStep(const QString &owner, const std::vector<Fo
                    QStringLiteral(" existing sessions"));
     }
     if (content.state != FileState::unavailable) {
-        size_t count = 0;
-        std::set<QUuid> present;
-        for (const Record &record : content.records) {
-            if (record.readable())
-                present.insert(record.id);
-            if (record.readable() || !content.unreadableSetAside)
-                ++count;
-        }
-        std::vector<FocusSession> toWrite = waitingOf(owner);
-        for (const FocusSession &session : sessions) {
-            if (!containsId(toWrite, session.id))
-                toWrite.push_back(session);
-        }
-        count += size_t(std::count_if(toWrite.begin(), toWrite.end(),
-                                      [&](const FocusSession &s) { return !present.contains(s.id); }));
-        if (writeSessionFile(owner, content, {}, sessions)) {
-            if (printLines)
-                log::print(QStringLiteral("✅ [Persistence] Saved ") + QString::number(count) +
+        if (const std::optional<Written> written = writeSessionFile(owner, content, {}, sessions)) {
+            // What the file holds now: the window keeps out what started more than 65
+            // days ago, and says so.
+            if (printLines) {
+                log::print(QStringLiteral("✅ [Persistence] Saved ") + QString::number(written->sessions) +
                            QStringLiteral(" sessions locally"));
+                if (written->leftWindow > 0)
+                    log::print(QStringLiteral("🗓️ [Persistence] ") +
+                               countText(written->leftWindow, "session", "sessions") +
+                               QStringLiteral(" older than 65 days not kept"));
+            }
             return SaveResult::saved;
         }
     }
@@ -985,9 +1255,12 @@ void SessionPersistenceManager::retryWaiting()
         if (waiting.empty())
             continue;
         Content content = readSessionFile(owner, false);
-        if (content.state != FileState::unavailable && writeSessionFile(owner, content, {}, {})) {
+        const std::optional<Written> written =
+            content.state != FileState::unavailable ? writeSessionFile(owner, content, {}, waiting) : std::nullopt;
+        if (written) {
             log::print(QStringLiteral("✅ [Persistence] ") +
-                       countText(waiting.size(), "waiting session", "waiting sessions") + QStringLiteral(" saved"));
+                       countText(written->appendedKept, "waiting session", "waiting sessions") +
+                       QStringLiteral(" saved"));
             continue;
         }
         if (!m_crypto.cachedKey())
@@ -1018,6 +1291,27 @@ void SessionPersistenceManager::loadSessions(QObject *context,
             postToMain([receiver, completion, sessions = std::move(sessions)]() mutable {
                 if (receiver)
                     completion(std::move(sessions));
+            });
+        });
+}
+
+void SessionPersistenceManager::exportSessions(
+    QObject *context, std::function<void(std::optional<std::vector<FocusSession>>, QString)> completion)
+{
+    m_queue->async(
+        [this, owner = currentOwner(), receiver = QPointer<QObject>(context), completion = std::move(completion)] {
+            bool readable = false;
+            std::optional<std::vector<FocusSession>> sessions = loadStep(owner, &readable);
+            QString problem;
+            if (!readable) {
+                sessions.reset();
+                std::lock_guard lock(m_statusMutex);
+                problem = m_crypto.cachedKey() ? m_problem : m_crypto.lastProblem();
+            }
+            setActivity({});
+            postToMain([receiver, completion, sessions = std::move(sessions), problem]() mutable {
+                if (receiver)
+                    completion(std::move(sessions), problem);
             });
         });
 }
@@ -1263,8 +1557,7 @@ SessionPersistenceManager::FlushReport SessionPersistenceManager::flush(std::chr
     for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it) {
         for (const Waiting &waiting : *it)
             (waiting.sealed ? report.keptSealed : report.unsaved) += 1;
-        if (QFileInfo::exists(checkpointFilePath(it.key())) ||
-            QFileInfo::exists(ownerFolderPath(it.key()) + u'/' + kPendingCheckpointFileName))
+        if (entryExists(checkpointFilePath(it.key())) || entryExists(pendingCheckpointFilePath(it.key())))
             report.checkpointKept = true;
     }
     return report;
@@ -1346,7 +1639,7 @@ void SessionPersistenceManager::writeCheckpointFile(const QString &owner, const 
 {
     const QByteArray json = QJsonDocument(checkpoint.toJson()).toJson(QJsonDocument::Compact);
     const QString path = checkpointFilePath(owner);
-    const QString pendingPath = ownerFolderPath(owner) + u'/' + kPendingCheckpointFileName;
+    const QString pendingPath = pendingCheckpointFilePath(owner);
     QString error = QStringLiteral("cannot create the user folder");
     if (const std::optional<QByteArray> key = workerKey()) {
         setActivity(QStringLiteral("writing ") + kCheckpointFileName);
@@ -1357,33 +1650,49 @@ void SessionPersistenceManager::writeCheckpointFile(const QString &owner, const 
                         QString::number(truncToInt64(checkpoint.activeSeconds)) + u's');
             return;
         }
-    } else if (const std::optional<QByteArray> publicKey = pendingPublicKey()) {
+    } else {
         // Sealed for later, like the sessions that cannot reach their file.
         setActivity(QStringLiteral("writing ") + kPendingCheckpointFileName);
         std::unique_lock lock(m_pendingFileMutex);
-        try {
-            if (ensureOwnerFolder(owner) && writePrivateFile(pendingPath, SealedBox::seal(json, *publicKey), &error)) {
-                m_checkpointOwners.insert(owner);
-                m_checkpointsThisLaunch.insert(pendingPath);
-                TAMLO_DEBUG(QStringLiteral("[Persistence] Checkpoint sealed until the session key can be had: ") +
-                            QString::number(truncToInt64(checkpoint.activeSeconds)) + u's');
-                return;
+        QString noKey;
+        if (const std::optional<QByteArray> publicKey = sealingKey(&noKey)) {
+            try {
+                if (ensureOwnerFolder(owner) &&
+                    writePrivateFile(pendingPath, SealedBox::seal(json, *publicKey), &error)) {
+                    m_checkpointOwners.insert(owner);
+                    m_checkpointsThisLaunch.insert(pendingPath);
+                    TAMLO_DEBUG(QStringLiteral("[Persistence] Checkpoint sealed until the session key can be had: ") +
+                                QString::number(truncToInt64(checkpoint.activeSeconds)) + u's');
+                    return;
+                }
+            } catch (SessionStorageError storageError) {
+                error = describe(storageError);
             }
-        } catch (SessionStorageError storageError) {
-            error = describe(storageError);
+        } else {
+            error = m_crypto.lastProblem() + QStringLiteral("; ") + noKey;
         }
-    } else {
-        error = m_crypto.lastProblem();
     }
     log::print(QStringLiteral("❌ [Persistence] Failed to save checkpoint: ") + error);
     setProblem(kCheckpointFileName + QStringLiteral(": ") + error);
+}
+
+std::optional<QByteArray> SessionPersistenceManager::readCheckpointBytes(const QString &path)
+{
+    QByteArray bytes;
+    QString error;
+    const DataRead read = readDataFile(path, kMaxCheckpointFileBytes, &bytes, &error);
+    if (read == DataRead::ok)
+        return bytes;
+    if (read == DataRead::failed)
+        log::print(QStringLiteral("❌ [Persistence] Failed to load checkpoint: ") + error);
+    return std::nullopt;
 }
 
 std::optional<SessionCheckpoint> SessionPersistenceManager::readCheckpointStep(const QString &owner, bool *unavailable)
 {
     *unavailable = false;
     const QString path = checkpointFilePath(owner);
-    if (!QFileInfo::exists(path))
+    if (!entryExists(path))
         return std::nullopt;
     const std::optional<QByteArray> key = workerKey();
     if (!key) {
@@ -1392,20 +1701,12 @@ std::optional<SessionCheckpoint> SessionPersistenceManager::readCheckpointStep(c
         *unavailable = true;
         return std::nullopt;
     }
-    if (!QFileInfo::exists(path))
+    const std::optional<QByteArray> bytes = readCheckpointBytes(path);
+    if (!bytes)
         return std::nullopt;
     QString error;
     try {
-        setActivity(QStringLiteral("reading ") + kCheckpointFileName);
-        QByteArray bytes;
-        if (!readRegularFile(path, &bytes, &error))
-            throw json::DecodeError(error);
-        const QByteArray plaintext = SessionCrypto::open(bytes, *key);
-        QJsonParseError parseError{};
-        const QJsonDocument document = QJsonDocument::fromJson(plaintext, &parseError);
-        if (!document.isObject())
-            throw json::DecodeError(parseError.errorString());
-        const SessionCheckpoint checkpoint = SessionCheckpoint::fromJson(document.object());
+        const SessionCheckpoint checkpoint = checkpointFromPlaintext(SessionCrypto::open(*bytes, *key));
         TAMLO_DEBUG(QStringLiteral("[Persistence] Loaded orphaned checkpoint from ") +
                     checkpoint.checkpointTime.toString(Qt::ISODate));
         return checkpoint;
@@ -1420,25 +1721,25 @@ std::optional<SessionCheckpoint> SessionPersistenceManager::readCheckpointStep(c
 }
 
 std::optional<SessionCheckpoint> SessionPersistenceManager::readPendingCheckpoint(const QString &owner,
-                                                                                  const QByteArray &key)
+                                                                                  const std::vector<QByteArray> &keys,
+                                                                                  bool *waitForKey)
 {
-    const QString path = ownerFolderPath(owner) + u'/' + kPendingCheckpointFileName;
-    if (!QFileInfo::exists(path))
+    const QString path = pendingCheckpointFilePath(owner);
+    if (!entryExists(path))
         return std::nullopt;
-    const std::optional<QByteArray> privateKey = pendingPrivateKey(key);
+    const std::optional<QByteArray> bytes = readCheckpointBytes(path);
+    if (!bytes)
+        return std::nullopt;
     QString error = QStringLiteral("no key opens it");
-    try {
-        QByteArray bytes;
-        if (!privateKey || !readRegularFile(path, &bytes, &error))
-            throw json::DecodeError(error);
-        const QJsonDocument document = QJsonDocument::fromJson(SealedBox::open(bytes, *privateKey));
-        if (!document.isObject())
-            throw json::DecodeError(QStringLiteral("not a checkpoint"));
-        return SessionCheckpoint::fromJson(document.object());
-    } catch (SessionStorageError storageError) {
-        error = describe(storageError);
-    } catch (const json::DecodeError &decodeError) {
-        error = decodeError.message();
+    if (const std::optional<QByteArray> plaintext = openWithAny(*bytes, keys)) {
+        try {
+            return checkpointFromPlaintext(*plaintext);
+        } catch (const json::DecodeError &decodeError) {
+            error = decodeError.message();
+        }
+    } else if (waitForKey) {
+        *waitForKey = true; // sealed to the regular pair, which the session key opens
+        return std::nullopt;
     }
     log::print(QStringLiteral("❌ [Persistence] Failed to load checkpoint: ") + error);
     moveAside(path);
@@ -1448,7 +1749,7 @@ std::optional<SessionCheckpoint> SessionPersistenceManager::readPendingCheckpoin
 void SessionPersistenceManager::clearCheckpointStep(const QString &owner)
 {
     QFile::remove(checkpointFilePath(owner));
-    QFile::remove(ownerFolderPath(owner) + u'/' + kPendingCheckpointFileName);
+    QFile::remove(pendingCheckpointFilePath(owner));
     TAMLO_DEBUG(QStringLiteral("[Persistence] Checkpoint cleared"));
 }
 
@@ -1489,9 +1790,9 @@ std::optional<FocusSession> SessionPersistenceManager::recoverStep(const QString
     // may have sealed its running session's for later before the key was had.
     m_recoveryDeferred.erase(owner); // handled here, not again when the key comes
     const QString path = checkpointFilePath(owner);
-    const QString pendingPath = ownerFolderPath(owner) + u'/' + kPendingCheckpointFileName;
-    const bool sealedFromEarlier = QFileInfo::exists(path);
-    const bool pendingFromEarlier = !m_checkpointsThisLaunch.contains(pendingPath) && QFileInfo::exists(pendingPath);
+    const QString pendingPath = pendingCheckpointFilePath(owner);
+    const bool sealedFromEarlier = entryExists(path);
+    const bool pendingFromEarlier = !m_checkpointsThisLaunch.contains(pendingPath) && entryExists(pendingPath);
     std::optional<SessionCheckpoint> checkpoint;
     if (sealedFromEarlier) {
         bool unavailable = false;
@@ -1502,12 +1803,16 @@ std::optional<FocusSession> SessionPersistenceManager::recoverStep(const QString
         }
     }
     if (pendingFromEarlier) {
+        // Without the session key the interim pair may still open it (a run before the
+        // keyring ever gave the key); what it does not open waits for the key.
         const std::optional<QByteArray> key = workerKey();
-        if (!key) {
+        bool waitForKey = false;
+        const std::optional<SessionCheckpoint> pending =
+            readPendingCheckpoint(owner, openingKeys(key), key ? nullptr : &waitForKey);
+        if (waitForKey) {
             m_recoveryDeferred.insert(owner);
             return std::nullopt;
         }
-        const std::optional<SessionCheckpoint> pending = readPendingCheckpoint(owner, *key);
         if (pending && (!checkpoint || pending->checkpointTime > checkpoint->checkpointTime))
             checkpoint = pending;
     }
@@ -1582,7 +1887,8 @@ void SessionPersistenceManager::adoptLocalSessions(const QString &owner)
     for (const QString &name : {kCheckpointFileName, kPendingCheckpointFileName}) {
         const QString from = ownerFolderPath(kLocalOwner) + u'/' + name;
         const QString to = ownerFolderPath(owner) + u'/' + name;
-        if (QFileInfo::exists(from) && !QFileInfo::exists(to) && ensureOwnerFolder(owner) && QFile::rename(from, to)) {
+        if (entryExists(from) && !entryExists(to) && ensureOwnerFolder(owner) &&
+            ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) {
             if (m_checkpointsThisLaunch.erase(from) > 0)
                 m_checkpointsThisLaunch.insert(to);
             if (m_checkpointOwners.erase(kLocalOwner) > 0)

@@ -4,6 +4,7 @@
 #include "engine/SessionPersistenceManagerInterface.h"
 #include "store/EncryptionService.h"
 #include "store/FileVaultValidator.h"
+#include "store/SealedBox.h"
 #include "store/SessionCheckpoint.h"
 #include "store/SessionCrypto.h"
 #include "store/SessionDocument.h"
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace tamlo {
@@ -56,7 +58,17 @@ class UserDefaults;
 // whose private half is sealed with the session key (SealedBox), so nothing is
 // written in the clear; the pending file joins the history once the key is had, in
 // this launch or a later one. The running session's checkpoint waits the same way in
-// "session_checkpoint.pending".
+// "session_checkpoint.pending". Before the session key has ever been had on this
+// computer (the first start with a locked keyring, or a home from before anything
+// was sealed for later) there is no such pair yet: an interim pair then seals what
+// waits, its private half kept owner-only in the owner-only product folder (as the
+// key file of a desktop without a keyring is). Once the session key is had, what it
+// sealed joins the history, what still waits is sealed again to the regular pair, and
+// the interim pair is wiped.
+//
+// The data folder holds only what the store wrote. A link in the place of one of
+// its files is never followed and nothing is read past what its file can hold (the
+// kMax…Bytes below): such a file is set aside as a damaged one is, and said.
 class SessionPersistenceManager : public QObject
 {
     Q_OBJECT
@@ -70,6 +82,7 @@ public:
     static const QString kPendingFileName;            // "sessions.pending"
     static const QString kPendingCheckpointFileName;  // "session_checkpoint.pending"
     static const QString kPendingKeyFileName;         // ".pending_key", in the product folder
+    static const QString kInterimKeyFileName;         // ".pending_key.interim", in the product folder
     static const QString kUnreadableFileName;         // "sessions.json.unreadable"
     static const QString kPerUserMigrationKey;        // "com.tamlo.peruser.migration.completed"
     static const QString kFileProtectionMigrationKey; // "com.tamlo.encryption.migration.completed"
@@ -77,6 +90,11 @@ public:
     // decode, is renamed "<name>.damaged-<UTC time>" (owner-only) and a new one
     // started; this many of each are kept, the oldest go.
     static constexpr int kDamagedFilesKept = 3;
+    // What a file may hold: many times what 65 days of sessions, or one checkpoint,
+    // take.
+    static constexpr qint64 kMaxSessionsFileBytes = qint64(64) << 20; // sessions.json and its side file
+    static constexpr qint64 kMaxPendingFileBytes = qint64(64) << 20;  // sessions.pending
+    static constexpr qint64 kMaxCheckpointFileBytes = qint64(4) << 20;
     // The window never removes a session because of a clock that is more than this
     // ahead of the newest session the history held when this launch first read it:
     // it counts from that session then.
@@ -132,6 +150,14 @@ public:
     // by then. The first load at start-up, which may wait long for the keyring.
     void loadHistory(QObject *context,
                      std::function<void(std::vector<FocusSession>, std::optional<FocusSession>)> completion);
+
+    // Without waiting: every session the current owner keeps on this computer (the
+    // list loadSessions gives), for the data export, handed to completion on the main
+    // thread unless context is gone by then; nothing, with why, when some of them
+    // cannot be read now (the key cannot be had, the file cannot be read): an export
+    // without them would pass for all of them.
+    void exportSessions(QObject *context,
+                        std::function<void(std::optional<std::vector<FocusSession>>, QString problem)> completion);
 
     // A session has ended: appends it to the current owner's file, then, on the main
     // thread, tells outcome what became of it, uploads it when someone is signed in,
@@ -216,6 +242,16 @@ public:
 
 private:
     enum class FileState { missing, ok, unavailable };
+    // How reading one of the data folder's files ended: a link, anything else that is
+    // not a regular file, and a file larger than its limit are set aside.
+    enum class DataRead { ok, missing, setAside, failed };
+    // What a write of the session file put in it.
+    struct Written
+    {
+        size_t sessions = 0;     // readable sessions the file holds now
+        size_t leftWindow = 0;   // sessions the 65-day window kept out of it
+        size_t appendedKept = 0; // of the sessions handed to it, those the file holds
+    };
     // A session file as read: its plaintext, the ranges of its records and what is
     // known of each, and, when asked for, the decoded sessions.
     struct Record
@@ -271,15 +307,17 @@ private:
     std::optional<QByteArray> workerKey();
     Content readSessionFile(const QString &owner, bool decode);
     void setAsideUnreadable(const QString &owner, Content &content);
-    bool writeSessionFile(const QString &owner, const Content &base, const QHash<size_t, QByteArray> &replaced,
-                          const std::vector<FocusSession> &appended);
+    std::optional<Written> writeSessionFile(const QString &owner, const Content &base,
+                                            const QHash<size_t, QByteArray> &replaced,
+                                            const std::vector<FocusSession> &appended);
     bool writeSessions(const QString &owner, const std::vector<FocusSession> &sessions, const Content &base,
                        const std::vector<qsizetype> &origin);
     std::optional<std::vector<FocusSession>> mergeStep(const QString &owner, std::vector<FocusSession> cloud,
                                                        MergePolicy policy);
     void markSyncedOrReplace(const QString &owner, const QSet<QUuid> &ids, const QDateTime &syncedAt,
                              const std::optional<FocusSession> &replacement);
-    std::vector<FocusSession> loadStep(const QString &owner);
+    // readable: whether everything kept for the owner could be read.
+    std::vector<FocusSession> loadStep(const QString &owner, bool *readable = nullptr);
     SaveResult appendStep(const QString &owner, const std::vector<FocusSession> &sessions, bool printLines);
     SaveResult sealForLater(const QString &owner, const std::vector<FocusSession> &sessions);
     void retryWaiting();
@@ -288,12 +326,25 @@ private:
     void adoptLocalSessions(const QString &owner);
     void migrateToPerUserStorage(const QString &user);
     std::optional<SessionCheckpoint> readCheckpointStep(const QString &owner, bool *unavailable);
-    std::optional<SessionCheckpoint> readPendingCheckpoint(const QString &owner, const QByteArray &key);
+    // A checkpoint file's bytes; nothing when there are none to read (a read that
+    // fails is said and leaves the file for later).
+    std::optional<QByteArray> readCheckpointBytes(const QString &path);
+    // waitForKey: the session key is not had, so the regular pair cannot open it; one
+    // that no key at hand opens is then left for later (true is given back) rather
+    // than set aside.
+    std::optional<SessionCheckpoint> readPendingCheckpoint(const QString &owner, const std::vector<QByteArray> &keys,
+                                                           bool *waitForKey);
     void writeCheckpointFile(const QString &owner, const SessionCheckpoint &checkpoint);
     void clearCheckpointStep(const QString &owner);
     void ensurePendingKey(const QByteArray &key);
     std::optional<QByteArray> pendingPrivateKey(const QByteArray &key);
+    // The private keys that may open what waits: the regular pair's (when key opens
+    // it) and the interim pair's.
+    std::vector<QByteArray> openingKeys(const std::optional<QByteArray> &key);
     void joinPendingFiles(const QByteArray &key);
+    // What the interim pair sealed and still waits is sealed to the regular pair, and
+    // the interim pair is wiped.
+    void retireInterimKey();
     qint64 trustedLatest(const QString &owner, qint64 fileLatestMs);
     bool clockIsAhead(qint64 trustedMs) const;
     QDateTime windowReference(const QString &owner, qint64 fileLatestMs);
@@ -303,12 +354,21 @@ private:
     void setProblem(const QString &problem);
 
     // Any thread.
-    std::optional<QByteArray> pendingPublicKey() const;
+    std::optional<QByteArray> readKeyFile(const QString &name, qsizetype size) const;
+    std::optional<QByteArray> regularPublicKey() const;
+    std::optional<SealedBox::KeyPair> interimKeyPair() const;
+    // With m_pendingFileMutex held: the public key to seal for later with, the regular
+    // pair's, else the interim pair's, which is made when there is none.
+    std::optional<QByteArray> sealingKey(QString *error);
+    DataRead readDataFile(const QString &path, qint64 limit, QByteArray *bytes, QString *error);
     bool appendToPendingFile(const QString &owner, const std::vector<FocusSession> &sessions, QString *error);
     void addWaiting(const QString &owner, const FocusSession &session);
     std::vector<FocusSession> waitingOf(const QString &owner) const;
     void removeWaiting(const QString &owner, const std::vector<QUuid> &ids);
     void markSealed(const QString &owner, const std::vector<QUuid> &ids);
+
+    // Whether the caller runs on the worker; any thread.
+    bool onWorker() const { return std::this_thread::get_id() == m_worker; }
 
     // Main thread.
     void migrateFileProtection();
@@ -318,9 +378,13 @@ private:
     void tell(SaveOutcome outcome, SaveResult result, const QString &problem);
 
     bool hasSealedData() const;
-    void moveAside(const QString &path) const;
+    // Renames the file (a link as itself) "<name>.damaged-<UTC time>" and says why
+    // ("could not be read", "is a link, which is not followed").
+    void moveAside(const QString &path, const QString &why = QStringLiteral("could not be read")) const;
     QString sessionFilePath(const QString &owner) const;
     QString checkpointFilePath(const QString &owner) const;
+    QString pendingFilePath(const QString &owner) const;
+    QString pendingCheckpointFilePath(const QString &owner) const;
     bool ensureOwnerFolder(const QString &owner) const;
 
     SecretStore &m_secrets;
@@ -366,7 +430,8 @@ private:
     std::mutex m_outcomeMutex;
     std::vector<std::function<void()>> m_outcomes;
 
-    std::unique_ptr<SerialQueue> m_queue; // last: stopped first
+    std::unique_ptr<SerialQueue> m_queue; // stopped first
+    std::thread::id m_worker;             // m_queue's thread, also while it stops
 };
 
 } // namespace tamlo

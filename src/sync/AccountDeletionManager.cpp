@@ -7,6 +7,7 @@
 #include "platform/Locations.h"
 #include "platform/Log.h"
 #include "platform/PrivateFile.h"
+#include "store/SessionPersistenceManager.h"
 #include "sync/RowCoding.h"
 
 #include <QDir>
@@ -72,21 +73,26 @@ void callFunction(const AuthManager &auth, const QString &name, const QByteArray
         Qt::QueuedConnection);
 }
 
-// An export without any data: objects and lists with nothing but empty objects,
-// empty lists and nulls in them.
-bool holdsNothing(const QJsonValue &value)
+// Both exports end here: "tamlo-data-export-<seconds since 1970>.json" in the
+// Downloads folder, owner-only (the person's whole history) and whole or not at all.
+AccountDeletionResult<QString> writeExportFile(const QByteArray &contents, const Clock &clock,
+                                               const Locations &locations)
 {
-    if (value.isNull() || value.isUndefined())
-        return true;
-    if (value.isObject()) {
-        const QJsonObject object = value.toObject();
-        return std::all_of(object.begin(), object.end(), [](const QJsonValue &member) { return holdsNothing(member); });
+    const QString folder = locations.downloadsFolder();
+    if (folder.isEmpty())
+        return AccountDeletionError{AccountDeletionError::Kind::invalidConfiguration, {}};
+    const qint64 seconds = clock.now().toMSecsSinceEpoch() / 1000;
+    const QString path = QDir(folder).filePath(QStringLiteral("tamlo-data-export-") + QString::number(seconds) +
+                                               QStringLiteral(".json"));
+    QDir().mkpath(folder);
+    QString reason;
+    if (!writePrivateFile(path, contents, &reason)) {
+        const ExportFileError error{path, reason};
+        TAMLO_DEBUG(QStringLiteral("❌ [AccountDeletion] Error exporting data: ") + error.description());
+        return AccountDeletionFailure(error);
     }
-    if (value.isArray()) {
-        const QJsonArray array = value.toArray();
-        return std::all_of(array.begin(), array.end(), [](const QJsonValue &item) { return holdsNothing(item); });
-    }
-    return false;
+    TAMLO_DEBUG(QStringLiteral("✅ [AccountDeletion] Data exported to ") + path);
+    return path;
 }
 
 } // namespace
@@ -113,6 +119,11 @@ QString AccountDeletionError::description() const
 QString ExportFileError::description() const
 {
     return QStringLiteral("Could not write ") + path + QStringLiteral(": ") + message;
+}
+
+QString LocalExportError::description() const
+{
+    return QStringLiteral("The sessions on this computer cannot be read now (") + reason + u')';
 }
 
 QString description(const AccountDeletionFailure &failure)
@@ -165,47 +176,41 @@ void AccountDeletionManager::exportUserData(const AuthManager &auth, QObject *co
         return;
     }
     auto fail = [completion](AccountDeletionFailure failure) { completion(std::move(failure)); };
-    const QString failureLine = QStringLiteral("❌ [AccountDeletion] Error exporting data: ");
-    callFunction(
-        auth, kExportFunction, "GET", failureLine, context, std::move(fail),
-        [completion = std::move(completion), failureLine, &clock, &locations](const FunctionResponse &response) {
-            if (response.status != 200) {
-                completion(AccountDeletionFailure(errorOf(response.body)));
-                return;
-            }
-            const QString folder = locations.downloadsFolder();
-            if (folder.isEmpty()) {
-                completion(AccountDeletionError{AccountDeletionError::Kind::invalidConfiguration, {}});
-                return;
-            }
-            // JSON is indented for the person reading it; anything else is kept as sent.
-            QByteArray contents = response.body;
-            QJsonParseError parseError{};
-            const QJsonDocument document = QJsonDocument::fromJson(response.body, &parseError);
-            const bool isJson = parseError.error == QJsonParseError::NoError;
-            if (contents.trimmed().isEmpty() ||
-                (isJson &&
-                 holdsNothing(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array())))) {
-                completion(AccountDeletionError{AccountDeletionError::Kind::emptyExport, {}});
-                return;
-            }
-            if (isJson)
-                contents = document.toJson(QJsonDocument::Indented);
-            const qint64 seconds = clock.now().toMSecsSinceEpoch() / 1000;
-            const QString path = QDir(folder).filePath(QStringLiteral("tamlo-data-export-") + QString::number(seconds) +
-                                                       QStringLiteral(".json"));
-            QDir().mkpath(folder);
-            // The person's whole account: owner-only, and whole or not at all.
-            QString reason;
-            if (!writePrivateFile(path, contents, &reason)) {
-                const ExportFileError error{path, reason};
-                TAMLO_DEBUG(failureLine + error.description());
-                completion(AccountDeletionFailure(error));
-                return;
-            }
-            TAMLO_DEBUG(QStringLiteral("✅ [AccountDeletion] Data exported to ") + path);
-            completion(path);
-        });
+    callFunction(auth, kExportFunction, "GET", QStringLiteral("❌ [AccountDeletion] Error exporting data: "), context,
+                 std::move(fail),
+                 [completion = std::move(completion), &clock, &locations](const FunctionResponse &response) {
+                     if (response.status != 200) {
+                         completion(AccountDeletionFailure(errorOf(response.body)));
+                         return;
+                     }
+                     // The body as it came, whatever it holds; only nothing at all is no export.
+                     if (response.body.isEmpty()) {
+                         completion(AccountDeletionError{AccountDeletionError::Kind::emptyExport, {}});
+                         return;
+                     }
+                     completion(writeExportFile(response.body, clock, locations));
+                 });
+}
+
+const QString AccountDeletionManager::kLocalSessionsKey = QStringLiteral("focus_sessions");
+
+void AccountDeletionManager::exportLocalData(SessionPersistenceManager &store, QObject *context,
+                                             ExportCompletion completion, const Clock &clock,
+                                             const Locations &locations)
+{
+    store.exportSessions(context, [completion = std::move(completion), &clock, &locations](
+                                      std::optional<std::vector<FocusSession>> sessions, const QString &problem) {
+        if (!sessions) {
+            TAMLO_DEBUG(QStringLiteral("❌ [AccountDeletion] Error exporting data: ") + problem);
+            completion(AccountDeletionFailure(LocalExportError{problem}));
+            return;
+        }
+        QJsonArray records;
+        for (const FocusSession &session : *sessions)
+            records.append(session.toJson());
+        const QJsonObject exported{{kLocalSessionsKey, records}};
+        completion(writeExportFile(QJsonDocument(exported).toJson(QJsonDocument::Indented), clock, locations));
+    });
 }
 
 } // namespace tamlo

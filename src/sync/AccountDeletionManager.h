@@ -14,6 +14,7 @@ namespace tamlo {
 class AuthManager;
 class Clock;
 class Locations;
+class SessionPersistenceManager;
 
 // The failures of account deletion and data export.
 struct AccountDeletionError
@@ -24,7 +25,7 @@ struct AccountDeletionError
         notAuthenticated,     // no backend client
         invalidResponse,      // a reply that is not an HTTP answer
         unknown,
-        emptyExport, // the export came back without any data: nothing is written
+        emptyExport, // the export came back with an empty body: nothing is written
     };
 
     Kind kind = Kind::unknown;
@@ -48,9 +49,18 @@ struct ExportFileError
     QString description() const;
 };
 
+// The sessions kept on this computer cannot be read now (the keyring does not give
+// their key, a read fails): an export without them would pass for all of them.
+struct LocalExportError
+{
+    QString reason;
+
+    QString description() const;
+};
+
 // Every failure a completion can get: one of ours, the backend client's (session
 // lookup, transfer) unchanged, or the file write's.
-using AccountDeletionFailure = std::variant<AccountDeletionError, BackendError, ExportFileError>;
+using AccountDeletionFailure = std::variant<AccountDeletionError, BackendError, ExportFileError, LocalExportError>;
 QString description(const AccountDeletionFailure &failure);
 
 template <typename T> using AccountDeletionResult = std::variant<T, AccountDeletionFailure>;
@@ -79,13 +89,24 @@ public:
     static void requestDeletion(const AuthManager &auth, QObject *context, DeletionCompletion completion);
 
     // Success: the path of the saved file, "tamlo-data-export-<seconds since
-    // 1970>.json" in the Downloads folder, holding the reply body (JSON indented for
-    // reading; any other body as sent). It is written owner-only and whole or not at
-    // all; a file of the same name is replaced. A body without any data (empty, or
-    // JSON whose objects and lists are all empty) is an emptyExport failure and
-    // writes nothing. auth, clock and locations must outlive the call.
+    // 1970>.json" in the Downloads folder, holding the reply body byte for byte,
+    // whatever it holds. It is written owner-only and whole or not at all; a file of
+    // the same name is replaced. An empty body is an emptyExport failure and writes
+    // nothing. auth, clock and locations must outlive the call.
     static void exportUserData(const AuthManager &auth, QObject *context, ExportCompletion completion,
                                const Clock &clock, const Locations &locations);
+
+    // Without an account service (local mode): the sessions kept on this computer,
+    // those of the store's current owner, in the same file as exportUserData writes,
+    // the same way: {"focus_sessions": [each session as the session file holds it]},
+    // indented. A LocalExportError when they cannot be read now. The completion runs
+    // on the main thread after the call returned, never after context is destroyed;
+    // store, clock and locations must outlive the call.
+    static void exportLocalData(SessionPersistenceManager &store, QObject *context, ExportCompletion completion,
+                                const Clock &clock, const Locations &locations);
+
+    // The key of the local export's list of sessions: "focus_sessions".
+    static const QString kLocalSessionsKey;
 
     // "deletion_scheduled_for": ISO 8601 date and time to the second with "Z" or
     // ±hh:mm, without fractional seconds; nothing otherwise.

@@ -62,7 +62,8 @@ struct Shown
     FriendsPanelBody friendsPanel = FriendsPanelBody::signInPrompt;
     QString friendsTab;          // the Friends tab's line without a friend service
     bool insightsNote = false;   // "AI insights need an account service" on the Insights tab
-    bool accountActions = false; // Sign Out, Delete Account, Export My Data
+    bool accountActions = false; // Sign Out, Delete Account
+    bool dataExport = false;     // Export My Data: the account's, or in local mode this computer's
 
     friend bool operator==(const Shown &, const Shown &) = default;
 };
@@ -72,7 +73,8 @@ void PrintTo(const Shown &shown, std::ostream *out)
     *out << "{popover " << shown.popover << ", face " << int(shown.face) << ", steps " << shown.onboardingSteps
          << ", sign-in step " << shown.signInStep << ", checklist " << shown.checklistItems << ", friends panel "
          << int(shown.friendsPanel) << ", friends tab \"" << shown.friendsTab.toStdString() << "\", insights note "
-         << shown.insightsNote << ", account actions " << shown.accountActions << "}";
+         << shown.insightsNote << ", account actions " << shown.accountActions << ", data export " << shown.dataExport
+         << "}";
 }
 
 class LocalModeTest : public ViewTest
@@ -83,8 +85,19 @@ protected:
         services.authManager = &auth;
         services.onboardingManager = &onboarding;
         services.settingsServices = [this]() -> SettingsViewModel::Services {
-            return {clock, env.defaults(), bundle,  desktop, revealer, nullptr,
-                    &auth, nullptr,        nullptr, nullptr, nullptr,  [] {}};
+            return {clock,
+                    env.defaults(),
+                    bundle,
+                    desktop,
+                    revealer,
+                    nullptr,
+                    &auth,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    [](QObject *, const AccountDeletionManager::ExportCompletion &) {},
+                    [] {},
+                    [](QObject *, const AccountDeletionManager::ExportCompletion &) {}};
         };
     }
 
@@ -150,7 +163,7 @@ protected:
         if (auto *settings = page(WindowTab::settings)->findChild<SettingsView *>()) {
             shown.accountActions = settings->signOutButton()->isVisibleTo(settings);
             EXPECT_EQ(settings->deleteAccountButton()->isVisibleTo(settings), shown.accountActions);
-            EXPECT_EQ(settings->exportRow()->isVisibleTo(settings), shown.accountActions);
+            shown.dataExport = settings->exportRow()->isVisibleTo(settings);
             EXPECT_TRUE(settings->quitButton()->isVisibleTo(settings));
         }
         return shown;
@@ -183,21 +196,21 @@ TEST_F(LocalModeTest, WhatTheViewsShowWithAndWithoutAnAccountService)
         {"a backend, nobody signed in",
          true,
          false,
-         {false, RootFace::signIn, 7, true, 0, FriendsPanelBody::signInPrompt, {}, false, false}},
+         {false, RootFace::signIn, 7, true, 0, FriendsPanelBody::signInPrompt, {}, false, false, false}},
         {"a backend, signed in",
          true,
          true,
-         {true, RootFace::mainLayout, 7, false, 4, FriendsPanelBody::signInPrompt, signInToFriends, false, true}},
+         {true, RootFace::mainLayout, 7, false, 4, FriendsPanelBody::signInPrompt, signInToFriends, false, true, true}},
         {"no backend",
          false,
          false,
          {true, RootFace::mainLayout, 6, false, 3, FriendsPanelBody::needsAccountService, friendsNeedAccount, true,
-          false}},
+          false, true}},
         {"no backend, a sign-in somehow restored",
          false,
          true,
          {true, RootFace::mainLayout, 6, false, 3, FriendsPanelBody::needsAccountService, friendsNeedAccount, true,
-          false}},
+          false, true}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.label);

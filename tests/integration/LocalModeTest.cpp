@@ -9,6 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <csignal>
 
@@ -153,6 +158,24 @@ TEST_F(LocalModeTest, AFirstStartShowsTheSessionInThePopoverAndTheMainWindowWith
     })) << reader->dump().toStdString();
     EXPECT_TRUE(description("Top apps chart").startsWith("Alpha Notes "))
         << description("Top apps chart").toStdString();
+
+    // Settings → Export My Data, as the privacy policy says: the sessions kept on this
+    // computer land in the Downloads folder, the person's alone.
+    ASSERT_TRUE(reader->doAction(showing("page tab", "Settings"))) << reader->lastError().toStdString();
+    ASSERT_TRUE(reader->waitFor(showing("push button", "Export My Data"), 20000)) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->doAction(showing("push button", "Export My Data"))) << reader->lastError().toStdString();
+    const QString downloads = desktop.home() + "/Downloads";
+    ASSERT_TRUE(spinUntil([&] { return !QDir(downloads).entryList({"tamlo-data-export-*.json"}).isEmpty(); }, 20000))
+        << tamlo.output().toStdString();
+    QFile exported(downloads + "/" + QDir(downloads).entryList({"tamlo-data-export-*.json"}).first());
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QJsonArray sessions = QJsonDocument::fromJson(exported.readAll()).object().value("focus_sessions").toArray();
+    ASSERT_EQ(sessions.size(), 1);
+    EXPECT_EQ(sessions.at(0).toObject().value("primaryApp").toString(), "Alpha Notes");
+    EXPECT_EQ(exported.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              QFileDevice::Permissions());
+    EXPECT_TRUE(reader->waitFor({QString(), QString(), "tamlo-data-export-", true}, 10000))
+        << reader->dump().toStdString();
 
     EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
     // Nothing asked for an account along the way.

@@ -188,6 +188,77 @@ TEST_F(NothingLostTest, AKeyringLockedBeforeStartKeepsTheSessionUntilItOpens)
     EXPECT_FALSE(QFileInfo::exists(pending));
 }
 
+// The very first start of a fresh home with the keyring locked (a desktop that logs in
+// by itself and opens the keyring later): no key pair for sessions that wait exists
+// yet. The run is kept all the same, sealed with an interim key the person alone can
+// read, across a quit and a start that still finds the keyring locked; once the
+// keyring is open it joins the history under the keyring's key and nothing of the
+// interim key is left.
+TEST_F(NothingLostTest, AKeyringLockedAtTheVeryFirstStartLosesNothing)
+{
+    openWindow("alpha");
+    ASSERT_TRUE(setKeyring("lock", busAddress));
+    const QString interimKey = productFolder() + "/.pending_key.interim";
+    const QString pending = productFolder() + "/Users/local/sessions.pending";
+    const QString pendingCheckpoint = productFolder() + "/Users/local/session_checkpoint.pending";
+    {
+        RunningProgram tamlo(environment());
+        ASSERT_TRUE(tamlo.started());
+        ASSERT_TRUE(tamlo.waitFor(kLaunched)) << tamlo.output().toStdString();
+        ASSERT_TRUE(activate("alpha"));
+        work(70000); // past a minute of work: the session has its checkpoint
+        // A keyring that prompts makes the first ask wait for its answer.
+        ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(pendingCheckpoint); }, 60000))
+            << tamlo.output().toStdString();
+        EXPECT_EQ(tamlo.stop(SIGTERM, 20000), 0) << tamlo.output().toStdString();
+        const QString output = tamlo.output();
+        EXPECT_TRUE(output.contains("an interim key kept in")) << output.toStdString();
+        EXPECT_TRUE(output.contains("1 sealed until the session key can be had")) << output.toStdString();
+        EXPECT_FALSE(output.contains("lost when the program ends")) << output.toStdString();
+        EXPECT_FALSE(output.contains("Failed to save checkpoint")) << output.toStdString();
+    }
+    for (const QString &path : {pending, interimKey}) {
+        ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_EQ(QFileInfo(path).permissions() &
+                      ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                  QFileDevice::Permissions())
+            << path.toStdString();
+    }
+    QFile sealed(pending);
+    ASSERT_TRUE(sealed.open(QIODevice::ReadOnly));
+    const QByteArray waiting = sealed.readAll();
+    EXPECT_FALSE(waiting.contains("Alpha Notes"));
+    EXPECT_FALSE(waiting.contains("startTime"));
+
+    // A start that still finds the keyring locked keeps what waits.
+    {
+        RunningProgram again(environment());
+        ASSERT_TRUE(again.started());
+        ASSERT_TRUE(again.waitFor(kLaunched)) << again.output().toStdString();
+        EXPECT_EQ(again.stop(SIGTERM, 20000), 0) << again.output().toStdString();
+        EXPECT_FALSE(again.output().contains("lost when the program ends")) << again.output().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(pending));
+    EXPECT_TRUE(QFileInfo::exists(interimKey));
+
+    // The person opens the keyring; the next start puts the run in the history.
+    ASSERT_TRUE(setKeyring("unlock", busAddress));
+    RunningProgram next(environment());
+    ASSERT_TRUE(next.started());
+    ASSERT_TRUE(next.waitFor("kept sealed while the keyring was away joined the history"))
+        << next.output().toStdString();
+    ASSERT_TRUE(next.waitFor("The interim key is gone")) << next.output().toStdString();
+    EXPECT_EQ(next.stop(SIGTERM), 0) << next.output().toStdString();
+    const auto sessions = readSessions(sessionFile());
+    ASSERT_TRUE(sessions);
+    ASSERT_EQ(sessions->size(), 1u);
+    EXPECT_EQ(sessions->front().primaryApp, "Alpha Notes");
+    EXPECT_GE(sessions->front().activeDuration, 60);
+    EXPECT_FALSE(QFileInfo::exists(pending));
+    EXPECT_FALSE(QFileInfo::exists(pendingCheckpoint));
+    EXPECT_FALSE(QFileInfo::exists(interimKey));
+}
+
 // A FIFO where the sessions file should be would hold the store's worker for ever,
 // and the quit with it: it is set aside, said, and SIGTERM is honoured at once.
 TEST_F(NothingLostTest, AFifoInPlaceOfTheSessionsFileHoldsNeitherTheStartNorTheQuit)

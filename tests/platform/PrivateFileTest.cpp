@@ -15,6 +15,8 @@ using namespace tamlo;
 
 namespace {
 
+constexpr qint64 kLimit = 1 << 20;
+
 QByteArray contentsOf(const QString &path)
 {
     QFile file(path);
@@ -79,13 +81,52 @@ TEST(PrivateFile, ReadsOnlyRegularFiles)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QByteArray bytes;
     QString error;
-    EXPECT_FALSE(readRegularFile(fifo, &bytes, &error));
+    EXPECT_EQ(readRegularFile(fifo, kLimit, &bytes, &error), FileRead::notRegular);
     EXPECT_EQ(error, QStringLiteral("not a regular file"));
-    EXPECT_FALSE(readRegularFile(dir.path(), &bytes, &error));
-    EXPECT_FALSE(readRegularFile(dir.filePath(QStringLiteral("missing")), &bytes, &error));
+    EXPECT_EQ(readRegularFile(dir.path(), kLimit, &bytes, &error), FileRead::notRegular);
+    EXPECT_EQ(readRegularFile(dir.filePath(QStringLiteral("missing")), kLimit, &bytes, &error), FileRead::missing);
 
     const QString file = dir.filePath(QStringLiteral("file"));
     ASSERT_TRUE(writePrivateFile(file, QByteArray(200000, 'z'), &error));
-    ASSERT_TRUE(readRegularFile(file, &bytes, &error));
+    ASSERT_EQ(readRegularFile(file, kLimit, &bytes, &error), FileRead::ok);
     EXPECT_EQ(bytes, QByteArray(200000, 'z'));
+}
+
+// A link is never followed: reading one is refused, whatever it points to.
+TEST(PrivateFile, ReadsNoLink)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("elsewhere"));
+    QString error;
+    ASSERT_TRUE(replaceFileContents(target, "not ours", 0644, &error));
+    const QString link = dir.filePath(QStringLiteral("sessions.pending"));
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    QByteArray bytes;
+    EXPECT_EQ(readRegularFile(link, kLimit, &bytes, &error), FileRead::link);
+    EXPECT_EQ(error, QStringLiteral("a link, which is not followed"));
+    EXPECT_TRUE(bytes.isEmpty());
+}
+
+// A file larger than the reader allows is refused before anything is allocated for
+// it (a sparse file of a gigabyte takes no room on disk and would take a gigabyte of
+// memory); one of exactly the limit is read whole.
+TEST(PrivateFile, ReadsNoMoreThanItsLimit)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("sessions.json"));
+    QString error;
+    ASSERT_TRUE(writePrivateFile(file, QByteArray(1000, 'a'), &error));
+    QByteArray bytes;
+    ASSERT_EQ(readRegularFile(file, 1000, &bytes, &error), FileRead::ok);
+    EXPECT_EQ(bytes.size(), 1000);
+    bytes.clear();
+    EXPECT_EQ(readRegularFile(file, 999, &bytes, &error), FileRead::tooLarge);
+    EXPECT_EQ(error, QStringLiteral("1000 bytes, more than the 999 bytes it may hold"));
+    EXPECT_TRUE(bytes.isEmpty());
+
+    ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), off_t(1) << 30), 0);
+    EXPECT_EQ(readRegularFile(file, kLimit, &bytes, &error), FileRead::tooLarge);
+    EXPECT_EQ(error, QStringLiteral("1 GB, more than the 1 MB it may hold"));
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_LT(bytes.capacity(), kLimit);
 }

@@ -244,13 +244,55 @@ TEST_F(StoreTest, UploadOutcomesDecideNotificationAndSyncDate)
     }
 }
 
-TEST_F(StoreTest, SessionOlderThanTheWindowIsCountedButNotKept)
+// The "Saved" line counts what the file holds after the write: sessions that the
+// 65-day window keeps out (the one just ended, or older ones that leave with this
+// write) are not counted, and a line of their own says how many went.
+TEST_F(StoreTest, TheSavedLineCountsWhatTheWindowKept)
 {
-    store->setActiveUser(kUserA);
-    store->saveAndSyncSession(makeSession(clock.now().addDays(-80)), false);
-    settle();
-    EXPECT_TRUE(logs.contains(QStringLiteral("✅ [Persistence] Saved 1 sessions locally")));
-    EXPECT_TRUE(store->loadSessions().empty());
+    struct Case
+    {
+        const char *name;
+        int recentInFile;
+        int oldInFile;
+        int endedDaysAgo;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"a session of today", 1, 0, 0, {QStringLiteral("✅ [Persistence] Saved 2 sessions locally")}},
+        {"twenty old sessions leave the file",
+         1,
+         20,
+         0,
+         {QStringLiteral("✅ [Persistence] Saved 2 sessions locally"),
+          QStringLiteral("🗓️ [Persistence] 20 sessions older than 65 days not kept")}},
+        {"the session itself is older than the window",
+         0,
+         0,
+         80,
+         {QStringLiteral("✅ [Persistence] Saved 0 sessions locally"),
+          QStringLiteral("🗓️ [Persistence] 1 session older than 65 days not kept")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment caseEnv;
+        store = makeStore();
+        store->setActiveUser(kUserA);
+        std::vector<FocusSession> inFile;
+        inFile.reserve(size_t(c.oldInFile) + size_t(c.recentInFile));
+        for (int i = 0; i < c.oldInFile; ++i)
+            inFile.push_back(makeSession(clock.now().addDays(-70 - i)));
+        for (int i = 0; i < c.recentInFile; ++i)
+            inFile.push_back(makeSession(clock.now().addDays(-1 - i)));
+        if (!inFile.empty())
+            writeFile(sessionFile(kUserA), store->crypto().encrypt(plainDocument(inFile)));
+        logs.clear();
+        store->saveAndSyncSession(makeSession(clock.now().addDays(-c.endedDaysAgo).addSecs(-3600)), false);
+        settle();
+        QStringList saving = logs.printed().filter(QStringLiteral("[Persistence] Saved"));
+        saving += logs.printed().filter(QStringLiteral("not kept"));
+        EXPECT_EQ(saving, c.lines);
+        EXPECT_EQ(store->loadSessions().size(), size_t(c.recentInFile + (c.endedDaysAgo < 65 ? 1 : 0)));
+    }
 }
 
 // --- Migrations ---------------------------------------------------------------------------------------

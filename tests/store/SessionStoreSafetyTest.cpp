@@ -54,13 +54,14 @@ std::vector<FocusSession> sealedSessions(SessionPersistenceManager &store, const
 class StoreSafetyTest : public StoreTest
 {
 protected:
-    QString pendingFile(const QString &owner) const
+    // Also while no store runs.
+    static QString pendingFile(const QString &owner)
     {
-        return store->ownerFolderPath(owner) + QStringLiteral("/sessions.pending");
+        return productFolder() + QStringLiteral("/Users/") + owner + QStringLiteral("/sessions.pending");
     }
-    QString pendingCheckpointFile(const QString &owner) const
+    static QString pendingCheckpointFile(const QString &owner)
     {
-        return store->ownerFolderPath(owner) + QStringLiteral("/session_checkpoint.pending");
+        return productFolder() + QStringLiteral("/Users/") + owner + QStringLiteral("/session_checkpoint.pending");
     }
 
     SessionCheckpoint checkpointOf(const QDateTime &start, double activeSeconds) const
@@ -73,16 +74,6 @@ protected:
         checkpoint.primaryApp = QStringLiteral("Secret Project Editor");
         checkpoint.checkpointTime = clock.now();
         return checkpoint;
-    }
-
-    // A home in use: the key in the keyring and a first session sealed with it.
-    FocusSession establishedHome()
-    {
-        store->setActiveUser(kUserA);
-        FocusSession first = makeSession(clock.now().addDays(-1));
-        store->appendSession(first);
-        EXPECT_TRUE(store->flush());
-        return first;
     }
 
     // The next launch of the program, for the same person.
@@ -227,6 +218,123 @@ TEST_F(StoreSafetyTest, WithoutTheKeySessionsAreSealedForLaterAndJoinTheHistory)
         // The session that ended is in the file; its checkpoint is not recovered again.
         EXPECT_FALSE(QFileInfo::exists(pendingCheckpointFile(kUserA)));
         EXPECT_EQ(store->recoverSessionFromCheckpoint(), std::nullopt);
+    }
+}
+
+// The very first start with the keyring locked (a desktop that logs in by itself and
+// opens the keyring only later), and the first start of a home written before
+// anything was sealed for later: no key pair waits for them yet. The run is kept all
+// the same: its session and the next session's checkpoint are sealed to an interim
+// pair kept owner-only (as the key file of a desktop without a keyring is), across
+// quits and starts while the keyring stays locked, and once it answers they join the
+// history under the keyring's key and nothing of the interim key is left.
+TEST_F(StoreSafetyTest, ARunWithoutAnyKeyYetIsKeptUntilTheKeyringAnswers)
+{
+    const QString owner = SessionPersistenceManager::kLocalOwner;
+    struct Case
+    {
+        const char *name;
+        bool homeInUse; // sessions sealed with the keyring's key, from before sealing for later existed
+        bool sameRun;   // the keyring opens while the program runs, not before a later start
+        bool noKeyring; // the later start finds no Secret Service at all
+    };
+    const Case cases[] = {
+        {"a fresh home, the keyring opened before a later start", false, false, false},
+        {"a fresh home, the keyring opened while the program runs", false, true, false},
+        {"a home written before anything was sealed for later", true, false, false},
+        {"a fresh home, no Secret Service at the later start", false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment caseEnv;
+        const QString interimKey = productFolder() + QStringLiteral("/.pending_key.interim");
+        secrets.failWith(std::nullopt);
+        secrets.remove(SessionCrypto::kKeyService, SessionCrypto::kKeyAccount);
+        store = makeStore();
+        std::optional<FocusSession> earlier;
+        if (c.homeInUse) {
+            earlier = makeSession(clock.now().addDays(-1));
+            store->appendSession(*earlier);
+            ASSERT_TRUE(store->flush());
+            QFile::remove(productFolder() + QStringLiteral("/.pending_key"));
+        }
+
+        // The first start, the keyring locked: a session ends, the next one runs
+        // past its first checkpoint, and the program ends.
+        secrets.failWith(SecretStore::Status::Locked);
+        store = makeStore();
+        logs.clear();
+        store->saveCheckpoint(checkpointOf(clock.now().addSecs(-1800), 1500));
+        store->flush();
+        const FocusSession ended = makeSession(clock.now().addSecs(-1800), 1500);
+        std::optional<SessionPersistenceManager::SaveResult> outcome;
+        store->saveAndSyncSession(
+            ended, false, [&](SessionPersistenceManager::SaveResult result, const QString &) { outcome = result; });
+        store->flush();
+        EXPECT_EQ(outcome, SessionPersistenceManager::SaveResult::keptSealed);
+        const SessionCheckpoint running = checkpointOf(clock.now().addSecs(-120), 100);
+        store->saveCheckpoint(running);
+        const SessionPersistenceManager::FlushReport report = store->flush(std::chrono::seconds(5));
+        EXPECT_EQ(report.keptSealed, 1);
+        EXPECT_EQ(report.unsaved, 0);
+        EXPECT_TRUE(report.checkpointKept);
+        store.reset();
+        // Nothing in the clear, everything owner-only.
+        for (const QString &path : {pendingFile(owner), pendingCheckpointFile(owner), interimKey}) {
+            ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+            EXPECT_EQ(QFileInfo(path).permissions() &
+                          ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                      QFileDevice::Permissions())
+                << path.toStdString();
+        }
+        for (const QByteArray &bytes : {readFile(pendingFile(owner)), readFile(pendingCheckpointFile(owner))}) {
+            EXPECT_FALSE(bytes.contains(uuidString(ended.id).toLatin1()));
+            EXPECT_FALSE(bytes.contains("startTime"));
+            EXPECT_FALSE(bytes.contains("Secret Project"));
+        }
+        EXPECT_FALSE(logs.contains("Failed to save checkpoint"));
+        EXPECT_FALSE(logs.contains("not saved yet"));
+
+        // The next start, the keyring still locked: the running session comes back
+        // from its checkpoint and waits with the other; nothing is lost.
+        clock.advance(300);
+        store = makeStore();
+        const std::optional<FocusSession> recovered = store->recoverSessionFromCheckpoint();
+        ASSERT_TRUE(recovered);
+        EXPECT_EQ(recovered->startTime, running.startTime);
+        EXPECT_EQ(store->flush(std::chrono::seconds(5)).keptSealed, 1);
+        EXPECT_FALSE(QFileInfo::exists(pendingCheckpointFile(owner)));
+        EXPECT_FALSE(QFileInfo::exists(sessionFile(owner)) && !c.homeInUse);
+
+        // The keyring answers.
+        if (c.noKeyring)
+            secrets.failWith(SecretStore::Status::Unavailable);
+        else
+            secrets.failWith(std::nullopt);
+        if (c.sameRun)
+            afterTheBackOff();
+        else
+            store = makeStore();
+        std::vector<QUuid> expected{ended.id, recovered->id};
+        if (earlier)
+            expected.insert(expected.begin(), earlier->id);
+        EXPECT_EQ(idsOf(store->loadSessions()), expected);
+        EXPECT_TRUE(store->flush());
+        // Under the keyring's key (or the key file's where there is no keyring).
+        const QByteArray key =
+            c.noKeyring ? readFile(productFolder() + QStringLiteral("/.session_key")) : store->crypto().sessionKey();
+        ASSERT_EQ(key.size(), SessionCrypto::kKeyLength);
+        EXPECT_EQ(idsOf(sealedSessions(*store, readFile(sessionFile(owner)))), expected);
+        EXPECT_NO_THROW(SessionCrypto::open(readFile(sessionFile(owner)), key));
+        EXPECT_TRUE(logs.contains("kept sealed while the keyring was away joined the history"));
+        // Nothing of the interim key is left, and nothing waits any more.
+        EXPECT_FALSE(QFileInfo::exists(interimKey));
+        EXPECT_FALSE(QFileInfo::exists(pendingFile(owner)));
+        EXPECT_FALSE(QFileInfo::exists(pendingCheckpointFile(owner)));
+        EXPECT_EQ(store->recoverSessionFromCheckpoint(), std::nullopt);
+        const QStringList left =
+            QDir(productFolder()).entryList({QStringLiteral("*interim*")}, QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
     }
 }
 
@@ -434,7 +542,9 @@ TEST_F(StoreSafetyTest, ABoundedFlushAndStopDoNotWaitForAStuckWorker)
     const SessionPersistenceManager::FlushReport report = stuck->flush(std::chrono::milliseconds(300));
     EXPECT_FALSE(report.finished);
     EXPECT_EQ(report.problem, QStringLiteral("waiting for the keyring"));
-    EXPECT_EQ(report.unsaved, 1);
+    // Sealed from here to the interim pair: no key pair existed yet.
+    EXPECT_EQ(report.keptSealed, 1);
+    EXPECT_EQ(report.unsaved, 0);
     EXPECT_FALSE(stuck->stopWithin(std::chrono::milliseconds(100)));
     silent.release();
     EXPECT_TRUE(stuck->stopWithin(std::chrono::seconds(30)));

@@ -99,6 +99,17 @@ protected:
         return store->ownerFolderPath(owner) + QStringLiteral("/session_checkpoint.json");
     }
 
+    // A home in use, for kUserA: the key in the keyring, the pair for sessions that
+    // may wait for it, and a first session sealed with it.
+    FocusSession establishedHome()
+    {
+        store->setActiveUser(kUserA);
+        FocusSession first = makeSession(clock.now().addDays(-1));
+        store->appendSession(first);
+        EXPECT_TRUE(store->flush());
+        return first;
+    }
+
     // Lets queued writes land and the main-thread follow-ups run.
     void settle()
     {

@@ -1,6 +1,9 @@
 #include "account/AccountFixture.h"
 
 #include "platform/Locations.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Uuid.h"
+#include "store/SessionPersistenceManager.h"
 #include "sync/AccountDeletionManager.h"
 
 #include "FileSizeLimit.h"
@@ -114,19 +117,17 @@ TEST_F(AccountDeletion, DeletionRepliesAndWhatTheyGive)
 TEST_F(AccountDeletion, ExportSavesTheReplyBodyInDownloads)
 {
     clock.set(QDateTime::fromMSecsSinceEpoch(1773133200999, QTimeZone::utc()));
-    const QJsonObject data{{QStringLiteral("error"), QStringLiteral("kept as data")},
-                           {QStringLiteral("sessions"), QJsonArray{QJsonObject{{QStringLiteral("id"), 1}}}}};
-    reply = HttpResponse::json(200, data);
+    // The body as the backend sent it: its spacing, its key order, an "error" member.
+    const QByteArray body = "{\"sessions\":[{\"id\":1}],  \"error\" : \"kept as data\"}\n";
+    reply = HttpResponse::text(200, body).withHeader("Content-Type", "application/json");
     const auto first = exportUserData();
     ASSERT_TRUE(std::holds_alternative<QString>(first)) << failureText(first).toStdString();
     const QString path = std::get<QString>(first);
     EXPECT_EQ(path, Locations::current().downloadsFolder() + QStringLiteral("/tamlo-data-export-1773133200.json"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    // The same data, indented for the person who reads it, and theirs alone.
-    const QByteArray written = file.readAll();
-    EXPECT_EQ(written, QJsonDocument(data).toJson(QJsonDocument::Indented));
-    EXPECT_TRUE(written.contains("\n    \"sessions\""));
+    // Byte for byte, and the person's alone.
+    EXPECT_EQ(file.readAll(), body);
     EXPECT_EQ(file.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
               QFileDevice::Permissions());
     file.close();
@@ -144,14 +145,26 @@ TEST_F(AccountDeletion, ExportSavesTheReplyBodyInDownloads)
     EXPECT_FALSE(sent.hasHeader("Content-Type"));
 }
 
-// An export without any data is said, not saved as if it were the person's data.
-TEST_F(AccountDeletion, AnExportWithoutDataIsSaidAndWritesNothing)
+// Whatever the reply body holds is the export, saved as it came; only a body with no
+// bytes at all is said and writes nothing.
+TEST_F(AccountDeletion, OnlyAnEmptyExportIsAnError)
 {
+    const QString downloads = Locations::current().downloadsFolder();
     for (const QByteArray &body : {QByteArray("{}"), QByteArray("[]"), QByteArray(" \n"),
-                                   QByteArray(R"({"sessions":[],"profile":{},"places":null})")}) {
+                                   QByteArray(R"({"sessions":[],"profile":{},"places":null})"), QByteArray()}) {
+        SCOPED_TRACE(body.toStdString());
+        QDir(downloads).removeRecursively();
         reply = HttpResponse::text(200, body);
-        EXPECT_EQ(failureText(exportUserData()), QStringLiteral("The export holds no data")) << body.toStdString();
-        EXPECT_TRUE(QDir(Locations::current().downloadsFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        const auto result = exportUserData();
+        if (body.isEmpty()) {
+            EXPECT_EQ(failureText(result), QStringLiteral("The export holds no data"));
+            EXPECT_TRUE(QDir(downloads).entryList(QDir::Files | QDir::Hidden).isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<QString>(result)) << failureText(result).toStdString();
+        QFile file(std::get<QString>(result));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), body);
     }
 }
 
@@ -217,4 +230,67 @@ TEST_F(AccountDeletion, WithoutConfigurationClientOrSession)
     writeBundle({});
     EXPECT_EQ(failureText(requestDeletion()), QStringLiteral("Not authenticated"));
     EXPECT_EQ(failureText(exportUserData()), QStringLiteral("Not authenticated"));
+}
+
+// In local mode "Export My Data" writes the sessions kept on this computer, named and
+// written as the account's export is; while they cannot be read (the keyring does not
+// give their key) it says so and writes nothing that would pass for all of them.
+TEST(LocalDataExport, WritesTheSessionsKeptOnThisComputerOrSaysWhyNot)
+{
+    for (const bool keyringLocked : {false, true}) {
+        SCOPED_TRACE(keyringLocked ? "the keyring locked" : "the keyring open");
+        TestEnvironment env;
+        MemorySecretStore secrets;
+        FakeClock clock(QDateTime::fromMSecsSinceEpoch(1773133200999, QTimeZone::utc()));
+        NotificationCenter notifications;
+        const auto makeStore = [&] {
+            return std::make_unique<SessionPersistenceManager>(
+                SessionPersistenceManager::Services{secrets, clock, env.defaults(), notifications},
+                Locations::current().productFolderPath());
+        };
+        auto store = makeStore();
+        std::vector<FocusSession> sessions;
+        for (const int hoursAgo : {30, 3}) {
+            FocusSession session;
+            session.id = newUuid();
+            session.startTime = clock.now().addSecs(-hoursAgo * 3600);
+            session.endTime = session.startTime.addSecs(1800);
+            session.activeDuration = 1500;
+            session.primaryApp = QStringLiteral("Alpha Notes");
+            store->appendSession(session);
+            sessions.push_back(session);
+        }
+        ASSERT_TRUE(store->flush());
+        if (keyringLocked) {
+            secrets.failWith(SecretStore::Status::Locked);
+            store = makeStore(); // the next start
+        }
+
+        const auto result = awaitResult<AccountDeletionResult<QString>>([&](QObject *context, auto done) {
+            AccountDeletionManager::exportLocalData(*store, context, done, clock, Locations::current());
+        });
+        ASSERT_TRUE(result.has_value()) << "the completion never ran";
+        const QString downloads = Locations::current().downloadsFolder();
+        if (keyringLocked) {
+            ASSERT_TRUE(std::holds_alternative<AccountDeletionFailure>(*result));
+            EXPECT_TRUE(description(std::get<AccountDeletionFailure>(*result))
+                            .startsWith("The sessions on this computer cannot be read now (the keyring did not give"))
+                << description(std::get<AccountDeletionFailure>(*result)).toStdString();
+            EXPECT_TRUE(QDir(downloads).entryList(QDir::Files | QDir::Hidden).isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<QString>(*result));
+        const QString path = std::get<QString>(*result);
+        EXPECT_EQ(path, downloads + QStringLiteral("/tamlo-data-export-1773133200.json"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject exported = QJsonDocument::fromJson(file.readAll()).object();
+        QJsonArray expected;
+        for (const FocusSession &session : sessions)
+            expected.append(session.toJson());
+        EXPECT_EQ(exported, QJsonObject({{QStringLiteral("focus_sessions"), expected}}));
+        EXPECT_EQ(file.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                  QFileDevice::Permissions());
+        EXPECT_EQ(QDir(downloads).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+    }
 }

@@ -114,8 +114,19 @@ QWidget *window(ScreenContext &context, WindowTab tab, bool onboarded, int step 
     services.onboardingManager = &kept->onboarding;
     services.insightCache = &kept->cache;
     services.settingsServices = [kept, &clock = context.clock]() -> SettingsViewModel::Services {
-        return {clock,       kept->defaults, kept->bundle, kept->desktop, kept->files, nullptr,
-                &kept->auth, nullptr,        nullptr,      nullptr,       nullptr,     [] {}};
+        return {clock,
+                kept->defaults,
+                kept->bundle,
+                kept->desktop,
+                kept->files,
+                nullptr,
+                &kept->auth,
+                nullptr,
+                nullptr,
+                nullptr,
+                nullptr,
+                [] {},
+                [](QObject *, const AccountDeletionManager::ExportCompletion &) {}};
     };
     services.focusViewModel = localEngine(context);
     services.appTracker = new test::FakeAppTracker(context.owner);

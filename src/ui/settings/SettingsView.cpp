@@ -275,7 +275,7 @@ void SettingsView::refresh()
     const bool accountActions = model.showsAccountActions();
     m_signOut->setVisible(accountActions);
     m_deleteAccount->setVisible(accountActions);
-    m_exportRow->setVisible(accountActions);
+    m_exportRow->setVisible(model.showsDataExport());
 
     const std::optional<QString> exported = model.exportedFileName();
     m_exported->setText(QStringLiteral("Exported to: ") + exported.value_or(QString()));

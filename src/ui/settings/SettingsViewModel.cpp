@@ -230,16 +230,27 @@ std::optional<QString> SettingsViewModel::exportedFileName() const
     return QFileInfo(*m_exportedFilePath).fileName();
 }
 
+const SettingsViewModel::ExportUserData &SettingsViewModel::dataExport() const
+{
+    return isLocalMode(m_services.authManager) ? m_services.exportLocalData : m_services.exportUserData;
+}
+
+bool SettingsViewModel::showsDataExport() const
+{
+    return !isLocalMode(m_services.authManager) || bool(m_services.exportLocalData);
+}
+
 void SettingsViewModel::exportData()
 {
-    if (m_isExportingData || !m_services.exportUserData)
+    const ExportUserData &startExport = dataExport();
+    if (m_isExportingData || !startExport)
         return;
     m_isExportingData = true;
     m_exportError.reset();
     m_exportedFilePath.reset();
     emit changed();
     const QPointer<SettingsViewModel> self(this);
-    m_services.exportUserData(this, [self](AccountDeletionResult<QString> result) {
+    startExport(this, [self](AccountDeletionResult<QString> result) {
         if (!self)
             return;
         QMetaObject::invokeMethod(

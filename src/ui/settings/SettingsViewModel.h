@@ -62,6 +62,9 @@ public:
         ExportUserData exportUserData;
         // Ends the program ("Quit Tamlo").
         std::function<void()> quit;
+        // The export without an account service (local mode): the sessions kept on
+        // this computer (AccountDeletionManager::exportLocalData).
+        ExportUserData exportLocalData;
     };
 
     explicit SettingsViewModel(Services services, QObject *parent = nullptr);
@@ -87,8 +90,7 @@ public:
     void setLaunchAtLogin(bool on);
 
     // --- Account
-    // Sign-out, deletion and the data export, which need an account service: not in
-    // local mode.
+    // Sign-out and deletion, which need an account service: not in local mode.
     bool showsAccountActions() const;
     std::optional<QString> email() const;
     void signOut();
@@ -115,6 +117,9 @@ public:
     // The exported file's name, without its folder.
     std::optional<QString> exportedFileName() const;
     std::optional<QString> exportError() const { return m_exportError; }
+    // "Export My Data": the account's data with an account service, the sessions kept
+    // on this computer in local mode (shown there when that export is at hand).
+    bool showsDataExport() const;
     void exportData();
     void revealExportedFile(const AccountDeletionResult<QString> &result);
     bool isAnalyticsEnabled() const;
@@ -129,6 +134,8 @@ signals:
     void changed();
 
 private:
+    const ExportUserData &dataExport() const;
+
     Services m_services;
     bool m_showingClearCacheAlert = false;
     bool m_showingPrivacyPolicy = false;

@@ -100,6 +100,9 @@ protected:
             },
             [this](QObject *, AccountDeletionManager::ExportCompletion done) { exports.push_back(std::move(done)); },
             [this] { ++quits; },
+            [this](QObject *, AccountDeletionManager::ExportCompletion done) {
+                localExports.push_back(std::move(done));
+            },
         });
         QObject::connect(model.get(), &SettingsViewModel::changed, model.get(), [this] { ++changes; });
         return *model;
@@ -120,6 +123,7 @@ protected:
     bool hasPlaces = true;
     std::vector<AccountDeletionManager::DeletionCompletion> deletions;
     std::vector<AccountDeletionManager::ExportCompletion> exports;
+    std::vector<AccountDeletionManager::ExportCompletion> localExports;
     int quits = 0;
     int changes = 0;
     std::unique_ptr<SettingsViewModel> model;
@@ -277,6 +281,42 @@ TEST_F(SettingsViewModelTest, AnExportRunsOnceAndShowsItsFileOrItsError)
     exports[2](file);
     settle();
     EXPECT_EQ(revealer.revealed.size(), 1);
+}
+
+// "Export My Data" is the account's export where there is an account service; in
+// local mode it exports the sessions kept on this computer, so the privacy policy's
+// "Settings → Export My Data" holds there too.
+TEST_F(SettingsViewModelTest, TheExportIsTheAccountsOrThisComputers)
+{
+    const struct
+    {
+        const char *name;
+        bool accountService;
+        bool signedIn;
+        bool accountActions;
+        bool local;
+    } rows[] = {
+        {"signed in", true, true, true, false},
+        {"local mode", false, false, false, true},
+        {"local mode, a sign-in somehow restored", false, true, false, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        auth.accountService = row.accountService;
+        auth.setAuthenticated(row.signedIn);
+        exports.clear();
+        localExports.clear();
+        SettingsViewModel &settings = make();
+        EXPECT_EQ(settings.showsAccountActions(), row.accountActions);
+        EXPECT_TRUE(settings.showsDataExport());
+        settings.exportData();
+        EXPECT_EQ(exports.size(), row.local ? 0u : 1u);
+        ASSERT_EQ(localExports.size(), row.local ? 1u : 0u);
+        const QString file = env.root() + "/Downloads/tamlo-data-export-1772443800.json";
+        (row.local ? localExports : exports).front()(file);
+        settle();
+        EXPECT_EQ(settings.exportedFileName(), "tamlo-data-export-1772443800.json");
+    }
 }
 
 TEST_F(SettingsViewModelTest, DeletingAsksFirstAndEndsInAnAlert)

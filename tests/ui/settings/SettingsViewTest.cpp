@@ -111,6 +111,7 @@ protected:
             },
             [this](QObject *, AccountDeletionManager::ExportCompletion done) { exports.push_back(std::move(done)); },
             [] {},
+            [this](QObject *, AccountDeletionManager::ExportCompletion done) { exports.push_back(std::move(done)); },
         };
     }
 
@@ -469,7 +470,7 @@ TEST_F(SettingsViewTest, EveryWindowHasOnlyNamedStopsWithTheRing)
         const char *what;
         bool accountService;
         int stops;
-    } builds[] = {{"local", false, 6}, {"signed in", true, 10}};
+    } builds[] = {{"local", false, 7}, {"signed in", true, 10}};
     for (const auto &build : builds) {
         auth.accountService = build.accountService;
         auth.setAuthenticated(build.accountService);
