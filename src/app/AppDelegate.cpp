@@ -352,6 +352,10 @@ void AppDelegate::applicationWillTerminate()
 {
     if (m_factories.analyticsIsConfigured && m_factories.analyticsIsConfigured() && m_factories.flushAnalytics)
         m_factories.flushAnalytics();
+    // The quit runs the event loop while it waits for the network below: a tick then
+    // would start a session and tell friends "focusing" while the program goes.
+    if (m_focusViewModel)
+        m_focusViewModel->stopTracking();
     saveCurrentSession();
 
     // The event loop has ended; the network work of the quit runs in a short one of

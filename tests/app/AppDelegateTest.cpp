@@ -742,6 +742,29 @@ TEST_F(AppDelegateTest, TerminationWaitsBrieflyForTheLastUploadThenForTheOffline
     }
 }
 
+// Mended fault: the quit runs the event loop while it waits for the network, and the
+// engine's tick started a new session then ("focusing" went to friends before
+// "offline").
+TEST_F(AppDelegateTest, OnceTheQuitsSaveHasBegunNoSessionStarts)
+{
+    socialStarted = true;
+    launch();
+    FocusViewModel *engine = delegate->focusViewModel();
+    work(120);
+    ASSERT_TRUE(engine->isSessionActive());
+    QList<bool> activeAfterTheSave;
+    QObject::connect(engine, &FocusEngineInterface::isSessionActiveChanged, engine,
+                     [&] { activeAfterTheSave << engine->isSessionActive(); });
+
+    delegate->applicationWillTerminate();
+    // The engine's timer while the program goes (the network wait, the teardown).
+    work(30);
+    EXPECT_EQ(fakeStore.appended.size(), 1);
+    EXPECT_EQ(activeAfterTheSave, QList<bool>{false});
+    EXPECT_FALSE(engine->sessionStartTime());
+    EXPECT_FALSE(engine->isTimerRunning());
+}
+
 TEST_F(AppDelegateTest, TheQuitWaitsForTheFeedWorkOfTheLastSessionBeforeSayingOffline)
 {
     quitWait = std::chrono::milliseconds(2000);
