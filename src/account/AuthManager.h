@@ -5,6 +5,7 @@
 #include "account/SignOutReason.h"
 #include "backend/BackendResult.h"
 #include "backend/BackendSession.h"
+#include "backend/PollBackoff.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -25,6 +26,7 @@ class AccountSyncInterface;
 class BackendClient;
 class BackendSessionStore;
 class Clock;
+struct FunctionCall;
 class NetworkMonitor;
 class NotificationCenter;
 class ReauthenticationAlertInterface;
@@ -77,6 +79,7 @@ public:
     static constexpr double kRetryInterval = 60;             // after a restore or renewal that failed in passing
     static constexpr double kRenewalLead = 60;               // renew at least this long before the expiry
     static constexpr double kRenewalShare = 0.9;             // and no later than at this share of the lifetime
+    static constexpr double kSignOutResendInterval = 30;     // a missed sign-out goes again after this, backing off
 
     // What the manager works with. All must outlive it; the optional ones may be null.
     struct Services
@@ -174,8 +177,11 @@ public:
     // --- User changes, sign-out, session events
 
     // Ends the sign-in: upkeep stops, uploads are cancelled, the session store lets
-    // go of the person, the backend ends the person's sessions and the change is
-    // announced. Returns at once; the outcome shows in the published state.
+    // go of the person, the backend gets the "sign_out" event and then ends the
+    // person's sessions, and the change is announced. Returns at once; the outcome
+    // shows in the published state. A sign-out the backend missed (with its event,
+    // when that was missed too) goes again every kSignOutResendInterval, backing off
+    // while it fails (PollBackoff), until the backend takes it.
     void signOut(SignOutReason reason) override;
     // Posts kEffectiveUserDidChange; absent identifiers are null values.
     void postEffectiveUserChange(const std::optional<QString> &previousUserId, const std::optional<QString> &newUserId,
@@ -183,6 +189,10 @@ public:
     // Sends the event to the "log-session-event" edge function with the session's
     // token, fire and forget: nothing is waited for, retried or reported.
     void logSessionEvent(const QString &eventType);
+    // The call to "log-session-event" for this event.
+    static FunctionCall sessionEventCall(const QString &eventType);
+    // A missed sign-out is waiting for its next resend.
+    bool isResendingMissedSignOut() const;
 
 public slots:
     // The shell calls these when the computer wakes and when the program becomes
@@ -227,6 +237,8 @@ private:
     // A wake, an activation or the network's return: the restore that waits, or the
     // upkeep's check. fresh: the cause of a failure may be gone, so try at once.
     void onTrigger(bool fresh);
+    // Starts the resends of a sign-out the backend missed, unless they run.
+    void resendMissedSignOuts();
 
     Services m_services;
     AccountSyncInterface *m_sync = nullptr;
@@ -257,6 +269,8 @@ private:
     QHash<QString, int> m_retryCount;
     std::unique_ptr<ScheduledTask> m_activityTimer;
     bool m_isSessionStale = false;
+    std::unique_ptr<ScheduledTask> m_signOutResend; // while the backend has not taken a sign-out
+    PollBackoff m_signOutBackoff;
 
     bool m_installingStoredSession = false;
     // Last: its worker posts to this object, so it stops before the rest goes.

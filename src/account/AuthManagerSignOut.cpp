@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
+#include "platform/Scheduler.h"
 #include "store/SessionPersistenceManager.h"
 
 #include <QJsonObject>
@@ -45,9 +46,6 @@ void AuthManager::signOut(SignOutReason reason)
         m_analytics->reset();
         TAMLO_DEBUG(QStringLiteral("[Analytics] Identity reset"));
     }
-    // Started while the session is still valid.
-    logSessionEvent(QStringLiteral("sign_out"));
-
     ++m_personGeneration;
     m_restorePending = false;
     stopUpkeep();
@@ -68,24 +66,56 @@ void AuthManager::signOut(SignOutReason reason)
     }
 
     setLoading(true);
-    m_client->signOut(this, [this, previousUserId, reason, clearPerson](BackendResult<BackendDone> result) {
-        // The client has dropped its session either way, and upkeep, uploads and the
-        // store's active user are already gone: the person is signed out here even
-        // when the service could not be told.
-        if (const auto *error = std::get_if<BackendError>(&result))
-            TAMLO_DEBUG(QStringLiteral("⚠️ [AuthManager] Backend sign-out failed, signed out locally: ") +
-                        error->description());
-        clearPerson();
-        setLoading(false);
-        setErrorMessage(std::nullopt);
-        postEffectiveUserChange(previousUserId, std::nullopt, reason);
+    // The "sign_out" event goes with the logout, made with the session's token and
+    // answered before the logout ends it (the service refuses the token after it),
+    // and sent again with a logout the service missed.
+    m_client->signOut(
+        this,
+        [this, previousUserId, reason, clearPerson](BackendResult<BackendDone> result) {
+            // The client has dropped its session either way, and upkeep, uploads and the
+            // store's active user are already gone: the person is signed out here even
+            // when the service could not be told.
+            if (const auto *error = std::get_if<BackendError>(&result))
+                TAMLO_DEBUG(QStringLiteral("⚠️ [AuthManager] Backend sign-out failed, signed out locally: ") +
+                            error->description());
+            clearPerson();
+            setLoading(false);
+            setErrorMessage(std::nullopt);
+            postEffectiveUserChange(previousUserId, std::nullopt, reason);
+            resendMissedSignOuts();
+        },
+        sessionEventCall(QStringLiteral("sign_out")));
+}
+
+bool AuthManager::isResendingMissedSignOut() const
+{
+    return m_signOutResend && m_signOutResend->isActive();
+}
+
+void AuthManager::resendMissedSignOuts()
+{
+    // The refresh token of a sign-out the service missed stays valid there until it is
+    // told: no other request of a signed-out program would bring the resend about.
+    if (!m_client || !m_client->hasPendingRevocation() || isResendingMissedSignOut())
+        return;
+    m_signOutBackoff.reset();
+    m_signOutResend = m_services.scheduler.schedule(seconds(kSignOutResendInterval), true, this, [this] {
+        if (!m_client->hasPendingRevocation()) {
+            m_signOutResend->cancel();
+            return;
+        }
+        if (!m_signOutBackoff.tick())
+            return;
+        m_client->resendPendingSignOuts([this](bool allTaken) {
+            m_signOutBackoff.finished(allTaken);
+            if (allTaken && m_signOutResend)
+                m_signOutResend->cancel();
+        });
     });
 }
 
-void AuthManager::logSessionEvent(const QString &eventType)
+FunctionCall AuthManager::sessionEventCall(const QString &eventType)
 {
-    if (!m_client)
-        return;
     const QJsonObject deviceInfo{
         {QStringLiteral("platform"), QStringLiteral("Linux")},
         {QStringLiteral("osVersion"), QSysInfo::prettyProductName()},
@@ -95,8 +125,16 @@ void AuthManager::logSessionEvent(const QString &eventType)
     FunctionRequest request;
     request.json = QJsonObject{{QStringLiteral("eventType"), eventType}, {QStringLiteral("deviceInfo"), deviceInfo}};
     request.timeoutMs = 60000;
+    return FunctionCall{kSessionEventFunction, request};
+}
+
+void AuthManager::logSessionEvent(const QString &eventType)
+{
+    if (!m_client)
+        return;
+    const FunctionCall call = sessionEventCall(eventType);
     // Fire and forget: without a session nothing is sent, and the answer is not read.
-    m_client->invokeFunction(kSessionEventFunction, request, m_client, [](const BackendResult<FunctionResponse> &) {});
+    m_client->invokeFunction(call.name, call.request, m_client, [](const BackendResult<FunctionResponse> &) {});
 }
 
 } // namespace tamlo

@@ -328,10 +328,17 @@ void AppDelegate::handleWakeEvent()
 
 void AppDelegate::saveCurrentSession()
 {
+    endAndSaveSessions();
+}
+
+SessionPersistenceManager::FlushReport AppDelegate::endAndSaveSessions()
+{
     log::print(QStringLiteral("🛑 [TamloApp] saveCurrentSession() called - saving before sleep/quit"));
+    SessionPersistenceManager::FlushReport report;
+    report.finished = true;
     if (!m_focusViewModel) {
         log::print(QStringLiteral("⚠️ [TamloApp] No focusViewModel or sessions to save"));
-        return;
+        return report;
     }
     // The running session goes to the store as one more session; the store then
     // writes what is queued. The file is never replaced by the history in memory,
@@ -341,40 +348,53 @@ void AppDelegate::saveCurrentSession()
                QStringLiteral(" sessions synchronously..."));
     // A keyring that prompts or a file that does not answer must not hold the quit or
     // the power-off: the store says what it could not write in time, and why.
-    SessionPersistenceManager::FlushReport report;
-    report.finished = true;
     if (m_services.sessionStore)
         report = m_services.sessionStore->flush(kSaveWait);
     log::print(saveOutcomeLine(report));
+    return report;
 }
 
 void AppDelegate::applicationWillTerminate()
 {
     if (m_factories.analyticsIsConfigured && m_factories.analyticsIsConfigured() && m_factories.flushAnalytics)
         m_factories.flushAnalytics();
-    saveCurrentSession();
+    // The quit runs the event loop while it waits for the network below: a tick then
+    // would start a session and tell friends "focusing" while the program goes.
+    if (m_focusViewModel)
+        m_focusViewModel->stopTracking();
+    const SessionPersistenceManager::FlushReport saved = endAndSaveSessions();
+    sendLastWork(saved.finished);
+    removeWorkspaceObservers();
+}
 
+void AppDelegate::sendLastWork(bool storeFinished)
+{
     // The event loop has ended; the network work of the quit runs in a short one of
-    // its own. The session's upload and its "idle" and "session_completed" go first,
-    // so that "offline" is the last status friends get.
+    // its own, and only for what there is to send. The session's upload and its
+    // "idle" and "session_completed" go first, so that "offline" is the last status
+    // friends get. An upload starts once its session is written: when the store did
+    // not finish in time (its line said why), the uploads wait for the store, not for
+    // the backend, and nobody waits for them here.
     const QDeadlineTimer deadline(m_services.quitNetworkWait);
     SessionPersistenceManager *store = m_services.sessionStore;
     SocialCoordinatorInterface *social = m_socialCoordinator.get();
     const bool socialStarted = social && social->isStarted();
-    const bool settled =
-        waitUntil([&] { return !(store && store->hasUploadsInFlight()) && !(socialStarted && social->isPublishing()); },
-                  deadline);
-    bool offlineSent = !socialStarted;
+    QStringList late;
+    if (store && storeFinished && !waitUntil([store] { return !store->hasUploadsInFlight(); }, deadline))
+        late << QStringLiteral("the last session's upload (queued for the next start)");
     if (socialStarted) {
-        auto sent = std::make_shared<bool>(false);
-        social->goOffline([sent] { *sent = true; });
-        offlineSent = waitUntil([sent] { return *sent; }, deadline);
+        if (!waitUntil([social] { return !social->isPublishing(); }, deadline))
+            late << QStringLiteral("the last live status or feed event");
+        auto confirmed = std::make_shared<bool>(false);
+        social->goOffline([confirmed] { *confirmed = true; });
+        if (!waitUntil([confirmed] { return *confirmed; }, deadline))
+            late << QStringLiteral("\"offline\"");
     }
-    if (!settled || !offlineSent)
-        log::print(QStringLiteral("⚠️ [TamloApp] The backend did not answer in time; what did not go is queued"));
+    if (!late.isEmpty())
+        log::print(QStringLiteral("⚠️ [TamloApp] The backend did not answer in time: ") +
+                   late.join(QStringLiteral(", ")));
     if (store)
         store->queueUnfinishedUploads();
-    removeWorkspaceObservers();
 }
 
 bool AppDelegate::waitUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline)

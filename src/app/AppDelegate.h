@@ -126,10 +126,13 @@ public:
     // why and where each session is.
     void saveCurrentSession();
     static QString saveOutcomeLine(const SessionPersistenceManager::FlushReport &report);
-    // Flushes analytics, saves the running session, then waits at most
-    // quitNetworkWait for its upload and feed event and, after them, for the
-    // "offline" status, so friends do not see the person focusing after the program
-    // has gone. An upload that has not ended by then is queued for the next start.
+    // Flushes analytics, stops the engine for good, saves the running session, then
+    // waits at most quitNetworkWait for its upload and feed event and, after them,
+    // for the "offline" status, so friends do not see the person focusing after the
+    // program has gone. An upload that has not ended by then is queued for the next
+    // start. Nothing is waited for that there is no backend to answer (local mode,
+    // nobody signed in, a store that has not written the session yet), and the line
+    // printed at the end names what the backend did not answer.
     void applicationWillTerminate();
     void openUrls(const QList<QUrl> &urls);
 
@@ -152,6 +155,9 @@ public:
 
 private:
     void syncDataOnLaunch();
+    SessionPersistenceManager::FlushReport endAndSaveSessions();
+    // The quit's network work, after the save (storeFinished: every write ran in time).
+    void sendLastWork(bool storeFinished);
     // Runs the event loop until done() or the deadline; false when the time ran out.
     static bool waitUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline);
 

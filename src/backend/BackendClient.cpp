@@ -98,7 +98,15 @@ BackendClient::BackendClient(const QUrl &baseUrl, const QString &anonKey, const 
     while (m_basePath.endsWith(u'/'))
         m_basePath.chop(1);
     // A sign-out the service missed goes again once it answers.
-    connect(this, &BackendClient::serviceAnswered, this, &BackendClient::retryRevocation, Qt::QueuedConnection);
+    connect(
+        this, &BackendClient::serviceAnswered, this,
+        [this] {
+            // Answers to the resend itself do not count: a logout the service keeps
+            // refusing would otherwise go again and again.
+            if (hasPendingRevocation() && m_answers > m_answersWhenResendEnded)
+                resendPendingSignOuts();
+        },
+        Qt::QueuedConnection);
 }
 
 BackendClient::~BackendClient() = default;
@@ -163,8 +171,10 @@ void BackendClient::send(const QNetworkRequest &request, const QByteArray &metho
                         QStringLiteral("[Backend] %1 %2 -> %3")
                             .arg(QString::fromLatin1(method), path, BackendError::network(answer.error).description()));
                 }
-                if (answer.answered && answer.status < 500)
+                if (answer.answered && answer.status < 500) {
+                    ++m_answers;
                     emit serviceAnswered();
+                }
                 onAnswer(answer);
             });
 }
@@ -335,7 +345,8 @@ void BackendClient::currentSession(QObject *context, BackendCompletion<BackendSe
     later<BackendSession>(context, std::move(completion), *m_session);
 }
 
-void BackendClient::signOut(QObject *context, BackendCompletion<BackendDone> completion)
+void BackendClient::signOut(QObject *context, BackendCompletion<BackendDone> completion,
+                            std::optional<FunctionCall> lastCall)
 {
     // Exchanges under way belong to the sign-in that is ending.
     ++m_signInEpoch;
@@ -343,10 +354,14 @@ void BackendClient::signOut(QObject *context, BackendCompletion<BackendDone> com
         later<BackendDone>(context, std::move(completion), BackendDone{});
         return;
     }
+    if (lastCall &&
+        (!isFunctionName(lastCall->name) ||
+         (lastCall->request.json && !lastCall->request.json->isObject() && !lastCall->request.json->isArray())))
+        lastCall.reset();
     // A fresh token where one can be had, so that the service can end the other
     // sessions too; the held one otherwise.
-    currentSession(this, [this, context = QPointer<QObject>(context),
-                          completion = std::move(completion)](BackendResult<BackendSession> current) mutable {
+    currentSession(this, [this, context = QPointer<QObject>(context), completion = std::move(completion),
+                          lastCall = std::move(lastCall)](BackendResult<BackendSession> current) mutable {
         std::optional<BackendSession> ending = m_session;
         if (const auto *session = std::get_if<BackendSession>(&current))
             ending = *session;
@@ -356,82 +371,124 @@ void BackendClient::signOut(QObject *context, BackendCompletion<BackendDone> com
                 completion(BackendDone{});
             return;
         }
-        postAuth(QStringLiteral("/auth/v1/logout"), "scope=global", {}, ending->accessToken,
-                 [this, ending, context, completion = std::move(completion)](const Answer &answer) {
-                     const bool ended = answer.answered && (isSuccess(answer.status) || answer.status == 401 ||
-                                                            answer.status == 403 || answer.status == 404);
-                     if (!ended) {
-                         // The refresh token still works at the service: it must not stay so.
-                         TAMLO_DEBUG(QStringLiteral("[Backend] The sign-out did not reach the service; kept pending"));
-                         m_pendingRevocations.append(*ending);
-                     }
-                     if (!context)
-                         return;
-                     if (ended)
-                         completion(BackendDone{});
-                     else
-                         completion(*answer.failure());
-                 });
+        endSession(PendingSignOut{*ending, std::move(lastCall)}, "scope=global",
+                   [this, context, completion = std::move(completion)](const PendingSignOut &left,
+                                                                       const std::optional<BackendError> &failure) {
+                       if (failure) {
+                           // The refresh token still works at the service: it must not stay so.
+                           TAMLO_DEBUG(
+                               QStringLiteral("[Backend] The sign-out did not reach the service; kept pending"));
+                           m_pendingRevocations.append(left);
+                           m_answersWhenResendEnded = m_answers;
+                       }
+                       if (!context)
+                           return;
+                       if (failure)
+                           completion(*failure);
+                       else
+                           completion(BackendDone{});
+                   });
     });
 }
 
-void BackendClient::sendLogout(const QString &accessToken, std::function<void(bool ended)> done)
+void BackendClient::endSession(const PendingSignOut &ending, const QByteArray &scope, const EndDone &done)
 {
-    // Only the session that was signed out: the person may have signed in again since,
-    // here or elsewhere, and those sessions are theirs to keep.
-    postAuth(QStringLiteral("/auth/v1/logout"), "scope=local", {}, accessToken,
-             [done = std::move(done)](const Answer &answer) {
-                 done(answer.answered && (isSuccess(answer.status) || answer.status == 401 || answer.status == 403 ||
-                                          answer.status == 404));
-             });
+    const auto logout = [this, scope, done](const PendingSignOut &left) {
+        postAuth(QStringLiteral("/auth/v1/logout"), scope, {}, left.session.accessToken,
+                 [left, done](const Answer &answer) {
+                     const bool ended = answer.answered && (isSuccess(answer.status) || answer.status == 401 ||
+                                                            answer.status == 403 || answer.status == 404);
+                     done(left, ended ? std::nullopt : answer.failure());
+                 });
+    };
+    if (!ending.lastCall) {
+        logout(ending);
+        return;
+    }
+    // The last call first, answered: after the logout the service refuses its token.
+    sendFunction(*ending.lastCall, ending.session.accessToken, [ending, logout](const Answer &answer) {
+        PendingSignOut left = ending;
+        // Answered, whatever it said, it is over; unanswered, it goes again with a
+        // logout that has to go again too.
+        if (answer.answered)
+            left.lastCall.reset();
+        logout(left);
+    });
 }
 
-void BackendClient::retryRevocation()
+void BackendClient::resendPendingSignOuts(std::function<void(bool allTaken)> done)
 {
-    if (m_pendingRevocations.isEmpty() || m_revoking)
+    if (done)
+        m_resendWaiters.append(std::move(done));
+    if (m_revoking)
+        return; // the resend under way answers it
+    if (m_pendingRevocations.isEmpty()) {
+        QMetaObject::invokeMethod(this, &BackendClient::finishResend, Qt::QueuedConnection);
         return;
+    }
     m_revoking = true;
-    const BackendSession ending = m_pendingRevocations.first();
-    const QString refreshToken = ending.refreshToken;
-    if (!ending.expiresWithin(m_clock.now(), kExpiryMargin)) {
-        sendLogout(ending.accessToken, [this, refreshToken](bool ended) { settleRevocation(refreshToken, ended); });
+    const PendingSignOut ending = m_pendingRevocations.first();
+    const QString refreshToken = ending.session.refreshToken;
+    // Only the session that was signed out: the person may have signed in again since,
+    // here or elsewhere, and those sessions are theirs to keep.
+    if (!ending.session.expiresWithin(m_clock.now(), kExpiryMargin)) {
+        endSession(ending, "scope=local",
+                   [this, refreshToken](const PendingSignOut &left, const std::optional<BackendError> &failure) {
+                       settleRevocation(refreshToken, left, !failure);
+                   });
         return;
     }
     // The access token has expired, and the service would take its logout as done
     // while the refresh token stays valid: renew first, then end what was renewed.
     const QJsonObject body{{QStringLiteral("refresh_token"), refreshToken}};
     postAuth(QStringLiteral("/auth/v1/token"), "grant_type=refresh_token", body, {},
-             [this, refreshToken](const Answer &answer) {
+             [this, ending, refreshToken](const Answer &answer) {
                  const BackendResult<BackendSession> renewed =
                      sessionFromAnswer(answer.failure(), answer.body, m_clock.now());
                  if (const auto *session = std::get_if<BackendSession>(&renewed)) {
                      // The renewal replaced the refresh token: the new one is what must end.
-                     settleRevocation(refreshToken, false, *session);
-                     m_revoking = true;
-                     sendLogout(session->accessToken,
-                                [this, next = session->refreshToken](bool ended) { settleRevocation(next, ended); });
+                     const PendingSignOut next{*session, ending.lastCall};
+                     for (PendingSignOut &pending : m_pendingRevocations) {
+                         if (pending.session.refreshToken == refreshToken)
+                             pending = next;
+                     }
+                     endSession(next, "scope=local",
+                                [this, token = session->refreshToken](const PendingSignOut &left,
+                                                                      const std::optional<BackendError> &failure) {
+                                    settleRevocation(token, left, !failure);
+                                });
                      return;
                  }
                  // A refresh token the service refuses can no longer sign anybody in.
-                 settleRevocation(refreshToken, std::get<BackendError>(renewed).isRefreshTokenRefused());
+                 settleRevocation(refreshToken, ending, std::get<BackendError>(renewed).isRefreshTokenRefused());
              });
 }
 
-void BackendClient::settleRevocation(const QString &refreshToken, bool ended,
-                                     const std::optional<BackendSession> &renewed)
+void BackendClient::settleRevocation(const QString &refreshToken, const PendingSignOut &left, bool ended)
 {
     m_revoking = false;
     for (qsizetype i = 0; i < m_pendingRevocations.size(); ++i) {
-        if (m_pendingRevocations[i].refreshToken != refreshToken)
+        if (m_pendingRevocations[i].session.refreshToken != refreshToken)
             continue;
-        if (renewed)
-            m_pendingRevocations[i] = *renewed;
-        else if (ended)
+        if (ended)
             m_pendingRevocations.removeAt(i);
+        else
+            m_pendingRevocations[i] = left;
         break;
     }
-    if (ended && !m_pendingRevocations.isEmpty())
-        retryRevocation(); // the next one, while the service answers
+    if (ended && !m_pendingRevocations.isEmpty()) {
+        resendPendingSignOuts(); // the next one, while the service takes them
+        return;
+    }
+    finishResend();
+}
+
+void BackendClient::finishResend()
+{
+    m_answersWhenResendEnded = m_answers;
+    const bool allTaken = m_pendingRevocations.isEmpty();
+    for (const auto &done : std::exchange(m_resendWaiters, {}))
+        done(allTaken);
 }
 
 void BackendClient::setSession(const std::optional<BackendSession> &session)
@@ -555,31 +612,36 @@ void BackendClient::invokeFunction(const QString &name, const FunctionRequest &c
                 completion(*error);
             return;
         }
-        QNetworkRequest network =
-            makeRequest(endpoint(QStringLiteral("/functions/v1/") + name), std::get<QString>(token), call.timeoutMs);
-        for (const auto &[header, value] : call.headers) {
-            if (header.compare("apikey", Qt::CaseInsensitive) != 0 &&
-                header.compare("Authorization", Qt::CaseInsensitive) != 0)
-                network.setRawHeader(header, value);
-        }
-        QByteArray body;
-        if (call.json) {
-            network.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-            body = compactJson(*call.json);
-        }
-        send(
-            network, call.method, body,
-            [context, completion = std::move(completion)](const Answer &answer) {
-                if (!context)
-                    return;
-                if (!answer.answered) {
-                    completion(BackendError::network(answer.error));
-                    return;
-                }
-                completion(FunctionResponse{answer.status, answer.headers, answer.body});
-            },
-            call.transferLimitMs);
+        sendFunction(FunctionCall{name, call}, std::get<QString>(token),
+                     [context, completion = std::move(completion)](const Answer &answer) {
+                         if (!context)
+                             return;
+                         if (!answer.answered) {
+                             completion(BackendError::network(answer.error));
+                             return;
+                         }
+                         completion(FunctionResponse{answer.status, answer.headers, answer.body});
+                     });
     });
+}
+
+void BackendClient::sendFunction(const FunctionCall &call, const QString &token,
+                                 std::function<void(const Answer &)> onAnswer)
+{
+    const FunctionRequest &request = call.request;
+    QNetworkRequest network =
+        makeRequest(endpoint(QStringLiteral("/functions/v1/") + call.name), token, request.timeoutMs);
+    for (const auto &[header, value] : request.headers) {
+        if (header.compare("apikey", Qt::CaseInsensitive) != 0 &&
+            header.compare("Authorization", Qt::CaseInsensitive) != 0)
+            network.setRawHeader(header, value);
+    }
+    QByteArray body;
+    if (request.json) {
+        network.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        body = compactJson(*request.json);
+    }
+    send(network, request.method, body, std::move(onAnswer), request.transferLimitMs);
 }
 
 QUrl withSelectAccountPrompt(const QUrl &url)

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -44,6 +45,13 @@ struct FunctionRequest
     QList<std::pair<QByteArray, QByteArray>> headers;
     int timeoutMs = 60000;   // without a byte for this long the call ends (Network, timed out)
     int transferLimitMs = 0; // the whole transfer, answer included, ends by then (0: no limit)
+};
+
+// A call of an edge function by name.
+struct FunctionCall
+{
+    QString name;
+    FunctionRequest request;
 };
 
 // The client of the hosted backend: its auth service (under /auth/v1), its REST
@@ -118,15 +126,23 @@ public:
     // Ends every session of the person at the service (global scope) and drops the
     // client's session, which happens whatever the service answers. Answers 401,
     // 403 and 404 mean the session had already ended and count as success. Code
-    // exchanges still under way install nothing. When the service could not be told
-    // (no answer, a server error) the completion gets that error and the ending stays
-    // pending: it is sent again, for that session alone (a sign-in since is left
-    // alone), when the service next answers a request, with a token renewed through
-    // the ended session's refresh token once its access token has expired, until the
-    // service takes it or refuses that refresh token.
-    void signOut(QObject *context, BackendCompletion<BackendDone> completion);
+    // exchanges still under way install nothing. lastCall, when given, is made with
+    // the ending session's token and answered before the logout goes (the service
+    // refuses a token whose session has ended); its answer is not read. When the
+    // service could not be told (no answer, a server error) the completion gets that
+    // error and the ending stays pending, with the last call if that got no answer
+    // either: resendPendingSignOuts sends it again, for that session alone (a sign-in
+    // since is left alone), as does the service's next answer to any request.
+    void signOut(QObject *context, BackendCompletion<BackendDone> completion,
+                 std::optional<FunctionCall> lastCall = std::nullopt);
     // A sign-out the service has not taken yet.
     bool hasPendingRevocation() const { return !m_pendingRevocations.isEmpty(); }
+    // Sends the pending sign-outs again, oldest first, each one's last call before
+    // its logout, with a token renewed through the ended session's refresh token once
+    // its access token has expired; one the service takes, or whose refresh token it
+    // refuses, is over. done(allTaken) when none is left or one failed again; a call
+    // during a resend is answered with it.
+    void resendPendingSignOuts(std::function<void(bool allTaken)> done = {});
 
     // The session as held, not renewed.
     const std::optional<BackendSession> &session() const { return m_session; }
@@ -179,12 +195,23 @@ private:
     void sendRest(const RestRequest &request, bool single, QObject *context, BackendCompletion<QJsonValue> completion);
     void replaceSession(const std::optional<BackendSession> &session);
     void finishRefresh(quint64 generation, const Answer &answer);
-    // Sends the logout of the one session of a token that has been dropped; done(true)
-    // once the service has ended it (or it had ended already).
-    void sendLogout(const QString &accessToken, std::function<void(bool ended)> done);
-    void retryRevocation();
-    // The pending sign-out of this refresh token is over: taken, or replaced by renewed.
-    void settleRevocation(const QString &refreshToken, bool ended, const std::optional<BackendSession> &renewed = {});
+    // A session signed out here that the service may still take for signed in.
+    struct PendingSignOut
+    {
+        BackendSession session;
+        std::optional<FunctionCall> lastCall; // not answered yet
+    };
+    using EndDone = std::function<void(const PendingSignOut &left, const std::optional<BackendError> &failure)>;
+    // Calls /functions/v1/<name> with this token.
+    void sendFunction(const FunctionCall &call, const QString &token, std::function<void(const Answer &)> onAnswer);
+    // The session's last call, then its logout with this scope; done gets what is left
+    // of it (the last call dropped once answered) and nothing once the service has
+    // ended the session (or it had ended already), its failure otherwise.
+    void endSession(const PendingSignOut &ending, const QByteArray &scope, const EndDone &done);
+    // The pending sign-out of this refresh token is over when ended; otherwise it is
+    // what is left of it. The next one follows while the service takes them.
+    void settleRevocation(const QString &refreshToken, const PendingSignOut &left, bool ended);
+    void finishResend();
 
     template <typename T> static void later(QObject *context, BackendCompletion<T> completion, BackendResult<T> result);
 
@@ -205,8 +232,11 @@ private:
         BackendError error;
     };
     std::optional<RefreshFailure> m_refreshFailure; // the last renewal failed for a passing reason
-    QList<BackendSession> m_pendingRevocations;     // signed out here, not yet at the service, oldest first
+    QList<PendingSignOut> m_pendingRevocations;     // signed out here, not yet at the service, oldest first
     bool m_revoking = false;
+    QList<std::function<void(bool)>> m_resendWaiters;
+    quint64 m_answers = 0;                // answers of the service so far
+    quint64 m_answersWhenResendEnded = 0; // how many there were when the last resend ended
 };
 
 // url with every "prompt" query item removed and "prompt=select_account" appended

@@ -119,6 +119,10 @@ public:
     virtual void pauseSession() = 0;
     virtual void checkContinuationWindow() = 0;
     virtual void endCurrentSessionIfActive() = 0;
+    // The program ends: the tick stops for good, so no session starts (nor is told to
+    // friends) once the termination save has begun. A running session stays for
+    // endCurrentSessionIfActive.
+    virtual void stopTracking() = 0;
 
 signals:
     void sessionHistoryChanged();

@@ -192,6 +192,8 @@ void FocusViewModel::stopInputMonitoring()
 void FocusViewModel::startTimer()
 {
     m_timer.reset();
+    if (m_isTrackingStopped)
+        return;
     m_timer = m_scheduler.schedule(seconds(1.0), true, this, [this] { tick(); });
 }
 
@@ -354,7 +356,7 @@ void FocusViewModel::absorbInputActivity()
 
 void FocusViewModel::tick()
 {
-    if (!m_appTracker)
+    if (!m_appTracker || m_isTrackingStopped)
         return;
 
     const QDateTime now = m_clock.now();
@@ -870,6 +872,14 @@ void FocusViewModel::endCurrentSessionIfActive()
     m_timeInDeep2Deep3 = 0;
     setDeep1ReachedTime(std::nullopt);
     m_maxLevelReached = FocusLevel::idle;
+}
+
+void FocusViewModel::stopTracking()
+{
+    // The quit waits for the network after the save; a tick meanwhile would start a
+    // session and tell friends "focusing" while the program goes.
+    m_isTrackingStopped = true;
+    m_timer.reset();
 }
 
 void FocusViewModel::resetSessionState()

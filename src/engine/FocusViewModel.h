@@ -96,6 +96,8 @@ public:
     void pauseSession() override;
     void checkContinuationWindow() override;
     void endCurrentSessionIfActive() override;
+    void stopTracking() override;
+    bool isTrackingStopped() const { return m_isTrackingStopped; }
 
     // --- Wiring ------------------------------------------------------------------
 
@@ -112,7 +114,7 @@ public:
     bool isConfigured() const { return m_isConfigured; }
 
     // One step of the state machine; the one-second timer calls it, tests and the
-    // benchmark call it directly.
+    // benchmark call it directly. Nothing once tracking has stopped.
     void tick();
 
     // --- Internal state, read by tests and diagnostics ------------------------------
@@ -281,6 +283,7 @@ private:
     std::unique_ptr<InputActivityMonitor> m_inputMonitor;
     bool m_isInputMonitoring = false;
     std::unique_ptr<ScheduledTask> m_timer;
+    bool m_isTrackingStopped = false;
     bool m_isObservingActivations = false;
     QMetaObject::Connection m_activationConnection;
     QList<QMetaObject::Connection> m_locationConnections;

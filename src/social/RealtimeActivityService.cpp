@@ -122,6 +122,7 @@ void RealtimeActivityService::start()
     if (m_started)
         stop();
     m_started = true;
+    m_wentOffline = false;
     setUpObservers();
     m_pollBackoff.reset();
     m_pollTimer = m_scheduler.schedule(seconds(kPollInterval), true, this, [this] {
@@ -300,6 +301,16 @@ std::optional<QString> RealtimeActivityService::sharedLocationName(FriendService
 
 void RealtimeActivityService::broadcastStatus(ActivityStatus status, Done done)
 {
+    // "offline" is the last status friends get from this start.
+    if (m_wentOffline) {
+        finishLater(std::move(done));
+        return;
+    }
+    queueStatus(status, std::move(done));
+}
+
+void RealtimeActivityService::queueStatus(ActivityStatus status, Done done)
+{
     // Two writes on their way together may reach the backend in either order, and
     // friends would then see the older status.
     if (m_statusWriteInFlight) {
@@ -324,7 +335,8 @@ void RealtimeActivityService::sendStatus(ActivityStatus status, QList<Done> done
     const std::optional<QString> userText = m_account.currentUserId();
     FriendServiceInterface *friends = m_friendService;
     const std::optional<QUuid> user = userText ? parseUuid(*userText) : std::nullopt;
-    if (!client || !user || !friends) {
+    // "offline" needs only the account.
+    if (!client || !user || (!friends && status != ActivityStatus::offline)) {
         finishLater([finish, done] { finish(done); });
         return;
     }
@@ -371,24 +383,11 @@ void RealtimeActivityService::sendStatus(ActivityStatus status, QList<Done> done
 
 void RealtimeActivityService::broadcastOffline(Done done)
 {
-    BackendClient *client = m_account.supabaseClient();
-    const std::optional<QString> userText = m_account.currentUserId();
-    const std::optional<QUuid> user = userText ? parseUuid(*userText) : std::nullopt;
-    if (!client || !user) {
-        finishLater(std::move(done));
-        return;
-    }
-    UserActivityDTO row;
-    row.userId = *user;
-    row.status = rawValue(ActivityStatus::offline);
-    ++m_publishing;
-    client->execute(RestQuery(kActivityTable).upsert(row.toJson()), this,
-                    [this, done = std::move(done)](const BackendResult<QJsonValue> &result) {
-                        --m_publishing;
-                        logFailure(result, "offline write");
-                        if (done)
-                            done();
-                    });
+    // It follows the status write still on its way, which could otherwise reach the
+    // backend after it and show the person online once the program has gone; and
+    // nothing of this service is sent after it.
+    m_wentOffline = true;
+    queueStatus(ActivityStatus::offline, std::move(done));
 }
 
 void RealtimeActivityService::fetchFriendActivities(Done done)
@@ -565,7 +564,7 @@ void RealtimeActivityService::writeFeedEvent(const QString &eventType, const Fee
 {
     BackendClient *client = m_account.supabaseClient();
     const std::optional<QString> userText = m_account.currentUserId();
-    if (!client || !userText || !m_friendService) {
+    if (!client || !userText || !m_friendService || m_wentOffline) {
         finishLater(std::move(done));
         return;
     }

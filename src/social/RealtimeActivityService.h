@@ -52,7 +52,8 @@ struct ReactionTally
 // The person's row of "user_activity" is written when a session starts, every 60 s
 // while it runs, when the focus level changes during it, when location sharing is
 // turned off, after a finished session was saved ("idle", then the feed event
-// "session_completed") and, through the coordinator, at termination ("offline").
+// "session_completed") and, through the coordinator, at termination ("offline",
+// the last write: nothing of the service goes out after it).
 // Friends' rows are read at start, every 30 s and on every change the realtime
 // channel "user-activity-changes" reports; a row older than 180 s reads as offline.
 // The 30-second read waits for the last one, and while reads fail it backs off
@@ -136,9 +137,13 @@ public:
     // Writes the person's row with this status (focusing carries the application,
     // the session and, when shared, the place). Writes go out one at a time, so the
     // backend keeps the last one asked for: a write asked for while one is on its way
-    // follows it, and replaces a waiting one (whose done runs with it).
+    // follows it, and replaces a waiting one (whose done runs with it). Nothing once
+    // "offline" was asked for.
     void broadcastStatus(ActivityStatus status, Done done = {});
-    // Writes "offline" with nothing else; needs only the account.
+    // Writes "offline" with nothing else; needs only the account. It goes out as the
+    // last write of the row, after the one on its way has been answered (so that it
+    // cannot be overtaken), and from then on until the next start nothing is sent:
+    // later statuses and feed events end unsent.
     void broadcastOffline(Done done = {}) override;
     // A status write or a feed event is on its way or about to start (a saved
     // session's "session_completed" included); termination waits for them.
@@ -189,6 +194,8 @@ private:
     // One "focusing" write for every request made in the same turn (the session and
     // the level observers both ask at a start).
     void requestFocusingBroadcast();
+    // The order of the row's writes: one on its way, the last one asked for waiting.
+    void queueStatus(ActivityStatus status, Done done);
     void sendStatus(ActivityStatus status, QList<Done> done);
     // Runs task on the main thread after the current call, unless a stop comes first.
     void launch(std::function<void()> task);
@@ -217,7 +224,8 @@ private:
     bool m_hasEmittedDeepFocusThisSession = false;
     bool m_focusingBroadcastRequested = false;
     bool m_statusWriteInFlight = false;
-    int m_publishing = 0; // writes on their way and tasks that may start one
+    bool m_wentOffline = false; // "offline" was asked for: nothing more goes out
+    int m_publishing = 0;       // writes on their way and tasks that may start one
     struct WaitingWrite
     {
         ActivityStatus status;

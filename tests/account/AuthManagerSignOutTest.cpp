@@ -1,4 +1,5 @@
 #include "AccountFixture.h"
+#include "NetworkSettle.h"
 
 using namespace tamlo;
 using namespace tamlo::test;
@@ -136,6 +137,150 @@ TEST_F(SignOut, NotConfiguredAnalyticsCapturesNothing)
     analytics.configured = false;
     signOutAndWait();
     EXPECT_TRUE(analytics.calls.isEmpty());
+}
+
+namespace {
+
+// The backend's "log-session-event" as the hosted one works: it looks the caller up,
+// so a token whose session has ended is refused. The events it took, in order.
+class SignOutAtTheBackend : public SignOut
+{
+protected:
+    void SetUp() override
+    {
+        SignOut::SetUp();
+        backend.addFunction(AuthManager::kSessionEventFunction, [this](const BackendDouble::Call &call) {
+            if (!backend.isSessionActive(call.sessionId))
+                return HttpResponse::json(401, QJsonObject{{QStringLiteral("code"), 401},
+                                                           {QStringLiteral("message"), QStringLiteral("Invalid JWT")}});
+            taken << call.payload.toObject().value(QStringLiteral("eventType")).toString();
+            return HttpResponse::json(200, QJsonObject{});
+        });
+    }
+
+    QList<HttpRequest> logouts() const { return backend.http().requestsTo("POST", "/auth/v1/logout"); }
+
+    // One interval of the resend's timer, and what it sent.
+    void tickResend()
+    {
+        scheduler.advance(AuthManager::kSignOutResendInterval);
+        settleNetwork(*auth->supabaseClient());
+    }
+
+    // Where the last "sign_out" event and the last logout stand among the requests.
+    std::pair<qsizetype, qsizetype> lastEventAndLogout() const
+    {
+        const QList<HttpRequest> requests = backend.requests();
+        qsizetype event = -1;
+        qsizetype logout = -1;
+        for (qsizetype i = 0; i < requests.size(); ++i) {
+            if (requests[i].path == "/functions/v1/" + AuthManager::kSessionEventFunction.toLatin1() &&
+                eventType(requests[i]) == QStringLiteral("sign_out"))
+                event = i;
+            if (requests[i].path == "/auth/v1/logout")
+                logout = i;
+        }
+        return {event, logout};
+    }
+
+    QStringList taken;
+};
+
+} // namespace
+
+// Mended fault: the event and the logout went out together, and the event arriving
+// after the logout was refused.
+TEST_F(SignOutAtTheBackend, TheSignOutEventIsAnsweredBeforeTheLogoutGoes)
+{
+    backend.http().holdNext("POST", "/functions/v1/" + AuthManager::kSessionEventFunction.toLatin1());
+    auth->signOut(SignOutReason::userInitiated);
+    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
+    for (int turn = 0; turn < 10; ++turn)
+        waitForEvents(20);
+    EXPECT_TRUE(logouts().isEmpty()) << "the logout waits for the event's answer";
+    EXPECT_EQ(backend.activeSessionCount(jane.id), 1);
+
+    backend.http().release();
+    ASSERT_TRUE(spinUntil([&] { return !posted.empty(); }));
+    EXPECT_EQ(taken, QStringList{QStringLiteral("sign_out")});
+    const auto [event, logout] = lastEventAndLogout();
+    EXPECT_LT(event, logout);
+    EXPECT_EQ(backend.activeSessionCount(jane.id), 0);
+    EXPECT_FALSE(auth->supabaseClient()->hasPendingRevocation());
+    EXPECT_FALSE(auth->isResendingMissedSignOut());
+}
+
+// Mended fault: a logout the backend missed went again only when the backend answered
+// another request, and a signed-out program sends none: the refresh token stayed
+// valid. It goes again on its own timer, waiting longer after each failure.
+TEST_F(SignOutAtTheBackend, AMissedSignOutGoesAgainOnItsOwnBackingOffWhileItFails)
+{
+    // The sign-out and the first three resends get a 503.
+    backend.http().failNext("POST", "/auth/v1/logout", HttpResponse::json(503, QJsonObject{}), 4);
+    signOutAndWait();
+    ASSERT_TRUE(auth->supabaseClient()->hasPendingRevocation());
+    EXPECT_TRUE(auth->isResendingMissedSignOut());
+    EXPECT_EQ(backend.activeSessionCount(jane.id), 1) << "still valid at the backend";
+
+    QList<int> sentAt; // the timer's intervals at which the logout went again
+    for (int interval = 1; interval <= 20 && auth->supabaseClient()->hasPendingRevocation(); ++interval) {
+        const qsizetype before = logouts().size();
+        tickResend();
+        if (logouts().size() > before)
+            sentAt << interval;
+    }
+    EXPECT_EQ(sentAt, (QList<int>{1, 3, 7, 15}));
+    EXPECT_FALSE(auth->supabaseClient()->hasPendingRevocation());
+    EXPECT_EQ(backend.activeSessionCount(jane.id), 0);
+    EXPECT_EQ(taken, QStringList{QStringLiteral("sign_out")}) << "the event was taken at the sign-out, once";
+    tickResend();
+    EXPECT_FALSE(auth->isResendingMissedSignOut());
+    EXPECT_EQ(logouts().size(), 5);
+}
+
+// What goes again with a missed logout: the "sign_out" event when it got no answer
+// either, first and with a token the backend still takes.
+TEST_F(SignOutAtTheBackend, AMissedSignOutGoesAgainWithItsEventFirst)
+{
+    const struct
+    {
+        const char *label;
+        bool nothingGotThrough; // else the logout alone got a 503
+        double secondsBeforeTheResend;
+    } cases[] = {
+        {"the logout got a 503", false, 0},
+        {"nothing got through", true, 0},
+        {"nothing got through and the access token expired", true, 4000},
+    };
+    bool first = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!std::exchange(first, false))
+            signIn(jane);
+        taken.clear();
+        posted.clear();
+        if (c.nothingGotThrough)
+            backend.http().setDropConnections(true);
+        else
+            backend.http().failNext("POST", "/auth/v1/logout", HttpResponse::json(503, QJsonObject{}));
+        signOutAndWait();
+        backend.http().setDropConnections(false);
+        ASSERT_TRUE(auth->supabaseClient()->hasPendingRevocation());
+        EXPECT_EQ(taken.size(), c.nothingGotThrough ? 0 : 1);
+        backend.http().clearRequests();
+
+        clock.advance(c.secondsBeforeTheResend);
+        tickResend();
+        EXPECT_FALSE(auth->supabaseClient()->hasPendingRevocation());
+        EXPECT_EQ(backend.activeSessionCount(jane.id), 0);
+        EXPECT_EQ(taken, QStringList{QStringLiteral("sign_out")}) << "taken once";
+        const auto [event, logout] = lastEventAndLogout();
+        EXPECT_GE(logout, 0);
+        if (c.nothingGotThrough)
+            EXPECT_LT(event, logout) << "the event first";
+        else
+            EXPECT_EQ(event, -1) << "not sent again";
+    }
 }
 
 namespace {

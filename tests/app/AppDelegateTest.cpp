@@ -279,6 +279,20 @@ protected:
     // A session of active work: the application in front for this long.
     void work(double seconds) { scheduler.advance(seconds); }
 
+    // The bundle names this backend (with no keys: none, local mode), and an auth
+    // manager reads it.
+    void makeAuthManager(const QJsonObject &backendKeys)
+    {
+        QJsonObject info = backendKeys;
+        info.insert("CFBundleIdentifier", "com.quellhaven.tamlo");
+        bundle = test::writeBundle(bundleDir.path(), info);
+        BundleInfo::setMain(bundle);
+        authManager = std::make_unique<AuthManager>(AuthManager::Services{
+            accountSecrets, clock, scheduler, env.defaults(), accountBrowser, NotificationCenter::defaultCenter()});
+    }
+    // A backend that is named but never answers.
+    static QJsonObject someBackend() { return {{"SUPABASE_URL", "http://127.0.0.1:9"}, {"SUPABASE_ANON_KEY", "anon"}}; }
+
     TestEnvironment env;
     LogCapture log;
     FakeClock clock;
@@ -291,6 +305,8 @@ protected:
     FakeSessionStore fakeStore;
     SessionPersistenceManagerInterface *engineStore = &fakeStore;
     std::unique_ptr<SessionPersistenceManager> realStore;
+    MemorySecretStore accountSecrets;
+    FakeUrlOpener accountBrowser;
     std::unique_ptr<AuthManager> authManager;
     FakeSessionFetch cloud;
     QNetworkAccessManager network;
@@ -730,9 +746,9 @@ TEST_F(AppDelegateTest, TerminationWaitsBrieflyForTheLastUploadThenForTheOffline
         EXPECT_LT(quitting.elapsed(), 5000);
         EXPECT_EQ(calls, c.expected);
         EXPECT_EQ(sync.queued.size(), c.queued ? 1 : 0);
-        EXPECT_EQ(
-            log.printed().contains("⚠️ [TamloApp] The backend did not answer in time; what did not go is queued"),
-            c.queued);
+        EXPECT_EQ(log.printed().contains("⚠️ [TamloApp] The backend did not answer in time: the last session's "
+                                         "upload (queued for the next start), \"offline\""),
+                  c.queued);
 
         delegate.reset();
         engineStore = &fakeStore;
@@ -740,6 +756,70 @@ TEST_F(AppDelegateTest, TerminationWaitsBrieflyForTheLastUploadThenForTheOffline
         realStore.reset();
         log.clear();
     }
+}
+
+// Mended fault: with nothing to send (no backend, or nobody signed in) and a store
+// that waited for the keyring, the quit waited on for "the backend" and blamed it.
+TEST_F(AppDelegateTest, AQuitWithNothingToSendWaitsForNoBackendAndBlamesNone)
+{
+    const struct
+    {
+        const char *label;
+        QJsonObject backend;
+    } rows[] = {
+        {"local mode", {}},
+        {"signed out", someBackend()},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        makeAuthManager(row.backend);
+        SilentSecretStore keyring; // a prompt nobody answers
+        realStore = std::make_unique<SessionPersistenceManager>(
+            SessionPersistenceManager::Services{keyring, clock, env.defaults(), NotificationCenter::defaultCenter()},
+            env.root() + "/data/Tamlo-" + QString::fromLatin1(row.label).replace(' ', '-'));
+        EngineSessionStore adapter(*realStore);
+        engineStore = &adapter;
+        launch();
+        work(120);
+
+        delegate->applicationWillTerminate();
+        const QStringList printed = log.printed();
+        EXPECT_TRUE(
+            printed.join('\n').contains("⚠️ [TamloApp] Sessions not saved in time (waiting for the keyring)"))
+            << printed.join('\n').toStdString();
+        for (const QString &line : printed)
+            EXPECT_FALSE(line.contains("backend")) << line.toStdString();
+
+        delegate.reset();
+        engineStore = &fakeStore;
+        keyring.release();
+        realStore.reset();
+        authManager.reset();
+        log.clear();
+    }
+}
+
+// Mended fault: the quit runs the event loop while it waits for the network, and the
+// engine's tick started a new session then ("focusing" went to friends before
+// "offline").
+TEST_F(AppDelegateTest, OnceTheQuitsSaveHasBegunNoSessionStarts)
+{
+    socialStarted = true;
+    launch();
+    FocusViewModel *engine = delegate->focusViewModel();
+    work(120);
+    ASSERT_TRUE(engine->isSessionActive());
+    QList<bool> activeAfterTheSave;
+    QObject::connect(engine, &FocusEngineInterface::isSessionActiveChanged, engine,
+                     [&] { activeAfterTheSave << engine->isSessionActive(); });
+
+    delegate->applicationWillTerminate();
+    // The engine's timer while the program goes (the network wait, the teardown).
+    work(30);
+    EXPECT_EQ(fakeStore.appended.size(), 1);
+    EXPECT_EQ(activeAfterTheSave, QList<bool>{false});
+    EXPECT_FALSE(engine->sessionStartTime());
+    EXPECT_FALSE(engine->isTimerRunning());
 }
 
 TEST_F(AppDelegateTest, TheQuitWaitsForTheFeedWorkOfTheLastSessionBeforeSayingOffline)
@@ -915,18 +995,11 @@ TEST_F(AppDelegateTest, InLocalModeNeitherTheSocialServicesNorTheAIClientStart)
         bool started;
     } rows[] = {
         {"no backend", {}, false},
-        {"a backend", {{"SUPABASE_URL", "http://127.0.0.1:9"}, {"SUPABASE_ANON_KEY", "anon"}}, true},
+        {"a backend", someBackend(), true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.label);
-        QJsonObject info = row.backend;
-        info.insert("CFBundleIdentifier", "com.quellhaven.tamlo");
-        bundle = test::writeBundle(bundleDir.path(), info);
-        BundleInfo::setMain(bundle);
-        MemorySecretStore secrets;
-        FakeUrlOpener opener;
-        authManager = std::make_unique<AuthManager>(AuthManager::Services{secrets, clock, scheduler, env.defaults(),
-                                                                          opener, NotificationCenter::defaultCenter()});
+        makeAuthManager(row.backend);
         ASSERT_EQ(authManager->hasAccountService(), row.started);
         order.clear();
         launch();

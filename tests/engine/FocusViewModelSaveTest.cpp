@@ -183,6 +183,40 @@ TEST_F(FocusEngineSave, PowerOffThenTerminationSavesOnce)
                            "⚠️ [FocusViewModel] Skipping save: no session, already finalized, or < 60s"}));
 }
 
+// Power-off may be called off, so the next tick starts a session again; the quit
+// is for good: once its save has begun nothing starts, whatever the person does.
+TEST_F(FocusEngineSave, AfterTheQuitsSaveNoSessionStarts)
+{
+    const struct
+    {
+        const char *label;
+        bool quitting;
+    } rows[] = {{"power-off", false}, {"quit", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        restartEngine();
+        store = FakeSessionStore{};
+        configure(codeEditor());
+        work(300);
+        if (row.quitting)
+            engine->stopTracking();
+        engine->endCurrentSessionIfActive();
+        ASSERT_EQ(store.appended.size(), 1);
+        const qsizetype checkpoints = store.checkpoints.size();
+
+        work(120);
+        engine->tick();
+        EXPECT_EQ(engine->isTimerRunning(), !row.quitting);
+        EXPECT_EQ(engine->sessionStartTime().has_value(), !row.quitting);
+        EXPECT_EQ(engine->isSessionActive(), !row.quitting);
+        EXPECT_EQ(store.appended.size(), 1);
+        if (row.quitting) {
+            EXPECT_EQ(engine->focusLevel(), FocusLevel::idle);
+            EXPECT_EQ(store.checkpoints.size(), checkpoints) << "nothing of a new session is written";
+        }
+    }
+}
+
 TEST_F(FocusEngineSave, TerminationWhilePausedEndsNowAndKeepsThePause)
 {
     configure(codeEditor());

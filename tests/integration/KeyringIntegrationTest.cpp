@@ -2,8 +2,8 @@
 // Secret Service at all, and one whose Secret Service takes every call and never
 // answers (tests/support/silent_secret_service.py), as a keyring whose unlock prompt
 // nobody sees. Sessions are neither lost nor reported saved when they were not, and
-// quitting does not wait for the keyring; nor do the tray and the extension server
-// at start-up.
+// quitting waits for the keyring only a few seconds and says so truly; nor do the
+// tray and the extension server wait for it at start-up.
 #include "IntegrationFixture.h"
 
 #include "engine/FocusSession.h"
@@ -99,6 +99,12 @@ TEST_F(KeyringIntegrationTest, AKeyringThatNeverAnswersHoldsNeitherTheQuitNorAFa
         << output.toStdString();
     EXPECT_FALSE(output.contains("✅ [Persistence] Saved")) << output.toStdString();
     EXPECT_FALSE(output.contains("Sessions saved before system event")) << output.toStdString();
+    // It waited for the keyring alone: there is no backend to wait for, nor to blame.
+    EXPECT_FALSE(output.contains("[TamloApp] The backend")) << output.toStdString();
+    // A keyring call the quit stopped waiting for is put down to the quit.
+    if (output.contains("⚠️ [TamloApp] Sessions not saved in time")) {
+        EXPECT_TRUE(output.contains("The program ended before the keyring answered")) << output.toStdString();
+    }
     // Nothing was written without a key: no new key, no file sealed with one.
     EXPECT_FALSE(QFileInfo::exists(sessionFile()));
     EXPECT_FALSE(QFileInfo::exists(productFolder() + "/" + SessionCrypto::kKeyFileName));

@@ -1,8 +1,10 @@
 // Services that recover, end to end against the backend double: the realtime channel
 // joins again after the backend was away for two minutes; on a desktop whose
 // network report says offline throughout, a finished session still reaches the
-// backend; and a SIGTERM after a session uploads it, writes its feed event and tells
-// friends the person is offline before the program ends.
+// backend; a SIGTERM after a session uploads it, writes its feed event and tells
+// friends the person is offline before the program ends; and while the quit waits
+// for a slow upload no session starts, so the statuses after the quit are "idle"
+// and then "offline".
 #include "ActivityBackend.h"
 #include "AsyncWait.h"
 #include "SignedInDesktop.h"
@@ -15,6 +17,7 @@
 
 #include <QDeadlineTimer>
 #include <QJsonArray>
+#include <QTimer>
 
 #include <csignal>
 
@@ -54,6 +57,36 @@ protected:
     static void wait(int seconds)
     {
         spinUntil([] { return false; }, seconds * 1000);
+    }
+
+    // Jane signs in, and works in Alpha Notes (open already) until friends see her
+    // focusing; an empty text, or what went wrong.
+    QString workUntilFriendsSeeFocusing(RunningProgram &tamlo)
+    {
+        if (!desktop.trayIcon())
+            return QStringLiteral("no tray icon: ") + tamlo.output();
+        if (QString problem = signIn(tamlo); !problem.isEmpty())
+            return problem;
+        if (!desktop.activate("alpha"))
+            return QStringLiteral("Alpha Notes did not come to the front");
+        work(75);
+        if (!spinUntil([&] { return janesStatusWrites().contains("focusing"); }, 30000))
+            return QStringLiteral("friends never saw Jane focusing: ") + tamlo.output();
+        return {};
+    }
+
+    // The statuses of Jane's row as they reached the backend, from the first'th write on.
+    QStringList janesStatusWrites(qsizetype first = 0)
+    {
+        QStringList statuses;
+        const QList<HttpRequest> writes = backend.http().requestsTo("POST", "/rest/v1/user_activity");
+        for (qsizetype i = first; i < writes.size(); ++i) {
+            const QJsonValue body = writes[i].json();
+            const QJsonObject row = body.isArray() ? body.toArray().first().toObject() : body.toObject();
+            if (parseUuid(row.value("user_id").toString()) == kJane)
+                statuses << row.value("status").toString();
+        }
+        return statuses;
     }
 
     QJsonArray janesRows(const QString &table) const
@@ -133,19 +166,8 @@ TEST_F(ServiceRecoveryTest, ASigtermAfterASessionUploadsItWritesItsEventAndSaysO
     ASSERT_TRUE(desktop.openWindow("alpha"));
     RunningProgram tamlo(environment());
     ASSERT_TRUE(tamlo.started());
-    ASSERT_TRUE(desktop.trayIcon()) << tamlo.output().toStdString();
-    const QString signedIn = signIn(tamlo);
-    ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString();
-
-    ASSERT_TRUE(desktop.activate("alpha"));
-    work(75);
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            const QJsonArray activity = janesRows("user_activity");
-            return !activity.isEmpty() && activity[0].toObject().value("status").toString() == "focusing";
-        },
-        30000))
-        << "friends see Jane focusing";
+    const QString working = workUntilFriendsSeeFocusing(tamlo);
+    ASSERT_TRUE(working.isEmpty()) << working.toStdString();
     ASSERT_TRUE(janesRows(FocusSessionDTO::kTable).isEmpty());
 
     EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
@@ -160,4 +182,26 @@ TEST_F(ServiceRecoveryTest, ASigtermAfterASessionUploadsItWritesItsEventAndSaysO
     for (const QJsonValue &event : janesRows("activity_feed"))
         completed = completed || event.toObject().value("event_type").toString() == "session_completed";
     EXPECT_TRUE(completed) << tamlo.output().toStdString();
+}
+
+// Mended fault: the quit runs the event loop while it waits for the network, and the
+// engine's tick started a session then: friends got "focusing" after the session's
+// "idle", just before "offline".
+TEST_F(ServiceRecoveryTest, WhileTheQuitWaitsForASlowUploadNoSessionStarts)
+{
+    ASSERT_TRUE(desktop.openWindow("alpha"));
+    RunningProgram tamlo(environment());
+    ASSERT_TRUE(tamlo.started());
+    const QString working = workUntilFriendsSeeFocusing(tamlo);
+    ASSERT_TRUE(working.isEmpty()) << working.toStdString();
+
+    // The session's upload is answered after a second and a half, several ticks of
+    // the engine, while the person is still at work.
+    const qsizetype before = backend.http().requestsTo("POST", "/rest/v1/user_activity").size();
+    backend.http().holdNext("POST", "/rest/v1/focus_sessions");
+    QTimer::singleShot(1500, &backend, [this] { backend.http().release(); });
+    EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
+
+    EXPECT_EQ(janesRows(FocusSessionDTO::kTable).size(), 1) << tamlo.output().toStdString();
+    EXPECT_EQ(janesStatusWrites(before).join(", "), "idle, offline") << tamlo.output().toStdString();
 }

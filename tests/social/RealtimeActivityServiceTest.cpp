@@ -579,3 +579,47 @@ TEST_F(LiveActivity, StatusWritesGoOutOneAtATimeAndTheLastOneAskedForStays)
     EXPECT_EQ(activityWrites(), 2) << "the waiting requests make one write";
     EXPECT_EQ(myActivityRow().value(QStringLiteral("status")).toString(), QStringLiteral("idle"));
 }
+
+// Mended fault: "offline" went out beside the last session's "idle" still on its way,
+// reached the backend first, and friends saw the person online after the quit.
+TEST_F(LiveActivity, OfflineFollowsTheWriteOnItsWayAndNothingGoesAfterIt)
+{
+    startAndSettle();
+    runSession();
+    drain();
+    backend.http().clearRequests();
+
+    // The last session's "idle" is on its way (its answer held) when the program ends.
+    backend.http().holdNext("POST", "/rest/v1/user_activity");
+    engine.setSessionActive(false);
+    saveSession(savedSession());
+    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
+    bool offlineAnswered = false;
+    service.broadcastOffline([&offlineAnswered] { offlineAnswered = true; });
+    // A read asked for after it arrives; "offline" has not gone beside the held write.
+    service.fetchFriendActivities();
+    ASSERT_TRUE(spinUntil([&] { return activityReads() >= 1; }));
+    for (int turn = 0; turn < 5; ++turn)
+        waitForEvents(20);
+    EXPECT_EQ(activityWrites(), 1) << "offline waits for the answer of the write before it";
+
+    // What is asked for after "offline" is not sent.
+    int unsent = 0;
+    service.broadcastStatus(ActivityStatus::focusing, [&unsent] { ++unsent; });
+    service.writeFeedEvent(RealtimeActivityService::kDeepFocusAchieved, RealtimeActivityService::deepFocusPayload(60),
+                           [&unsent] { ++unsent; });
+    backend.http().release();
+    ASSERT_TRUE(spinUntil([&] { return offlineAnswered && unsent == 2; }));
+    drain();
+
+    QStringList statuses;
+    for (const HttpRequest &request : requests("POST", "/rest/v1/user_activity")) {
+        const QJsonValue body = request.json();
+        const QJsonObject row = body.isArray() ? body.toArray().first().toObject() : body.toObject();
+        statuses << row.value(QStringLiteral("status")).toString();
+    }
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("idle"), QStringLiteral("offline")}));
+    EXPECT_EQ(myActivityRow().value(QStringLiteral("status")).toString(), QStringLiteral("offline"));
+    EXPECT_TRUE(requests("POST", "/rest/v1/activity_feed").isEmpty())
+        << "neither the session's event nor a later one follows offline";
+}

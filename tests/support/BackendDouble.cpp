@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <algorithm>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -174,6 +176,12 @@ bool BackendDouble::isRefreshTokenActive(const QString &refreshToken) const
 {
     const auto it = m_refreshTokens.constFind(refreshToken);
     return it != m_refreshTokens.constEnd() && it->active;
+}
+
+bool BackendDouble::isSessionActive(const QString &sessionId) const
+{
+    return std::any_of(m_refreshTokens.cbegin(), m_refreshTokens.cend(),
+                       [&sessionId](const Refresh &r) { return r.active && r.sessionId == sessionId; });
 }
 
 int BackendDouble::activeSessionCount(const QUuid &user) const
@@ -383,6 +391,7 @@ HttpResponse BackendDouble::function(const HttpRequest &request, const QString &
     if (claims) {
         call.subject = claims->value(QStringLiteral("sub")).toString();
         call.role = claims->value(QStringLiteral("role")).toString();
+        call.sessionId = claims->value(QStringLiteral("session_id")).toString();
     }
     call.payload = request.json();
     call.request = request;

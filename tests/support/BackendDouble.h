@@ -69,6 +69,7 @@ public:
         QString role;       // "authenticated" or "anon"
         QJsonValue payload; // RPC parameters / function JSON body (undefined when not JSON)
         HttpRequest request;
+        QString sessionId; // "session_id" of a function call's bearer token; empty for anon
     };
     using Handler = std::function<HttpResponse(const Call &)>;
 
@@ -121,6 +122,10 @@ public:
     // Whether the refresh token can still be exchanged.
     bool isRefreshTokenActive(const QString &refreshToken) const;
     int activeSessionCount(const QUuid &user) const;
+    // Whether the session a token names ("session_id") has not ended: a refresh token
+    // of it is still good. The hosted functions that look the caller up refuse a
+    // token whose session has ended.
+    bool isSessionActive(const QString &sessionId) const;
     // The challenge sent with the last authorize request.
     QString lastCodeChallenge() const { return m_lastChallenge; }
 

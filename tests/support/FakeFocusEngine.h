@@ -54,6 +54,7 @@ public:
     void pauseSession() override { ++pauseCalls; }
     void checkContinuationWindow() override { ++checkContinuationWindowCalls; }
     void endCurrentSessionIfActive() override { ++endCurrentSessionCalls; }
+    void stopTracking() override { ++stopTrackingCalls; }
 
     void setSessionActive(bool active)
     {
@@ -111,6 +112,7 @@ public:
     int pauseCalls = 0;
     int checkContinuationWindowCalls = 0;
     int endCurrentSessionCalls = 0;
+    int stopTrackingCalls = 0;
 
 private:
     QList<FocusSession> m_sessionHistory;

@@ -218,7 +218,12 @@ std::optional<Mapped> precondition()
     return std::nullopt;
 }
 
-const QString kTimeoutText = QStringLiteral("The keyring did not answer in time");
+// Why a call got no answer: the wait ran out, or the program stopped waiting as it ends.
+QString unansweredText()
+{
+    return waits().abandoned ? QStringLiteral("The program ended before the keyring answered")
+                             : QStringLiteral("The keyring did not answer in time");
+}
 
 // GLib (2.74 on Debian 12) can deadlock when one thread registers a GIO D-Bus type while
 // another builds a class that needs it: the keyring thread's first Secret Service call
@@ -272,7 +277,7 @@ SecretStore::ReadResult QtKeychainSecretStore::read(const QString &service, cons
         },
         m_timeout);
     if (!outcome)
-        return {Status::Locked, {}, kTimeoutText};
+        return {Status::Locked, {}, unansweredText()};
     const Mapped mapped = mapError(*outcome, service, account);
     if (mapped.status != Status::Ok && mapped.status != Status::NotFound)
         TAMLO_DEBUG(QStringLiteral("[Keyring] Read failed: ") + mapped.text);
@@ -293,7 +298,7 @@ SecretStore::WriteResult QtKeychainSecretStore::write(const QString &service, co
         },
         m_timeout);
     if (!outcome)
-        return {Status::Locked, kTimeoutText};
+        return {Status::Locked, unansweredText()};
     Mapped mapped = mapError(*outcome, service, account);
     // A write never answers "not found"; if it does, it did not store anything.
     if (mapped.status == Status::NotFound)
@@ -317,7 +322,7 @@ SecretStore::WriteResult QtKeychainSecretStore::remove(const QString &service, c
         },
         m_timeout);
     if (!outcome)
-        return {Status::Locked, kTimeoutText};
+        return {Status::Locked, unansweredText()};
     const Mapped mapped = mapError(*outcome, service, account);
     if (mapped.status != Status::Ok && mapped.status != Status::NotFound)
         TAMLO_DEBUG(QStringLiteral("[Keyring] Delete failed: ") + mapped.text);
