@@ -2,7 +2,10 @@
 // double: loading, the copies, adding friends, the short confirmations, the
 // building status, location sharing, reactions, joins, and replies that come back
 // after the page has gone.
+#include "FakeAppTracker.h"
+#include "FakeFocusEngine.h"
 #include "FriendsPageFixture.h"
+#include "QtText.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -360,6 +363,70 @@ TEST_F(Page, TheCoworkingCardsHistoryAndLeaveFollowTheGroupService)
     EXPECT_FALSE(page->showsCoworkingCard());
     ASSERT_EQ(page->historyRows().size(), 1);
     EXPECT_EQ(page->historyRows()[0].title, QStringLiteral("Omar"));
+}
+
+// The person's own card and the group's combined focus read the engine's clock (its
+// elapsed seconds, not the weighted active seconds behind it) and the application the
+// tracker has in front (not what the engine counts the time for).
+TEST_F(Page, TheOwnCardAndTheCombinedFocusReadTheEnginesClockAndTheApplicationInFront)
+{
+    struct Case
+    {
+        const char *label;
+        bool sessionActive;
+        double elapsed;
+        double active;
+        std::optional<TrackedApp> inFront;
+        QString clock;
+        std::optional<QString> appCategory;
+        QString appName;
+        qint64 combined; // Omar's 1500 focusing seconds and the own running session's
+    };
+    const auto inFront = [](const char *name, AppCategory category) {
+        return TrackedApp{QStringLiteral("org.example.app"),
+                          QString::fromUtf8(name),
+                          QStringLiteral("org.example.app"),
+                          category,
+                          {},
+                          0};
+    };
+    const Case cases[] = {
+        {"a session at work in a browser", true, 754.6, 503.1, inFront("Firefox", AppCategory::admin), "12:34",
+         QStringLiteral("Admin"), "Firefox", 1500 + 754},
+        {"the program's own window in front", true, 3725.2, 2483.5, inFront("Tamlo", AppCategory::tamlo), "1:02:05",
+         QStringLiteral("Tamlo"), "Tamlo", 1500 + 3725},
+        {"nothing in front", true, 61, 40.7, std::nullopt, "1:01", std::nullopt, "", 1500 + 61},
+        {"no running session", false, 0, 0, inFront("Firefox", AppCategory::admin), "0:00", QStringLiteral("Admin"),
+         "Firefox", 1500},
+    };
+
+    FakeFocusEngine engine;
+    FakeAppTracker tracker;
+    // The engine counts the time for a site other than the application in front.
+    engine.setEffectiveDisplay(QStringLiteral("github.com"), AppCategory::coding);
+    page = std::make_unique<FriendsPageViewModel>(FriendsPageViewModel::Services{
+        friendService, &groupService, &activityService, &engine, &account, clipboard, clock, scheduler, &tracker});
+    putActivity(omar.id, QStringLiteral("focusing"), 10, 1500);
+    appear();
+    run([this](auto done) { activityService.fetchFriendActivities(done); });
+    page->joinFriendSession(omar.id);
+    drain();
+    ASSERT_TRUE(page->showsCoworkingCard());
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        engine.setSessionActive(c.sessionActive);
+        engine.setElapsedSeconds(c.elapsed);
+        engine.setActiveSeconds(c.active);
+        tracker.setCurrentApp(c.inFront);
+        const friends::OwnMemberCard own = page->ownMemberCard();
+        EXPECT_EQ(own.sessionActive, c.sessionActive);
+        EXPECT_EQ(own.clock, c.clock);
+        EXPECT_EQ(own.appCategory, c.appCategory);
+        EXPECT_EQ(own.appName, c.appName);
+        EXPECT_EQ(page->groupFigures().combinedFocusSeconds, c.combined);
+    }
+    page.reset(); // before the engine and the tracker it watches
 }
 
 TEST_F(Page, RefreshReadsTheFeedAgain)
