@@ -173,9 +173,7 @@ TEST_F(FriendsTest, FriendsSeeTheApplicationInFrontAndTheSessionsClock)
     desktop.addApplication("alpha", "Alpha Notes");
     ASSERT_TRUE(desktop.openWindow("alpha"));
     RunningProgram tamlo(environment());
-    ASSERT_TRUE(tamlo.started());
-    ASSERT_TRUE(desktop.trayIcon()) << tamlo.output().toStdString();
-    const QString signedIn = signIn(tamlo);
+    const QString signedIn = signInAtStart(tamlo);
     ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString();
 
     // At work in the notes: the session starts, and Omar sees it there.

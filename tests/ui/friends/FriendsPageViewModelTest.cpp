@@ -15,6 +15,17 @@ namespace {
 
 using Page = FriendsPageFixture;
 
+// The page loaded, Omar focusing for omarsSeconds, and Jane in his co-working group.
+void coworkWithOmar(Page &test, qint64 omarsSeconds)
+{
+    test.putActivity(test.omar.id, QStringLiteral("focusing"), 10, omarsSeconds);
+    test.appear();
+    test.run([&test](auto done) { test.activityService.fetchFriendActivities(done); });
+    test.page->joinFriendSession(test.omar.id);
+    test.drain();
+    ASSERT_TRUE(test.page->showsCoworkingCard());
+}
+
 int indexOf(const QList<HttpRequest> &requests, const QByteArray &path)
 {
     for (qsizetype i = 0; i < requests.size(); ++i) {
@@ -334,12 +345,9 @@ TEST_F(Page, RowAndProfileActionsGoToTheFriendService)
 
 TEST_F(Page, TheCoworkingCardsHistoryAndLeaveFollowTheGroupService)
 {
-    putActivity(omar.id, QStringLiteral("focusing"), 10, 1500);
-    appear();
-    run([this](auto done) { activityService.fetchFriendActivities(done); });
-    page->joinFriendSession(omar.id);
-    drain();
-    ASSERT_TRUE(page->showsCoworkingCard());
+    coworkWithOmar(*this, 1500);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(page->sessionAvatars().initials.size(), 2);
     const QList<std::pair<QUuid, friends::MemberCard>> cards = page->memberCards();
     ASSERT_EQ(cards.size(), 1);
@@ -406,12 +414,9 @@ TEST_F(Page, TheOwnCardAndTheCombinedFocusReadTheEnginesClockAndTheApplicationIn
     engine.setEffectiveDisplay(QStringLiteral("github.com"), AppCategory::coding);
     page = std::make_unique<FriendsPageViewModel>(FriendsPageViewModel::Services{
         friendService, &groupService, &activityService, &engine, &account, clipboard, clock, scheduler, &tracker});
-    putActivity(omar.id, QStringLiteral("focusing"), 10, 1500);
-    appear();
-    run([this](auto done) { activityService.fetchFriendActivities(done); });
-    page->joinFriendSession(omar.id);
-    drain();
-    ASSERT_TRUE(page->showsCoworkingCard());
+    coworkWithOmar(*this, 1500);
+    if (HasFatalFailure())
+        return;
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
