@@ -72,7 +72,13 @@ QString formatTimeOfDay(const QDateTime &moment)
 
 QString formatTimeRange(const QDateTime &start, const QDateTime &end)
 {
-    return formatTimeOfDay(start) + QStringLiteral(" \u2013 ") + formatTimeOfDay(end);
+    return formatTimeOfDay(start) + QStringLiteral(" - ") + formatTimeOfDay(end);
+}
+
+QString formatFixedTimeOfDay(const QDateTime &moment)
+{
+    // Qt's "AP" is the locale's AM or PM text; with it "h" counts 1 to 12.
+    return QLocale().toString(moment.toLocalTime().time(), QStringLiteral("h:mm AP"));
 }
 
 QString formatFigure(const char *format, double value)

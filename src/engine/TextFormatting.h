@@ -20,13 +20,18 @@ QString formatClockTime(double seconds);
 // "1m 5s", "1h 2m 5s"; negative values keep their sign in every part.
 QString formatElapsedTime(double seconds);
 
-// A clock time of day in the current locale's short time format and the local time
-// zone, to the minute: "9:05 AM" (a locale whose short format has seconds, like C's,
-// loses them: "09:05"). Every view writes session times with it.
+// A clock time of day in the current locale's short time style and the local time
+// zone, to the minute: "9:05 AM", "09:05" (a locale whose short format has seconds,
+// like C's, loses them, as a short time style has none).
 QString formatTimeOfDay(const QDateTime &moment);
 
-// Both clock times as formatTimeOfDay writes them, joined by " – " (an en dash).
+// Both clock times as formatTimeOfDay writes them, joined by " - ": "9:05 AM - 10:30 AM".
 QString formatTimeRange(const QDateTime &start, const QDateTime &end);
+
+// A clock time of day in the fixed pattern "h:mm a" and the local time zone: the hour
+// without a leading zero, two-digit minutes and the locale's day-period marker,
+// "9:05 AM" in every locale. Views whose times read alike everywhere use it.
+QString formatFixedTimeOfDay(const QDateTime &moment);
 
 // Figures as C's printf writes them, so every view rounds alike: the binary value
 // decides, and an exact half goes to the even neighbour (62.5 reads 62, 33.5 reads

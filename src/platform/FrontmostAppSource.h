@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -18,6 +19,9 @@ struct FrontmostApp
     std::optional<QString> localizedName;
     // The process; 0 when unknown.
     qint64 processId = 0;
+    // On Linux the categories its desktop entry names (freedesktop main and additional
+    // categories, "Utility", "TextEditor", …), in the entry's order; empty elsewhere.
+    QStringList desktopCategories;
 
     friend bool operator==(const FrontmostApp &, const FrontmostApp &) = default;
 };

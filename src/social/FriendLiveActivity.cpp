@@ -9,25 +9,6 @@ bool FriendLiveActivity::isCurrent(const QDateTime &now) const
     return secondsBetween(updatedAt, now) <= kLiveStatusFreshSeconds;
 }
 
-FriendLiveActivity FriendLiveActivity::asOf(const QDateTime &now) const
-{
-    if (isCurrent(now))
-        return *this;
-    FriendLiveActivity stale = *this;
-    stale.status = ActivityStatus::offline;
-    return stale;
-}
-
-QHash<QUuid, FriendLiveActivity> liveActivitiesAsOf(const QHash<QUuid, FriendLiveActivity> &activities,
-                                                    const QDateTime &now)
-{
-    QHash<QUuid, FriendLiveActivity> current;
-    current.reserve(activities.size());
-    for (auto it = activities.cbegin(); it != activities.cend(); ++it)
-        current.insert(it.key(), it->asOf(now));
-    return current;
-}
-
 bool FriendLiveActivity::isOnline() const
 {
     return status == ActivityStatus::focusing || status == ActivityStatus::idle;

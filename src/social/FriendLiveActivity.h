@@ -4,7 +4,6 @@
 #include "social/ActivityStatus.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QString>
 #include <QUuid>
 
@@ -37,21 +36,16 @@ struct FriendLiveActivity
     std::optional<QString> activityText() const;
 
     // Written no more than kLiveStatusFreshSeconds before now (a moment ahead of now
-    // included): the friend's present status.
+    // included).
     bool isCurrent(const QDateTime &now) const;
-    // The status as every view shows it now: offline (with nothing focused) once it
-    // is no longer current, as is.
-    FriendLiveActivity asOf(const QDateTime &now) const;
 
     friend bool operator==(const FriendLiveActivity &, const FriendLiveActivity &) = default;
 };
 
-// A status counts as the friend's present one for this long after the backend last
-// wrote it; a friend whose program stopped writing reads as offline everywhere.
+// A status counts as current for this long after the backend last wrote it (a friend
+// re-sends it every minute while focusing). The live-activity service reads an older
+// row as offline; a row read while current ages on the Friends page, where only its
+// status dot and the focusing counts go by this.
 inline constexpr double kLiveStatusFreshSeconds = 180;
-
-// Each status as of now.
-QHash<QUuid, FriendLiveActivity> liveActivitiesAsOf(const QHash<QUuid, FriendLiveActivity> &activities,
-                                                    const QDateTime &now);
 
 } // namespace tamlo

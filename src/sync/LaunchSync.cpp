@@ -194,18 +194,24 @@ void LaunchSync::runInitialSupabaseMigration(std::function<void()> done)
         migration->done();
         return;
     }
-    // After the first complete upload this still runs at every launch: sessions that
-    // never reached the backend (a failed upload, a drained queue) are caught up.
+    // After the first complete upload this still runs at every launch as a catch-up:
+    // a session whose upload failed and whose queued retry was dropped (a sign-out
+    // empties the queue) would otherwise never reach the backend. The one-time upload
+    // has said it is done; the catch-up speaks in lines of its own.
     if (!migration->alreadyCompleted)
         log::print(QStringLiteral("🔄 [Migration] Starting initial Supabase migration (v2)..."));
     migration->epoch = m_store.authEpoch();
     m_store.loadSessions(this, [this, migration](const std::vector<FocusSession> &local) {
-        log::print(QStringLiteral("📂 [Migration] Found %1 local sessions").arg(local.size()));
+        if (!migration->alreadyCompleted)
+            log::print(QStringLiteral("📂 [Migration] Found %1 local sessions").arg(local.size()));
         for (const FocusSession &session : local) {
             if (!session.lastSyncedAt)
                 migration->pending.push_back(session);
         }
-        log::print(QStringLiteral("📤 [Migration] %1 sessions need syncing").arg(migration->pending.size()));
+        if (!migration->alreadyCompleted)
+            log::print(QStringLiteral("📤 [Migration] %1 sessions need syncing").arg(migration->pending.size()));
+        else if (!migration->pending.empty())
+            log::print(QStringLiteral("📤 [Sync] Catching up unsynced sessions: %1").arg(migration->pending.size()));
         if (migration->pending.empty()) {
             if (!migration->alreadyCompleted) {
                 m_defaults.setBool(kInitialMigrationKey, true);
@@ -244,7 +250,9 @@ void LaunchSync::uploadNext(const std::shared_ptr<Migration> &migration)
                 self->m_store.replaceSession(synced);
         } else {
             ++migration->failures;
-            log::print(QStringLiteral("❌ [Migration] Failed to upload session ") + uuidString(session.id));
+            log::print((migration->alreadyCompleted ? QStringLiteral("❌ [Sync] Catch-up failed to upload session ")
+                                                    : QStringLiteral("❌ [Migration] Failed to upload session ")) +
+                       uuidString(session.id));
         }
         ++migration->next;
         self->m_scheduler.singleShot(seconds(kUploadPause), self, [self, migration] { self->uploadNext(migration); });
@@ -253,7 +261,8 @@ void LaunchSync::uploadNext(const std::shared_ptr<Migration> &migration)
 
 void LaunchSync::finishMigration(const std::shared_ptr<Migration> &migration)
 {
-    log::print(QStringLiteral("📊 [Migration] Upload results: %1 success, %2 failed")
+    log::print((migration->alreadyCompleted ? QStringLiteral("📊 [Sync] Catch-up results: %1 success, %2 failed")
+                                            : QStringLiteral("📊 [Migration] Upload results: %1 success, %2 failed"))
                    .arg(migration->successes)
                    .arg(migration->failures));
     if (!migration->alreadyCompleted) {

@@ -69,8 +69,10 @@ public:
 
     // Uploads the local sessions without a sync date (each followed by a 100 ms
     // pause), marks the uploaded ones synced and, the first time it gets that far,
-    // sets kInitialMigrationKey. done runs on the main thread when it is over (before
-    // this returns when nobody is signed in).
+    // sets kInitialMigrationKey. Once that is set it says so and goes on as a catch-up
+    // of the sessions still unsynced, with lines of its own ("[Sync] Catch-up ...").
+    // done runs on the main thread when it is over (before this returns when nobody
+    // is signed in).
     void runInitialSupabaseMigration(std::function<void()> done);
 
 signals:

@@ -181,7 +181,8 @@ const QHash<QString, AppCategory> &AppTracker::bundleCategories()
     return table;
 }
 
-AppCategory AppTracker::categorize(const QString &name, const std::optional<QString> &bundleId)
+AppCategory AppTracker::categorize(const QString &name, const std::optional<QString> &bundleId,
+                                   const QStringList &desktopCategories)
 {
     if (bundleId) {
         const auto &table = bundleCategories();
@@ -201,6 +202,10 @@ AppCategory AppTracker::categorize(const QString &name, const std::optional<QStr
         return *category;
     if (lower.contains(QLatin1StringView("ai")) && containsAny(lower, {"assistant", "chat"}))
         return AppCategory::ai;
+    // An application the tables do not list is what its desktop entry says it is, as
+    // a listed one is; the assistants' own names, whose entries call them chats, stay AI.
+    if (const std::optional<AppCategory> entry = desktopEntryCategory(desktopCategories))
+        return *entry;
     return firstMatch(lower, keywordRules()).value_or(AppCategory::other);
 }
 
@@ -338,7 +343,7 @@ void AppTracker::update()
     app.id = bundleId;
     app.name = name;
     app.bundleIdentifier = bundleId;
-    app.category = categorize(name, bundleId);
+    app.category = categorize(name, bundleId, front->desktopCategories);
     app.startTime = now;
     app.totalTime = m_appTimeTotals.value(bundleId, 0);
     TAMLO_DEBUG(QStringLiteral("[AppTracker] Frontmost application: ") + name + QStringLiteral(" (") + bundleId +

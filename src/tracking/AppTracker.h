@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -71,8 +72,10 @@ public:
     // The category of an application: the built-in bundle table when the exact
     // bundle identifier is listed, else the Linux desktop-id table
     // (tracking/LinuxAppCategories.h); else by name: the program itself, the Linux
-    // applications' own names, then the ordered keyword rules.
-    static AppCategory categorize(const QString &name, const std::optional<QString> &bundleId = std::nullopt);
+    // applications' own names, the assistants' names; else what the desktop entry's
+    // categories make it out to be; then the ordered keyword rules.
+    static AppCategory categorize(const QString &name, const std::optional<QString> &bundleId = std::nullopt,
+                                  const QStringList &desktopCategories = {});
 
     // True for applications in which a person watches, reads or listens for long
     // stretches without touching keyboard or mouse (video, courses, documents,

@@ -242,8 +242,8 @@ TEST_F(FocusEngineTick, TheProductInFrontKeepsThePreviousDisplay)
 TEST_F(FocusEngineTick, NothingInFrontCountsForNoApplication)
 {
     FakeFrontmostAppSource desktop;
-    const FrontmostApp terminal = frontmostApp("foot", "Foot", 31);
-    desktop.set(terminal);
+    const FrontmostApp editor = frontmostApp("org.kde.kate", "Kate", 31); // a coding tool
+    desktop.set(editor);
     AppTracker appTracker(desktop, clock, scheduler);
     QSignalSpy activations(&appTracker, &AppTrackerInterface::applicationActivated);
     engine->configure(&appTracker, nullptr, &sites);
@@ -256,15 +256,15 @@ TEST_F(FocusEngineTick, NothingInFrontCountsForNoApplication)
 
     EXPECT_EQ(engine->elapsedSeconds(), 135);
     EXPECT_EQ(engine->activeSeconds(), 135);
-    EXPECT_EQ(engine->currentSessionAppUsage(), (QMap<QString, double>{{"Foot", 70}}));
+    EXPECT_EQ(engine->currentSessionAppUsage(), (QMap<QString, double>{{"Kate", 70}}));
     EXPECT_EQ(engine->currentSessionActivityBreakdown(), (QMap<AppCategory, double>{{AppCategory::coding, 70}}));
     EXPECT_FALSE(engine->effectiveDisplayName());
     EXPECT_TRUE(engine->isSessionActive());
     EXPECT_EQ(activations.count(), 0); // leaving the front activates nothing
 
-    desktop.bringToFront(terminal);
+    desktop.bringToFront(editor);
     work(5);
-    EXPECT_EQ(engine->currentSessionAppUsage(), (QMap<QString, double>{{"Foot", 75}}));
+    EXPECT_EQ(engine->currentSessionAppUsage(), (QMap<QString, double>{{"Kate", 75}}));
     EXPECT_EQ(activations.count(), 1);
 }
 

@@ -47,13 +47,14 @@ TEST(TextFormatting, HugeValuesClampInsteadOfOverflowing)
     EXPECT_FALSE(formatElapsedTime(std::numeric_limits<double>::infinity()).isEmpty());
 }
 
+// Both times in the locale's short time style, joined by a hyphen between spaces.
 TEST(TextFormatting, TimeRangeInLocalShortTime)
 {
     const QString range = formatTimeRange(test::localTime(2026, 3, 10, 9, 5), test::localTime(2026, 3, 10, 22, 30));
-    EXPECT_EQ(range, QStringLiteral("9:05 AM \u2013 10:30 PM"));
+    EXPECT_EQ(range, QStringLiteral("9:05 AM - 10:30 PM"));
 
     const QDateTime same = test::localTime(2026, 3, 10, 14, 0);
-    EXPECT_EQ(formatTimeRange(same, same), QStringLiteral("2:00 PM \u2013 2:00 PM"));
+    EXPECT_EQ(formatTimeRange(same, same), QStringLiteral("2:00 PM - 2:00 PM"));
 }
 
 TEST(TextFormatting, LevelGradients)
@@ -112,8 +113,24 @@ TEST(TextFormatting, TimesOfDayAreToTheMinuteInEveryLocale)
     const QLocale before;
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(formatTimeOfDay(moment), QStringLiteral("11:24"));
-    EXPECT_EQ(formatTimeRange(moment, moment.addSecs(2092)), QStringLiteral("11:24 \u2013 11:59"));
+    EXPECT_EQ(formatTimeRange(moment, moment.addSecs(2092)), QStringLiteral("11:24 - 11:59"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(formatTimeOfDay(moment), QStringLiteral("11:24"));
+    QLocale::setDefault(before);
+}
+
+// The fixed pattern "h:mm a" reads alike in every locale: no leading zero, the
+// locale's day-period marker, never a 24-hour clock.
+TEST(TextFormatting, TheFixedTimePatternIsTheSameInEveryLocale)
+{
+    const QDateTime morning = test::localTime(2026, 3, 10, 9, 5, 59);
+    const QDateTime evening = test::localTime(2026, 3, 10, 21, 30);
+    const QLocale before;
+    for (const QLocale &locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        EXPECT_EQ(formatFixedTimeOfDay(morning), QStringLiteral("9:05 AM")) << locale.name().toStdString();
+        EXPECT_EQ(formatFixedTimeOfDay(evening), QStringLiteral("9:30 PM")) << locale.name().toStdString();
+    }
     QLocale::setDefault(before);
 }

@@ -99,7 +99,8 @@ TEST_F(AnalyticsTest, AScreenReaderReadsThePeriodsFiguresAndTheThirtyDayPillAdds
     EXPECT_EQ(days.count(';'), 6) << days.toStdString();
     EXPECT_TRUE(days.endsWith(": 50m; " + days.section("; ", -1, -1))) << days.toStdString();
     EXPECT_TRUE(days.contains(": 25m; ")) << days.toStdString();
-    EXPECT_TRUE(description("Daily Trend summary").startsWith("Total 1h 15m; Daily avg 10m; Best day 50m — "))
+    // The trend's figures in tenths of an hour.
+    EXPECT_TRUE(description("Daily Trend summary").startsWith("Total 1.2h; Daily avg 0.2h; Best day 0.8h — "))
         << description("Daily Trend summary").toStdString();
 
     // The 30-day pill: three weeks ago joins in.

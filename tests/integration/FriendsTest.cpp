@@ -122,10 +122,11 @@ TEST_F(FriendsTest, TheFeedTakesAReactionAndAGroupShowsBothCards)
     EXPECT_TRUE(reader->waitFor(friendsTab, 10000, [](const AccessibleNode &node) { return node.selected; }));
     ASSERT_TRUE(reader->waitFor(showing("label", "Co-work Sessions"), 20000)) << reader->dump().toStdString();
 
-    // Omar's finished session in the activity card.
-    const QString sentence = QStringLiteral("Completed a 25m session (Coding in Terminal)");
-    ASSERT_TRUE(reader->waitFor(showing("label", sentence), 30000)) << reader->dump().toStdString();
+    // Omar's finished session in the activity card, named in a few words.
+    ASSERT_TRUE(reader->waitFor(showing("label", "Completed a session"), 30000)) << reader->dump().toStdString();
     EXPECT_TRUE(reader->findFirst(showing("label", "Omar Haddad")));
+    const QString sentence = QStringLiteral("Completed a 25m session (Coding in Terminal)");
+    EXPECT_FALSE(reader->findFirst(showing("label", sentence)));
 
     // His profile sheet: the same event with its reaction pills; a fire reaction
     // reaches the backend and shows its count.
@@ -133,6 +134,8 @@ TEST_F(FriendsTest, TheFeedTakesAReactionAndAGroupShowsBothCards)
     ASSERT_TRUE(reader->waitFor(omarsRow, 20000)) << reader->dump().toStdString();
     ASSERT_TRUE(reader->doAction(omarsRow)) << reader->lastError().toStdString();
     ASSERT_TRUE(reader->waitFor(showing("push button", "fire"), 20000)) << reader->dump().toStdString();
+    // The sheet's feed tells the event in its sentence.
+    EXPECT_TRUE(reader->findFirst(showing("label", sentence))) << reader->dump().toStdString();
     EXPECT_TRUE(reader->findFirst(showing("label", "Current activity")));
     EXPECT_TRUE(reader->findFirst(showing("push button", "Remove friend")));
     ASSERT_TRUE(reader->doAction(showing("push button", "fire"))) << reader->lastError().toStdString();

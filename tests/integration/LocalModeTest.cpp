@@ -115,8 +115,8 @@ TEST_F(LocalModeTest, AFirstStartShowsTheSessionInThePopoverAndTheMainWindowWith
         << reader->dump().toStdString();
     // The main window behind it shows the same session's card on its dashboard (its
     // page follows the store on its own turn, not the popover's).
-    ASSERT_TRUE(reader->waitFor({"push button", {}, " – ", true}, 20000)) << reader->dump().toStdString();
-    const QList<AccessibleNode> cards = reader->find({"push button", {}, " – ", true});
+    ASSERT_TRUE(reader->waitFor({"push button", {}, " - ", true}, 20000)) << reader->dump().toStdString();
+    const QList<AccessibleNode> cards = reader->find({"push button", {}, " - ", true});
     ASSERT_FALSE(cards.isEmpty()) << reader->lastError().toStdString() << reader->dump().toStdString();
     for (const AccessibleNode &card : cards)
         EXPECT_TRUE(card.description.contains("Warming up, Alpha Notes")) << card.description.toStdString();
@@ -141,7 +141,7 @@ TEST_F(LocalModeTest, AFirstStartShowsTheSessionInThePopoverAndTheMainWindowWith
         return node.description == "1 of 3 done";
     })) << reader->dump().toStdString();
     EXPECT_EQ(description("Sessions"), "1");
-    const QList<AccessibleNode> rows = reader->find({"label", {}, " – ", true});
+    const QList<AccessibleNode> rows = reader->find({"label", {}, " - ", true});
     ASSERT_EQ(rows.size(), 1) << reader->dump().toStdString();
     EXPECT_TRUE(reader->findFirst(showing("label", "Warming up"))) << reader->dump().toStdString();
 

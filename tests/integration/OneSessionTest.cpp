@@ -1,9 +1,9 @@
 // One session, end to end: Jane, past the first run, signs in and works a few
-// minutes in XTerm (a coding tool by its desktop id). Every place that shows the
+// minutes in Kate (a coding tool by its desktop id). Every place that shows the
 // running session reads it as the engine holds it: the clocks its elapsed seconds,
 // the countdown its weighted active seconds, the level bar a quarter per level, the
 // activity rows each category's own seconds; the popover's Focus and Today pages
-// (opening the popover leaves XTerm in front) and the main window's dashboard. The
+// (opening the popover leaves Kate in front) and the main window's dashboard. The
 // engine's own figures, printed as it saves at quit, agree with the countdown (the
 // saved duration is the weighted active time, which a clock of elapsed time may
 // exceed), and after a restart every view reads the saved session as the store
@@ -100,7 +100,7 @@ protected:
             return;
         QSettings settings(desktop.home() + "/config/Tamlo/Tamlo.conf", QSettings::IniFormat);
         settings.setValue("onboarding_completed_v2", true);
-        desktop.addApplication("xterm", "XTerm");
+        desktop.addApplication("kate", "Kate");
     }
 
     // A person at work: the pointer moves every few seconds for that long.
@@ -199,19 +199,19 @@ bool halfWeight(const QString &category)
 
 TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
 {
-    ASSERT_TRUE(desktop.openWindow("xterm"));
+    ASSERT_TRUE(desktop.openWindow("kate"));
     std::optional<RunningProgram> tamlo(std::in_place, environment());
     ASSERT_TRUE(tamlo->started());
     ASSERT_TRUE(desktop.trayIcon()) << tamlo->output().toStdString();
     const QString signedIn = signIn(*tamlo);
     ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString();
 
-    // A few minutes at work in XTerm.
+    // A few minutes at work in Kate.
     closeMainWindow();
-    ASSERT_TRUE(desktop.activate("xterm"));
+    ASSERT_TRUE(desktop.activate("kate"));
     work(150);
 
-    // --- The popover opens over XTerm: its Focus page reads the running session.
+    // --- The popover opens over Kate: its Focus page reads the running session.
     ASSERT_TRUE(desktop.clickTrayIcon());
     ASSERT_TRUE(reader->waitFor(inPopover("page tab", "Focus"), 20000)) << reader->dump().toStdString();
     QElapsedTimer sincePopover;
@@ -257,8 +257,8 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     EXPECT_TRUE(reader->findFirst(showing("label", "Warming up"))) << reader->dump().toStdString();
     // The level bar fills a quarter at warming up, whatever the time in the level.
     EXPECT_EQ(descriptionOf("Level progress"), "Warming up, 25%");
-    // What is in front: XTerm, a coding tool.
-    EXPECT_TRUE(reader->findFirst(showing("label", "XTerm"))) << reader->dump().toStdString();
+    // What is in front: Kate, a coding tool.
+    EXPECT_TRUE(reader->findFirst(showing("label", "Kate"))) << reader->dump().toStdString();
     EXPECT_TRUE(reader->findFirst(showing("label", "Coding"))) << reader->dump().toStdString();
     // Today's summary counts the running session with its elapsed time. A figure
     // read from the screen can be a few refreshes old on a loaded machine, so the
@@ -284,7 +284,7 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     const int tamloBefore = tamloSeconds();
     spinUntil([] { return false; }, 6000);
     EXPECT_EQ(tamloSeconds(), tamloBefore) << reader->dump().toStdString();
-    EXPECT_TRUE(reader->findFirst(showing("label", "XTerm"))) << reader->dump().toStdString();
+    EXPECT_TRUE(reader->findFirst(showing("label", "Kate"))) << reader->dump().toStdString();
 
     // The Today page: the same total, no finished session yet.
     ASSERT_TRUE(reader->doAction(inPopover("page tab", "Today")));
@@ -323,9 +323,9 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
         EXPECT_GE(over, popoverOver - kReadingSeconds) << *dashboardElapsed << " + " << left;
         EXPECT_LE(over, popoverOver + popoverToDashboard / 2 + kReadingSeconds) << *dashboardElapsed << " + " << left;
     }
-    // What the session is counted for stays XTerm; the program itself in front
+    // What the session is counted for stays Kate; the program itself in front
     // follows it with "· paused".
-    EXPECT_TRUE(reader->findFirst(showing("label", "XTerm"))) << reader->dump().toStdString();
+    EXPECT_TRUE(reader->findFirst(showing("label", "Kate"))) << reader->dump().toStdString();
     EXPECT_TRUE(reader->findFirst(showing("label", "· paused"))) << reader->dump().toStdString();
     EXPECT_TRUE(reader->findFirst(showing("label", "Warming up"))) << reader->dump().toStdString();
     // Today's total counts the running session's elapsed time (the page sums the day
@@ -354,7 +354,7 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     ASSERT_EQ(stored->size(), 1u);
     const FocusSession session = stored->front();
     EXPECT_EQ(int(session.activeDuration), engineFocus);
-    EXPECT_EQ(session.primaryApp, "XTerm");
+    EXPECT_EQ(session.primaryApp, "Kate");
     EXPECT_EQ(session.primaryCategory, AppCategory::coding);
     EXPECT_EQ(session.maxLevel, FocusLevel::warmUp);
     const QString duration = formatDuration(session.activeDuration);
@@ -389,13 +389,14 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     // application, and today's summary.
     closeMainWindow();
     ASSERT_TRUE(desktop.clickTrayIcon());
+    // The card writes its times in the short time style joined by " - ".
     const std::optional<AccessibleNode> card =
-        reader->waitFor({QStringLiteral("push button"), {}, QStringLiteral(" \u2013 "), true}, 20000);
+        reader->waitFor({QStringLiteral("push button"), {}, QStringLiteral(" - "), true}, 20000);
     ASSERT_TRUE(card) << reader->dump().toStdString();
     const QString range = card->name.section(QStringLiteral(", "), 0, -2);
     EXPECT_EQ(card->name.section(QStringLiteral(", "), -1), spokenLength) << card->name.toStdString();
     EXPECT_EQ(minuteOfDay(range), minuteOfDay(session.startTime)) << range.toStdString();
-    EXPECT_EQ(minuteOfDay(range.section(QStringLiteral(" \u2013 "), 1)), minuteOfDay(session.endTime))
+    EXPECT_EQ(minuteOfDay(range.section(QStringLiteral(" - "), 1)), minuteOfDay(session.endTime))
         << range.toStdString();
     EXPECT_EQ(card->description, header);
     ASSERT_TRUE(reader->doAction({QStringLiteral("push button"), card->name, {}, true}))
@@ -409,9 +410,19 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
 
     // The Today page: the row with the same application, times and focus time.
     ASSERT_TRUE(reader->doAction(inPopover("page tab", "Today")));
-    const std::optional<AccessibleNode> row = reader->waitFor(showing("filler", "XTerm"), 10000);
+    const std::optional<AccessibleNode> row = reader->waitFor(showing("filler", "Kate"), 10000);
     ASSERT_TRUE(row) << reader->dump().toStdString();
-    EXPECT_EQ(row->description, range + QStringLiteral(", ") + duration);
+    // The Today page writes the same times in the fixed pattern "h:mm a" joined by
+    // " – " (the cards in the locale's short time style: "16:44 - 16:48" beside
+    // "4:44 PM – 4:48 PM" where the locale's clock runs to 24).
+    const QString rowRange = row->description.section(QStringLiteral(", "), 0, -2);
+    EXPECT_EQ(row->description.section(QStringLiteral(", "), -1), duration) << row->description.toStdString();
+    EXPECT_TRUE(
+        rowRange.contains(QRegularExpression(QStringLiteral("^\\d{1,2}:\\d{2} [AP]M \u2013 \\d{1,2}:\\d{2} [AP]M$"))))
+        << rowRange.toStdString();
+    EXPECT_EQ(minuteOfDay(rowRange), minuteOfDay(session.startTime)) << rowRange.toStdString();
+    EXPECT_EQ(minuteOfDay(rowRange.section(QStringLiteral(" \u2013 "), 1)), minuteOfDay(session.endTime))
+        << rowRange.toStdString();
     EXPECT_TRUE(allRead("Sessions", "1"));
     for (const QString &total : figures("Total Focus"))
         EXPECT_TRUE(todaysTotal(total)) << total.toStdString() << " against " << duration.toStdString();
@@ -428,7 +439,7 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
         EXPECT_TRUE(todaysTotal(total)) << total.toStdString() << " against " << duration.toStdString();
 
     // The analytics page (finished sessions only): the same total; its categories and
-    // applications by the seconds the session recorded, coding in XTerm first.
+    // applications by the seconds the session recorded, coding in Kate first.
     const AccessibleQuery analytics = showing("page tab", "Analytics");
     ASSERT_TRUE(reader->doAction(analytics)) << reader->lastError().toStdString();
     ASSERT_TRUE(reader->waitFor(showing("filler", "Category breakdown"), 10000)) << reader->dump().toStdString();
@@ -438,7 +449,7 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     // Said in words there: "Total 3 minutes. Coding …".
     EXPECT_TRUE(categories.startsWith("Total " + spokenMinutes(recorded) + ". Coding ")) << categories.toStdString();
     const QString apps = descriptionOf("Top apps chart");
-    EXPECT_TRUE(apps.startsWith("XTerm ")) << apps.toStdString();
+    EXPECT_TRUE(apps.startsWith("Kate ")) << apps.toStdString();
 
     EXPECT_EQ(tamlo->stop(SIGTERM), 0) << tamlo->output().toStdString();
 }

@@ -201,7 +201,7 @@ TEST_F(PopoverTest, TodaysSessionsAndFiguresMatchWhatTheProgramSaved)
     ASSERT_TRUE(reader->waitFor(showing("push button", "Completed Sessions (3)"), 20000))
         << reader->dump().toStdString();
     QStringList shownLengths;
-    for (const AccessibleNode &card : reader->find({"push button", {}, QStringLiteral(" \u2013 "), true}))
+    for (const AccessibleNode &card : reader->find({"push button", {}, QStringLiteral(" - "), true}))
         shownLengths << card.name.section(QStringLiteral(", "), -1);
     shownLengths.sort();
     wallLengths.sort();

@@ -5,6 +5,8 @@
 
 #include "sync/LaunchSync.h"
 
+#include <QRegularExpression>
+
 #include <utility>
 
 using namespace tamlo;
@@ -241,19 +243,67 @@ TEST_F(LaunchSyncTest, ThreeUnsyncedSessionsOfWhichTheSecondFails)
 }
 
 // The first full upload is not the only catch-up: sessions that never reached the
-// backend go out at every launch.
-TEST_F(LaunchSyncTest, AfterTheFirstUploadUnsyncedSessionsAreStillCaughtUp)
+// backend (an upload that failed and whose queued retry a sign-out dropped) go out at
+// every launch. Once the first upload has completed the run says so and nothing more
+// of it, as ever; the catch-up speaks in lines of its own, and only when it has
+// something to upload.
+TEST_F(LaunchSyncTest, AfterTheFirstUploadUnsyncedSessionsAreStillCaughtUpInLinesOfTheirOwn)
 {
     makeSignedIn(&engine);
     env.defaults().setBool(LaunchSync::kInitialMigrationKey, true);
-    const FocusSession missed = local(clock.now().addDays(-1), std::nullopt);
-    LogCapture logs;
-    runToEnd();
-    EXPECT_TRUE(logs.printed().contains(QStringLiteral("✅ [Migration] Already completed (v2)")));
-    EXPECT_TRUE(logs.printed().contains(QStringLiteral("📊 [Migration] Upload results: 1 success, 0 failed")));
-    EXPECT_EQ(sessionRows().size(), 1);
-    EXPECT_TRUE(localSession(missed.id)->lastSyncedAt.has_value());
-    EXPECT_TRUE(env.defaults().boolValue(LaunchSync::kInitialMigrationKey));
+    local(clock.now().addDays(-4), clock.now().addDays(-4));
+    struct Run
+    {
+        const char *what;
+        int unsynced;
+        bool secondRefused;
+        int uploaded;
+    };
+    const Run runs[] = {
+        {"nothing to catch up", 0, false, 0},
+        {"one session missed", 1, false, 1},
+        {"two missed, the second refused", 2, true, 1},
+    };
+    int days = 3;
+    for (const Run &run : runs) {
+        SCOPED_TRACE(run.what);
+        QList<FocusSession> missed;
+        for (int i = 0; i < run.unsynced; ++i)
+            missed << local(clock.now().addDays(-days--), std::nullopt);
+        refuseUploadsOf(run.secondRefused ? QSet<QUuid>{missed.value(1).id} : QSet<QUuid>{});
+        const qsizetype rowsBefore = sessionRows().size();
+        LogCapture logs;
+        runToEnd();
+
+        const QStringList printed = logs.printed();
+        const qsizetype completed = printed.indexOf(QStringLiteral("✅ [Migration] Already completed (v2)"));
+        ASSERT_GE(completed, 0) << printed.join(u'\n').toStdString();
+        EXPECT_EQ(printed.filter(QStringLiteral("[Migration]")).size(), 1) << printed.join(u'\n').toStdString();
+        EXPECT_TRUE(
+            printed.value(completed - 1).startsWith(QStringLiteral("🔄 [Sync] Starting launch sync for user: ")));
+        // Between the two lines of the launch sync, the catch-up's own (the store and the
+        // upload say their own lines meanwhile).
+        const qsizetype fetching = printed.indexOf(
+            QRegularExpression(QStringLiteral("🔄 \\[Sync\\] Fetching cloud sessions since .*")), completed);
+        ASSERT_GT(fetching, completed) << printed.join(u'\n').toStdString();
+        const QStringList between = printed.mid(completed + 1, fetching - completed - 1);
+        QStringList catchUp;
+        if (run.unsynced > 0) {
+            catchUp << QStringLiteral("📤 [Sync] Catching up unsynced sessions: %1").arg(run.unsynced);
+            if (run.secondRefused)
+                catchUp << QStringLiteral("❌ [Sync] Catch-up failed to upload session ") + uuidString(missed[1].id);
+            catchUp << QStringLiteral("📊 [Sync] Catch-up results: %1 success, %2 failed")
+                           .arg(run.uploaded)
+                           .arg(run.unsynced - run.uploaded);
+        }
+        EXPECT_EQ(between.filter(QRegularExpression(QStringLiteral("Migration|Catch"))), catchUp);
+        EXPECT_EQ(sessionRows().size(), rowsBefore + run.uploaded);
+        for (const FocusSession &session : missed) {
+            const bool refused = run.secondRefused && session.id == missed[1].id;
+            EXPECT_EQ(localSession(session.id)->lastSyncedAt.has_value(), !refused);
+        }
+        EXPECT_TRUE(env.defaults().boolValue(LaunchSync::kInitialMigrationKey));
+    }
 }
 
 // --- Fetch, merge and hand-over

@@ -177,6 +177,24 @@ TEST_F(AppTrackerTest, ApplicationsWithoutAnIdentifierShareTheUnknownEntry)
     EXPECT_EQ(tracker->currentApp()->name, "Unknown App");
 }
 
+// An application the category table does not list comes to the front in the
+// category its desktop entry's categories give it.
+TEST_F(AppTrackerTest, TheDesktopEntrysCategoriesSortAnUnlistedApplication)
+{
+    make(FrontmostApp{QStringLiteral("org.example.Quill"),
+                      QStringLiteral("Quill"),
+                      30,
+                      {QStringLiteral("Utility"), QStringLiteral("TextEditor")}});
+    EXPECT_EQ(tracker->currentApp()->category, AppCategory::writing);
+    switchTo(FrontmostApp{QStringLiteral("org.example.Surf"),
+                          QStringLiteral("Surf"),
+                          31,
+                          {QStringLiteral("Network"), QStringLiteral("WebBrowser")}},
+             5);
+    EXPECT_EQ(tracker->currentApp()->category, AppCategory::admin);
+    EXPECT_EQ(entry(QStringLiteral("org.example.Quill"))->category, AppCategory::writing);
+}
+
 TEST_F(AppTrackerTest, ActivationsArePassedOnEvenForTheApplicationInFront)
 {
     make(kEditor);

@@ -153,6 +153,10 @@ void addAnalyticsScreens(ScreenList &screens)
             {.pointer = [](AnalyticsView &view) { view.model()->hoverApp(QStringLiteral("LibreOffice Writer")); }},
             1580);
     addPage(screens, QStringLiteral("hover-slice"), {.pointer = pointAtFirstSector}, 1580);
+    addPage(screens, QStringLiteral("hover-location"),
+            {.fiftyMinutes = true,
+             .pointer = [](AnalyticsView &view) { view.model()->hoverLocation(QStringLiteral("Home")); }},
+            1480);
     addPage(screens, QStringLiteral("hover-trend-point"),
             {.period = AnalyticsPeriod::fourteenDays,
              .pointer = [](AnalyticsView &view) { view.model()->hoverDay(view.model()->snapshot().points[9].date); }},

@@ -140,7 +140,8 @@ void fillFriends(Stage &s)
         {personId(1), activity(1, QStringLiteral("Omar Haddad"), ActivityStatus::focusing, 30, now, 4320,
                                QStringLiteral("Coding"), QStringLiteral("VS Code"))},
         {personId(2), activity(2, QStringLiteral("Lena Fischer"), ActivityStatus::idle, 60, now)},
-        // Focusing, but last heard of 181 seconds ago: gray, and not in the Co-working card.
+        // Focusing, but last heard of 181 seconds ago: a gray dot and not in the
+        // Co-working card, yet its status line and "Co-work" stay.
         {personId(3), activity(3, QStringLiteral("Theo Martin"), ActivityStatus::focusing, 181, now, 900,
                                QStringLiteral("Writing"))},
         {personId(4), activity(4, QStringLiteral("Ana Souza"), ActivityStatus::offline, 20, now)},

@@ -86,6 +86,10 @@ void DesktopAppIndex::scan()
             app.name = localizedValue(*group, QStringLiteral("Name"), m_locale);
             app.startupWmClass = group->value(QStringLiteral("StartupWMClass"));
             app.program = QFileInfo(execProgram(group->value(QStringLiteral("Exec")))).fileName();
+            for (const QString &category : group->value(QStringLiteral("Categories")).split(u';')) {
+                if (!category.trimmed().isEmpty())
+                    app.categories.append(category.trimmed());
+            }
             m_byId.insert(key, app);
             if (!app.startupWmClass.isEmpty())
                 m_byWmClass.insert(app.startupWmClass.toLower(), key);

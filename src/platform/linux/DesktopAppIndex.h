@@ -16,6 +16,7 @@ struct DesktopApp
     QString name;           // its Name, localized
     QString startupWmClass; // its StartupWMClass, when declared
     QString program;        // the program its Exec line starts
+    QStringList categories; // its Categories, main and additional, in the entry's order
 
     friend bool operator==(const DesktopApp &, const DesktopApp &) = default;
 };

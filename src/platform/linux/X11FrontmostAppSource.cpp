@@ -246,6 +246,7 @@ FrontmostApp X11FrontmostAppSource::describe(const std::optional<DesktopApp> &ap
     if (app) {
         result.bundleIdentifier = commonAppIdentifier(app->id);
         result.localizedName = !app->name.isEmpty() ? app->name : className;
+        result.desktopCategories = app->categories;
     } else if (!className.isEmpty()) {
         result.localizedName = className;
     }

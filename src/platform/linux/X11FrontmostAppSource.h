@@ -44,7 +44,8 @@ public:
 
     std::optional<FrontmostApp> frontmostApplication() override { return m_current; }
 
-    // The application a window's identity stands for.
+    // The application a window's identity stands for: its desktop entry's identifier,
+    // name and categories, else the window class as its name.
     static FrontmostApp describe(const std::optional<DesktopApp> &app, const WindowIdentity &window, qint64 processId);
 
 private:

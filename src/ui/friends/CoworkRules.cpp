@@ -36,15 +36,14 @@ QString groupSessionTitle(const QList<GroupHistoryParticipant> &participants, co
 
 QString historyDateText(const QDateTime &date, const QDateTime &now)
 {
-    const QLocale locale;
     const QDateTime local = date.toLocalTime();
     const QDate today = now.toLocalTime().date();
-    const QString time = locale.toString(local, QStringLiteral("h:mm AP"));
+    const QString time = formatFixedTimeOfDay(local);
     if (local.date() == today)
         return QStringLiteral("Today ") + time;
     if (local.date() == today.addDays(-1))
         return QStringLiteral("Yesterday ") + time;
-    return locale.toString(local, QStringLiteral("MMM d, h:mm AP"));
+    return QLocale().toString(local.date(), QStringLiteral("MMM d, ")) + time;
 }
 
 QList<HistoryRow> historyRows(const QList<GroupSessionHistoryItem> &history, const std::optional<QUuid> &me,

@@ -138,11 +138,17 @@ QList<ActivityFeedItem> friendFeedItems(const QList<ActivityFeedItem> &feed, con
     return own;
 }
 
+QString feedEventText(const ActivityFeedItem &item)
+{
+    return item.eventType == u"session_completed" ? QStringLiteral("Completed a session")
+                                                  : QStringLiteral("Deep focus achieved");
+}
+
 QList<ActivityRow> activityRows(const QList<ActivityFeedItem> &feed)
 {
     QList<ActivityRow> rows;
     for (const ActivityFeedItem &item : feed.mid(0, kActivityRowLimit)) {
-        ActivityRow row{item.id, actorInitials(item), actorName(item), eventText(item), {}};
+        ActivityRow row{item.id, actorInitials(item), actorName(item), feedEventText(item), {}};
         for (const ReactionType type : item.reactionCounts.keys().mid(0, kActivityRowEmojiLimit))
             row.emojis.append(emoji(type));
         rows.append(row);

@@ -60,13 +60,17 @@ QString actorInitials(const ActivityFeedItem &item);
 // The friend's own events, in the feed's order, the first five.
 QList<ActivityFeedItem> friendFeedItems(const QList<ActivityFeedItem> &feed, const QUuid &friendId);
 
+// The Friends page's activity card names an event in a few words: "Completed a
+// session" for a finished session, "Deep focus achieved" for any other event.
+QString feedEventText(const ActivityFeedItem &item);
+
 // One row of the Friends page's activity card.
 struct ActivityRow
 {
     QUuid id;
     QString initials;
     QString name;
-    QString eventText;
+    QString eventText;  // feedEventText
     QStringList emojis; // of the first two kinds that have a count entry
 
     friend bool operator==(const ActivityRow &, const ActivityRow &) = default;

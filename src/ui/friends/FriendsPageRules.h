@@ -50,8 +50,8 @@ LiveStatusDot liveStatusDot(const std::optional<FriendLiveActivity> &activity, c
 QString liveStatusWords(LiveStatusDot dot);
 
 // The line under a friend's name: the activity text while focusing in a category,
-// "Online" while focusing or idle, otherwise the friend's code. Callers pass the status as
-// of now (FriendLiveActivity::asOf), so a stale one reads as offline.
+// "Online" while focusing or idle, otherwise the friend's code. The status's age plays
+// no part (the dot shows it).
 struct StatusLine
 {
     enum class Kind { activity, online, friendCode };

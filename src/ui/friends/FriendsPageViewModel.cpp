@@ -197,10 +197,9 @@ QList<FriendRowPresentation> FriendsPageViewModel::friendRows() const
         FriendRowPresentation row;
         row.profile = profile;
         row.initials = initials(profile.displayName);
-        // The status as every view shows it now (a stale one reads as offline).
-        const auto found = m_friendActivities.constFind(profile.id);
-        const std::optional<FriendLiveActivity> activity =
-            found == m_friendActivities.constEnd() ? std::nullopt : std::optional(found->asOf(moment));
+        // The status as last read: its age greys the dot, but the line and "Co-work"
+        // go by the status alone.
+        const std::optional<FriendLiveActivity> activity = liveActivity(profile.id);
         row.dot = liveStatusDot(activity, moment);
         row.statusLine = friendStatusLine(profile, activity);
         if (profile.buildingStatus && !profile.buildingStatus->isEmpty())

@@ -52,7 +52,7 @@ QWidget *columnDivider(QWidget *parent)
 QWidget *sessionRow(const FocusSession &session)
 {
     auto *row = new QWidget;
-    const QString range = formatTimeRange(session.startTime, session.endTime);
+    const QString range = sessionTimeRange(session.startTime, session.endTime);
     const QString duration = formatDuration(sessionFocusSeconds(session));
     const QString title = sessionRowTitle(session);
     row->setAccessibleName(title);

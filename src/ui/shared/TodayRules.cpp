@@ -263,6 +263,11 @@ QString streakText(int days)
     return QStringLiteral("%1-day streak").arg(days);
 }
 
+QString sessionTimeRange(const QDateTime &start, const QDateTime &end)
+{
+    return formatFixedTimeOfDay(start) + QStringLiteral(" \u2013 ") + formatFixedTimeOfDay(end);
+}
+
 QString sessionRowTitle(const FocusSession &session)
 {
     if (session.primaryApp && !session.primaryApp->isEmpty())

@@ -99,6 +99,9 @@ QString comparisonText(double percent);
 int dayStreak(const QList<FocusSession> &history, const QDateTime &now);
 // "3-day streak".
 QString streakText(int days);
+// A row's times: both in the fixed pattern "h:mm a" in every locale, joined by " – "
+// (an en dash): "9:05 AM – 10:30 AM".
+QString sessionTimeRange(const QDateTime &start, const QDateTime &end);
 // The session's primary application, else its primary category's name, else
 // "Focus Session".
 QString sessionRowTitle(const FocusSession &session);

@@ -117,6 +117,7 @@ protected:
                   "[Desktop Entry]\nType=Link\nName=A link\nURL=https://example.com\n");
         add(system, "xterm-a", "Name=Terminal A\nExec=xterm -class A\n");
         add(system, "xterm-b", "Name=Terminal B\nExec=xterm -class B\n");
+        add(system, "org.example.Quill", "Name=Quill\nExec=quill %U\nCategories=Utility;TextEditor;GTK;\n");
     }
 
     void add(const QString &folder, const QString &id, const QByteArray &body)
@@ -139,6 +140,28 @@ TEST_F(DesktopAppIndexTest, TheUsersEntriesComeFirstAndHiddenOnesHideTheOthers)
     EXPECT_EQ(index.find("kde-konsole")->name, "Konsole"); // a subfolder joins the id with "-"
     EXPECT_EQ(index.find("org.gnome.nautilus.desktop")->id, "org.gnome.Nautilus");
     EXPECT_FALSE(index.find("some-link"));
+}
+
+// The entry's categories (main and additional, in its order) travel with the
+// application in front, so that an application the category table does not list is
+// sorted by what its entry says it is.
+TEST_F(DesktopAppIndexTest, TheEntryTellsItsCategories)
+{
+    DesktopAppIndex index({user, system}, "en_US");
+    const std::optional<DesktopApp> quill = index.find("org.example.Quill");
+    ASSERT_TRUE(quill);
+    EXPECT_EQ(quill->categories, (QStringList{"Utility", "TextEditor", "GTK"}));
+    EXPECT_TRUE(index.find("org.gnome.Nautilus")->categories.isEmpty());
+
+    // A text editor the table does not list sorts as TextEdit does.
+    const FrontmostApp front =
+        X11FrontmostAppSource::describe(index.resolve({.wmClassClass = "Quill", .executable = "quill"}), {}, 7);
+    EXPECT_EQ(front.bundleIdentifier, "org.example.Quill");
+    EXPECT_EQ(front.desktopCategories, (QStringList{"Utility", "TextEditor", "GTK"}));
+    EXPECT_EQ(AppTracker::categorize(*front.localizedName, front.bundleIdentifier, front.desktopCategories),
+              AppCategory::writing);
+    const FrontmostApp nameless = X11FrontmostAppSource::describe(std::nullopt, {.wmClassClass = "Quill"}, 7);
+    EXPECT_TRUE(nameless.desktopCategories.isEmpty());
 }
 
 TEST_F(DesktopAppIndexTest, AWindowFindsItsApplication)

@@ -122,7 +122,32 @@ TEST(FeedRules, TheSheetShowsTheFriendsOwnFirstFive)
 
 // Mended fault: the activity card called every event but a finished session "Deep
 // focus achieved".
-TEST(FeedRules, ActivityRowsShowTheFirstFourWithTheirOwnSentence)
+// The activity card names an event in a few words, not with the feed's sentence:
+// a finished session, and any other event as deep focus.
+TEST(FeedRules, TheActivityCardNamesEachEventInAFewWords)
+{
+    const struct
+    {
+        const char *type;
+        FeedPayload payload;
+        const char *label;
+    } cases[] = {
+        {"session_completed", {}, "Completed a session"},
+        {"session_completed",
+         {{"duration_formatted", "25m"}, {"primary_category", "Coding"}, {"primary_app", "Terminal"}},
+         "Completed a session"},
+        {"deep_focus_achieved", {{"focus_level", "deep3"}}, "Deep focus achieved"},
+        {"streak_milestone", {{"streak_days", 12}}, "Deep focus achieved"},
+        {"friend_joined", {}, "Deep focus achieved"},
+    };
+    for (const auto &c : cases) {
+        const ActivityFeedItem event = item(QString::fromLatin1(c.type), c.payload);
+        EXPECT_EQ(feedEventText(event), QString::fromLatin1(c.label)) << c.type;
+        EXPECT_EQ(activityRows({event}).value(0).eventText, QString::fromLatin1(c.label)) << c.type;
+    }
+}
+
+TEST(FeedRules, ActivityRowsShowTheFirstFour)
 {
     QList<ActivityFeedItem> feed;
     feed.append(item(QStringLiteral("streak_milestone"), {{"streak_days", 12}}));
@@ -135,16 +160,16 @@ TEST(FeedRules, ActivityRowsShowTheFirstFourWithTheirOwnSentence)
     feed[1].reactionCounts = {{ReactionType::fire, 1}, {ReactionType::clap, 2}, {ReactionType::rocket, 3}};
     const QList<ActivityRow> rows = activityRows(feed);
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows[0].eventText, QStringLiteral("Hit a 12-day streak!"));
+    EXPECT_EQ(rows[0].eventText, QStringLiteral("Deep focus achieved"));
     EXPECT_EQ(rows[0].name, QStringLiteral("Omar Haddad"));
     EXPECT_EQ(rows[0].initials, QStringLiteral("OH"));
-    EXPECT_EQ(rows[1].eventText, QStringLiteral("Friend Joined"));
+    EXPECT_EQ(rows[1].eventText, QStringLiteral("Deep focus achieved"));
     EXPECT_EQ(rows[1].name, QStringLiteral("Friend"));
     EXPECT_EQ(rows[1].initials, QStringLiteral("?"));
     EXPECT_EQ(rows[1].emojis, (QStringList{QStringLiteral("🔥"), QStringLiteral("👏")}));
-    EXPECT_EQ(rows[2].eventText, QStringLiteral("Completed a focus session"));
+    EXPECT_EQ(rows[2].eventText, QStringLiteral("Completed a session"));
     EXPECT_TRUE(rows[2].emojis.isEmpty());
-    EXPECT_EQ(rows[3].eventText, QStringLiteral("Reached Deep Focus"));
+    EXPECT_EQ(rows[3].eventText, QStringLiteral("Deep focus achieved"));
 }
 
 } // namespace

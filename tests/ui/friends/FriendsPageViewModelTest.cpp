@@ -442,7 +442,7 @@ TEST_F(Page, RefreshReadsTheFeedAgain)
     page->refreshFeed();
     drain();
     ASSERT_EQ(page->activityRows().size(), 1);
-    EXPECT_EQ(page->activityRows()[0].eventText, QStringLiteral("Completed a focus session"));
+    EXPECT_EQ(page->activityRows()[0].eventText, QStringLiteral("Completed a session"));
 }
 
 // Mended fault: the sheet closed after a removal or block that had failed.

@@ -256,7 +256,7 @@ TEST(TodayPage, RowTitleAndTimes)
     EXPECT_EQ(sessionRowTitle(s), "Editor");
     s.primaryApp.reset();
     EXPECT_EQ(sessionRowTitle(s), "Coding");
-    EXPECT_EQ(formatTimeRange(s.startTime, s.endTime), QStringLiteral("9:05 AM \u2013 10:30 AM"));
-    EXPECT_EQ(formatTimeRange(local(3, 10, 23, 30).toUTC(), local(3, 11, 0, 5).toUTC()),
+    EXPECT_EQ(sessionTimeRange(s.startTime, s.endTime), QStringLiteral("9:05 AM \u2013 10:30 AM"));
+    EXPECT_EQ(sessionTimeRange(local(3, 10, 23, 30).toUTC(), local(3, 11, 0, 5).toUTC()),
               QStringLiteral("11:30 PM \u2013 12:05 AM"));
 }

@@ -426,9 +426,9 @@ TrendSummaryRow::TrendSummaryRow(QWidget *parent)
 
 void TrendSummaryRow::setSummary(const TrendSummary &summary)
 {
-    m_values[0]->setText(durationText(summary.total));
-    m_values[1]->setText(durationText(summary.average));
-    m_values[2]->setText(summary.best ? bestDayText(*summary.best) : QString());
+    const QStringList values = trendSummaryValues(summary);
+    for (qsizetype i = 0; i < m_values.size(); ++i)
+        m_values[i]->setText(values.value(i));
     setAccessibleDescription(QStringLiteral("Total %1; Daily avg %2; Best day %3")
                                  .arg(m_values[0]->text(), m_values[1]->text(), m_values[2]->text()));
 }

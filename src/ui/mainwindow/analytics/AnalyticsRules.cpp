@@ -115,6 +115,11 @@ QString durationText(double hours)
     return formatDuration(std::isfinite(hours) ? std::round(hours * kSecondsPerHour) : 0.0);
 }
 
+QString trendHoursText(double hours)
+{
+    return formatFigure("%.1fh", hours);
+}
+
 std::optional<QString> hoursAxisLabel(double hours)
 {
     if (std::isnan(hours))
@@ -267,7 +272,13 @@ TrendSummary trendSummary(const QList<DailyFocusPoint> &points)
 
 QString bestDayText(const DailyFocusPoint &best)
 {
-    return durationText(best.hours) + QStringLiteral(" — ") + monthDayText(best.date.toLocalTime().date());
+    return trendHoursText(best.hours) + QStringLiteral(" — ") + monthDayText(best.date.toLocalTime().date());
+}
+
+QStringList trendSummaryValues(const TrendSummary &summary)
+{
+    return {trendHoursText(summary.total), trendHoursText(summary.average),
+            summary.best ? bestDayText(*summary.best) : QString()};
 }
 
 std::optional<DailyFocusPoint> pointOnDay(const QList<DailyFocusPoint> &points, const QDateTime &date)
@@ -282,7 +293,7 @@ std::optional<DailyFocusPoint> pointOnDay(const QList<DailyFocusPoint> &points, 
 
 QString dayTooltipDetail(const DailyFocusPoint &point)
 {
-    return durationText(point.hours) + QStringLiteral(" focus");
+    return trendHoursText(point.hours) + QStringLiteral(" focus");
 }
 
 QList<qsizetype> dateLabelIndices(qsizetype pointCount, AnalyticsPeriod period)
@@ -321,8 +332,8 @@ QString sessionCountText(int count)
 
 QString locationTooltipDetail(const LocationStat &stat)
 {
-    return formatDuration(stat.duration) + QStringLiteral(" · ") +
-           countText(stat.sessionCount, QStringLiteral("session"), QStringLiteral("sessions"));
+    return formatDuration(stat.duration) + QStringLiteral(" · ") + QString::number(stat.sessionCount) +
+           QStringLiteral(" sessions");
 }
 
 // --- Categories ---------------------------------------------------------------------
@@ -357,7 +368,7 @@ QList<CategorySlice> categoryTotals(const QList<FocusSession> &sessions)
 
 QString categoryCountText(qsizetype count)
 {
-    return countText(count, QStringLiteral("category"), QStringLiteral("categories"));
+    return QString::number(count) + QStringLiteral(" categories");
 }
 
 std::optional<CategorySlice> sliceOf(const QList<CategorySlice> &slices, std::optional<AppCategory> category)

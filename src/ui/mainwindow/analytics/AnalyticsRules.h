@@ -14,6 +14,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <array>
@@ -46,8 +47,10 @@ int dateLabelStride(AnalyticsPeriod period);
 
 // Percentages and figures are written by engine/TextFormatting.h ("42%").
 // A number of hours of focus as every duration is written (formatDuration): "2h 30m",
-// "50m", "1m" (a daily average of a minute does not read 0.0h).
+// "50m", "1m"; what screen readers hear of the trend's days.
 QString durationText(double hours);
+// The trend's hours in tenths of an hour: "2.5h", "0.0h".
+QString trendHoursText(double hours);
 // The hours axis' label, to the minute: "0", "15m", "1h", "1h 30m"; nothing for a
 // value that is not a number.
 std::optional<QString> hoursAxisLabel(double hours);
@@ -126,11 +129,13 @@ struct TrendSummary
     std::optional<DailyFocusPoint> best; // the earliest point with the most hours
 };
 TrendSummary trendSummary(const QList<DailyFocusPoint> &points);
-// "2h 30m — Mar 14".
+// "2.5h — Mar 14".
 QString bestDayText(const DailyFocusPoint &best);
+// The summary row's values under "Total", "Daily avg" and "Best day".
+QStringList trendSummaryValues(const TrendSummary &summary);
 // The point on the local day of date, if the series has one.
 std::optional<DailyFocusPoint> pointOnDay(const QList<DailyFocusPoint> &points, const QDateTime &date);
-// The day tooltip's second line: "2h 30m focus".
+// The day tooltip's second line: "2.5h focus".
 QString dayTooltipDetail(const DailyFocusPoint &point);
 // The indices of the points that carry a date label: every 1, 2 or 4 days from the
 // first.
@@ -152,7 +157,7 @@ struct LocationStat
 QList<LocationStat> locationStats(const QList<FocusSession> &sessions);
 // The bar's annotation count: "(3)".
 QString sessionCountText(int count);
-// The tooltip's line: "1h 5m · 3 sessions", "50m · 1 session".
+// The tooltip's line: "1h 5m · 3 sessions", "50m · 1 sessions" (the word is always plural).
 QString locationTooltipDetail(const LocationStat &stat);
 
 // --- Categories ---------------------------------------------------------------------
@@ -169,7 +174,7 @@ struct CategorySlice
 // session without a breakdown counts its active time under its primary category.
 // A category of 0 seconds keeps its slice; empty when there are no seconds at all.
 QList<CategorySlice> categoryTotals(const QList<FocusSession> &sessions);
-// "1 category", "4 categories".
+// "1 categories", "4 categories" (the word is always plural).
 QString categoryCountText(qsizetype count);
 // The slice of a category, if any.
 std::optional<CategorySlice> sliceOf(const QList<CategorySlice> &slices, std::optional<AppCategory> category);

@@ -199,11 +199,6 @@ void DashboardViewModel::syncSocialState()
     setSocialState(std::move(state));
 }
 
-QHash<QUuid, FriendLiveActivity> DashboardViewModel::currentFriendActivities() const
-{
-    return liveActivitiesAsOf(m_social.friendActivities, m_services.clock.now());
-}
-
 void DashboardViewModel::scheduleSocialSync()
 {
     QMetaObject::invokeMethod(this, &DashboardViewModel::syncSocialState, Qt::QueuedConnection);

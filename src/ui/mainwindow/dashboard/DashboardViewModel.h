@@ -96,9 +96,6 @@ public:
     std::optional<QString> coWorkingWho() const;
 
     const DashboardSocialState &socialState() const { return m_social; }
-    // The friends' statuses as every view shows them now: one the backend has not
-    // written for a while reads as offline (as on the Friends page).
-    QHash<QUuid, FriendLiveActivity> currentFriendActivities() const;
     void setSocialState(DashboardSocialState state);
 
     bool isCompletedExpanded() const { return m_isCompletedExpanded; }

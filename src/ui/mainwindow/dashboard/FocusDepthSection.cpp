@@ -1,6 +1,5 @@
 #include "ui/mainwindow/dashboard/FocusDepthSection.h"
 
-#include "engine/TextFormatting.h"
 #include "ui/components/ChartPainting.h"
 #include "ui/components/Painting.h"
 #include "ui/components/SectionHeader.h"
@@ -140,7 +139,7 @@ std::optional<std::pair<QString, QString>> FocusDepthChart::tooltipLines() const
     const std::optional<QDateTime> &hovered = m_model.timelineHoverDate();
     if (!hovered)
         return std::nullopt;
-    return std::make_pair(formatTimeOfDay(*hovered),
+    return std::make_pair(timelineTimeText(*hovered),
                           timelineLevelName(nearestBucketLevel(m_model.timelineBuckets(), *hovered)));
 }
 

@@ -264,7 +264,7 @@ void FriendsPanel::refresh()
     const DashboardSocialState &social = m_model.socialState();
 
     const std::optional<QString> badge =
-        services.activityService ? onlineBadgeText(m_model.currentFriendActivities()) : std::nullopt;
+        services.activityService ? onlineBadgeText(social.friendActivities) : std::nullopt;
     m_badge->setText(badge.value_or(QString()));
     m_badge->parentWidget()->setVisible(badge.has_value());
     m_manage->setVisible(friendsService != nullptr);
@@ -301,7 +301,7 @@ void FriendsPanel::refreshRows()
         const bool active = services.focusViewModel && services.focusViewModel->isSessionActive();
         const bool inGroup = m_model.socialState().activeGroup.has_value();
         for (const FriendsPanelEntry &entry :
-             friendActivityList(services.friendService->friends(), m_model.currentFriendActivities())) {
+             friendActivityList(services.friendService->friends(), m_model.socialState().friendActivities)) {
             contents.append({entry, friends::initials(entry.activity.displayName), friendStatusLine(entry.activity),
                              friendRowAge(entry, now), showsJoin(entry.activity, active, inGroup)});
         }
@@ -340,7 +340,7 @@ void FriendsPanel::presentProfile()
     std::optional<FriendLiveActivity> live;
     QList<ActivityFeedItem> feed;
     if (selected) {
-        const auto activities = m_model.currentFriendActivities();
+        const auto &activities = m_model.socialState().friendActivities;
         if (const auto found = activities.constFind(selected->id); found != activities.cend())
             live = *found;
         if (const RealtimeActivityService *activity = m_model.services().activityService)

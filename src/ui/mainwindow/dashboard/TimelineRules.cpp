@@ -162,9 +162,15 @@ std::optional<QString> levelAxisLabel(double value)
     return timelineLevelName(*level);
 }
 
+QString timelineTimeText(const QDateTime &moment)
+{
+    return formatTimeOfDay(moment);
+}
+
 QString bestWindowText(const std::pair<QDateTime, QDateTime> &window)
 {
-    return QStringLiteral("Best: ") + formatTimeRange(window.first, window.second);
+    return QStringLiteral("Best: ") + timelineTimeText(window.first) + QStringLiteral(" \u2013 ") +
+           timelineTimeText(window.second);
 }
 
 QString peakText(FocusLevel level)

@@ -73,7 +73,10 @@ QString hourLabel(const QDateTime &moment);
 QString timelineLevelName(FocusLevel level);
 // The y axis' label of a value: a name for 0 to 4, none for any other value.
 std::optional<QString> levelAxisLabel(double value);
-// "Best: 9:05 AM – 10:30 AM" and "Peak: Deep 2".
+// A moment as the card writes it: the locale's hour and minute ("9:05 AM", "09:05").
+QString timelineTimeText(const QDateTime &moment);
+// "Best: 9:05 AM – 10:30 AM" (the times as timelineTimeText writes them) and
+// "Peak: Deep 2".
 QString bestWindowText(const std::pair<QDateTime, QDateTime> &window);
 QString peakText(FocusLevel level);
 

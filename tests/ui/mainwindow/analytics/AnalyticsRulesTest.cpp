@@ -232,25 +232,61 @@ TEST(AnalyticsTrendSummary, TotalsAverageAndTheEarliestBestDay)
     QList<DailyFocusPoint> points =
         dailyFocusPoints({session(local(2026, 3, 10, 9, 0), 3 * 3600)}, AnalyticsPeriod::sevenDays, kNow);
     TrendSummary summary = trendSummary(points);
-    EXPECT_EQ(durationText(summary.total), "3h 0m");
-    EXPECT_EQ(durationText(summary.average), "25m");
+    EXPECT_EQ(trendSummaryValues(summary), (QStringList{"3.0h", "0.4h", "3.0h — Mar 10"}));
     ASSERT_TRUE(summary.best);
-    EXPECT_EQ(bestDayText(*summary.best), "3h 0m — Mar 10");
+    EXPECT_EQ(bestDayText(*summary.best), "3.0h — Mar 10");
 
     // A tie goes to the earlier day; an empty week names its oldest day.
     points = dailyFocusPoints({session(local(2026, 3, 12, 9, 0), 3600), session(local(2026, 3, 9, 9, 0), 3600)},
                               AnalyticsPeriod::sevenDays, kNow);
-    EXPECT_EQ(bestDayText(*trendSummary(points).best), "1h 0m — Mar 9");
+    EXPECT_EQ(bestDayText(*trendSummary(points).best), "1.0h — Mar 9");
     points = dailyFocusPoints({}, AnalyticsPeriod::sevenDays, kNow);
     summary = trendSummary(points);
-    EXPECT_EQ(durationText(summary.total), "0m");
-    EXPECT_EQ(bestDayText(*summary.best), "0m — Mar 8");
+    EXPECT_EQ(trendSummaryValues(summary), (QStringList{"0.0h", "0.0h", "0.0h — Mar 8"}));
 
-    // Fifty minutes over three days add up to fifty minutes, not 49.
+    // Fifty minutes over three days read in tenths of an hour.
     points = dailyFocusPoints({session(local(2026, 3, 9, 9, 0), 1200), session(local(2026, 3, 11, 9, 0), 1080),
                                session(local(2026, 3, 13, 9, 0), 720)},
                               AnalyticsPeriod::sevenDays, kNow);
+    EXPECT_EQ(trendSummaryValues(trendSummary(points)).value(0), "0.8h");
+    // Screen readers hear a day's time in hours and minutes.
     EXPECT_EQ(durationText(trendSummary(points).total), "50m");
+}
+
+// The page writes its figures as it spells them out: the trend's hours in tenths of
+// an hour ("%.1fh"), halves rounded as C rounds them, and counts followed by their
+// plural word whatever the count.
+TEST(AnalyticsFigureTexts, EachFigureAsThePageWritesIt)
+{
+    const QList<DailyFocusPoint> week =
+        dailyFocusPoints({session(local(2026, 3, 10, 9, 0), 3 * 3600)}, AnalyticsPeriod::sevenDays, kNow);
+    const QList<DailyFocusPoint> quarter =
+        dailyFocusPoints({session(local(2026, 3, 10, 9, 0), 900)}, AnalyticsPeriod::sevenDays, kNow);
+    const QList<DailyFocusPoint> empty = dailyFocusPoints({}, AnalyticsPeriod::sevenDays, kNow);
+    const LocationStat once{QUuid(), "Cafe", 600, 1};
+    const LocationStat twice{QUuid(), "Home", 3900, 2};
+    const struct
+    {
+        const char *figure;
+        QString text;
+        const char *expected;
+    } cases[] = {
+        {"Total", trendSummaryValues(trendSummary(week)).value(0), "3.0h"},
+        {"Daily avg", trendSummaryValues(trendSummary(week)).value(1), "0.4h"},
+        {"Best day", trendSummaryValues(trendSummary(week)).value(2), "3.0h — Mar 10"},
+        {"Total of a quarter hour (a half rounds to even)", trendSummaryValues(trendSummary(quarter)).value(0), "0.2h"},
+        {"Total of nothing", trendSummaryValues(trendSummary(empty)).value(0), "0.0h"},
+        {"Daily avg of nothing", trendSummaryValues(trendSummary(empty)).value(1), "0.0h"},
+        {"Best day of nothing", trendSummaryValues(trendSummary(empty)).value(2), "0.0h — Mar 8"},
+        {"Day tooltip", dayTooltipDetail(*pointOnDay(week, local(2026, 3, 10, 12, 0))), "3.0h focus"},
+        {"Location tooltip, one session", locationTooltipDetail(once), "10m · 1 sessions"},
+        {"Location tooltip, two sessions", locationTooltipDetail(twice), "1h 5m · 2 sessions"},
+        {"Location bar count", sessionCountText(1), "(1)"},
+        {"Categories, one", categoryCountText(1), "1 categories"},
+        {"Categories, four", categoryCountText(4), "4 categories"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.text, QString::fromUtf8(c.expected)) << c.figure;
 }
 
 TEST(AnalyticsTrendSummary, DayTextsAndLabelSpacing)
@@ -260,7 +296,7 @@ TEST(AnalyticsTrendSummary, DayTextsAndLabelSpacing)
     const std::optional<DailyFocusPoint> today = pointOnDay(points, local(2026, 3, 14, 22, 10));
     ASSERT_TRUE(today);
     EXPECT_EQ(weekdayMonthDayText(today->date.toLocalTime().date()), "Sat, Mar 14");
-    EXPECT_EQ(dayTooltipDetail(*today), "2h 30m focus");
+    EXPECT_EQ(dayTooltipDetail(*today), "2.5h focus");
     EXPECT_FALSE(pointOnDay(points, local(2026, 3, 15, 9, 0)));
     EXPECT_EQ(dateLabelIndices(7, AnalyticsPeriod::sevenDays), (QList<qsizetype>{0, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(dateLabelIndices(14, AnalyticsPeriod::fourteenDays), (QList<qsizetype>{0, 2, 4, 6, 8, 10, 12}));
@@ -351,7 +387,7 @@ TEST(AnalyticsLocationStats, SumsSecondsAndSessionsLargestFirst)
     EXPECT_EQ(locationTooltipDetail(stats[0]), "1h 5m · 2 sessions");
     EXPECT_EQ(stats[1].name, "Cafe");
     EXPECT_EQ(stats[2].name, "Office");
-    EXPECT_EQ(locationTooltipDetail(stats[2]), "10m · 1 session");
+    EXPECT_EQ(locationTooltipDetail(stats[2]), "10m · 1 sessions");
     EXPECT_EQ(sessionCountText(3), "(3)");
 }
 
@@ -413,7 +449,7 @@ TEST(AnalyticsCategoryTotals, BreakdownsBySecondsPrimaryCategoriesOnlyWithoutOne
         for (const CategorySlice &slice : slices)
             EXPECT_DOUBLE_EQ(slice.percentage, slice.duration / total * 100);
     }
-    EXPECT_EQ(categoryCountText(1), "1 category");
+    EXPECT_EQ(categoryCountText(1), "1 categories");
 }
 
 TEST(AnalyticsCategoryTotals, ThreeEqualCategoriesShowAThirdEach)

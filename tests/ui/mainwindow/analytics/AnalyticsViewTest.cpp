@@ -87,7 +87,7 @@ TEST_F(AnalyticsViewTest, AnEmptyPeriodShowsZerosEmptyStatesAndAFlatTrend)
     EXPECT_FALSE(page->topAppsChart()->isVisible());
     EXPECT_FALSE(page->locationsCard()->isVisible());
     EXPECT_EQ(page->trendChart()->points().size(), 7);
-    EXPECT_EQ(page->trendSummary()->values(), (QStringList{"0m", "0m", "0m — Mar 8"}));
+    EXPECT_EQ(page->trendSummary()->values(), (QStringList{"0.0h", "0.0h", "0.0h — Mar 8"}));
 }
 
 TEST_F(AnalyticsViewTest, SessionsFillEverySectionAndThePillsSwitchThePeriod)
@@ -150,7 +150,7 @@ TEST_F(AnalyticsViewTest, ThePointerOverABarOrADayShowsItsTooltipUntilItLeaves)
     moveOver(trend, overLastDay);
     ASSERT_TRUE(trend->tooltip());
     EXPECT_EQ(trend->tooltip()->title, "Sat, Mar 14");
-    EXPECT_EQ(trend->tooltip()->detail, "30m focus");
+    EXPECT_EQ(trend->tooltip()->detail, "0.5h focus");
     // The hovered day stays across a change of period.
     page->periodPicker()->pillButtons()[1]->click();
     ASSERT_TRUE(trend->tooltip());

@@ -8,12 +8,15 @@
 
 #include "platform/NotificationCenter.h"
 #include "social/RealtimeActivityService.h"
+#include "ui/components/ControlButton.h"
 #include "ui/components/TextLabel.h"
 #include "ui/friends/FriendProfileView.h"
 #include "ui/friends/FriendsPageRules.h"
+#include "ui/friends/FriendsPageViewModel.h"
 
 #include "AsyncWait.h"
 #include "FakeAppTracker.h"
+#include "FakeClipboard.h"
 #include "FakeClock.h"
 #include "FakeFocusEngine.h"
 #include "FakeFriendService.h"
@@ -129,37 +132,57 @@ TEST_F(DashboardSections, FriendsCardAsksToSignInWithoutAFriendService)
     EXPECT_FALSE(panel->badge()->parentWidget()->isVisible());
 }
 
-// A friend whose status the backend has not written for a while reads as offline on
-// the dashboard as on the Friends page: not "1 online … · 10m [Join]" beside
-// "Offline, 0 focusing".
-TEST_F(DashboardSections, AStaleFriendStatusReadsAsOfflineAsOnTheFriendsPage)
+// How old a friend's status is (the live-activity service read it while it was
+// current; it has aged since) decides only the Friends page's status dot and its
+// focusing counts. The Friends page's status line and "Co-work", and everything the
+// dashboard's friends card shows (badge, dot, line, "Join"), go by the status alone.
+TEST_F(DashboardSections, AStatusAgeDecidesOnlyTheFriendsPagesDotAndCounts)
 {
     FakeFriendService friends;
     NotificationCenter center;
     RealtimeActivityService activity({account, clock, scheduler, center});
+    FakeClipboard clipboard;
     const FriendProfile ana{QUuid::createUuid(), "Ana", "ANA1", std::nullopt};
     friends.setFriends({ana});
+    using Dot = friends::LiveStatusDot;
+    using Line = friends::StatusLine::Kind;
+    const QString working = QStringLiteral("Coding in Code \u00b7 10m");
     struct Case
     {
-        const char *name;
+        ActivityStatus status;
         qint64 age;
-        QString row;
+        // The Friends page.
+        Dot pageDot;
+        int focusingCount;
+        Line pageLine;
+        bool cowork;
+        // The dashboard's friends card.
         QString badge;
-        QString friendsPageWords;
+        bool greenDot;
+        QString dashboardLine;
+        bool join;
     };
     const Case cases[] = {
-        {"current", 60, "Ana, Coding in Code \u00b7 10m, 1m", "1 online", "Focusing"},
-        {"stale", 600, "Ana, Offline, 10m", QString(), "Offline"},
+        {ActivityStatus::focusing, 60, Dot::green, 1, Line::activity, true, "1 online", true, working, true},
+        {ActivityStatus::focusing, 180, Dot::green, 1, Line::activity, true, "1 online", true, working, true},
+        {ActivityStatus::focusing, 181, Dot::gray, 0, Line::activity, true, "1 online", true, working, true},
+        {ActivityStatus::focusing, 600, Dot::gray, 0, Line::activity, true, "1 online", true, working, true},
+        {ActivityStatus::idle, 60, Dot::yellow, 0, Line::online, false, "1 online", true, "Idle", false},
+        {ActivityStatus::idle, 600, Dot::gray, 0, Line::online, false, "1 online", true, "Idle", false},
+        {ActivityStatus::offline, 60, Dot::gray, 0, Line::friendCode, false, QString(), false, "Offline", false},
+        {ActivityStatus::offline, 600, Dot::gray, 0, Line::friendCode, false, QString(), false, "Offline", false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(rawValue(c.status).toStdString() + ", " + std::to_string(c.age) + " s old");
         FriendLiveActivity live;
         live.userId = ana.id;
         live.displayName = ana.displayName;
-        live.status = ActivityStatus::focusing;
-        live.currentApp = QStringLiteral("Code");
-        live.currentCategory = QStringLiteral("Coding");
-        live.elapsedSeconds = 600;
+        live.status = c.status;
+        if (c.status == ActivityStatus::focusing) {
+            live.currentApp = QStringLiteral("Code");
+            live.currentCategory = QStringLiteral("Coding");
+            live.elapsedSeconds = 600;
+        }
         live.updatedAt = kPanelNow.addSecs(-c.age);
         activity.setFriendActivities({{ana.id, live}});
         services.friendService = &friends;
@@ -167,16 +190,25 @@ TEST_F(DashboardSections, AStaleFriendStatusReadsAsOfflineAsOnTheFriendsPage)
         services.focusViewModel = &engine;
         engine.setSessionActive(true);
 
-        auto page = makePage();
-        FriendsPanel *panel = panelOf(*page);
+        FriendsPageViewModel page(
+            {friends, nullptr, &activity, &engine, &account, clipboard, clock, scheduler, &tracker});
+        page.refreshFromServices();
+        ASSERT_EQ(page.friendRows().size(), 1);
+        const FriendRowPresentation row = page.friendRows()[0];
+        EXPECT_EQ(row.dot, c.pageDot);
+        EXPECT_EQ(page.focusingCount(), c.focusingCount);
+        EXPECT_EQ(page.focusingFriends().size(), c.focusingCount);
+        EXPECT_EQ(row.statusLine.kind, c.pageLine);
+        EXPECT_EQ(row.coworkButton != FriendRowPresentation::CoworkButton::hidden, c.cowork);
+
+        auto dashboard = makePage();
+        FriendsPanel *panel = panelOf(*dashboard);
         ASSERT_EQ(panel->rows().size(), 1);
-        EXPECT_EQ(panel->rows()[0]->accessibleName(), c.row);
+        const FriendsPanelRow *panelRow = panel->rows()[0];
         EXPECT_EQ(panel->badge()->parentWidget()->isVisible() ? panel->badge()->text() : QString(), c.badge);
-        // The Friends page's reading of the same status at the same moment.
-        EXPECT_EQ(friends::liveStatusWords(friends::liveStatusDot(live, kPanelNow)), c.friendsPageWords);
-        const bool pageShowsActivity =
-            friends::friendStatusLine(ana, live.asOf(kPanelNow)).kind == friends::StatusLine::Kind::activity;
-        EXPECT_EQ(pageShowsActivity, c.badge == "1 online");
+        EXPECT_EQ(panelRow->content().entry.activity.isOnline(), c.greenDot);
+        EXPECT_EQ(panelRow->content().status.text, c.dashboardLine);
+        EXPECT_EQ(panelRow->joinButton() != nullptr && !panelRow->joinButton()->isHidden(), c.join);
     }
 }
 
