@@ -276,7 +276,7 @@ QWidget *coworkingPage(ScreenContext &context, int people)
     engine->setSessionLocation(QStringLiteral("Studio"), std::nullopt);
     auto *tracker = new test::FakeAppTracker(context.owner);
     TrackedApp app;
-    app.name = QStringLiteral("Terminal");
+    app.name = QStringLiteral("Zed");
     app.category = AppCategory::coding;
     tracker->setCurrentApp(app);
 
