@@ -790,8 +790,8 @@ std::optional<AppCategory> FocusViewModel::categoryForUsageKey(const std::option
 
 AppCategory FocusViewModel::usageKeyCategory(const QString &key) const
 {
-    // The rules decide; where the name alone knows nothing (a generic name such as
-    // "Terminal"), the category the application had in front by its desktop id.
+    // The rules decide; where the name alone knows nothing (a desktop entry's generic
+    // name such as "Files"), the category the application had in front by its desktop id.
     const AppCategory byRules = categorizeUsageKey(key);
     if (byRules != AppCategory::other)
         return byRules;

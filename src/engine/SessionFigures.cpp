@@ -50,7 +50,6 @@ RunningSessionFigures runningSessionFigures(const FocusEngineInterface &engine)
     if (!figures.exists)
         return figures;
     figures.elapsedSeconds = std::max(0.0, finiteOrZero(engine.elapsedSeconds()));
-    figures.focusSeconds = std::max(0.0, finiteOrZero(engine.activeSeconds()));
     figures.secondsToNextLevel = engine.timeToNextLevel();
     figures.subject = {engine.effectiveDisplayCategory(), engine.effectiveDisplayName()};
     figures.inTamlo = engine.isInTamlo();

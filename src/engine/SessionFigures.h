@@ -61,7 +61,6 @@ struct RunningSessionFigures
 {
     bool exists = false;       // a session runs or is paused
     double elapsedSeconds = 0; // the session's clock
-    double focusSeconds = 0;   // its weighted active seconds, what it will be saved with
     FocusLevel level = FocusLevel::idle;
     double levelFill = 0; // the level bar's filled share (levelBarFill)
     // The engine's countdown to the next mark (25, 50 and 90 active minutes).

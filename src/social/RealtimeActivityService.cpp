@@ -4,7 +4,6 @@
 #include "backend/RealtimeClient.h"
 #include "engine/FocusEngineInterface.h"
 #include "engine/FocusSession.h"
-#include "engine/SessionFigures.h"
 #include "location/LocationCategorizationManagerInterface.h"
 #include "platform/Clock.h"
 #include "platform/Json.h"
@@ -346,16 +345,9 @@ void RealtimeActivityService::sendStatus(ActivityStatus status, QList<Done> done
     row.userId = *user;
     row.status = rawValue(status);
     if (status == ActivityStatus::focusing) {
-        // Friends see the session as the person does: what it works in (never the
-        // program itself) and its focus time.
-        std::optional<RunningSessionFigures> figures;
-        if (FocusEngineInterface *engine = m_focusViewModel)
-            figures = runningSessionFigures(*engine);
-        if (figures && figures->subject.application) {
-            row.currentApp = figures->subject.application;
-            if (figures->subject.category)
-                row.currentCategory = rawValue(*figures->subject.category);
-        } else if (m_appTracker) {
+        // Friends see the application in front, as the tracker has it, and the
+        // session's clock, as the engine publishes it.
+        if (m_appTracker) {
             if (const auto app = m_appTracker->currentApp()) {
                 row.currentApp = app->name;
                 row.currentCategory = rawValue(app->category);
@@ -363,7 +355,7 @@ void RealtimeActivityService::sendStatus(ActivityStatus status, QList<Done> done
         }
         if (FocusEngineInterface *engine = m_focusViewModel) {
             row.sessionStartTime = engine->sessionStartTime();
-            row.elapsedSeconds = truncToInt64(figures->focusSeconds);
+            row.elapsedSeconds = truncToInt64(engine->elapsedSeconds());
             row.focusLevel = rawValue(engine->focusLevel());
         }
         row.location = location;
@@ -603,8 +595,7 @@ FeedPayload RealtimeActivityService::sessionCompletedPayload(const FocusSession 
 
 void RealtimeActivityService::postDeepFocusAchieved(FocusEngineInterface *engine, Done done)
 {
-    writeFeedEvent(kDeepFocusAchieved, deepFocusPayload(engine ? runningSessionFigures(*engine).focusSeconds : 0),
-                   std::move(done));
+    writeFeedEvent(kDeepFocusAchieved, deepFocusPayload(engine ? engine->elapsedSeconds() : 0), std::move(done));
 }
 
 void RealtimeActivityService::postSessionCompleted(const FocusSession &session, Done done)

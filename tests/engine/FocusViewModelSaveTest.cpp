@@ -424,18 +424,41 @@ TEST_F(FocusEngineSave, PrimaryCategoryAndApplication)
     }
 }
 
-// A generic name ("Terminal") tells its category to nobody; the application had one
-// in front, found by its desktop id, and the session keeps it.
+// A desktop entry's generic name ("Files", "Builder") or a program's own name the
+// name rules do not know ("Mousepad") sorts as Other; the application had the
+// category of its counterpart in front, found by its desktop id, and the session and
+// its checkpoint keep that one. A name the rules sort keeps the rules' category, and
+// a name Other both ways stays Other.
 TEST_F(FocusEngineSave, AGenericNameKeepsTheCategoryItHadInFront)
 {
-    configure(trackedApp("org.gnome.Terminal", "Terminal", AppCategory::coding));
-    work(120);
-    engine->endCurrentSessionIfActive();
-    ASSERT_EQ(store.appended.size(), 1);
-    const FocusSession &session = store.appended[0].first;
-    EXPECT_EQ(session.primaryApp, "Terminal");
-    EXPECT_EQ(session.primaryCategory, AppCategory::coding);
-    EXPECT_EQ(session.activeDuration, 120); // coding counts in full
+    struct Row
+    {
+        TrackedApp inFront;
+        AppCategory saved;
+        double active; // of 240 seconds, half-weight categories count half
+    };
+    const Row rows[] = {
+        {trackedApp("org.gnome.Nautilus", "Files", AppCategory::admin), AppCategory::admin, 120},
+        {trackedApp("org.xfce.mousepad", "Mousepad", AppCategory::writing), AppCategory::writing, 240},
+        {trackedApp("org.gnome.Builder", "Builder", AppCategory::coding), AppCategory::coding, 240},
+        {trackedApp("org.example.Notes", "Notes", AppCategory::research), AppCategory::writing, 240},
+        {terminal(), AppCategory::other, 120},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.inFront.name.toStdString());
+        restartEngine();
+        store = FakeSessionStore{};
+        configure(row.inFront);
+        work(240);
+        ASSERT_FALSE(store.checkpoints.isEmpty());
+        EXPECT_EQ(store.checkpoints.last().primaryCategory, row.saved);
+        engine->endCurrentSessionIfActive();
+        ASSERT_EQ(store.appended.size(), 1);
+        const FocusSession &session = store.appended[0].first;
+        EXPECT_EQ(session.primaryApp, row.inFront.name);
+        EXPECT_EQ(session.primaryCategory, row.saved);
+        EXPECT_EQ(session.activeDuration, row.active);
+    }
 }
 
 TEST_F(FocusEngineSave, CheckpointWithoutUsageTakesTheApplicationByName)

@@ -2,20 +2,27 @@
 // signs in, opens the Friends tab of the main window and reads, as a screen reader
 // does, Omar's finished session in the activity card; in Omar's profile sheet she
 // gives it a reaction, which reaches the backend and shows its count; then she joins
-// Omar's co-working group and the card shows both of them.
+// Omar's co-working group and the card shows both of them. And what Omar sees of
+// Jane: her live status names the application she has in front and her session's
+// clock.
 #include "ActivityBackend.h"
 #include "AsyncWait.h"
 #include "GroupBackend.h"
 #include "SignedInDesktop.h"
 #include "SocialBackend.h"
 
+#include "backend/BackendTimestamp.h"
+#include "platform/Clock.h"
 #include "platform/Uuid.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QJsonDocument>
 #include <QSettings>
 
 #include <csignal>
+#include <functional>
 
 using namespace tamlo;
 using namespace tamlo::test;
@@ -56,6 +63,30 @@ protected:
                                                              {"primary_category", "Coding"},
                                                              {"primary_app", "Terminal"}}},
                                      {"created_at", backendTimestampText(now.addSecs(-120))}}});
+    }
+
+    // Jane's row of the live status as the backend holds it; empty before her first.
+    QJsonObject janesLiveStatus() const
+    {
+        for (const QJsonValue &row : backend.rows(QStringLiteral("user_activity"))) {
+            if (parseUuid(row.toObject().value("user_id").toString()) == kJane)
+                return row.toObject();
+        }
+        return {};
+    }
+
+    // A person at work: the pointer moves every few seconds until done holds or the
+    // time is up; whether it held.
+    bool workUntil(const std::function<bool()> &done, int seconds)
+    {
+        QDeadlineTimer until(seconds * 1000);
+        for (int step = 0; !until.hasExpired(); ++step) {
+            if (done())
+                return true;
+            desktop.x11().run("xdotool", {"mousemove", QString::number(100 + (step % 10) * 20), "300"});
+            spinUntil(done, 3000);
+        }
+        return done();
     }
 
     SocialBackend social = installSocialBackend(backend);
@@ -133,6 +164,49 @@ TEST_F(FriendsTest, TheFeedTakesAReactionAndAGroupShowsBothCards)
     EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
     EXPECT_TRUE(social.refusals().isEmpty()) << social.refusals().join('\n').toStdString();
     EXPECT_TRUE(groups.refusals().isEmpty()) << groups.refusals().join('\n').toStdString();
+}
+
+// Omar sees what Jane's program wrote last: the application she has in front (her
+// main window is the program's own) and the session's clock, the seconds from its
+// start to that write (nothing paused it), although the program's own window counts
+// at half weight towards her focus level.
+TEST_F(FriendsTest, FriendsSeeTheApplicationInFrontAndTheSessionsClock)
+{
+    skipOnboarding();
+    desktop.addApplication("alpha", "Alpha Notes");
+    ASSERT_TRUE(desktop.openWindow("alpha"));
+    RunningProgram tamlo(environment());
+    const QString signedIn = signInAtStart(tamlo);
+    ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString();
+
+    // At work in the notes: the session starts, and Omar sees it there.
+    ASSERT_TRUE(desktop.activate("alpha"));
+    const auto shows = [this](const char *app) {
+        const QJsonObject row = janesLiveStatus();
+        return row.value("status").toString() == "focusing" && row.value("current_app").toString() == app;
+    };
+    ASSERT_TRUE(workUntil([&] { return shows("Alpha Notes"); }, 120))
+        << QJsonDocument(janesLiveStatus()).toJson().toStdString() << tamlo.output().toStdString();
+    EXPECT_EQ(janesLiveStatus().value("current_category").toString(), "Writing");
+
+    // Jane opens her main window and works on; the next status her program sends
+    // (once a minute while she focuses) names it.
+    ASSERT_TRUE(desktop.clickTrayIcon());
+    ASSERT_TRUE(reader->waitFor(showing("push button", "Open Dashboard"), 20000)) << reader->dump().toStdString();
+    ASSERT_TRUE(reader->doAction(showing("push button", "Open Dashboard")));
+    ASSERT_TRUE(workUntil([&] { return shows("Tamlo"); }, 150))
+        << QJsonDocument(janesLiveStatus()).toJson().toStdString();
+    const QJsonObject row = janesLiveStatus();
+    EXPECT_EQ(row.value("current_category").toString(), "Tamlo");
+    const std::optional<QDateTime> start = parseBackendTimestamp(row.value("session_start_time").toString());
+    const std::optional<QDateTime> written = parseBackendTimestamp(row.value("updated_at").toString());
+    ASSERT_TRUE(start && written) << QJsonDocument(row).toJson().toStdString();
+    // The engine counts whole ticks of a second; the write leaves a moment after one.
+    const double sinceStart = secondsBetween(*start, *written);
+    EXPECT_GE(sinceStart, 60);
+    EXPECT_NEAR(row.value("elapsed_seconds").toDouble(), sinceStart, 3) << QJsonDocument(row).toJson().toStdString();
+
+    EXPECT_EQ(tamlo.stop(SIGTERM), 0) << tamlo.output().toStdString();
 }
 
 } // namespace

@@ -129,6 +129,15 @@ QString SignedInDesktopTest::callbackFor(const QString &authorize)
     return location;
 }
 
+QString SignedInDesktopTest::signInAtStart(RunningProgram &tamlo)
+{
+    if (!tamlo.started())
+        return QStringLiteral("the program did not start: ") + tamlo.output();
+    if (!desktop.trayIcon())
+        return QStringLiteral("the program's icon never reached the tray: ") + tamlo.output();
+    return signIn(tamlo);
+}
+
 QString SignedInDesktopTest::signIn(RunningProgram &tamlo)
 {
     // Signed out, the menu offers the sign-in; pressing it opens the browser. The

@@ -54,6 +54,9 @@ protected:
     // launch sync has read her history; the menu is closed again. An empty text on
     // success, otherwise what went wrong.
     QString signIn(RunningProgram &tamlo);
+    // The same for a program just started: waits for it and its tray icon first. An
+    // empty text on success, otherwise what went wrong.
+    QString signInAtStart(RunningProgram &tamlo);
     // The rest of a sign-in the program started (by whatever means): the browser's
     // round trip to the backend and the callback handed back; waits until the launch
     // sync has read her history. An empty text on success, otherwise what went wrong.

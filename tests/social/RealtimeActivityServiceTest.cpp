@@ -13,22 +13,23 @@ namespace {
 class LiveActivity : public ActivityFixture
 {
 protected:
-    // A running session at the given level worked in Xcode, 125.7 seconds of focus.
+    // A running session at the given level with Xcode in front, 125.7 seconds on its clock.
     void runSession(FocusLevel level = FocusLevel::warmUp)
     {
         tracker.setCurrentApp(app(QStringLiteral("Xcode"), AppCategory::coding));
         engine.setEffectiveDisplay(QStringLiteral("Xcode"), AppCategory::coding);
         engine.setSessionStartTime(addSeconds(clock.now(), -125));
-        setFocusTime(125.7);
+        setSessionClock(125.7);
         engine.setFocusLevel(level);
         engine.setSessionActive(true);
     }
 
-    // The session's focus time (its weighted active seconds); more wall time passed.
-    void setFocusTime(double seconds)
+    // The session's clock (its elapsed seconds); its weighted active seconds fall
+    // behind it, as they do while half-weight categories are in front.
+    void setSessionClock(double seconds)
     {
-        engine.setActiveSeconds(seconds);
-        engine.setElapsedSeconds(seconds * 1.5);
+        engine.setElapsedSeconds(seconds);
+        engine.setActiveSeconds(seconds / 1.5);
     }
 
     FocusSession savedSession()
@@ -83,7 +84,7 @@ TEST_F(LiveActivity, ASessionStartWritesFocusingWithTheAppTheSessionAndTheLevel)
     EXPECT_FALSE(write.queryValue(QStringLiteral("on_conflict"))) << "the table's key decides";
 
     // A level change writes again; the same level assigned again does not.
-    setFocusTime(1500);
+    setSessionClock(1500);
     engine.setFocusLevel(FocusLevel::deep1);
     engine.setFocusLevel(FocusLevel::deep1);
     drain();
@@ -92,20 +93,47 @@ TEST_F(LiveActivity, ASessionStartWritesFocusingWithTheAppTheSessionAndTheLevel)
     EXPECT_EQ(myActivityRow().value(QStringLiteral("elapsed_seconds")).toInt(), 1500);
 }
 
-// Friends see the session as the person does: the application it works in, not the
-// program itself in front (its main window), and its focus time.
-TEST_F(LiveActivity, FriendsSeeTheSessionAsThePersonDoes)
+// Friends see the application the tracker has in front (the program's own window,
+// a browser rather than its site, nothing) and the session's clock, whatever the
+// engine counts the time for.
+TEST_F(LiveActivity, FocusingCarriesTheApplicationInFrontAndTheSessionsClock)
 {
+    struct Case
+    {
+        const char *label;
+        std::optional<TrackedApp> inFront;
+        std::optional<QString> countedFor; // what the engine counts the time for
+        AppCategory countedCategory;
+        bool inTamlo;
+        std::optional<QString> app; // null in the row when absent
+        std::optional<QString> category;
+    };
+    const Case cases[] = {
+        {"the program's own window", app(QStringLiteral("Tamlo"), AppCategory::tamlo), QStringLiteral("Xcode"),
+         AppCategory::coding, true, QStringLiteral("Tamlo"), QStringLiteral("Tamlo")},
+        {"a browser on a site", app(QStringLiteral("Firefox"), AppCategory::admin), QStringLiteral("github.com"),
+         AppCategory::coding, false, QStringLiteral("Firefox"), QStringLiteral("Admin")},
+        {"nothing in front", std::nullopt, QStringLiteral("Xcode"), AppCategory::coding, false, std::nullopt,
+         std::nullopt},
+    };
     startAndSettle();
     runSession();
-    tracker.setCurrentApp(app(QStringLiteral("Tamlo"), AppCategory::tamlo));
-    engine.setInTamlo(true);
-    engine.setFocusLevel(FocusLevel::deep1);
     drain();
-    const QJsonObject row = myActivityRow();
-    EXPECT_EQ(row.value(QStringLiteral("current_app")).toString(), QStringLiteral("Xcode"));
-    EXPECT_EQ(row.value(QStringLiteral("current_category")).toString(), QStringLiteral("Coding"));
-    EXPECT_EQ(row.value(QStringLiteral("elapsed_seconds")).toInt(), 125);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        tracker.setCurrentApp(c.inFront);
+        engine.setEffectiveDisplay(c.countedFor, c.countedCategory);
+        engine.setInTamlo(c.inTamlo);
+        await([&](auto done) { service.broadcastStatus(ActivityStatus::focusing, done); });
+        const QJsonObject row = myActivityRow();
+        const auto text = [&row](const char *key) -> std::optional<QString> {
+            const QJsonValue value = row.value(QString::fromLatin1(key));
+            return value.isNull() ? std::nullopt : std::optional(value.toString());
+        };
+        EXPECT_EQ(text("current_app"), c.app);
+        EXPECT_EQ(text("current_category"), c.category);
+        EXPECT_EQ(row.value(QStringLiteral("elapsed_seconds")).toInt(), 125);
+    }
 }
 
 TEST_F(LiveActivity, ALevelChangeWithoutASessionWritesNothing)
@@ -122,7 +150,7 @@ TEST_F(LiveActivity, Deep3WritesTheDeepFocusEventOncePerSession)
 {
     startAndSettle();
     runSession();
-    setFocusTime(2754.9);
+    setSessionClock(2754.9);
     engine.setFocusLevel(FocusLevel::deep3);
     engine.setFocusLevel(FocusLevel::deep2);
     engine.setFocusLevel(FocusLevel::deep3);

@@ -264,8 +264,10 @@ QWidget *coworkingPage(ScreenContext &context, int people)
     auto *engine = new test::FakeFocusEngine(context.owner);
     engine->clock.set(now);
     engine->setSessionActive(true);
+    // The clock (elapsed seconds) ahead of the weighted active seconds, as after
+    // some time in half-weight categories.
     engine->setElapsedSeconds(2712);
-    engine->setActiveSeconds(2712);
+    engine->setActiveSeconds(2656);
     engine->setFocusLevel(FocusLevel::deep1);
     engine->setCurrentSessionActivityBreakdown({{AppCategory::coding, 1500},
                                                 {AppCategory::writing, 700},
@@ -274,7 +276,7 @@ QWidget *coworkingPage(ScreenContext &context, int people)
     engine->setSessionLocation(QStringLiteral("Studio"), std::nullopt);
     auto *tracker = new test::FakeAppTracker(context.owner);
     TrackedApp app;
-    app.name = QStringLiteral("Terminal");
+    app.name = QStringLiteral("Zed");
     app.category = AppCategory::coding;
     tracker->setCurrentApp(app);
 

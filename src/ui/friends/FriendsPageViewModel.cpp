@@ -1,7 +1,6 @@
 #include "ui/friends/FriendsPageViewModel.h"
 
 #include "engine/FocusEngineInterface.h"
-#include "engine/SessionFigures.h"
 #include "engine/TextFormatting.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
@@ -284,7 +283,7 @@ std::optional<QDateTime> FriendsPageViewModel::ownJoinTime() const
 GroupFigures FriendsPageViewModel::groupFigures() const
 {
     const bool active = m_focusViewModel && m_focusViewModel->isSessionActive();
-    const double elapsed = m_focusViewModel ? runningSessionFigures(*m_focusViewModel).focusSeconds : 0;
+    const double elapsed = m_focusViewModel ? m_focusViewModel->elapsedSeconds() : 0;
     return friends::groupFigures(otherPresentParticipants(), m_friendActivities, active, elapsed, now());
 }
 
@@ -297,12 +296,11 @@ OwnMemberCard FriendsPageViewModel::ownMemberCard() const
 {
     OwnMemberCard card;
     const QDateTime moment = now();
-    std::optional<RunningSessionFigures> figures;
+    // The person's session as the engine publishes it, the application the tracker
+    // has in front.
     if (m_focusViewModel) {
-        // The own session as every view shows it: its focus time, what it works in.
-        figures = runningSessionFigures(*m_focusViewModel);
         card.sessionActive = m_focusViewModel->isSessionActive();
-        card.clock = formatClockTime(figures->focusSeconds);
+        card.clock = formatClockTime(m_focusViewModel->elapsedSeconds());
         card.level = m_focusViewModel->focusLevel();
         if (!m_focusViewModel->currentSessionActivityBreakdown().isEmpty())
             card.shares = categoryShareRows(m_focusViewModel->categoryPercentages());
@@ -310,11 +308,7 @@ OwnMemberCard FriendsPageViewModel::ownMemberCard() const
     } else {
         card.clock = formatClockTime(0);
     }
-    if (figures && figures->subject.application) {
-        card.appCategory = figures->subject.category ? rawValue(*figures->subject.category) : QString();
-        card.appName =
-            figures->subject.application->isEmpty() ? QStringLiteral("Unknown") : *figures->subject.application;
-    } else if (m_appTracker) {
+    if (m_appTracker) {
         if (const std::optional<TrackedApp> app = m_appTracker->currentApp()) {
             card.appCategory = rawValue(app->category);
             card.appName = app->name.isEmpty() ? QStringLiteral("Unknown") : app->name;

@@ -2,7 +2,10 @@
 // double: loading, the copies, adding friends, the short confirmations, the
 // building status, location sharing, reactions, joins, and replies that come back
 // after the page has gone.
+#include "FakeAppTracker.h"
+#include "FakeFocusEngine.h"
 #include "FriendsPageFixture.h"
+#include "QtText.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -11,6 +14,17 @@ namespace tamlo::test {
 namespace {
 
 using Page = FriendsPageFixture;
+
+// The page loaded, Omar focusing for omarsSeconds, and Jane in his co-working group.
+void coworkWithOmar(Page &test, qint64 omarsSeconds)
+{
+    test.putActivity(test.omar.id, QStringLiteral("focusing"), 10, omarsSeconds);
+    test.appear();
+    test.run([&test](auto done) { test.activityService.fetchFriendActivities(done); });
+    test.page->joinFriendSession(test.omar.id);
+    test.drain();
+    ASSERT_TRUE(test.page->showsCoworkingCard());
+}
 
 int indexOf(const QList<HttpRequest> &requests, const QByteArray &path)
 {
@@ -331,12 +345,9 @@ TEST_F(Page, RowAndProfileActionsGoToTheFriendService)
 
 TEST_F(Page, TheCoworkingCardsHistoryAndLeaveFollowTheGroupService)
 {
-    putActivity(omar.id, QStringLiteral("focusing"), 10, 1500);
-    appear();
-    run([this](auto done) { activityService.fetchFriendActivities(done); });
-    page->joinFriendSession(omar.id);
-    drain();
-    ASSERT_TRUE(page->showsCoworkingCard());
+    coworkWithOmar(*this, 1500);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(page->sessionAvatars().initials.size(), 2);
     const QList<std::pair<QUuid, friends::MemberCard>> cards = page->memberCards();
     ASSERT_EQ(cards.size(), 1);
@@ -360,6 +371,67 @@ TEST_F(Page, TheCoworkingCardsHistoryAndLeaveFollowTheGroupService)
     EXPECT_FALSE(page->showsCoworkingCard());
     ASSERT_EQ(page->historyRows().size(), 1);
     EXPECT_EQ(page->historyRows()[0].title, QStringLiteral("Omar"));
+}
+
+// The person's own card and the group's combined focus read the engine's clock (its
+// elapsed seconds, not the weighted active seconds behind it) and the application the
+// tracker has in front (not what the engine counts the time for).
+TEST_F(Page, TheOwnCardAndTheCombinedFocusReadTheEnginesClockAndTheApplicationInFront)
+{
+    struct Case
+    {
+        const char *label;
+        bool sessionActive;
+        double elapsed;
+        double active;
+        std::optional<TrackedApp> inFront;
+        QString clock;
+        std::optional<QString> appCategory;
+        QString appName;
+        qint64 combined; // Omar's 1500 focusing seconds and the own running session's
+    };
+    const auto inFront = [](const char *name, AppCategory category) {
+        return TrackedApp{QStringLiteral("org.example.app"),
+                          QString::fromUtf8(name),
+                          QStringLiteral("org.example.app"),
+                          category,
+                          {},
+                          0};
+    };
+    const Case cases[] = {
+        {"a session at work in a browser", true, 754.6, 503.1, inFront("Firefox", AppCategory::admin), "12:34",
+         QStringLiteral("Admin"), "Firefox", 1500 + 754},
+        {"the program's own window in front", true, 3725.2, 2483.5, inFront("Tamlo", AppCategory::tamlo), "1:02:05",
+         QStringLiteral("Tamlo"), "Tamlo", 1500 + 3725},
+        {"nothing in front", true, 61, 40.7, std::nullopt, "1:01", std::nullopt, "", 1500 + 61},
+        {"no running session", false, 0, 0, inFront("Firefox", AppCategory::admin), "0:00", QStringLiteral("Admin"),
+         "Firefox", 1500},
+    };
+
+    FakeFocusEngine engine;
+    FakeAppTracker tracker;
+    // The engine counts the time for a site other than the application in front.
+    engine.setEffectiveDisplay(QStringLiteral("github.com"), AppCategory::coding);
+    page = std::make_unique<FriendsPageViewModel>(FriendsPageViewModel::Services{
+        friendService, &groupService, &activityService, &engine, &account, clipboard, clock, scheduler, &tracker});
+    coworkWithOmar(*this, 1500);
+    if (HasFatalFailure())
+        return;
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        engine.setSessionActive(c.sessionActive);
+        engine.setElapsedSeconds(c.elapsed);
+        engine.setActiveSeconds(c.active);
+        tracker.setCurrentApp(c.inFront);
+        const friends::OwnMemberCard own = page->ownMemberCard();
+        EXPECT_EQ(own.sessionActive, c.sessionActive);
+        EXPECT_EQ(own.clock, c.clock);
+        EXPECT_EQ(own.appCategory, c.appCategory);
+        EXPECT_EQ(own.appName, c.appName);
+        EXPECT_EQ(page->groupFigures().combinedFocusSeconds, c.combined);
+    }
+    page.reset(); // before the engine and the tracker it watches
 }
 
 TEST_F(Page, RefreshReadsTheFeedAgain)
