@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         SignedInDesktopTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         desktop.addApplication("alpha", "Alpha Notes");
         // The first run is behind Jane: the window opens on the main layout.
@@ -125,7 +125,7 @@ protected:
     void SetUp() override
     {
         DashboardTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         social.addProfile(kJane, QStringLiteral("Jane Doe"), QStringLiteral("jane2345"));
         social.addProfile(kOmar, QStringLiteral("Omar Haddad"), QStringLiteral("omar2345"));

@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         SignedInDesktopTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
 
         social.addProfile(kJane, QStringLiteral("Jane Doe"), QStringLiteral("jane2345"));

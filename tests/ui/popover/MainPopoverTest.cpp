@@ -301,38 +301,43 @@ TEST_F(MainPopoverTest, TheUpdateBannerSlotShowsWhileTheBannerDoes)
 }
 
 // The live card is a named keyboard stop that says the level and the session in
-// words; a level change changes its name; within a minute its texts stay as they
-// are, and the ticking clocks are read as they show but announce no change.
+// words; a level change changes its name; its description is made when a screen
+// reader reads it, so a look at any second reads that second, and nothing of it is
+// set while the seconds tick; and the ticking clocks are read as they show but
+// announce no change.
 TEST_F(MainPopoverTest, TheLiveCardSaysTheSessionAndTheClocksTickQuietly)
 {
     view->show();
     LiveFocusCard *card = view->findChild<LiveFocusCard *>();
     ASSERT_TRUE(card);
+    const auto read = [card](QAccessible::Text text) {
+        return QAccessible::queryAccessibleInterface(card)->text(text);
+    };
     EXPECT_EQ(card->focusPolicy(), Qt::StrongFocus);
-    EXPECT_EQ(card->accessibleName(), "Focus level: Idle");
-    EXPECT_EQ(card->accessibleDescription(), "No session running. Yesterday's score: none");
+    EXPECT_EQ(read(QAccessible::Name), "Focus level: Idle");
+    EXPECT_EQ(read(QAccessible::Description), "No session running. Yesterday's score: none");
 
     engine.setSessionActive(true);
     engine.setFocusLevel(FocusLevel::warmUp);
     engine.setElapsedSeconds(19 * 60 + 13);
     engine.setTimeToNextLevel(5 * 60 + 47);
     scheduler.advance(1);
-    EXPECT_EQ(card->accessibleName(), "Focus level: Warming up");
-    EXPECT_EQ(card->accessibleDescription(), "Session 19 minutes. Next level in 6 minutes. Yesterday's score: none");
-    // The focus from the keyboard: the session to the second.
+    EXPECT_EQ(read(QAccessible::Name), "Focus level: Warming up");
+    EXPECT_EQ(read(QAccessible::Description),
+              "Session 19 minutes 13 seconds. Next level in 6 minutes. Yesterday's score: none");
     QApplication::setActiveWindow(view.get());
     card->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(card->accessibleDescription(),
-              "Session 19 minutes 13 seconds. Next level in 6 minutes. Yesterday's score: none");
 
-    // The ticks of the rest of the minute: the card's texts stay.
+    // The ticks of the rest of the minute set nothing (each set is an event to every
+    // screen reader); a look at the last one reads that second.
     for (int second = 14; second < 60; ++second) {
         engine.setElapsedSeconds(19 * 60 + second);
         engine.setTimeToNextLevel(6 * 60 - second);
         scheduler.advance(1);
     }
-    EXPECT_EQ(card->accessibleDescription(),
-              "Session 19 minutes 13 seconds. Next level in 6 minutes. Yesterday's score: none");
+    EXPECT_EQ(card->accessibleDescription(), QString());
+    EXPECT_EQ(read(QAccessible::Description),
+              "Session 19 minutes 59 seconds. Next level in 6 minutes. Yesterday's score: none");
     // The clock: a name of its own keeps its text changes from being sent; a screen
     // reader that looks reads what it shows.
     TextLabel *clockLabel = view->findChild<CurrentSessionCard *>()->elapsedLabel();
@@ -348,8 +353,8 @@ TEST_F(MainPopoverTest, TheLiveCardSaysTheSessionAndTheClocksTickQuietly)
     engine.setTimeToNextLevel(25 * 60);
     engine.setFocusLevel(FocusLevel::deep1);
     scheduler.advance(1);
-    EXPECT_EQ(card->accessibleName(), "Focus level: Deep focus");
-    EXPECT_EQ(card->accessibleDescription(), "Session 25 minutes. Next level in 25 minutes. Yesterday's score: none");
+    EXPECT_EQ(read(QAccessible::Name), "Focus level: Deep focus");
+    EXPECT_EQ(read(QAccessible::Description), "Session 25 minutes. Next level in 25 minutes. Yesterday's score: none");
 }
 
 // A tab change on screen: the new tab's highlight eases in over 0.15 s as the old
