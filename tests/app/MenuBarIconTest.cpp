@@ -202,18 +202,23 @@ TEST_F(StatusBarControllerTest, TheTitleAndToolTipSayTheLevelAndTheMinutesOfTheS
     const int titles = tray->titleChanges;
     const int toolTips = tray->toolTipChanges;
 
+    // The minutes of the clock the live cards draw (the session's focus time, 19:13
+    // of 20 minutes since it began), not another figure.
     engine.setSessionActive(true);
     engine.setFocusLevel(FocusLevel::warmUp);
-    engine.setElapsedSeconds(19 * 60 + 13);
+    engine.setActiveSeconds(19 * 60 + 13);
+    engine.setElapsedSeconds(20 * 60 + 1);
     EXPECT_EQ(tray->toolTip(), "Tamlo — Warming up, 19 min");
     EXPECT_EQ(tray->title(), "Tamlo — Warming up, 19 min");
     engine.setFocusLevel(FocusLevel::deep1);
-    engine.setElapsedSeconds(50 * 60 + 20);
+    engine.setActiveSeconds(50 * 60 + 20);
+    engine.setElapsedSeconds(51 * 60 + 20);
     EXPECT_EQ(tray->toolTip(), "Tamlo — Deep focus, 50 min");
     EXPECT_EQ(tray->title(), "Tamlo — Deep focus, 50 min");
     // Seconds within the same minute change nothing the panel hears of.
     const int titlesBefore = tray->titleChanges;
-    engine.setElapsedSeconds(50 * 60 + 21);
+    engine.setActiveSeconds(50 * 60 + 21);
+    engine.setElapsedSeconds(51 * 60 + 21);
     EXPECT_EQ(tray->titleChanges, titlesBefore);
 
     engine.setSessionActive(false);

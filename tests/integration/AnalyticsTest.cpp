@@ -87,29 +87,31 @@ TEST_F(AnalyticsTest, AScreenReaderReadsThePeriodsFiguresAndTheThirtyDayPillAdds
 
     // The last 7 days: yesterday's 50 minutes (deep after 10) and the 25 before.
     ASSERT_TRUE(reader->waitFor(showing("filler", "Total Focus"), 10000)) << reader->dump().toStdString();
-    EXPECT_EQ(description("Total Focus"), "1h 15m");
+    // The figures drawn as "1h 15m" and "37m", said in words.
+    EXPECT_EQ(description("Total Focus"), "1 hour 15 minutes");
     EXPECT_EQ(description("Deep Work"), "53%");
     EXPECT_EQ(description("Sessions"), "2");
-    EXPECT_EQ(description("Avg Session"), "37m");
+    EXPECT_EQ(description("Avg Session"), "37 minutes");
     EXPECT_EQ(description("Category breakdown"),
               "Total 1 hour 15 minutes. Coding 67%, 50 minutes; Writing 33%, 25 minutes");
     EXPECT_EQ(description("Top apps chart"), "Xcode 50 minutes, 67%; Pages 25 minutes, 33%");
     EXPECT_EQ(description("Locations chart"), "Home 50 minutes, 1 session; Office 25 minutes, 1 session");
     const QString days = description("Daily focus");
     EXPECT_EQ(days.count(';'), 6) << days.toStdString();
-    EXPECT_TRUE(days.endsWith(": 50m; " + days.section("; ", -1, -1))) << days.toStdString();
-    EXPECT_TRUE(days.contains(": 25m; ")) << days.toStdString();
-    EXPECT_TRUE(description("Daily Trend summary").startsWith("Total 1h 15m; Daily avg 10m; Best day 50m — "))
+    EXPECT_TRUE(days.endsWith(": 50 minutes; " + days.section("; ", -1, -1))) << days.toStdString();
+    EXPECT_TRUE(days.contains(": 25 minutes; ")) << days.toStdString();
+    EXPECT_TRUE(description("Daily Trend summary")
+                    .startsWith("Total 1 hour 15 minutes; Daily avg 10 minutes; Best day 50 minutes, "))
         << description("Daily Trend summary").toStdString();
 
-    // The 30-day pill: three weeks ago joins in.
-    const AccessibleQuery thirty = showing("page tab", "30d");
+    // The 30-day pill (drawn "30d", said "30 days"): three weeks ago joins in.
+    const AccessibleQuery thirty = showing("page tab", "30 days");
     ASSERT_TRUE(reader->doAction(thirty)) << reader->lastError().toStdString();
     EXPECT_TRUE(reader->waitFor(thirty, 10000, [](const AccessibleNode &node) { return node.selected; }));
     EXPECT_TRUE(reader->waitFor(showing("filler", "Sessions"), 10000, [](const AccessibleNode &node) {
         return node.description == "3";
     })) << reader->dump().toStdString();
-    EXPECT_EQ(description("Total Focus"), "2h 5m");
+    EXPECT_EQ(description("Total Focus"), "2 hours 5 minutes");
     EXPECT_EQ(description("Locations chart"), "Home 1 hour 40 minutes, 2 sessions; Office 25 minutes, 1 session");
     EXPECT_EQ(description("Daily focus").count(';'), 29);
 

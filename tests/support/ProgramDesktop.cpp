@@ -132,7 +132,7 @@ std::optional<QString> ProgramDesktop::start(Options options)
         return again ? std::optional<QString>(*problem + QStringLiteral("; started again: ") + *again) : std::nullopt;
     };
     if (options.tray) {
-        if (const std::optional<QString> problem = twice([this] { return startTray(); }))
+        if (std::optional<QString> problem = twice([this] { return startTray(); }))
             return problem;
     }
     return twice([this, options] { return startSession(options.accessibility); });

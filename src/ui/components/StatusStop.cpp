@@ -1,6 +1,7 @@
 #include "ui/components/StatusStop.h"
 
 #include "ui/components/AccessibleState.h"
+#include "ui/components/Announcement.h"
 
 #include "ui/components/FocusRing.h"
 
@@ -23,12 +24,14 @@ LiveSessionStop *liveSessionStopOf(const QWidget *widget)
     return widget->findChild<LiveSessionStop *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-// A live card as screen readers see it: its description made when they read it.
+// A live card as screen readers see it: a plain panel (a screen reader reads a
+// label's name alone, a panel's name and description), its description made when
+// they read it.
 class LiveSessionAccessible final : public QAccessibleWidget
 {
 public:
     explicit LiveSessionAccessible(QWidget *widget)
-        : QAccessibleWidget(widget, QAccessible::StaticText)
+        : QAccessibleWidget(widget, QAccessible::Client)
     {}
 
     QString text(QAccessible::Text kind) const override
@@ -113,9 +116,8 @@ bool StatusStop::eventFilter(QObject *watched, QEvent *event)
         emit focused();
         break;
     case QEvent::FocusOut: {
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         // Leaving for another window or a menu keeps the ring for the way back.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        if (!keepsFocusRing(m_widget, static_cast<QFocusEvent *>(event)->reason()))
             m_keyboardFocus = false;
         break;
     }
@@ -157,7 +159,12 @@ QString LiveSessionStop::description() const
 
 void LiveSessionStop::update(bool focusArrived)
 {
-    setAccessibleNameIfChanged(m_widget, liveCardName(m_facts.level));
+    const QString name = liveCardName(m_facts.level);
+    const bool newLevel = !m_widget->accessibleName().isEmpty() && m_widget->accessibleName() != name;
+    setAccessibleNameIfChanged(m_widget, name);
+    // A new level is said to the person on the card (a change of name is not spoken).
+    if (newLevel && m_widget->hasFocus() && m_widget->isActiveWindow())
+        announceToScreenReaders(m_widget, name);
     LiveSessionFacts minutes = m_facts;
     minutes.secondsShown = false;
     const QString minuteText = liveCardDescription(minutes);

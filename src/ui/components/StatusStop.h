@@ -40,12 +40,12 @@ private:
     bool m_keyboardFocus = false;
 };
 
-// A live session card as a keyboard stop: its name says the level ("Focus level: Deep
-// focus"), so a screen reader on it speaks each change of level; its description says
-// the session in words, to the second, made when a screen reader reads it. Screen
-// readers are told of a new description only when its minutes change and when the
-// focus arrives (so that one that kept the last one reads it again): no event a
-// second.
+// A live session card as a keyboard stop, read as a panel: its name says the level
+// ("Focus level: Deep focus"), and a new level is announced to the person on the card;
+// its description says the session in words, to the second, made when a screen reader
+// reads it. Screen readers are told of a new description only when its minutes change
+// and when the focus arrives (so that one that kept the last one reads it again): no
+// event a second.
 class LiveSessionStop final : public QObject
 {
     Q_OBJECT

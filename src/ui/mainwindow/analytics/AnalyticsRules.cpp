@@ -81,6 +81,11 @@ QString pickerLabel(AnalyticsPeriod period)
     return QStringLiteral("%1d").arg(rawValue(period));
 }
 
+QString spokenPickerLabel(AnalyticsPeriod period)
+{
+    return spokenDays(rawValue(period));
+}
+
 int firstDayOffset(AnalyticsPeriod period)
 {
     return 1 - rawValue(period);
@@ -106,6 +111,11 @@ QString durationText(double hours)
     // To the second first: hours summed from seconds (50 minutes as 0.8333… hours)
     // read as the minutes they were, not one less.
     return formatDuration(std::isfinite(hours) ? std::round(hours * kSecondsPerHour) : 0.0);
+}
+
+QString spokenDurationText(double hours)
+{
+    return spokenHoursAndMinutes(std::isfinite(hours) ? std::round(hours * kSecondsPerHour) : 0.0);
 }
 
 std::optional<QString> hoursAxisLabel(double hours)
@@ -261,6 +271,16 @@ TrendSummary trendSummary(const QList<DailyFocusPoint> &points)
 QString bestDayText(const DailyFocusPoint &best)
 {
     return durationText(best.hours) + QStringLiteral(" — ") + monthDayText(best.date.toLocalTime().date());
+}
+
+QString spokenTrendSummary(const TrendSummary &summary)
+{
+    QString text = QStringLiteral("Total ") + spokenDurationText(summary.total) + QStringLiteral("; Daily avg ") +
+                   spokenDurationText(summary.average);
+    if (summary.best)
+        text += QStringLiteral("; Best day ") + spokenDurationText(summary.best->hours) + QStringLiteral(", ") +
+                monthDayText(summary.best->date.toLocalTime().date());
+    return text;
 }
 
 std::optional<DailyFocusPoint> pointOnDay(const QList<DailyFocusPoint> &points, const QDateTime &date)
@@ -480,7 +500,7 @@ QString sliceListText(const QList<CategorySlice> &slices)
 QString dailyValuesText(const QList<DailyFocusPoint> &points)
 {
     return joined(points, [](const DailyFocusPoint &point) -> QString {
-        return monthDayText(point.date.toLocalTime().date()) + QStringLiteral(": ") + durationText(point.hours);
+        return monthDayText(point.date.toLocalTime().date()) + QStringLiteral(": ") + spokenDurationText(point.hours);
     });
 }
 

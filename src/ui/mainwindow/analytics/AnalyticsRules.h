@@ -35,8 +35,9 @@ inline constexpr std::array<AnalyticsPeriod, 3> kAllAnalyticsPeriods{
 
 // The period of a raw value: 7, 14 or 30; nothing for any other number.
 std::optional<AnalyticsPeriod> analyticsPeriodFromRawValue(int raw);
-// The picker's label: "7d", "14d", "30d".
+// The picker's label: "7d", "14d", "30d"; and what it says: "7 days".
 QString pickerLabel(AnalyticsPeriod period);
+QString spokenPickerLabel(AnalyticsPeriod period);
 // Days added to today to find the trend's first day: -6, -13, -29.
 int firstDayOffset(AnalyticsPeriod period);
 // Days between two date labels of the trend: 1, 2, 4.
@@ -48,6 +49,8 @@ int dateLabelStride(AnalyticsPeriod period);
 // A number of hours of focus as every duration is written (formatDuration): "2h 30m",
 // "50m", "1m" (a daily average of a minute does not read 0.0h).
 QString durationText(double hours);
+// What durationText draws, in words: "2 hours 30 minutes", "50 minutes".
+QString spokenDurationText(double hours);
 // The hours axis' label, to the minute: "0", "15m", "1h", "1h 30m"; nothing for a
 // value that is not a number.
 std::optional<QString> hoursAxisLabel(double hours);
@@ -128,6 +131,9 @@ struct TrendSummary
 TrendSummary trendSummary(const QList<DailyFocusPoint> &points);
 // "2h 30m — Mar 14".
 QString bestDayText(const DailyFocusPoint &best);
+// The trend's summary in words: "Total 2 hours 30 minutes; Daily avg 21 minutes; Best
+// day 50 minutes, Mar 14".
+QString spokenTrendSummary(const TrendSummary &summary);
 // The point on the local day of date, if the series has one.
 std::optional<DailyFocusPoint> pointOnDay(const QList<DailyFocusPoint> &points, const QDateTime &date);
 // The day tooltip's second line: "2h 30m focus".

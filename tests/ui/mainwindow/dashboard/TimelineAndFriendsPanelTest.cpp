@@ -148,8 +148,9 @@ TEST_F(DashboardSections, AStaleFriendStatusReadsAsOfflineAsOnTheFriendsPage)
         QString friendsPageWords;
     };
     const Case cases[] = {
-        {"current", 60, "Ana, Coding in Code \u00b7 10m, 1m", "1 online", "Focusing"},
-        {"stale", 600, "Ana, Offline, 10m", QString(), "Offline"},
+        // Drawn "Coding in Code · 10m" and "1m"; said in words.
+        {"current", 60, "Ana, Coding in Code, 10 minutes, 1 minute ago", "1 online", "Focusing"},
+        {"stale", 600, "Ana, Offline, 10 minutes ago", QString(), "Offline"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,7 +204,7 @@ TEST_F(DashboardSections, FriendsCardListsFriendsAndKeepsTheSheetOpenWhenARemova
     FriendsPanel *panel = panelOf(*page);
     ASSERT_EQ(panel->body(), FriendsPanelBody::friendList);
     ASSERT_EQ(panel->rows().size(), 2);
-    EXPECT_EQ(panel->rows()[0]->accessibleName(), "Ana, Idle, 2m");
+    EXPECT_EQ(panel->rows()[0]->accessibleName(), "Ana, Idle, 2 minutes ago");
     EXPECT_EQ(panel->rows()[1]->accessibleName(), "Ben, Offline"); // no live row: no age
     EXPECT_EQ(panel->badge()->text(), "1 online");
     panel->manageButton()->click();
