@@ -154,13 +154,9 @@ void ApplicationMenu::openWithKeyboard(const QRect &anchor)
 
 void ApplicationMenu::focusFirstStop()
 {
-    QWidget *popup = m_menu.get();
-    // The first stop of the content (the first tab), as Tab would reach it.
-    QWidget *first = popup->nextInFocusChain();
-    while (first != popup && !((first->focusPolicy() & Qt::TabFocus) && first->isVisibleTo(popup) &&
-                               first->isEnabled() && popup->isAncestorOf(first)))
-        first = first->nextInFocusChain();
-    if (first != popup)
+    // The first stop of the content as Tab would reach it: in the tab bar, the tab of
+    // the page that shows.
+    if (QWidget *first = firstKeyboardStop(m_menu.get()))
         first->setFocus(Qt::TabFocusReason);
 }
 

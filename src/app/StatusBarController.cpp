@@ -9,7 +9,7 @@
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
 #include "platform/linux/DBusStatusNotifierItem.h"
-#include "ui/components/SpokenText.h"
+#include "ui/shared/LiveSessionClock.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -147,7 +147,7 @@ void StatusBarController::observeFocusLevel(FocusEngineInterface *engine)
         connect(engine, &FocusEngineInterface::focusLevelChanged, this, &StatusBarController::updateStatusIcon);
         // The tooltip says the level and the minutes (also the StatusNotifier's).
         for (auto signal : {&FocusEngineInterface::focusLevelChanged, &FocusEngineInterface::elapsedSecondsChanged,
-                            &FocusEngineInterface::isSessionActiveChanged})
+                            &FocusEngineInterface::activeSecondsChanged, &FocusEngineInterface::isSessionActiveChanged})
             connect(engine, signal, this, &StatusBarController::updateToolTip);
     }
     // The current value, delivered just after subscribing.
@@ -168,9 +168,8 @@ void StatusBarController::updateStatusIcon()
 
 void StatusBarController::updateToolTip()
 {
-    const bool active = m_engine && m_engine->isSessionActive();
-    const QString text = active ? trayToolTip(true, m_engine->focusLevel(), m_engine->elapsedSeconds())
-                                : trayToolTip(false, FocusLevel::idle, 0);
+    // The minutes the live cards draw.
+    const QString text = trayText(m_engine);
     // Set only on change: each set is a message on the session bus.
     if (m_statusItem->toolTip() != text)
         m_statusItem->setToolTip(text);

@@ -217,3 +217,32 @@ TEST_F(ApplicationMenuTest, TheKeyboardOpensItOnTheFirstStopAndAShowAgainKeepsTh
     menu.openWithKeyboard(QRect());
     EXPECT_EQ(QApplication::focusWidget(), first.data());
 }
+
+// The popover opened again with the keyboard while its Insights page shows: the focus
+// is on the Insights tab, the page that shows, not on the first tab of the bar.
+TEST_F(ApplicationMenuTest, TheKeyboardOpensItOnTheSelectedTab)
+{
+    auth.setAuthenticated(true);
+    QList<QPointer<PlainButton>> tabs;
+    ApplicationMenu menu(&auth, scheduler, [&] {
+        auto *popover = new QWidget;
+        auto *row = new QHBoxLayout(popover);
+        for (const char *name : {"Focus", "Today", "Insights"}) {
+            auto *tab = new SymbolButton(QStringLiteral("flame.fill"), 10, Qt::white, QSize(24, 24), popover);
+            tab->setCheckable(true);
+            tab->setAutoExclusive(true);
+            readAsPageTab(tab);
+            tab->setAccessibleName(QString::fromLatin1(name));
+            row->addWidget(tab);
+            tabs.append(tab);
+        }
+        tabs[2]->setChecked(true);
+        return popover;
+    });
+    QWidget *popup = menu.buildMenu();
+    menu.openWithKeyboard(QRect(100, 0, 22, 22));
+    ASSERT_TRUE(QTest::qWaitFor([popup] { return QApplication::activeWindow() == popup; }));
+    ASSERT_EQ(tabs.size(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), tabs[2].data());
+    EXPECT_TRUE(tabs[2]->showsFocusRing());
+}

@@ -202,17 +202,22 @@ TEST_F(StatusBarControllerTest, TheTitleAndToolTipSayTheLevelAndTheMinutesOfTheS
     const int titles = tray->titleChanges;
     const int toolTips = tray->toolTipChanges;
 
+    // The minutes of the clock the live cards draw (the session's elapsed time, 19:13),
+    // not another figure (its weighted active time is less).
     engine.setSessionActive(true);
     engine.setFocusLevel(FocusLevel::warmUp);
+    engine.setActiveSeconds(18 * 60 + 1);
     engine.setElapsedSeconds(19 * 60 + 13);
     EXPECT_EQ(tray->toolTip(), "Tamlo — Warming up, 19 min");
     EXPECT_EQ(tray->title(), "Tamlo — Warming up, 19 min");
     engine.setFocusLevel(FocusLevel::deep1);
+    engine.setActiveSeconds(49 * 60 + 20);
     engine.setElapsedSeconds(50 * 60 + 20);
     EXPECT_EQ(tray->toolTip(), "Tamlo — Deep focus, 50 min");
     EXPECT_EQ(tray->title(), "Tamlo — Deep focus, 50 min");
     // Seconds within the same minute change nothing the panel hears of.
     const int titlesBefore = tray->titleChanges;
+    engine.setActiveSeconds(49 * 60 + 21);
     engine.setElapsedSeconds(50 * 60 + 21);
     EXPECT_EQ(tray->titleChanges, titlesBefore);
 

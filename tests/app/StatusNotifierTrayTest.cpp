@@ -77,6 +77,7 @@ TEST_F(StatusNotifierTrayTest, ThePanelReadsTheSessionsLevelInTheTitleAndToolTip
 
     engine.setSessionActive(true);
     engine.setFocusLevel(FocusLevel::deep1);
+    engine.setActiveSeconds(50 * 60 + 20);
     engine.setElapsedSeconds(50 * 60 + 20);
     ASSERT_TRUE(spinUntil([&] { return host->property("Title") == QString("Tamlo — Deep focus, 50 min"); }, 5000));
     EXPECT_EQ(host->toolTip().value(0), "Tamlo — Deep focus, 50 min");
@@ -85,6 +86,7 @@ TEST_F(StatusNotifierTrayTest, ThePanelReadsTheSessionsLevelInTheTitleAndToolTip
     // signal for it.
     const int titles = host->count("NewTitle");
     ASSERT_TRUE(host->waitForCount("NewTitle", titles));
+    engine.setActiveSeconds(50 * 60 + 21);
     engine.setElapsedSeconds(50 * 60 + 21);
     engine.setSessionActive(false);
     ASSERT_TRUE(host->waitForCount("NewTitle", titles + 1));

@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         SignedInDesktopTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         QSettings settings(desktop.home() + "/config/Tamlo/Tamlo.conf", QSettings::IniFormat);
         settings.setValue("onboarding_completed_v2", true);
@@ -87,30 +87,32 @@ TEST_F(AnalyticsTest, AScreenReaderReadsThePeriodsFiguresAndTheThirtyDayPillAdds
 
     // The last 7 days: yesterday's 50 minutes (deep after 10) and the 25 before.
     ASSERT_TRUE(reader->waitFor(showing("filler", "Total Focus"), 10000)) << reader->dump().toStdString();
-    EXPECT_EQ(description("Total Focus"), "1h 15m");
+    // The figures drawn as "1h 15m" and "37m", said in words.
+    EXPECT_EQ(description("Total Focus"), "1 hour 15 minutes");
     EXPECT_EQ(description("Deep Work"), "53%");
     EXPECT_EQ(description("Sessions"), "2");
-    EXPECT_EQ(description("Avg Session"), "37m");
+    EXPECT_EQ(description("Avg Session"), "37 minutes");
     EXPECT_EQ(description("Category breakdown"),
               "Total 1 hour 15 minutes. Coding 67%, 50 minutes; Writing 33%, 25 minutes");
     EXPECT_EQ(description("Top apps chart"), "Xcode 50 minutes, 67%; Pages 25 minutes, 33%");
     EXPECT_EQ(description("Locations chart"), "Home 50 minutes, 1 session; Office 25 minutes, 1 session");
     const QString days = description("Daily focus");
     EXPECT_EQ(days.count(';'), 6) << days.toStdString();
-    EXPECT_TRUE(days.endsWith(": 50m; " + days.section("; ", -1, -1))) << days.toStdString();
-    EXPECT_TRUE(days.contains(": 25m; ")) << days.toStdString();
-    // The trend's figures in tenths of an hour.
-    EXPECT_TRUE(description("Daily Trend summary").startsWith("Total 1.2h; Daily avg 0.2h; Best day 0.8h — "))
+    EXPECT_TRUE(days.endsWith(": 50 minutes; " + days.section("; ", -1, -1))) << days.toStdString();
+    EXPECT_TRUE(days.contains(": 25 minutes; ")) << days.toStdString();
+    // The trend's figures in tenths of an hour, said as they are drawn.
+    EXPECT_TRUE(
+        description("Daily Trend summary").startsWith("Total 1.2 hours; Daily avg 0.2 hours; Best day 0.8 hours, "))
         << description("Daily Trend summary").toStdString();
 
-    // The 30-day pill: three weeks ago joins in.
-    const AccessibleQuery thirty = showing("page tab", "30d");
+    // The 30-day pill (drawn "30d", said "30 days"): three weeks ago joins in.
+    const AccessibleQuery thirty = showing("page tab", "30 days");
     ASSERT_TRUE(reader->doAction(thirty)) << reader->lastError().toStdString();
     EXPECT_TRUE(reader->waitFor(thirty, 10000, [](const AccessibleNode &node) { return node.selected; }));
     EXPECT_TRUE(reader->waitFor(showing("filler", "Sessions"), 10000, [](const AccessibleNode &node) {
         return node.description == "3";
     })) << reader->dump().toStdString();
-    EXPECT_EQ(description("Total Focus"), "2h 5m");
+    EXPECT_EQ(description("Total Focus"), "2 hours 5 minutes");
     EXPECT_EQ(description("Locations chart"), "Home 1 hour 40 minutes, 2 sessions; Office 25 minutes, 1 session");
     EXPECT_EQ(description("Daily focus").count(';'), 29);
 

@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         SignedInDesktopTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         desktop.addApplication("alpha", "Alpha Notes");
         // The first run is behind Jane: the window opens on the main layout.
@@ -125,7 +125,7 @@ protected:
     void SetUp() override
     {
         DashboardTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         social.addProfile(kJane, QStringLiteral("Jane Doe"), QStringLiteral("jane2345"));
         social.addProfile(kOmar, QStringLiteral("Omar Haddad"), QStringLiteral("omar2345"));
@@ -159,10 +159,10 @@ TEST_F(DashboardFriendsTest, TheFriendsCardReadsEachFriendAndOpensTheProfile)
     const QString signedIn = signIn(tamlo);
     ASSERT_TRUE(signedIn.isEmpty()) << signedIn.toStdString();
 
-    // Omar first (focusing, with the age of his status), Lena after him (no live
-    // status, so no age).
+    // Omar first (focusing, with the age of his status, said in words), Lena after him
+    // (no live status, so no age).
     const AccessibleQuery omar{
-        QStringLiteral("push button"), {}, QStringLiteral("Omar Haddad, Coding in Terminal \u00b7 25m, "), true};
+        QStringLiteral("push button"), {}, QStringLiteral("Omar Haddad, Coding in Terminal, 25 minutes, "), true};
     ASSERT_TRUE(reader->waitFor(omar, 40000)) << reader->dump().toStdString();
     const AccessibleQuery lena = showing("push button", "Lena Fischer, Offline");
     ASSERT_TRUE(reader->findFirst(lena)) << reader->dump().toStdString();

@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         IntegrationTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         tamlo = std::make_unique<RunningProgram>(environment());
         ASSERT_TRUE(tamlo->started());

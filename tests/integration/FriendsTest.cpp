@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         SignedInDesktopTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
 
         social.addProfile(kJane, QStringLiteral("Jane Doe"), QStringLiteral("jane2345"));

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         SignedInDesktopTest::SetUp();
-        if (!IsSkipped())
+        if (!IsSkipped() && !HasFatalFailure())
             answerInsights(replyFor);
     }
 

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         SignedInDesktopTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         answerInsights([](const QString &type) {
             return insightReply(type, QStringLiteral("Focus drops after 90 minutes on %1").arg(type),

@@ -34,16 +34,21 @@ bool extensionIsServed(int timeoutMs)
 void IntegrationTest::SetUp()
 {
     if (!QFileInfo::exists(programPath()))
-        GTEST_SKIP() << "the program is not built: " << programPath().toStdString();
+        return desktopMissing(QStringLiteral("the program is not built: ") + programPath());
     for (const char *tool :
          {"xdotool", "xmessage", "xprop", "dbus-run-session", "gnome-keyring-daemon", "secret-tool"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+            return desktopMissing(QString::fromLatin1(tool) +
+                                  QStringLiteral(" is not installed (scripts/setup installs it)"));
     }
     if (const std::optional<QString> problem = desktop.start())
-        GTEST_SKIP() << "no private X11 desktop: " << problem->toStdString();
-    if (const std::optional<QString> problem = startKeyring(keyring, &busAddress))
-        GTEST_SKIP() << "no private D-Bus session with a keyring: " << problem->toStdString();
+        return desktopMissing(QStringLiteral("no private X11 desktop: ") + *problem);
+    // A session that does not come up (a loaded machine) is started once more.
+    if (const std::optional<QString> problem = startKeyring(keyring, &busAddress)) {
+        if (const std::optional<QString> again = startKeyring(keyring, &busAddress))
+            return desktopMissing(QStringLiteral("no private D-Bus session with a keyring: ") + *problem +
+                                  QStringLiteral("; started again: ") + *again);
+    }
 
     giveExtensionPort(home.path() + "/config");
     // Two installed applications for the test's windows.
@@ -68,7 +73,7 @@ std::optional<QString> IntegrationTest::startKeyring(QProcess &process, QString 
     process.start(qEnvironmentVariable("TAMLO_SOURCE_DIR") + "/scripts/keyring-session", arguments);
     if (!process.waitForStarted(10000))
         return QStringLiteral("scripts/keyring-session did not start");
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(X11TestSession::kWindowManagerStartMs);
     while (!process.canReadLine() && !deadline.hasExpired() && process.state() == QProcess::Running)
         process.waitForReadyRead(200);
     const QString line = QString::fromUtf8(process.readLine()).trimmed();

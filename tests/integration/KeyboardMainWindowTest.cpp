@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         SignedInDesktopTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         skipOnboarding();
         social.addProfile(kJane, QStringLiteral("Jane Doe"), QStringLiteral("jane2345"));

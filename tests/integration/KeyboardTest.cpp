@@ -1,7 +1,7 @@
 // The running session as a screen reader reads it, reached with the keyboard: the
 // default build on a fresh home, past the first run. The Dashboard's flame card and
-// the popover's live card are keyboard stops named by the level, with the session in
-// words; the dashboard card's name changes when the level does; on the way to the
+// the popover's live card are keyboard stops (panels) named by the level, with the
+// session in words, made when it is read; the dashboard card's name changes when the level does; on the way to the
 // live card every stop has a name; and at idle, with the main window and the
 // popover open, the program sends a screen reader less than an event a second.
 #include "AsyncWait.h"
@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         ProgramDesktopTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         QSettings settings(desktop.home() + "/config/Tamlo/Tamlo.conf", QSettings::IniFormat);
         settings.setValue("onboarding_completed_v2", true);
@@ -50,10 +50,11 @@ protected:
     }
 };
 
-const QRegularExpression kSessionInWords(
-    QStringLiteral("^Session (less than a minute|(\\d+ hours? )?(\\d+ minutes?)?( ?\\d+ seconds?)?)\\. Next level in "
-                   "\\d+ minutes?\\. "
-                   "Yesterday's score: none$"));
+// The figures the cards draw, in words, to the second.
+const QRegularExpression
+    kSessionInWords(QStringLiteral("^Session ((\\d+ hours? )?(\\d+ minutes?)?( ?\\d+ seconds?)?)\\. Next level in "
+                                   "((\\d+ minutes?)?( ?\\d+ seconds?)?)\\. "
+                                   "Yesterday's score: none$"));
 
 } // namespace
 
@@ -64,7 +65,7 @@ TEST_F(KeyboardTest, TheLiveCardsSayTheLevelAndTheSessionAndTheProgramIsQuietAtI
     // screen reader on it speaks.
     RunningProgram tamlo(localModeEnvironment());
     const int atStart = eventsIn(10, "from the start");
-    EXPECT_TRUE(reader->lastEventSources().contains("accessible-name label 'Focus level: Warming up'"))
+    EXPECT_TRUE(reader->lastEventSources().contains("accessible-name filler 'Focus level: Warming up'"))
         << atStart << "\n"
         << reader->lastEventSources().toStdString();
     ASSERT_TRUE(tamlo.started());
@@ -72,11 +73,11 @@ TEST_F(KeyboardTest, TheLiveCardsSayTheLevelAndTheSessionAndTheProgramIsQuietAtI
                                 [](const AccessibleNode &node) { return node.selected; }))
         << reader->dump().toStdString() << tamlo.output().toStdString();
     const std::optional<AccessibleNode> dashboardCard =
-        reader->waitFor(showing("label", "Focus level: Warming up"), 20000);
+        reader->waitFor(showing("filler", "Focus level: Warming up"), 20000);
     ASSERT_TRUE(dashboardCard) << reader->dump().toStdString();
     EXPECT_TRUE(kSessionInWords.match(dashboardCard->description).hasMatch())
         << dashboardCard->description.toStdString();
-    EXPECT_FALSE(reader->findFirst(showing("label", "Focus level: Idle"))) << reader->dump().toStdString();
+    EXPECT_FALSE(reader->findFirst(showing("filler", "Focus level: Idle"))) << reader->dump().toStdString();
 
     // No one at the keyboard, the main window and the popover open: under one event
     // a second, though the session's clocks tick.
@@ -103,7 +104,9 @@ TEST_F(KeyboardTest, TheLiveCardsSayTheLevelAndTheSessionAndTheProgramIsQuietAtI
     }
     ASSERT_TRUE(card) << reader->dump().toStdString();
     // The focus from the keyboard: the session to the second.
-    EXPECT_EQ(card->role, "label");
+    // A panel, whose name and description a screen reader speaks (a label's
+    // description it does not).
+    EXPECT_EQ(card->role, "filler");
     EXPECT_EQ(card->name, "Focus level: Warming up");
     EXPECT_TRUE(kSessionInWords.match(card->description).hasMatch()) << card->description.toStdString();
     // A whole minute reads without seconds; a look two seconds later then shows them.

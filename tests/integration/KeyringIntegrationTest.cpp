@@ -39,7 +39,7 @@ TEST_F(KeyringIntegrationTest, WithoutAKeyringSessionsAreSealedWithAnOwnerOnlyKe
 {
     PrivateBus sessionBus;
     if (const std::optional<QString> problem = sessionBus.start())
-        GTEST_SKIP() << problem->toStdString();
+        return desktopMissing(*problem);
     busAddress = sessionBus.address();
     openWindow("alpha");
     const QString keyFile = productFolder() + "/" + SessionCrypto::kKeyFileName;
@@ -80,7 +80,7 @@ TEST_F(KeyringIntegrationTest, AKeyringThatNeverAnswersHoldsNeitherTheQuitNorAFa
 {
     PrivateBus sessionBus;
     if (const std::optional<QString> problem = sessionBus.start("silent_secret_service.py"))
-        GTEST_SKIP() << problem->toStdString();
+        return desktopMissing(*problem);
     busAddress = sessionBus.address();
     openWindow("alpha");
 
@@ -115,13 +115,13 @@ TEST_F(KeyringIntegrationTest, AKeyringThatNeverAnswersHoldsNeitherTheQuitNorAFa
 TEST(KeyringDesktopTest, TheTrayAndTheExtensionServerDoNotWaitForASilentKeyring)
 {
     if (!QFileInfo::exists(programPath()))
-        GTEST_SKIP() << "the program is not built: " << programPath().toStdString();
+        return desktopMissing(QStringLiteral("the program is not built: ") + programPath());
     ProgramDesktop desktop;
     if (const std::optional<QString> problem = desktop.start({.tray = true, .accessibility = false}))
-        GTEST_SKIP() << problem->toStdString();
+        return desktopMissing(*problem);
     PrivateBus sessionBus;
     if (const std::optional<QString> problem = sessionBus.start("silent_secret_service.py"))
-        GTEST_SKIP() << problem->toStdString();
+        return desktopMissing(*problem);
     const QString sessions = desktop.home() + "/data/Tamlo/Users/local/sessions.json";
     ASSERT_TRUE(QDir().mkpath(QFileInfo(sessions).absolutePath()));
     QFile sealed(sessions);

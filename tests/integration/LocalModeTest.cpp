@@ -28,10 +28,10 @@ protected:
     void SetUp() override
     {
         ProgramDesktopTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         if (const std::optional<QString> problem = desktop.startLogind())
-            GTEST_SKIP() << problem->toStdString();
+            return desktopMissing(*problem);
         desktop.addApplication("alpha", "Alpha Notes");
     }
 

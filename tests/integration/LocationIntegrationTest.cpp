@@ -50,7 +50,7 @@ TEST_F(LocationIntegrationTest, AFixGrantedByGeoClueBecomesThePlaceOfTheSavedSes
         settings.setValue(QString::fromLatin1(OpenStreetMapClient::kServiceUrlKey), nominatim.baseUrl().toString());
     }
     if (const std::optional<QString> problem = systemBus.start("geoclue_double.py", {"52.52", "13.405"}))
-        GTEST_SKIP() << problem->toStdString();
+        return desktopMissing(*problem);
 
     openWindow("alpha");
     RunningProgram tamlo(environment());

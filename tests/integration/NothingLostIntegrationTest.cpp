@@ -88,7 +88,7 @@ TEST_F(NothingLostTest, AFullDataFolderNeitherEmptiesTheHistoryNorClaimsSaved)
 {
     SmallFileSystem dataFolder;
     if (const std::optional<QString> problem = dataFolder.mount(productFolder()))
-        GTEST_SKIP() << problem->toStdString();
+        return desktopMissing(*problem);
     openWindow("alpha");
     const QString checkpoint = productFolder() + "/Users/local/session_checkpoint.json";
     {

@@ -35,12 +35,12 @@ protected:
     void SetUp() override
     {
         if (!QFileInfo::exists(programPath()))
-            GTEST_SKIP() << "the program is not built: " << programPath().toStdString();
+            return desktopMissing(QStringLiteral("the program is not built: ") + programPath());
         if (const std::optional<QString> problem = desktop.start({false, true}))
-            GTEST_SKIP() << problem->toStdString();
+            return desktopMissing(*problem);
         reader = desktop.accessibility();
         if (!reader)
-            GTEST_SKIP() << desktop.lastError().toStdString();
+            return desktopMissing(desktop.lastError());
         writeBundle();
         writeBrowser();
     }

@@ -71,12 +71,19 @@ int minuteOfDay(const QString &text)
     return hour * 60 + match.captured(2).toInt();
 }
 
-// Whole minutes of a duration text ("1h 5m", "45m").
+// The minutes of a duration as drawn ("1h 5m") or said ("1 hour 5 minutes").
 int shownMinutesOf(const QString &text)
 {
     int minutes = 0;
-    for (const QString &part : text.split(' ')) {
-        if (part.endsWith('h'))
+    const QStringList parts = text.split(' ');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString &part = parts.at(i);
+        const QString next = parts.value(i + 1);
+        if (next.startsWith(QStringLiteral("hour")))
+            minutes += part.toInt() * 60;
+        else if (next.startsWith(QStringLiteral("minute")))
+            minutes += part.toInt();
+        else if (part.endsWith('h'))
             minutes += part.chopped(1).toInt() * 60;
         else if (part.endsWith('m'))
             minutes += part.chopped(1).toInt();
@@ -96,7 +103,7 @@ protected:
     void SetUp() override
     {
         SignedInDesktopTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         QSettings settings(desktop.home() + "/config/Tamlo/Tamlo.conf", QSettings::IniFormat);
         settings.setValue("onboarding_completed_v2", true);
@@ -452,7 +459,8 @@ TEST_F(OneSessionTest, EveryViewReadsTheSessionAsTheEngineAndTheStoreHoldIt)
     const AccessibleQuery analytics = showing("page tab", "Analytics");
     ASSERT_TRUE(reader->doAction(analytics)) << reader->lastError().toStdString();
     ASSERT_TRUE(reader->waitFor(showing("filler", "Category breakdown"), 10000)) << reader->dump().toStdString();
-    EXPECT_TRUE(allRead("Total Focus", duration));
+    // The statistic drawn as "3m" is said "3 minutes".
+    EXPECT_TRUE(allRead("Total Focus", spokenHoursAndMinutes(session.activeDuration)));
     EXPECT_TRUE(allRead("Sessions", "1"));
     const QString categories = descriptionOf("Category breakdown");
     // Said in words there: "Total 3 minutes. Coding …".

@@ -30,10 +30,10 @@ protected:
     void SetUp() override
     {
         SignedInDesktopTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         if (const std::optional<QString> problem = desktop.startLogind())
-            GTEST_SKIP() << problem->toStdString();
+            return desktopMissing(*problem);
         desktop.addApplication("alpha", "Alpha Notes");
     }
 

@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         SignedInDesktopTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         social.addProfile(kJane, QStringLiteral("Jane Doe"), QStringLiteral("jane2345"));
         social.addProfile(kOmar, QStringLiteral("Omar Haddad"), QStringLiteral("omar2345"));
@@ -135,10 +135,10 @@ TEST_F(ServiceRecoveryTest, TheRealtimeChannelJoinsAgainAfterTheBackendWasAwayFo
 TEST_F(ServiceRecoveryTest, OnADesktopThatReportsOfflineThroughoutAFinishedSessionReachesTheBackend)
 {
     if (const std::optional<QString> problem = desktop.startLogind())
-        GTEST_SKIP() << problem->toStdString();
+        return desktopMissing(*problem);
     // Connected, but with no route out: the desktop calls that offline.
     if (const std::optional<QString> problem = desktop.startNetworkManager(QStringLiteral("local")))
-        GTEST_SKIP() << problem->toStdString();
+        return desktopMissing(*problem);
     ASSERT_TRUE(desktop.openWindow("alpha"));
     RunningProgram tamlo(environment());
     ASSERT_TRUE(tamlo.started());

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         SignedInDesktopTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         backend.addFunction(QStringLiteral("export-user-data"), [](const BackendDouble::Call &call) {
             return HttpResponse::json(

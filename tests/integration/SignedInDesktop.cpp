@@ -18,7 +18,7 @@ namespace tamlo::test {
 void SignedInDesktopTest::SetUp()
 {
     ProgramDesktopTest::SetUp();
-    if (IsSkipped())
+    if (IsSkipped() || HasFatalFailure())
         return;
     backend.setSignInUser({kJane, QStringLiteral("jane@example.com")});
     BackendDouble::TableSpec sessions;

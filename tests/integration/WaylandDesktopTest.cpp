@@ -24,10 +24,10 @@ protected:
     void SetUp() override
     {
         IntegrationTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         if (const std::optional<QString> problem = sway.start())
-            GTEST_SKIP() << problem->toStdString();
+            return desktopMissing(*problem);
         // The X11 window's application, known by the class XWayland reports.
         const QString path = home.path() + "/data/applications/gamma.desktop";
         QFile file(path);

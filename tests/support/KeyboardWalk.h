@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tamlo::test {
@@ -109,6 +111,28 @@ inline QList<KeyboardStop> walkFocusChain(QWidget *window, Qt::Key key, int limi
     return stops;
 }
 
+// The control that has the focus now, as a walk records a stop: its name and whether
+// its picture shows the ring, compared with its picture once the focus has left it
+// (the check takes the focus away). Empty when nothing has the focus.
+inline KeyboardStop focusedStop()
+{
+    KeyboardStop stop;
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused)
+        return stop;
+    stop.widget = focused;
+    stop.name = spokenNameOf(focused);
+    stop.className = QString::fromLatin1(focused->metaObject()->className());
+    stop.focusedPicture = focused->grab().toImage();
+    stop.ringPixels = ringColouredPixels(stop.focusedPicture);
+    focused->clearFocus();
+    QCoreApplication::processEvents();
+    const QImage plain = focused->grab().toImage();
+    stop.plainPixels = ringColouredPixels(plain);
+    stop.contrastingPixels = contrastingPixels(stop.focusedPicture, plain);
+    return stop;
+}
+
 // A failure message for the stops that fail: unnamed or without a ring.
 inline QString faultyStops(const QList<KeyboardStop> &stops)
 {
@@ -126,6 +150,76 @@ inline QString faultyStops(const QList<KeyboardStop> &stops)
                                                     .arg(stop.contrastingPixels));
     }
     return text;
+}
+
+// A part of a page that is read as a whole: the widgets it is made of (a column may
+// be the left halves of two rows).
+using LayoutRegion = QList<const QWidget *>;
+template <typename... Widgets> LayoutRegion region(const Widgets *...widgets)
+{
+    return {static_cast<const QWidget *>(widgets)...};
+}
+
+// The stops in the order of their layout, as a person reads it: region by region
+// (regions: the page's parts in reading order, such as the sidebar, a full-width card
+// on top, then the left and the right column; a stop in none of them comes last),
+// and within a region top to bottom, a row left to right.
+inline QList<QWidget *> layoutOrder(const QList<KeyboardStop> &stops, const QList<LayoutRegion> &regions)
+{
+    const auto regionOf = [&regions](const QWidget *widget) {
+        for (int i = 0; i < regions.size(); ++i) {
+            for (const QWidget *part : regions.at(i)) {
+                if (part && (part == widget || part->isAncestorOf(widget)))
+                    return i;
+            }
+        }
+        return int(regions.size());
+    };
+    const auto place = [](const QWidget *widget) {
+        return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    };
+    QList<QWidget *> ordered;
+    for (const KeyboardStop &stop : stops)
+        ordered.append(stop.widget);
+    std::stable_sort(ordered.begin(), ordered.end(), [&](const QWidget *a, const QWidget *b) {
+        const int regionA = regionOf(a);
+        const int regionB = regionOf(b);
+        if (regionA != regionB)
+            return regionA < regionB;
+        const QRect rectA = place(a);
+        const QRect rectB = place(b);
+        // One row: their heights overlap by at least half the smaller one.
+        const int overlap = std::min(rectA.bottom(), rectB.bottom()) - std::max(rectA.top(), rectB.top());
+        if (overlap * 2 >= std::min(rectA.height(), rectB.height()))
+            return rectA.left() < rectB.left();
+        return rectA.top() < rectB.top();
+    });
+    return ordered;
+}
+
+// The stops Tab reached (a walk round the whole window) against their layout order:
+// empty when they agree, otherwise both orders by name. The walk is a circle; it is
+// read from the stop the layout puts first.
+inline QString layoutOrderFault(const QList<KeyboardStop> &stops, const QList<LayoutRegion> &regions)
+{
+    const QList<QWidget *> expected = layoutOrder(stops, regions);
+    QList<QWidget *> walked;
+    for (const KeyboardStop &stop : stops)
+        walked.append(stop.widget);
+    if (!expected.isEmpty()) {
+        const qsizetype first = walked.indexOf(expected.first());
+        if (first > 0)
+            walked = walked.mid(first) + walked.mid(0, first);
+    }
+    if (walked == expected)
+        return {};
+    const auto names = [](const QList<QWidget *> &widgets) {
+        QStringList list;
+        for (QWidget *widget : widgets)
+            list << spokenNameOf(widget);
+        return list.join(QStringLiteral(" | "));
+    };
+    return QStringLiteral("Tab:    %1\nlayout: %2").arg(names(walked), names(expected));
 }
 
 } // namespace tamlo::test

@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 
 namespace tamlo::test {
 
@@ -57,6 +58,19 @@ void giveExtensionPort(const QString &configHome)
     settings.setValue(QString::fromLatin1(WebsiteTrackingServer::kPortKey), extensionPort());
 }
 
+bool desktopRequired()
+{
+    return qEnvironmentVariable("TAMLO_REQUIRE_DESKTOP") == QStringLiteral("1");
+}
+
+void desktopMissing(const QString &why)
+{
+    if (desktopRequired())
+        FAIL() << "the desktop did not start, which scripts/setup provides for: " << why.toStdString();
+    else
+        GTEST_SKIP() << why.toStdString();
+}
+
 ProgramDesktop::ProgramDesktop() = default;
 
 namespace {
@@ -78,13 +92,18 @@ ProgramDesktop::~ProgramDesktop()
 {
     m_accessibility.reset();
     endProcess(m_networkManager);
-    if (m_session.state() != QProcess::NotRunning) {
-        // The session ends when its standard input closes.
-        m_session.closeWriteChannel();
-        if (!m_session.waitForFinished(10000)) {
-            m_session.kill();
-            m_session.waitForFinished(5000);
-        }
+    endSession();
+}
+
+void ProgramDesktop::endSession()
+{
+    if (m_session.state() == QProcess::NotRunning)
+        return;
+    // The session ends when its standard input closes.
+    m_session.closeWriteChannel();
+    if (!m_session.waitForFinished(10000)) {
+        m_session.kill();
+        m_session.waitForFinished(5000);
     }
 }
 
@@ -104,24 +123,46 @@ std::optional<QString> ProgramDesktop::start(Options options)
     }
     if (const std::optional<QString> problem = m_x11.start())
         return QStringLiteral("no private X11 desktop: ") + *problem;
-
+    // Each part that does not come up is started once more before the desktop fails.
+    const auto twice = [](const std::function<std::optional<QString>()> &part) -> std::optional<QString> {
+        const std::optional<QString> problem = part();
+        if (!problem)
+            return std::nullopt;
+        const std::optional<QString> again = part();
+        return again ? std::optional<QString>(*problem + QStringLiteral("; started again: ") + *again) : std::nullopt;
+    };
     if (options.tray) {
-        if (!m_x11.startClient(QStringLiteral("trayer"),
-                               {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                                QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--heighttype"),
-                                QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("24")}))
-            return QStringLiteral("trayer did not start");
-        // Its panel window maps once it owns the tray selection.
-        if (m_x11.waitForWindow(QStringLiteral("panel")).isEmpty())
-            return QStringLiteral("trayer showed no panel");
+        if (std::optional<QString> problem = twice([this] { return startTray(); }))
+            return problem;
     }
+    return twice([this, options] { return startSession(options.accessibility); });
+}
 
+std::optional<QString> ProgramDesktop::startTray()
+{
+    QProcess *trayer = m_x11.startClient(
+        QStringLiteral("trayer"),
+        {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+         QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("120"),
+         QStringLiteral("--heighttype"), QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("24")});
+    if (!trayer)
+        return QStringLiteral("trayer did not start");
+    // Its panel window maps once it owns the tray selection.
+    if (m_x11.waitForWindow(QStringLiteral("panel")).isEmpty()) {
+        endProcess(*trayer);
+        return QStringLiteral("trayer showed no panel");
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ProgramDesktop::startSession(bool accessibility)
+{
+    endSession();
     QStringList arguments;
-    if (options.accessibility)
+    if (accessibility)
         arguments << QStringLiteral("--accessibility");
     m_session.start(qEnvironmentVariable("TAMLO_SOURCE_DIR") + QStringLiteral("/scripts/keyring-session"), arguments);
-    const QString line = readLine(m_session, 30000);
+    const QString line = readLine(m_session, X11TestSession::kWindowManagerStartMs);
     if (!line.startsWith(QStringLiteral("DBUS_SESSION_BUS_ADDRESS=")))
         return QStringLiteral("no private D-Bus session: ") +
                QString::fromLocal8Bit(m_session.readAllStandardError()).trimmed();
@@ -261,13 +302,13 @@ std::optional<QString> ProgramDesktop::startNetworkManager(const QString &condit
 
 AtSpiClient *ProgramDesktop::accessibility(const QString &application)
 {
-    if (!m_accessibility) {
+    // A helper that does not come up is started once more.
+    for (int attempt = 0; attempt < 2 && !m_accessibility; ++attempt) {
         auto client = std::make_unique<AtSpiClient>(toolEnvironment(), application);
-        if (const std::optional<QString> problem = client->start()) {
-            m_lastError = *problem;
-            return nullptr;
-        }
-        m_accessibility = std::move(client);
+        if (const std::optional<QString> problem = client->start())
+            m_lastError = attempt == 0 ? *problem : m_lastError + QStringLiteral("; started again: ") + *problem;
+        else
+            m_accessibility = std::move(client);
     }
     return m_accessibility.get();
 }
@@ -299,12 +340,12 @@ std::optional<AccessibleNode> ProgramDesktopTest::focusedNode()
 void ProgramDesktopTest::SetUp()
 {
     if (!QFileInfo::exists(programPath()))
-        GTEST_SKIP() << "the program is not built: " << programPath().toStdString();
+        return desktopMissing(QStringLiteral("the program is not built: ") + programPath());
     if (const std::optional<QString> problem = desktop.start())
-        GTEST_SKIP() << problem->toStdString();
+        return desktopMissing(*problem);
     reader = desktop.accessibility();
     if (!reader)
-        GTEST_SKIP() << desktop.lastError().toStdString();
+        return desktopMissing(desktop.lastError());
 }
 
 // ---------------------------------------------------------------------------------

@@ -34,6 +34,14 @@ QUrl extensionUrl();
 // extensionPort(), through the program's port setting in Tamlo/Tamlo.conf.
 void giveExtensionPort(const QString &configHome);
 
+// Whether a desktop that cannot start fails the test instead of skipping it:
+// scripts/test, which installs every tool first, sets TAMLO_REQUIRE_DESKTOP=1.
+bool desktopRequired();
+// Ends a test (or its SetUp) whose desktop, or a part of it, cannot start: a failure
+// saying why under scripts/test, otherwise a skip saying why. Use it as
+// `return desktopMissing(why);`.
+void desktopMissing(const QString &why);
+
 // A private desktop on which the real program runs end to end, as a person's would:
 // an Xvfb display with openbox and a tray (trayer, XEmbed), a private D-Bus session
 // with an unlocked keyring and the AT-SPI bus, and temporary HOME and XDG folders.
@@ -51,7 +59,8 @@ public:
     ProgramDesktop();
     ~ProgramDesktop();
 
-    // Starts it all. Nothing on success; otherwise why not, for GTEST_SKIP.
+    // Starts it all; a part that does not come up (a loaded machine) is started once
+    // more. Nothing on success; otherwise why not, for desktopMissing.
     std::optional<QString> start(Options options);
     std::optional<QString> start() { return start(Options{}); }
 
@@ -98,6 +107,10 @@ public:
     QString lastError() const { return m_lastError; }
 
 private:
+    std::optional<QString> startTray();
+    std::optional<QString> startSession(bool accessibility);
+    void endSession();
+
     X11TestSession m_x11;
     QProcess m_session; // scripts/keyring-session: the bus, the keyring, the AT-SPI bus
     PrivateBus m_systemBus;
@@ -110,8 +123,9 @@ private:
 };
 
 // The fixture of end-to-end view tests: the built program, the desktop with its
-// tray and a screen reader (reader), each test skipped, saying why, when one of
-// them cannot start. Derived fixtures add what their tests need in SetUp.
+// tray and a screen reader (reader); when one of them cannot start, each test ends
+// through desktopMissing. Derived fixtures add what their tests need in SetUp, after
+// `if (IsSkipped() || HasFatalFailure()) return;`.
 class ProgramDesktopTest : public ::testing::Test
 {
 protected:

@@ -5,7 +5,8 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
+
+#include <algorithm>
 
 namespace tamlo::test {
 
@@ -46,7 +47,7 @@ std::optional<QString> X11TestSession::start(bool windowManager)
                      QStringLiteral("1280x800x24")});
     if (!m_server->waitForStarted(10000))
         return QStringLiteral("Xvfb did not start");
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(kWindowManagerStartMs);
     while (!m_server->canReadLine() && !deadline.hasExpired() && m_server->state() == QProcess::Running)
         m_server->waitForReadyRead(200);
     const QString number = QString::fromUtf8(m_server->readLine()).trimmed();
@@ -62,6 +63,29 @@ std::optional<QString> X11TestSession::start(bool windowManager)
     m_home = QDir::tempPath() + QStringLiteral("/tamlo-x11-") + QString::number(QCoreApplication::applicationPid()) +
              u'-' + number;
     QDir().mkpath(m_home);
+    // A window manager that does not come up on a loaded machine is started once more
+    // before the desktop counts as failed.
+    if (const std::optional<QString> problem = startWindowManager()) {
+        if (const std::optional<QString> again = startWindowManager())
+            return *problem + QStringLiteral("; started again: ") + *again;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> X11TestSession::startWindowManager()
+{
+    if (m_windowManager)
+        endProcess(*m_windowManager);
+    // Every change of the root window's properties is a line of xprop -spy, the
+    // present ones first: the window manager is ready once it has published its work
+    // area (openbox announces itself earlier, and a window mapped between the two is
+    // not managed).
+    QProcess properties;
+    properties.setProcessEnvironment(environment());
+    properties.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-spy")});
+    if (!properties.waitForStarted(10000))
+        return QStringLiteral("xprop did not start");
+
     QProcessEnvironment environment = this->environment();
     environment.insert(QStringLiteral("HOME"), m_home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/config"));
@@ -71,21 +95,30 @@ std::optional<QString> X11TestSession::start(bool windowManager)
     m_windowManager->setStandardOutputFile(QProcess::nullDevice());
     m_windowManager->setStandardErrorFile(QProcess::nullDevice());
     m_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    const auto fail = [&](const QString &why) {
+        endProcess(properties);
+        return std::optional<QString>(why);
+    };
     if (!m_windowManager->waitForStarted(10000))
-        return QStringLiteral("openbox did not start");
-    // The window manager is ready once it has published its work area: openbox
-    // announces itself earlier, and a window mapped between the two is not managed.
-    QDeadlineTimer ready(30000);
+        return fail(QStringLiteral("openbox did not start"));
+
+    QByteArray seen;
+    QDeadlineTimer ready(kWindowManagerStartMs);
     while (!ready.hasExpired()) {
-        QString output;
-        if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")}, &output) &&
-            output.contains(u'='))
+        properties.waitForReadyRead(int(std::min<qint64>(ready.remainingTime(), 1000)));
+        seen += properties.readAllStandardOutput();
+        if (seen.startsWith("_NET_WORKAREA(") || seen.contains("\n_NET_WORKAREA(")) {
+            endProcess(properties);
             return std::nullopt;
-        if (m_windowManager->state() != QProcess::Running)
-            return QStringLiteral("openbox ended at start");
-        QThread::msleep(100);
+        }
+        // Waiting a moment on the process is what notices that it ended.
+        if (m_windowManager->waitForFinished(0) || m_windowManager->state() != QProcess::Running)
+            return fail(QStringLiteral("openbox ended at start"));
+        if (properties.state() != QProcess::Running)
+            return fail(QStringLiteral("xprop -spy ended: ") +
+                        QString::fromLocal8Bit(properties.readAllStandardError()).trimmed());
     }
-    return QStringLiteral("openbox did not become ready");
+    return fail(QStringLiteral("openbox did not publish its work area within %1 s").arg(kWindowManagerStartMs / 1000));
 }
 
 QProcessEnvironment X11TestSession::environment() const
@@ -126,20 +159,14 @@ bool X11TestSession::run(const QString &program, const QStringList &arguments, Q
 
 QString X11TestSession::waitForWindow(const QString &className, int timeoutMs) const
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        QString output;
-        if (run(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
-                 QStringLiteral("^") + className + u'$'},
-                &output)) {
-            const QString id = output.split(u'\n', Qt::SkipEmptyParts).value(0).trimmed();
-            if (!id.isEmpty())
-                return id;
-        }
-        QThread::msleep(100);
-    }
-    return {};
+    // xdotool waits for the window itself (--sync) and answers once it is mapped.
+    QString output;
+    if (!run(QStringLiteral("xdotool"),
+             {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+              QStringLiteral("--classname"), QStringLiteral("^") + className + u'$'},
+             &output, timeoutMs))
+        return {};
+    return output.split(u'\n', Qt::SkipEmptyParts).value(0).trimmed();
 }
 
 } // namespace tamlo::test

@@ -41,9 +41,16 @@ public:
 
     // Waits until a window whose WM_CLASS instance is name is mapped, and returns its
     // id in decimal; empty when none appeared.
-    QString waitForWindow(const QString &className, int timeoutMs = 15000) const;
+    QString waitForWindow(const QString &className, int timeoutMs = 60000) const;
+
+    // How long the display and the window manager may take to come up: long, as a
+    // loaded machine starts them slowly; only a desktop that is broken waits it out.
+    static constexpr int kWindowManagerStartMs = 90000;
 
 private:
+    // (Re)starts openbox and waits until it manages windows. Nothing on success.
+    std::optional<QString> startWindowManager();
+
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_windowManager;
     std::vector<std::unique_ptr<QProcess>> m_clients;

@@ -1,5 +1,6 @@
 #include "ui/components/ControlButton.h"
 
+#include "ui/components/FocusMemory.h"
 #include "ui/components/FocusRing.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
@@ -124,7 +125,7 @@ void ControlButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    if (!isEnabled())
+    if (!looksEnabled(this))
         painter.setOpacity(kDisabledOpacity);
 
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);

@@ -3,7 +3,9 @@
 #include "ui/components/Painting.h"
 #include "ui/components/Theme.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +26,15 @@ bool showsFocusRing(Qt::FocusReason reason, bool showing)
     default:
         return false;
     }
+}
+
+bool keepsFocusRing(const QWidget *widget, Qt::FocusReason reason)
+{
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return true;
+    // By the time a control hears that it lost the focus, the new one has it.
+    const QWidget *next = QApplication::focusWidget();
+    return !next || next->window() != widget->window();
 }
 
 QColor focusRingColor()

@@ -159,7 +159,7 @@ void GoogleSignInButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    if (!isEnabled())
+    if (!looksEnabled(this))
         painter.setOpacity(kDisabledOpacity);
 
     const QRectF box = buttonRect();

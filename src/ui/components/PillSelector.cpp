@@ -39,13 +39,13 @@ QFont labelFont()
 class PillButton final : public PlainButton
 {
 public:
-    PillButton(const QString &label, QWidget *parent)
+    PillButton(const PillOption &option, QWidget *parent)
         : PlainButton(parent)
     {
         setCheckable(true);
         readAsPageTab(this);
-        setText(label);
-        setAccessibleName(label);
+        setText(option.label);
+        setAccessibleName(option.spokenLabel.value_or(option.label));
     }
 
 protected:
@@ -117,7 +117,7 @@ void PillSelector::setOptions(QList<PillOption> options)
     qDeleteAll(m_buttons);
     m_buttons.clear();
     for (qsizetype i = 0; i < m_options.size(); ++i) {
-        auto *button = new PillButton(m_options[i].label, this);
+        auto *button = new PillButton(m_options[i], this);
         button->setGeometry(m_geometry.pills[i].toAlignedRect());
         connect(button, &QAbstractButton::clicked, this, [this, i] { choose(i); });
         button->show();

@@ -24,6 +24,8 @@ struct PillOption
     QVariant value;
     QString label;
     std::optional<QString> icon;
+    // What screen readers say for the pill ("7 days" for "7d"); the label when none.
+    std::optional<QString> spokenLabel;
 
     friend bool operator==(const PillOption &a, const PillOption &b) { return samePillValue(a.value, b.value); }
 };

@@ -2,6 +2,7 @@
 
 #include "ui/components/AccessibleState.h"
 
+#include "ui/components/Announcement.h"
 #include "ui/components/FocusRing.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
@@ -91,16 +92,58 @@ QAccessibleInterface *expandableButtonAccessible(const QString &, QObject *objec
 
 } // namespace
 
+namespace {
+
+// Notes whether the press that is about to select a tab came from Space.
+class PageTabKeys final : public QObject
+{
+public:
+    explicit PageTabKeys(QAbstractButton *button)
+        : QObject(button)
+    {
+        button->installEventFilter(this);
+    }
+
+    bool takeSpace() { return std::exchange(m_space, false); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            m_space = static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
+        else if (event->type() == QEvent::MouseButtonPress)
+            m_space = false;
+        return false;
+    }
+
+private:
+    bool m_space = false;
+};
+
+} // namespace
+
 void readAsPageTab(QAbstractButton *button)
 {
     installAccessibleFactory<pageTabAccessible>();
     button->setProperty(kPageTabProperty, true);
-    // Selecting a tab is said: the tab's selected state changes for screen readers.
-    QObject::connect(button, &QAbstractButton::toggled, button, [button] {
-        QAccessible::State changed;
-        changed.selected = true;
-        announceStateChange(button, changed);
+    auto *keys = new PageTabKeys(button);
+    QObject::connect(button, &QAbstractButton::toggled, button, [button, keys](bool checked) {
+        // Screen readers learn the tab's selected state from a selection event (Qt
+        // tells them only of the check, which a tab does not have).
+        QAccessibleEvent selection(button, QAccessible::Selection);
+        QAccessible::updateAccessibility(&selection);
+        const bool space = keys->takeSpace();
+        if (checked && button->hasFocus() && !space) {
+            const QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+            const QString name = face ? face->text(QAccessible::Name) : button->text();
+            announceToScreenReaders(button, name + QStringLiteral(" selected"));
+        }
     });
+}
+
+bool isPageTab(const QAbstractButton *button)
+{
+    return button && button->property(kPageTabProperty).toBool();
 }
 
 void setExpandedState(QAbstractButton *button, bool expanded)
@@ -164,7 +207,7 @@ void PlainButton::focusInEvent(QFocusEvent *event)
 void PlainButton::focusOutEvent(QFocusEvent *event)
 {
     // Leaving for another window or a menu keeps the ring for the way back.
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+    if (!keepsFocusRing(this, event->reason()))
         m_keyboardFocus = false;
     QAbstractButton::focusOutEvent(event);
 }

@@ -39,7 +39,11 @@ private:
 // and its Toggle action would flip the check without a click, so a tab bar would show
 // no tab selected and switch nothing.) Call it before anything that screen readers
 // hear of, such as the accessible name: their view of a widget is made only once.
+// Each change of the check tells screen readers the tab's new selected state; a tab
+// selected while it has the focus is announced ("14 days selected"), unless Space
+// selected it, which screen readers say themselves.
 void readAsPageTab(QAbstractButton *button);
+bool isPageTab(const QAbstractButton *button);
 
 // A button that opens and closes something (a card's details, a section): screen
 // readers hear a button that can expand, expanded while `expanded`, whose one action

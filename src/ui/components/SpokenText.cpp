@@ -1,7 +1,9 @@
 #include "ui/components/SpokenText.h"
 
 #include "engine/TextFormatting.h"
+#include "platform/RegularExpression.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QWidget>
 
@@ -9,28 +11,83 @@
 
 namespace tamlo {
 
-QString spokenDuration(double seconds)
+namespace {
+
+// Whole seconds, never below 0 (a value that is not finite counts as 0).
+long long spokenWholeSeconds(double seconds)
 {
-    const long long total = std::isfinite(seconds) && seconds > 0 ? (long long)std::floor(seconds) : 0;
+    return std::isfinite(seconds) && seconds > 0 ? (long long)std::floor(seconds) : 0;
+}
+
+// Hours and minutes, leaving out the parts that are zero; with seconds, the seconds
+// too. The last unit stands when everything is zero ("0 seconds", "0 minutes").
+QString spokenUnitsOf(long long total, bool withSeconds)
+{
     const long long hours = total / 3600;
     const long long minutes = total % 3600 / 60;
     const long long rest = total % 60;
     QStringList parts;
     if (hours > 0)
         parts << countText(hours, QStringLiteral("hour"), QStringLiteral("hours"));
-    if (minutes > 0)
+    if (minutes > 0 || (!withSeconds && parts.isEmpty()))
         parts << countText(minutes, QStringLiteral("minute"), QStringLiteral("minutes"));
-    if (rest > 0 || parts.isEmpty())
+    if (withSeconds && (rest > 0 || parts.isEmpty()))
         parts << countText(rest, QStringLiteral("second"), QStringLiteral("seconds"));
     return parts.join(QLatin1Char(' '));
 }
 
+} // namespace
+
+QString spokenDuration(double seconds)
+{
+    return spokenUnitsOf(spokenWholeSeconds(seconds), true);
+}
+
 QString spokenMinutes(double seconds)
 {
-    const long long total = std::isfinite(seconds) && seconds > 0 ? (long long)std::floor(seconds) : 0;
+    const long long total = spokenWholeSeconds(seconds);
     if (total < 60)
         return QStringLiteral("less than a minute");
-    return spokenDuration(double(total - total % 60));
+    return spokenUnitsOf(total, false);
+}
+
+QString spokenHoursAndMinutes(double seconds)
+{
+    return spokenUnitsOf(spokenWholeSeconds(seconds), false);
+}
+
+QString spokenAge(double seconds)
+{
+    const long long age = spokenWholeSeconds(seconds);
+    if (age < 60)
+        return QStringLiteral("now");
+    if (age < 3600)
+        return countText(age / 60, QStringLiteral("minute"), QStringLiteral("minutes")) + QStringLiteral(" ago");
+    if (age < 86400)
+        return countText(age / 3600, QStringLiteral("hour"), QStringLiteral("hours")) + QStringLiteral(" ago");
+    return spokenDays(age / 86400) + QStringLiteral(" ago");
+}
+
+QString spokenActivity(const QString &category, const std::optional<QString> &app, double elapsedSeconds)
+{
+    return category + (app ? QStringLiteral(" in ") + *app : QString()) + QStringLiteral(", ") +
+           spokenHoursAndMinutes(elapsedSeconds);
+}
+
+QString spokenFigure(const QString &drawn)
+{
+    static const QRegularExpression duration = makeRegularExpression(QStringLiteral("^(?:([0-9]+)h )?([0-9]+)m$"));
+    static const QRegularExpression days = makeRegularExpression(QStringLiteral("^([0-9]+)d$"));
+    if (const QRegularExpressionMatch match = duration.match(drawn); match.hasMatch())
+        return spokenHoursAndMinutes(match.captured(1).toDouble() * 3600 + match.captured(2).toDouble() * 60);
+    if (const QRegularExpressionMatch match = days.match(drawn); match.hasMatch())
+        return spokenDays(match.captured(1).toLongLong());
+    return drawn;
+}
+
+QString spokenDays(qint64 days)
+{
+    return countText(days, QStringLiteral("day"), QStringLiteral("days"));
 }
 
 QString spokenHour(int hour)
@@ -61,17 +118,16 @@ QString liveCardName(FocusLevel level)
 
 QString liveCardDescription(const LiveSessionFacts &facts)
 {
+    const auto said = [&facts](double seconds) {
+        return facts.secondsShown ? spokenDuration(seconds) : spokenMinutes(seconds);
+    };
     QStringList sentences;
     if (facts.active) {
-        sentences << QStringLiteral("Session ") + (facts.secondsShown ? spokenDuration(facts.elapsedSeconds)
-                                                                      : spokenMinutes(facts.elapsedSeconds));
-        if (facts.timeToNextLevel) {
-            // The wait is rounded up: "in 1 minute" until the level comes.
-            const double left = std::max(0.0, *facts.timeToNextLevel);
-            sentences << QStringLiteral("Next level in ") + spokenMinutes(std::ceil(left / 60) * 60);
-        } else {
+        sentences << QStringLiteral("Session ") + said(facts.sessionSeconds);
+        if (facts.timeToNextLevel)
+            sentences << QStringLiteral("Next level in ") + said(std::max(0.0, *facts.timeToNextLevel));
+        else
             sentences << QStringLiteral("In peak state");
-        }
     } else {
         sentences << QStringLiteral("No session running");
     }
@@ -86,12 +142,12 @@ QString liveCardDescription(const LiveSessionFacts &facts)
     return sentences.join(QStringLiteral(". "));
 }
 
-QString trayToolTip(bool active, FocusLevel level, double elapsedSeconds)
+QString trayToolTip(bool active, FocusLevel level, double sessionSeconds)
 {
     if (!active)
         return QStringLiteral("Tamlo");
     const long long minutes =
-        std::isfinite(elapsedSeconds) && elapsedSeconds > 0 ? (long long)std::floor(elapsedSeconds / 60) : 0;
+        std::isfinite(sessionSeconds) && sessionSeconds > 0 ? (long long)std::floor(sessionSeconds / 60) : 0;
     return QStringLiteral("Tamlo — ") + displayName(level) + QStringLiteral(", ") + QString::number(minutes) +
            QStringLiteral(" min");
 }

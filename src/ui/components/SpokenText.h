@@ -19,6 +19,20 @@ QString spokenDuration(double seconds);
 // Whole minutes (hours and minutes from an hour on): "50 minutes", "1 hour",
 // "less than a minute".
 QString spokenMinutes(double seconds);
+// What "8m" and "1h 5m" (formatDuration: whole minutes, truncated) say: "8 minutes",
+// "1 hour 5 minutes", "1 hour", "0 minutes".
+QString spokenHoursAndMinutes(double seconds);
+// What an age drawn as "now", "5m", "2h" or "3d" (and "… ago") says: "now", "5
+// minutes ago", "2 hours ago", "3 days ago".
+QString spokenAge(double seconds);
+// What an activity drawn as "Coding in Xcode · 10m" says: "Coding in Xcode, 10
+// minutes".
+QString spokenActivity(const QString &category, const std::optional<QString> &app, double elapsedSeconds);
+// A figure as a view draws it, in words: "8m" says "8 minutes", "1h 5m" "1 hour 5
+// minutes", "7d" "7 days"; any other text as it is.
+QString spokenFigure(const QString &drawn);
+// A count of days: "1 day", "7 days".
+QString spokenDays(qint64 days);
 // An hour of the day, 0 to 23: "12 a.m.", "11 a.m.", "12 p.m.", "1 p.m.".
 QString spokenHour(int hour);
 
@@ -31,9 +45,9 @@ struct LiveSessionFacts
 {
     bool active = false;
     FocusLevel level = FocusLevel::idle;
-    double elapsedSeconds = 0;
+    double sessionSeconds = 0;             // the time on the card's clock
     std::optional<double> timeToNextLevel; // none at the top level
-    bool secondsShown = true;              // false: the session time in whole minutes
+    bool secondsShown = true;              // false: both times in whole minutes
     // Yesterday's score; none while it loads or when there is none.
     std::optional<int> yesterdayScore;
     bool scoreLoading = false;
@@ -41,10 +55,11 @@ struct LiveSessionFacts
 
 // "Focus level: Deep focus".
 QString liveCardName(FocusLevel level);
-// "Session 50 minutes 20 seconds. Next level in 24 minutes. Yesterday's score: none".
+// "Session 50 minutes 20 seconds. Next level in 24 minutes 40 seconds. Yesterday's
+// score: none": the figures the card draws, in words.
 QString liveCardDescription(const LiveSessionFacts &facts);
 // The tray item's tooltip: "Tamlo — Deep focus, 50 min"; "Tamlo" without a session.
-QString trayToolTip(bool active, FocusLevel level, double elapsedSeconds);
+QString trayToolTip(bool active, FocusLevel level, double sessionSeconds);
 
 // Sets a widget's accessible name and description only when they differ from what it
 // has: each set sends an event to every screen reader, also when nothing changed.

@@ -1,6 +1,7 @@
 #include "ui/components/StatStrip.h"
 
 #include "platform/Uuid.h"
+#include "ui/components/SpokenText.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
@@ -31,6 +32,8 @@ const QColor &trendColor(bool trendPositive)
 
 StatCell::StatCell(const StatStripItem &item, QWidget *parent)
     : QWidget(parent)
+    , m_icon(item.icon)
+    , m_label(item.label)
     , m_value(new TextLabel(item.value, systemFont(20, FontWeight::semibold), Theme::textPrimary(), this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -63,7 +66,26 @@ StatCell::StatCell(const StatStripItem &item, QWidget *parent)
 
     // Screen readers hear the caption with its figure.
     setAccessibleName(item.label);
-    setAccessibleDescription(item.trend ? item.value + QLatin1Char(' ') + *item.trend : item.value);
+    setItem(item);
+}
+
+bool StatCell::fits(const StatStripItem &item) const
+{
+    return item.icon == m_icon && item.label == m_label && item.trend.has_value() == (m_trend != nullptr);
+}
+
+void StatCell::setItem(const StatStripItem &item)
+{
+    if (m_value->text() != item.value)
+        m_value->setText(item.value);
+    if (m_trend && item.trend) {
+        if (m_trend->text() != *item.trend)
+            m_trend->setText(*item.trend);
+        m_trend->setColor(trendColor(item.trendPositive));
+    }
+    // The figure in words: "1 hour 18 minutes" for "1h 18m".
+    const QString value = spokenFigure(item.value);
+    setAccessibleDescriptionIfChanged(this, item.trend ? value + QLatin1Char(' ') + *item.trend : value);
 }
 
 QString StatCell::value() const
@@ -119,6 +141,15 @@ StatStrip::StatStrip(QList<StatStripItem> stats, QWidget *parent)
 void StatStrip::setStats(QList<StatStripItem> stats)
 {
     m_stats = std::move(stats);
+    const QList<StatCell *> shown = cells();
+    bool same = shown.size() == m_stats.size();
+    for (qsizetype i = 0; same && i < shown.size(); ++i)
+        same = shown[i]->fits(m_stats[i]);
+    if (same) {
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            shown[i]->setItem(m_stats[i]);
+        return;
+    }
     auto *row = static_cast<QHBoxLayout *>(m_row->layout());
     while (QLayoutItem *item = row->takeAt(0)) {
         delete item->widget();

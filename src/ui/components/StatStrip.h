@@ -38,17 +38,27 @@ class StatCell : public QWidget
 public:
     explicit StatCell(const StatStripItem &item, QWidget *parent = nullptr);
 
+    // Whether item has this cell's symbol, caption and kind of trend: then setItem
+    // shows it without making the cell again.
+    bool fits(const StatStripItem &item) const;
+    // Shows item's figures, telling screen readers only what changed.
+    void setItem(const StatStripItem &item);
+
     QString value() const;
     std::optional<QString> trend() const;
     QColor trendTextColor() const;
 
 private:
+    QString m_icon;
+    QString m_label;
     TextLabel *m_value;
     TextLabel *m_trend = nullptr;
 };
 
 // A row of statistics on a default card, cells sharing its width equally with a
-// divider between neighbours.
+// divider between neighbours. New figures for the same statistics change the cells'
+// texts in place (a figure that ticks sends screen readers one change, not a new
+// strip).
 class StatStrip : public TamloCard
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "ui/components/StatusStop.h"
 
 #include "ui/components/AccessibleState.h"
+#include "ui/components/Announcement.h"
 
 #include "ui/components/FocusRing.h"
 
@@ -16,11 +17,41 @@ namespace tamlo {
 namespace {
 
 constexpr const char *kStatusStopProperty = "tamloStatusStop";
+constexpr const char *kLiveSessionProperty = "tamloLiveSession";
+
+LiveSessionStop *liveSessionStopOf(const QWidget *widget)
+{
+    return widget->findChild<LiveSessionStop *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// A live card as screen readers see it: a plain panel (a screen reader reads a
+// label's name alone, a panel's name and description), its description made when
+// they read it.
+class LiveSessionAccessible final : public QAccessibleWidget
+{
+public:
+    explicit LiveSessionAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::Client)
+    {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Description) {
+            if (const LiveSessionStop *live = liveSessionStopOf(widget()))
+                return live->description();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
 
 QAccessibleInterface *statusStopAccessible(const QString &, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
-    if (widget && widget->property(kStatusStopProperty).toBool())
+    if (!widget)
+        return nullptr;
+    if (widget->property(kLiveSessionProperty).toBool())
+        return new LiveSessionAccessible(widget);
+    if (widget->property(kStatusStopProperty).toBool())
         return new QAccessibleWidget(widget, QAccessible::StaticText);
     return nullptr;
 }
@@ -85,9 +116,8 @@ bool StatusStop::eventFilter(QObject *watched, QEvent *event)
         emit focused();
         break;
     case QEvent::FocusOut: {
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         // Leaving for another window or a menu keeps the ring for the way back.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        if (!keepsFocusRing(m_widget, static_cast<QFocusEvent *>(event)->reason()))
             m_keyboardFocus = false;
         break;
     }
@@ -108,8 +138,10 @@ bool StatusStop::eventFilter(QObject *watched, QEvent *event)
 LiveSessionStop::LiveSessionStop(QWidget *widget, double cornerRadius)
     : QObject(widget)
     , m_widget(widget)
-    , m_stop(StatusStop::attach(widget, cornerRadius))
 {
+    // Set before the stop is made: screen readers' view of the widget is made once.
+    widget->setProperty(kLiveSessionProperty, true);
+    m_stop = StatusStop::attach(widget, cornerRadius);
     connect(m_stop, &StatusStop::focused, this, [this] { update(true); });
     update(false);
 }
@@ -120,17 +152,27 @@ void LiveSessionStop::setFacts(const LiveSessionFacts &facts)
     update(false);
 }
 
-void LiveSessionStop::update(bool exact)
+QString LiveSessionStop::description() const
 {
-    setAccessibleNameIfChanged(m_widget, liveCardName(m_facts.level));
-    LiveSessionFacts said = m_facts;
-    said.secondsShown = false;
-    const QString minuteText = liveCardDescription(said);
-    if (!exact && minuteText == m_minuteText)
+    return liveCardDescription(m_facts);
+}
+
+void LiveSessionStop::update(bool focusArrived)
+{
+    const QString name = liveCardName(m_facts.level);
+    const bool newLevel = !m_widget->accessibleName().isEmpty() && m_widget->accessibleName() != name;
+    setAccessibleNameIfChanged(m_widget, name);
+    // A new level is said to the person on the card (a change of name is not spoken).
+    if (newLevel && m_widget->hasFocus() && m_widget->isActiveWindow())
+        announceToScreenReaders(m_widget, name);
+    LiveSessionFacts minutes = m_facts;
+    minutes.secondsShown = false;
+    const QString minuteText = liveCardDescription(minutes);
+    if (!focusArrived && minuteText == m_minuteText)
         return;
     m_minuteText = minuteText;
-    said.secondsShown = exact;
-    setAccessibleDescriptionIfChanged(m_widget, liveCardDescription(said));
+    QAccessibleEvent changed(m_widget, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 } // namespace tamlo

@@ -40,10 +40,12 @@ private:
     bool m_keyboardFocus = false;
 };
 
-// A live session card as a keyboard stop: its name says the level ("Focus level: Deep
-// focus"), so a screen reader on it speaks each change of level; its description says
-// the session in words, to the minute, and to the second when the focus arrives.
-// Within one minute nothing is set again: screen readers get no event a second.
+// A live session card as a keyboard stop, read as a panel: its name says the level
+// ("Focus level: Deep focus"), and a new level is announced to the person on the card;
+// its description says the session in words, to the second, made when a screen reader
+// reads it. Screen readers are told of a new description only when its minutes change
+// and when the focus arrives (so that one that kept the last one reads it again): no
+// event a second.
 class LiveSessionStop final : public QObject
 {
     Q_OBJECT
@@ -54,12 +56,14 @@ public:
     const LiveSessionFacts &facts() const { return m_facts; }
     void setFacts(const LiveSessionFacts &facts);
     StatusStop *stop() const { return m_stop; }
+    // What a screen reader reads now.
+    QString description() const;
 
 private:
-    void update(bool exact);
+    void update(bool focusArrived);
 
     QWidget *m_widget;
-    StatusStop *m_stop;
+    StatusStop *m_stop = nullptr;
     LiveSessionFacts m_facts;
     QString m_minuteText;
 };

@@ -62,7 +62,7 @@ FriendRow::FriendRow(const FriendRowPresentation &row, FriendsPageViewModel &pag
     const QString name = row.profile.displayName;
     setText(name);
     setAccessibleName(name);
-    setAccessibleDescription(friends::liveStatusWords(row.dot) + QStringLiteral(", ") + row.statusLine.text);
+    setAccessibleDescription(friends::liveStatusWords(row.dot) + QStringLiteral(", ") + row.statusLine.spoken);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, kRowPadding, 0, kRowPadding);

@@ -1,5 +1,7 @@
 #include "ui/friends/FriendsManagementView.h"
 
+#include "ui/components/WindowFocus.h"
+
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
@@ -114,6 +116,12 @@ FriendsManagementView::FriendsManagementView(FriendsPageViewModel::Services serv
     m_content = content;
 
     connect(m_locationSwitch, &ToggleSwitch::toggleRequested, m_page, &FriendsPageViewModel::setLocationSharing);
+    // Tab reads the page as it is laid out: the cards across the page, then the left
+    // column (friends, then the co-working history under them), then the right one.
+    followLayoutInTabOrder(this, [this] {
+        return QList<QWidget *>{m_coworking, m_requests,     m_friends,      m_historySection,
+                                m_codeCard,  m_focusingCard, m_buildingCard, m_activityCard};
+    });
     connect(m_page, &FriendsPageViewModel::changed, this, &FriendsManagementView::render);
     render();
 }
@@ -126,7 +134,6 @@ void FriendsManagementView::render()
     m_requests->setVisible(m_page->showsPendingRequests());
     m_coworking->setVisible(m_page->showsCoworkingCard());
     m_locationSwitch->setOn(m_page->shareLocation());
-    orderFocus();
     presentProfile();
 }
 
@@ -139,24 +146,6 @@ void FriendsManagementView::presentProfile()
 {
     const std::optional<FriendProfile> &selected = m_page->selectedFriendForProfile();
     m_profile->present(selected, selected ? m_page->liveActivity(selected->id) : std::nullopt, m_page->feedItems());
-}
-
-void FriendsManagementView::orderFocus()
-{
-    // Children are listed depth first in the order they were made, and every list
-    // makes its rows in their order, so this is the reading order of each column.
-    QList<QWidget *> chain;
-    for (QWidget *section :
-         std::initializer_list<QWidget *>{m_coworking, m_requests, m_friends, m_codeCard, m_focusingCard,
-                                          m_buildingCard, m_historySection, m_activityCard}) {
-        for (QWidget *widget : section->findChildren<QWidget *>()) {
-            if (widget->focusPolicy() & Qt::TabFocus)
-                chain.append(widget);
-        }
-    }
-    chain.append(m_locationSwitch);
-    for (qsizetype i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void FriendsManagementView::showEvent(QShowEvent *event)

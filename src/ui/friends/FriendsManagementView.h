@@ -62,8 +62,6 @@ protected:
 
 private:
     void render();
-    // Rows made anew join the end of the focus chain; Tab goes in reading order again.
-    void orderFocus();
     // Opens the sheet while a friend is selected, keeps it current, closes it after.
     void presentProfile();
 

@@ -1,5 +1,7 @@
 #include "ui/friends/FriendsPageRules.h"
 
+#include "ui/components/SpokenText.h"
+
 #include "platform/Clock.h"
 #include "platform/Numeric.h"
 #include "platform/Uuid.h"
@@ -82,11 +84,13 @@ StatusLine friendStatusLine(const FriendProfile &profile, const std::optional<Fr
 {
     if (activity) {
         if (const std::optional<QString> text = activity->activityText())
-            return {StatusLine::Kind::activity, *text};
+            return {StatusLine::Kind::activity, *text,
+                    spokenActivity(activity->currentCategory.value_or(QString()), activity->currentApp,
+                                   double(activity->elapsedSeconds))};
         if (activity->isOnline())
-            return {StatusLine::Kind::online, QStringLiteral("Online")};
+            return {StatusLine::Kind::online, QStringLiteral("Online"), QStringLiteral("Online")};
     }
-    return {StatusLine::Kind::friendCode, profile.friendCode};
+    return {StatusLine::Kind::friendCode, profile.friendCode, profile.friendCode};
 }
 
 QList<FriendLiveActivity> focusingFriends(const QHash<QUuid, FriendLiveActivity> &activities, const QDateTime &now)

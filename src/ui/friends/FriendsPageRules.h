@@ -57,6 +57,7 @@ struct StatusLine
     enum class Kind { activity, online, friendCode };
     Kind kind = Kind::friendCode;
     QString text;
+    QString spoken; // what screen readers say: "Coding in Xcode, 10 minutes"
 
     friend bool operator==(const StatusLine &, const StatusLine &) = default;
 };

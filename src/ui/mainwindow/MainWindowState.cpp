@@ -84,6 +84,9 @@ void MainWindowState::setSelectedTab(WindowTab tab)
 
 void MainWindowState::setPendingRequestCount(qsizetype count)
 {
+    // Each poll of the friend service sets it again: only a new count is news.
+    if (count == m_pendingRequestCount)
+        return;
     m_pendingRequestCount = count;
     emit pendingRequestCountChanged();
 }

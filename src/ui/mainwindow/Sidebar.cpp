@@ -1,5 +1,7 @@
 #include "ui/mainwindow/Sidebar.h"
 
+#include "ui/components/SpokenText.h"
+
 #include "account/AuthManagerInterface.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
@@ -132,8 +134,8 @@ double SidebarRow::fillOpacity() const
 void SidebarRow::follow()
 {
     setChecked(isSelected());
-    setAccessibleDescription(m_state ? pendingRequestsDescription(badgeText() ? m_state->pendingRequestCount() : 0)
-                                     : QString());
+    setAccessibleDescriptionIfChanged(
+        this, m_state ? pendingRequestsDescription(badgeText() ? m_state->pendingRequestCount() : 0) : QString());
     updateGeometry();
     update();
 }

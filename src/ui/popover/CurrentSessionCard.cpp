@@ -13,6 +13,7 @@
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/Typography.h"
+#include "ui/shared/LiveSessionClock.h"
 #include "ui/shared/SessionCardRules.h"
 #include "ui/shared/SessionWidgets.h"
 
@@ -179,7 +180,9 @@ void CurrentSessionCard::refresh()
     const RunningSessionFigures figures = runningSessionFigures(*engine);
     const FocusLevel level = figures.level;
 
-    setTextIfChanged(m_elapsed, formatElapsedTime(figures.elapsedSeconds));
+    // The clock the live cards draw, which they say too.
+    const LiveSessionClock clock = liveSessionClock(figures);
+    setTextIfChanged(m_elapsed, formatElapsedTime(clock.sessionSeconds));
 
     const std::optional<CurrentActivity> activity =
         currentActivity(m_appTracker ? m_appTracker->currentApp() : std::nullopt);
@@ -237,7 +240,7 @@ void CurrentSessionCard::refresh()
         setTextIfChanged(widgets.seconds, formatElapsedTime(row.seconds));
     }
 
-    const std::optional<double> next = figures.secondsToNextLevel;
+    const std::optional<double> next = clock.secondsToNextLevel;
     switch (sessionOutlook(next, level)) {
     case SessionOutlook::none:
         m_outlook->hide();

@@ -198,11 +198,11 @@ void LiveFocusCard::setFocusState(FocusLevel level, bool plateau)
     m_speech->setFacts(facts);
 }
 
-void LiveFocusCard::setSession(bool active, double elapsedSeconds, std::optional<double> timeToNextLevel)
+void LiveFocusCard::setSession(bool active, double sessionSeconds, std::optional<double> timeToNextLevel)
 {
     LiveSessionFacts facts = m_speech->facts();
     facts.active = active;
-    facts.elapsedSeconds = elapsedSeconds;
+    facts.sessionSeconds = sessionSeconds;
     facts.timeToNextLevel = timeToNextLevel;
     m_speech->setFacts(facts);
 }

@@ -58,8 +58,9 @@ public:
     static constexpr int kScoreRise = 8;
 
     void setFocusState(FocusLevel level, bool plateau);
-    // The running session: whether one runs, its time and the wait for the next level.
-    void setSession(bool active, double elapsedSeconds, std::optional<double> timeToNextLevel);
+    // The running session as the live cards draw it (ui/shared/LiveSessionClock.h):
+    // whether one runs, its time and the wait for the next level.
+    void setSession(bool active, double sessionSeconds, std::optional<double> timeToNextLevel);
     const LiveSessionFacts &facts() const;
     void setPlaceRow(const PlaceRowPresentation &row);
     void setLocationHelpShown(bool shown);

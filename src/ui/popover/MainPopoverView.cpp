@@ -1,5 +1,7 @@
 #include "ui/popover/MainPopoverView.h"
 
+#include "ui/shared/LiveSessionClock.h"
+
 #include "engine/FocusEngineInterface.h"
 #include "insights/NotificationManager.h"
 #include "ui/components/CrossFade.h"
@@ -435,10 +437,10 @@ void MainPopoverView::followFocusState()
 
 void MainPopoverView::followSession()
 {
+    // The figures the session card draws, said on the live card.
     const FocusEngineInterface *engine = m_controller->viewModel();
-    const bool active = engine && engine->isSessionActive();
-    m_card->setSession(active, active ? engine->elapsedSeconds() : 0,
-                       active ? engine->timeToNextLevel() : std::nullopt);
+    const LiveSessionFacts session = liveSessionFacts(engine, FocusLevel::idle);
+    m_card->setSession(session.active, session.sessionSeconds, session.timeToNextLevel);
 }
 
 void MainPopoverView::followPlace()

@@ -101,7 +101,7 @@ void SettingsFilledButton::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::EnabledChange) {
         QColor tint = m_foreground;
-        tint.setAlphaF(isEnabled() ? 1.0 : 0.6);
+        tint.setAlphaF(looksEnabled(this) ? 1.0 : 0.6);
         m_spinner->setTint(tint);
     }
     PlainButton::changeEvent(event);
@@ -113,7 +113,7 @@ void SettingsFilledButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF bounds(rect());
-    painter.setOpacity(isEnabled() ? (isDown() ? 0.85 : 1.0) : 0.6);
+    painter.setOpacity(looksEnabled(this) ? (isDown() ? 0.85 : 1.0) : 0.6);
     fillRounded(painter, bounds, m_fill);
 
     double x = 12;

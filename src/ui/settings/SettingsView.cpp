@@ -1,5 +1,6 @@
 #include "ui/settings/SettingsView.h"
 
+#include "ui/components/Announcement.h"
 #include "ui/components/ControlButton.h"
 #include "ui/components/FocusMemory.h"
 #include "ui/components/SectionHeader.h"
@@ -10,6 +11,7 @@
 #include "ui/components/Theme.h"
 #include "ui/components/ToggleSwitch.h"
 #include "ui/components/Typography.h"
+#include "ui/components/WindowFocus.h"
 #include "ui/settings/PrivacyPolicyView.h"
 #include "ui/settings/SettingsControls.h"
 
@@ -104,6 +106,10 @@ SettingsView::SettingsView(SettingsViewModel::Services services, QWidget *parent
     }
     page->addStretch(1);
     setWidget(content);
+
+    // Tab reads the page top to bottom, whatever came and went (an update's button,
+    // the account's buttons).
+    followLayoutInTabOrder(this, [] { return QList<QWidget *>(); });
 
     connect(m_model, &SettingsViewModel::changed, this, [this] {
         refresh();
@@ -249,12 +255,15 @@ void SettingsView::refresh()
     const std::optional<QString> lastChecked = model.lastCheckedText();
     m_statusText->setText(model.statusText() + (lastChecked ? u' ' + *lastChecked : QString()));
     const bool checking = model.isCheckingForUpdates();
-    // The check's outcome is spoken where the person pressed, which has the focus
-    // again once the check is over.
+    // The check's outcome stays on the button, which keeps the focus meanwhile, and is
+    // announced once as it comes.
     setAccessibleDescriptionIfChanged(
         m_checkButton, settings::checkButtonDescription(model.statusText(), checking || lastChecked.has_value()));
     m_checkButton->setBusy(checking);
     setEnabledKeepingFocus(m_checkButton, !checking);
+    if (m_wasChecking && !checking)
+        announceToScreenReaders(m_checkButton, model.statusText());
+    m_wasChecking = checking;
     const settings::UpdateOffer offer = model.updateOffer();
     m_updateButton->setVisible(offer.installVersion.has_value());
     if (offer.installVersion) {
@@ -282,10 +291,15 @@ void SettingsView::refresh()
     m_exported->setVisible(exported.has_value());
     m_exportError->setText(model.exportError().value_or(QString()));
     m_exportError->setVisible(model.exportError().has_value());
-    // The export's outcome is spoken on its row, which has the focus again after.
-    setAccessibleDescriptionIfChanged(m_exportRow,
-                                      exported ? m_exported->text() : model.exportError().value_or(QString()));
-    m_exportRow->setLoading(model.isExportingData());
+    // The export's outcome stays on its row, which keeps the focus meanwhile, and is
+    // announced once as it comes.
+    const QString exportOutcome = exported ? m_exported->text() : model.exportError().value_or(QString());
+    setAccessibleDescriptionIfChanged(m_exportRow, exportOutcome);
+    const bool exporting = model.isExportingData();
+    m_exportRow->setLoading(exporting);
+    if (m_wasExporting && !exporting)
+        announceToScreenReaders(m_exportRow, exportOutcome);
+    m_wasExporting = exporting;
     m_analytics->toggle()->setOn(model.isAnalyticsEnabled());
 
     m_cacheCleared->setVisible(model.isShowingClearCacheAlert());

@@ -78,6 +78,10 @@ private:
     SettingsButtonRow *m_exportRow = nullptr;
     SettingsResultLine *m_exported = nullptr;
     SettingsResultLine *m_exportError = nullptr;
+    // Whether the last refresh showed a check or an export running: its end is
+    // announced once.
+    bool m_wasChecking = false;
+    bool m_wasExporting = false;
     SettingsToggleRow *m_analytics = nullptr;
     // Location Detection
     SettingsFilledButton *m_clearCache = nullptr;

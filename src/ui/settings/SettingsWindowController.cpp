@@ -52,11 +52,15 @@ SettingsWindowController::~SettingsWindowController()
 
 void SettingsWindowController::show()
 {
+    // Opened from the keyboard (the gear pressed with Return): its focus shows the ring.
+    const Qt::FocusReason reason = keyboardInUse() ? Qt::TabFocusReason : Qt::OtherFocusReason;
     bool fresh = false;
     if (!m_window) {
         fresh = true;
         // The control that had the focus as it closed has it again in the new one.
         auto *window = new SettingsWindow([this](QWidget *closing) { m_lastFocus = focusPlace(closing); });
+        // A frame named "Settings" to screen readers, as the main window and the popover.
+        readAsWindow(window);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(QStringLiteral("Settings"));
         window->setMinimumSize(kMinimumSize);
@@ -79,9 +83,13 @@ void SettingsWindowController::show()
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
-    if (fresh) {
-        if (m_lastFocus)
-            restoreFocus(m_window, *m_lastFocus);
+    if (fresh && m_lastFocus)
+        restoreFocus(m_window, *m_lastFocus, reason);
+    // The focus given before the desktop activates the window would come without the
+    // ring: it is given (again) once the window is active.
+    if (fresh && reason == Qt::TabFocusReason) {
+        QWidget *focus = m_window->focusWidget();
+        focusOnActivation(m_window, focus ? focus : firstKeyboardStop(m_window), reason);
     }
 }
 

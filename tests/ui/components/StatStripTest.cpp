@@ -95,3 +95,27 @@ TEST_F(Strip, ValuesShowAsPlainText)
     for (QLabel *label : cell.findChildren<QLabel *>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
+
+// A figure that ticks (Total Focus each minute) changes its cell's text in place: the
+// cells stay the same widgets, screen readers hear the figure in words, and only a
+// strip of other statistics is made again.
+TEST_F(Strip, NewFiguresChangeTheCellsInPlace)
+{
+    StatStrip strip({item(QStringLiteral("1h 17m")), item(QStringLiteral("3"), QStringLiteral("+5%"))});
+    const QList<StatCell *> before = strip.cells();
+    ASSERT_EQ(before.size(), 2);
+    EXPECT_EQ(before[0]->accessibleDescription(), "1 hour 17 minutes");
+
+    strip.setStats({item(QStringLiteral("1h 18m")), item(QStringLiteral("3"), QStringLiteral("+6%"), false)});
+    EXPECT_EQ(strip.cells(), before);
+    EXPECT_EQ(before[0]->value(), "1h 18m");
+    EXPECT_EQ(before[0]->accessibleDescription(), "1 hour 18 minutes");
+    EXPECT_EQ(before[1]->trend(), std::optional<QString>(QStringLiteral("+6%")));
+    EXPECT_EQ(before[1]->trendTextColor(), trendColor(false));
+    EXPECT_EQ(before[1]->accessibleDescription(), "3 +6%");
+
+    // Another kind of strip: made anew.
+    strip.setStats({item(QStringLiteral("2"))});
+    ASSERT_EQ(strip.cells().size(), 1);
+    EXPECT_EQ(strip.cells().first()->value(), "2");
+}

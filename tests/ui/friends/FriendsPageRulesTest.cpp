@@ -47,29 +47,33 @@ TEST(FriendsPageRules, StatusDotAndStatusLine)
         LiveStatusDot dot;
         StatusLine line;
     } cases[]{
-        {"no status", std::nullopt, LiveStatusDot::gray, {StatusLine::Kind::friendCode, "omar2345"}},
+        {"no status", std::nullopt, LiveStatusDot::gray, {StatusLine::Kind::friendCode, "omar2345", "omar2345"}},
         {"offline",
          liveActivity(ActivityStatus::offline, 10),
          LiveStatusDot::gray,
-         {StatusLine::Kind::friendCode, "omar2345"}},
-        {"idle", liveActivity(ActivityStatus::idle, 10), LiveStatusDot::yellow, {StatusLine::Kind::online, "Online"}},
+         {StatusLine::Kind::friendCode, "omar2345", "omar2345"}},
+        {"idle",
+         liveActivity(ActivityStatus::idle, 10),
+         LiveStatusDot::yellow,
+         {StatusLine::Kind::online, "Online", "Online"}},
         {"idle, stale",
          liveActivity(ActivityStatus::idle, 181),
          LiveStatusDot::gray,
-         {StatusLine::Kind::online, "Online"}},
+         {StatusLine::Kind::online, "Online", "Online"}},
         {"focusing without a category",
          liveActivity(ActivityStatus::focusing, 10),
          LiveStatusDot::green,
-         {StatusLine::Kind::online, "Online"}},
+         {StatusLine::Kind::online, "Online", "Online"}},
+        // Drawn with a dot and "1h 5m", said in words.
         {"focusing in an app",
          liveActivity(ActivityStatus::focusing, 180, "Coding", "Xcode", 3900),
          LiveStatusDot::green,
-         {StatusLine::Kind::activity, "Coding in Xcode \u00b7 1h 5m"}},
+         {StatusLine::Kind::activity, "Coding in Xcode \u00b7 1h 5m", "Coding in Xcode, 1 hour 5 minutes"}},
         // The line does not look at the age; the dot does.
         {"focusing, stale",
          liveActivity(ActivityStatus::focusing, 181, "Writing", std::nullopt, 59),
          LiveStatusDot::gray,
-         {StatusLine::Kind::activity, "Writing \u00b7 0m"}},
+         {StatusLine::Kind::activity, "Writing \u00b7 0m", "Writing, 0 minutes"}},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(liveStatusDot(c.activity, kNow), c.dot) << c.name;

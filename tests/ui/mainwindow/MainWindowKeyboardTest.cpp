@@ -2,9 +2,21 @@
 // tab, the popover opens from the sidebar's button and Ctrl+Shift+P, selecting a
 // tab is said to screen readers, and on every page Tab and Shift+Tab reach only
 // named stops that show the focus ring.
+#include "ui/components/ToggleSwitch.h"
+#include "ui/friends/BuildingStatusCard.h"
+#include "ui/friends/CoworkHistorySection.h"
+#include "ui/friends/CoworkingCard.h"
+#include "ui/friends/FocusingFriendsCard.h"
+#include "ui/friends/FriendCodeCard.h"
+#include "ui/friends/FriendsListSection.h"
+#include "ui/friends/FriendsManagementView.h"
+#include "ui/friends/PendingRequestsSection.h"
+#include "ui/mainwindow/DetailColumn.h"
 #include "ui/mainwindow/MainLayout.h"
 #include "ui/mainwindow/MainWindowView.h"
 #include "ui/mainwindow/Sidebar.h"
+#include "ui/mainwindow/dashboard/DashboardView.h"
+#include "ui/mainwindow/dashboard/GettingStartedChecklistCard.h"
 
 #include "analytics/AnalyticsService.h"
 #include "platform/BundleInfo.h"
@@ -26,6 +38,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace tamlo;
@@ -140,6 +154,61 @@ TEST_F(MainWindowKeyboard, EveryPageHasOnlyNamedStopsWithTheRing)
             EXPECT_GE(stops.size(), 7) << rawValue(tab).toStdString(); // the sidebar's stops at least
             EXPECT_EQ(faultyStops(stops), QString())
                 << rawValue(tab).toStdString() << (key == Qt::Key_Tab ? " Tab" : " Shift+Tab");
+        }
+    }
+}
+
+// The Dashboard, the Friends page and Settings walked with Tab: the stops come in the
+// order of their layout, the sidebar first, then the page top to bottom, its left
+// column before its right.
+TEST_F(MainWindowKeyboard, TabFollowsTheLayoutOnTheDashboardFriendsAndSettings)
+{
+    friends.setFriends({{QUuid::createUuid(), QStringLiteral("Ana"), QStringLiteral("ANA123"), std::nullopt},
+                        {QUuid::createUuid(), QStringLiteral("Ben"), QStringLiteral("BEN456"), std::nullopt}});
+    engine.setSessionActive(true);
+    engine.setFocusLevel(FocusLevel::warmUp);
+    engine.setElapsedSeconds(300);
+    engine.setActiveSeconds(300);
+    const struct
+    {
+        WindowTab tab;
+        std::function<QList<LayoutRegion>(QWidget *page)> regions;
+    } pages[] = {
+        {WindowTab::dashboard,
+         [](QWidget *page) -> QList<LayoutRegion> {
+             auto *dashboard = static_cast<DashboardView *>(page);
+             return {region(dashboard->checklist()), region(dashboard->leftColumn()), region(dashboard->rightColumn())};
+         }},
+        {WindowTab::friends,
+         [](QWidget *page) -> QList<LayoutRegion> {
+             auto *friendsPage = static_cast<FriendsManagementView *>(page);
+             return {region(friendsPage->coworkingCard()), region(friendsPage->pendingRequests()),
+                     region(friendsPage->friendsList(), friendsPage->coworkHistory()),
+                     region(friendsPage->friendCodeCard(), friendsPage->focusingFriendsCard(),
+                            friendsPage->buildingStatusCard(), friendsPage->activityCard()),
+                     region(friendsPage->locationSharingSwitch())};
+         }},
+        {WindowTab::settings, [](QWidget *page) -> QList<LayoutRegion> { return {region(page)}; }},
+    };
+    for (const auto &page : pages) {
+        show();
+        // Wide enough for the Dashboard's two columns.
+        view->resize(1400, 900);
+        view->state()->setSelectedTab(page.tab);
+        settle();
+        // Friends that arrive once the page shows.
+        friends.setFriends({{QUuid::createUuid(), QStringLiteral("Cleo"), QStringLiteral("CLEO789"), std::nullopt}});
+        settle();
+        QWidget *shown = view->mainLayout()->detailColumn()->page();
+        ASSERT_TRUE(shown) << rawValue(page.tab).toStdString();
+        QList<LayoutRegion> regions{region(sidebar())};
+        regions += page.regions(shown);
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            QList<KeyboardStop> stops = walkFocusChain(view.get(), key);
+            if (key == Qt::Key_Backtab)
+                std::reverse(stops.begin(), stops.end());
+            EXPECT_EQ(layoutOrderFault(stops, regions).toStdString(), "")
+                << rawValue(page.tab).toStdString() << (key == Qt::Key_Tab ? " Tab" : " Shift+Tab");
         }
     }
 }

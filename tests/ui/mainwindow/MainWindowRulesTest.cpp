@@ -154,4 +154,13 @@ TEST(WindowState, StartsOnTheDashboardWithTheSidebarAndAnnouncesEveryAssignment)
     EXPECT_EQ(selected.count(), 1);
     EXPECT_EQ(sidebar.count(), 2);
     EXPECT_TRUE(state.showSidebar());
+
+    // The friend service's polls set the same count again and again: only a new one
+    // is news (each is a change of the Friends tab's description to screen readers).
+    QSignalSpy pending(&state, &MainWindowState::pendingRequestCountChanged);
+    state.setPendingRequestCount(1);
+    state.setPendingRequestCount(1);
+    state.setPendingRequestCount(0);
+    state.setPendingRequestCount(0);
+    EXPECT_EQ(pending.count(), 2);
 }

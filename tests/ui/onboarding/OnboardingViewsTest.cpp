@@ -12,6 +12,7 @@
 #include "location/LocationCaptureService.h"
 #include "tracking/WebsiteTrackingServer.h"
 #include "ui/components/DashFlameVisualization.h"
+#include "ui/components/FocusMemory.h"
 #include "ui/components/GoogleSignInButton.h"
 #include "ui/components/TextLabel.h"
 #include "ui/onboarding/FeaturePreviewMocks.h"
@@ -148,7 +149,7 @@ TEST_F(OnboardingViews, SignInStepWaitsForTheSignInAndShowsItsErrors)
 
     QTest::mouseClick(signIn->signInButton(), Qt::LeftButton);
     EXPECT_EQ(auth.signInCalls, 1);
-    EXPECT_FALSE(signIn->signInButton()->isEnabled());
+    EXPECT_FALSE(looksEnabled(signIn->signInButton()));
     auth.setLoading(false);
     auth.setErrorMessage(QStringLiteral("Sign-in was cancelled"));
     EXPECT_TRUE(signIn->signInButton()->isEnabled());
@@ -447,11 +448,14 @@ TEST_F(OnboardingViews, TheSignInButtonTakesEnterAndSaysItsErrors)
     GoogleSignInButton *button = signIn->signInButton();
     EXPECT_EQ(QApplication::focusWidget(), button);
 
-    // Enter starts the sign-in; the button, busy meanwhile, has the focus again when
-    // it ends, and says the error that ended it.
+    // Enter starts the sign-in; the button, busy meanwhile, keeps the focus (presses
+    // do nothing), and says the error that ended it.
     QTest::keyClick(button, Qt::Key_Return);
     EXPECT_EQ(auth.signInCalls, 1);
-    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(looksEnabled(button));
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(auth.signInCalls, 1);
     auth.setLoading(false);
     auth.setErrorMessage(QStringLiteral("Supabase not configured"));
     EXPECT_EQ(signIn->errorLabel()->text(), QStringLiteral("Supabase not configured"));

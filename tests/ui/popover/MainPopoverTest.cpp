@@ -3,6 +3,7 @@
 // and the insights request; and the shell's tabs and requests.
 #include "ui/popover/MainPopoverView.h"
 
+#include "ui/components/Announcement.h"
 #include "ui/components/TextLabel.h"
 #include "ui/popover/CurrentSessionCard.h"
 #include "ui/popover/FlameVisualization.h"
@@ -301,38 +302,52 @@ TEST_F(MainPopoverTest, TheUpdateBannerSlotShowsWhileTheBannerDoes)
 }
 
 // The live card is a named keyboard stop that says the level and the session in
-// words; a level change changes its name; within a minute its texts stay as they
-// are, and the ticking clocks are read as they show but announce no change.
+// words; a level change changes its name; its description is made when a screen
+// reader reads it, so a look at any second reads that second, and nothing of it is
+// set while the seconds tick; and the ticking clocks are read as they show but
+// announce no change.
 TEST_F(MainPopoverTest, TheLiveCardSaysTheSessionAndTheClocksTickQuietly)
 {
     view->show();
     LiveFocusCard *card = view->findChild<LiveFocusCard *>();
     ASSERT_TRUE(card);
+    const auto read = [card](QAccessible::Text text) {
+        return QAccessible::queryAccessibleInterface(card)->text(text);
+    };
     EXPECT_EQ(card->focusPolicy(), Qt::StrongFocus);
-    EXPECT_EQ(card->accessibleName(), "Focus level: Idle");
-    EXPECT_EQ(card->accessibleDescription(), "No session running. Yesterday's score: none");
+    EXPECT_EQ(read(QAccessible::Name), "Focus level: Idle");
+    EXPECT_EQ(read(QAccessible::Description), "No session running. Yesterday's score: none");
 
+    // The session card draws its elapsed time and the wait; the live card says them
+    // (not the weighted active time, which is less).
     engine.setSessionActive(true);
     engine.setFocusLevel(FocusLevel::warmUp);
     engine.setElapsedSeconds(19 * 60 + 13);
+    engine.setActiveSeconds(18 * 60);
     engine.setTimeToNextLevel(5 * 60 + 47);
     scheduler.advance(1);
-    EXPECT_EQ(card->accessibleName(), "Focus level: Warming up");
-    EXPECT_EQ(card->accessibleDescription(), "Session 19 minutes. Next level in 6 minutes. Yesterday's score: none");
-    // The focus from the keyboard: the session to the second.
+    settle();
+    const CurrentSessionCard *sessionCard = view->findChild<CurrentSessionCard *>();
+    ASSERT_TRUE(sessionCard);
+    EXPECT_EQ(sessionCard->elapsedLabel()->text(), "19m 13s");
+    EXPECT_EQ(sessionCard->outlookText()->text(), "5m 47s");
+    EXPECT_EQ(read(QAccessible::Name), "Focus level: Warming up");
+    EXPECT_EQ(read(QAccessible::Description),
+              "Session 19 minutes 13 seconds. Next level in 5 minutes 47 seconds. Yesterday's score: none");
     QApplication::setActiveWindow(view.get());
     card->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(card->accessibleDescription(),
-              "Session 19 minutes 13 seconds. Next level in 6 minutes. Yesterday's score: none");
 
-    // The ticks of the rest of the minute: the card's texts stay.
+    // The ticks of the rest of the minute set nothing (each set is an event to every
+    // screen reader); a look at the last one reads that second.
     for (int second = 14; second < 60; ++second) {
         engine.setElapsedSeconds(19 * 60 + second);
+        engine.setActiveSeconds(18 * 60 + second);
         engine.setTimeToNextLevel(6 * 60 - second);
         scheduler.advance(1);
     }
-    EXPECT_EQ(card->accessibleDescription(),
-              "Session 19 minutes 13 seconds. Next level in 6 minutes. Yesterday's score: none");
+    EXPECT_EQ(card->accessibleDescription(), QString());
+    EXPECT_EQ(read(QAccessible::Description),
+              "Session 19 minutes 59 seconds. Next level in 5 minutes 1 second. Yesterday's score: none");
     // The clock: a name of its own keeps its text changes from being sent; a screen
     // reader that looks reads what it shows.
     TextLabel *clockLabel = view->findChild<CurrentSessionCard *>()->elapsedLabel();
@@ -345,11 +360,17 @@ TEST_F(MainPopoverTest, TheLiveCardSaysTheSessionAndTheClocksTickQuietly)
 
     // The next minute and a new level: the description and the name follow.
     engine.setElapsedSeconds(25 * 60);
+    engine.setActiveSeconds(24 * 60);
     engine.setTimeToNextLevel(25 * 60);
     engine.setFocusLevel(FocusLevel::deep1);
     scheduler.advance(1);
-    EXPECT_EQ(card->accessibleName(), "Focus level: Deep focus");
-    EXPECT_EQ(card->accessibleDescription(), "Session 25 minutes. Next level in 25 minutes. Yesterday's score: none");
+    EXPECT_EQ(read(QAccessible::Name), "Focus level: Deep focus");
+    EXPECT_EQ(read(QAccessible::Description), "Session 25 minutes. Next level in 25 minutes. Yesterday's score: none");
+    // Read as a panel (a screen reader speaks a panel's description, not a label's),
+    // and the new level said to the person on the card.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(card)->role(), QAccessible::Client);
+    EXPECT_TRUE(card->hasFocus());
+    EXPECT_EQ(lastAnnouncement(view.get()), std::optional<QString>(QStringLiteral("Focus level: Deep focus")));
 }
 
 // A tab change on screen: the new tab's highlight eases in over 0.15 s as the old

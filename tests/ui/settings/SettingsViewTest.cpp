@@ -9,6 +9,9 @@
 #include "analytics/AnalyticsService.h"
 #include "platform/BundleInfo.h"
 #include "platform/Scheduler.h"
+#include "ui/components/Announcement.h"
+#include "ui/components/FocusMemory.h"
+#include "ui/components/PlainButton.h"
 #include "ui/components/ScreenFit.h"
 #include "updates/UpdateNotificationManager.h"
 
@@ -25,6 +28,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -33,6 +37,7 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -144,7 +149,7 @@ TEST_F(SettingsViewTest, TheAboutCardShowsTheOfferOnlyForAFoundVersion)
 
     QTest::mouseClick(settings.checkForUpdatesButton(), Qt::LeftButton);
     EXPECT_EQ(updater.checks, 1);
-    EXPECT_FALSE(settings.checkForUpdatesButton()->isEnabled()) << "disabled while the check runs";
+    EXPECT_FALSE(looksEnabled(settings.checkForUpdatesButton())) << "disabled while the check runs";
 
     updates->updaterDidFindUpdate("2.5.0");
     settle();
@@ -402,32 +407,133 @@ TEST_F(SettingsViewTest, TheDeleteConfirmationTakesTheFocusAndGivesItBack)
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 }
 
-TEST_F(SettingsViewTest, TheResultsOfACheckAndAnExportAreSaidOnTheirControls)
+// Return on Check for Updates and on Export My Data, each reached with Tab: the control
+// keeps the focus and its ring while the work runs and after (the focus never goes
+// to the next control and back), ignores presses meanwhile, keeps the outcome as its
+// description and announces it once.
+TEST_F(SettingsViewTest, CheckAndExportKeepTheFocusAndTheRingAndAnnounceTheirResultOnce)
 {
     SettingsView &settings = make();
     QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const struct
+    {
+        const char *what;
+        QAbstractButton *control;
+        QString before;
+        std::function<void()> finish;
+        QString outcome;
+    } rows[] = {
+        {"Check for Updates", settings.checkForUpdatesButton(), QStringLiteral("Checks for new app versions"),
+         [this] { updates->updaterDidFindUpdate("2.5.0"); }, QString()},
+        {"Export My Data", settings.exportRow(), QString(),
+         [this] { exports.at(0)(QStringLiteral("/home/jane/Downloads/tamlo-data-export-1772443800.json")); },
+         QStringLiteral("Exported to: tamlo-data-export-1772443800.json")},
+    };
+    for (const auto &row : rows) {
+        QAbstractButton *control = row.control;
+        EXPECT_EQ(control->accessibleDescription(), row.before) << row.what;
+        // Tab onto it, as the keyboard does.
+        QWidget *previous = control->previousInFocusChain();
+        while (!(previous->focusPolicy() & Qt::TabFocus) || !previous->isVisible())
+            previous = previous->previousInFocusChain();
+        previous->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(previous, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), control) << row.what;
 
-    // Check for Updates: busy while it runs, focused again after, saying the outcome.
+        QTest::keyClick(control, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), control) << row.what << ": the focus stays while it works";
+        EXPECT_TRUE(isBusyKeepingFocus(control)) << row.what;
+        const int checks = updater.checks;
+        const size_t exportsAsked = exports.size();
+        QTest::keyClick(control, Qt::Key_Return);
+        EXPECT_EQ(updater.checks, checks) << row.what << ": a press while it works does nothing";
+        EXPECT_EQ(exports.size(), exportsAsked) << row.what;
+
+        row.finish();
+        settle();
+        const QString outcome = row.outcome.isEmpty() ? settings.viewModel().statusText() : row.outcome;
+        EXPECT_FALSE(outcome.isEmpty()) << row.what;
+        EXPECT_EQ(control->accessibleDescription(), outcome) << row.what;
+        EXPECT_EQ(lastAnnouncement(window.get()), std::optional<QString>(outcome)) << row.what;
+        EXPECT_FALSE(isBusyKeepingFocus(control)) << row.what;
+        const KeyboardStop stop = focusedStop();
+        EXPECT_EQ(stop.widget, control) << row.what;
+        EXPECT_TRUE(stop.ringShown()) << row.what << ": the ring is still there";
+    }
+}
+
+// A busy control without the focus is disabled, as before; one that has the focus is
+// disabled once the person moves on.
+TEST_F(SettingsViewTest, ABusyControlIsDisabledWhenItHasNotOrNoLongerHasTheFocus)
+{
+    SettingsView &settings = make();
+    QApplication::setActiveWindow(window.get());
     QAbstractButton *check = settings.checkForUpdatesButton();
-    EXPECT_EQ(check->accessibleDescription(), "Checks for new app versions");
-    check->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(check, Qt::Key_Return);
-    EXPECT_EQ(updater.checks, 1);
+    settings.launchAtLoginSwitch()->setFocus(Qt::TabFocusReason);
+    settings.viewModel().checkForUpdates();
+    settle();
+    EXPECT_FALSE(check->isEnabled());
     updates->updaterDidFindUpdate("2.5.0");
     settle();
-    EXPECT_EQ(check->accessibleDescription(), settings.viewModel().statusText());
-    EXPECT_FALSE(check->accessibleDescription().isEmpty());
-    EXPECT_EQ(QApplication::focusWidget(), check);
+    EXPECT_TRUE(check->isEnabled());
 
-    // Export My Data: the exported file's name, or the error.
-    QAbstractButton *row = settings.exportRow();
-    row->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(row, Qt::Key_Return);
-    ASSERT_EQ(exports.size(), 1u);
-    exports[0](QStringLiteral("/home/jane/Downloads/tamlo-data-export-1772443800.json"));
+    check->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(check, Qt::Key_Return);
     settle();
-    EXPECT_EQ(row->accessibleDescription(), "Exported to: tamlo-data-export-1772443800.json");
-    EXPECT_EQ(QApplication::focusWidget(), row);
+    EXPECT_TRUE(check->isEnabled());
+    EXPECT_FALSE(looksEnabled(check));
+    QTest::keyClick(check, Qt::Key_Tab);
+    settle();
+    EXPECT_NE(QApplication::focusWidget(), check);
+    EXPECT_FALSE(check->isEnabled());
+}
+
+// The settings window opened from the keyboard (the popover's gear reached with Tab
+// and pressed): a frame named "Settings" to screen readers, its first stop with the
+// ring once the desktop activates it; closed with Escape, the opener's control still
+// shows its ring.
+TEST_F(SettingsViewTest, TheSettingsWindowOpenedFromTheKeyboardShowsTheRingAndGivesItBack)
+{
+    QWidget opener;
+    auto *row = new QHBoxLayout(&opener);
+    auto *first = new SymbolButton(QStringLiteral("flame.fill"), 12, Qt::white, QSize(24, 24), &opener);
+    first->setAccessibleName(QStringLiteral("Focus"));
+    auto *gear = new SymbolButton(QStringLiteral("gearshape"), 12, Qt::white, QSize(24, 24), &opener);
+    gear->setAccessibleName(QStringLiteral("Settings"));
+    row->addWidget(first);
+    row->addWidget(gear);
+    opener.show();
+    QApplication::setActiveWindow(&opener);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&opener));
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), gear);
+
+    SettingsWindowController controller([this] { return services(); });
+    controller.show();
+    QPointer<QWidget> settingsWindow = controller.window();
+    ASSERT_TRUE(settingsWindow);
+    QAccessibleInterface *frame = QAccessible::queryAccessibleInterface(settingsWindow);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    EXPECT_EQ(frame->text(QAccessible::Name), "Settings");
+    // The desktop activates it.
+    QApplication::setActiveWindow(settingsWindow);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settingsWindow));
+    KeyboardStop shown = focusedStop();
+    EXPECT_EQ(shown.widget, controller.view()->settingsView()->checkForUpdatesButton());
+    EXPECT_TRUE(shown.ringShown());
+
+    QTest::keyClick(settingsWindow, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(settingsWindow);
+    QApplication::setActiveWindow(&opener);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&opener));
+    shown = focusedStop();
+    EXPECT_EQ(shown.widget, gear);
+    EXPECT_TRUE(shown.ringShown());
 }
 
 TEST_F(SettingsViewTest, TheSettingsWindowOpenedAgainHasTheFocusWhereItWas)

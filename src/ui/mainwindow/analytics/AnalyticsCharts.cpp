@@ -1,5 +1,7 @@
 #include "ui/mainwindow/analytics/AnalyticsCharts.h"
 
+#include "ui/components/SpokenText.h"
+
 #include "ui/components/ChartGeometry.h"
 #include "ui/components/ChartPainting.h"
 #include "ui/components/ChartScales.h"
@@ -299,7 +301,7 @@ void DailyTrendChart::setPoints(QList<DailyFocusPoint> points, AnalyticsPeriod p
 {
     m_points = std::move(points);
     m_period = period;
-    setAccessibleDescription(dailyValuesText(m_points));
+    setAccessibleDescriptionIfChanged(this, dailyValuesText(m_points));
     update();
 }
 
@@ -429,8 +431,7 @@ void TrendSummaryRow::setSummary(const TrendSummary &summary)
     const QStringList values = trendSummaryValues(summary);
     for (qsizetype i = 0; i < m_values.size(); ++i)
         m_values[i]->setText(values.value(i));
-    setAccessibleDescription(QStringLiteral("Total %1; Daily avg %2; Best day %3")
-                                 .arg(m_values[0]->text(), m_values[1]->text(), m_values[2]->text()));
+    setAccessibleDescriptionIfChanged(this, spokenTrendSummary(summary));
 }
 
 QStringList TrendSummaryRow::values() const

@@ -88,6 +88,11 @@ QString pickerLabel(AnalyticsPeriod period)
     return QStringLiteral("%1d").arg(rawValue(period));
 }
 
+QString spokenPickerLabel(AnalyticsPeriod period)
+{
+    return spokenDays(rawValue(period));
+}
+
 int firstDayOffset(AnalyticsPeriod period)
 {
     return 1 - rawValue(period);
@@ -119,6 +124,21 @@ QString trendHoursText(double hours)
 {
     return formatFigure("%.1fh", hours);
 }
+
+QString spokenDurationText(double hours)
+{
+    return spokenHoursAndMinutes(std::isfinite(hours) ? std::round(hours * kSecondsPerHour) : 0.0);
+}
+
+namespace {
+
+// "2.5 hours", "1.0 hours": the trend's tenths, as they are drawn.
+QString spokenTrendHours(double hours)
+{
+    return formatFigure("%.1f hours", hours);
+}
+
+} // namespace
 
 std::optional<QString> hoursAxisLabel(double hours)
 {
@@ -279,6 +299,16 @@ QStringList trendSummaryValues(const TrendSummary &summary)
 {
     return {trendHoursText(summary.total), trendHoursText(summary.average),
             summary.best ? bestDayText(*summary.best) : QString()};
+}
+
+QString spokenTrendSummary(const TrendSummary &summary)
+{
+    QString text = QStringLiteral("Total ") + spokenTrendHours(summary.total) + QStringLiteral("; Daily avg ") +
+                   spokenTrendHours(summary.average);
+    if (summary.best)
+        text += QStringLiteral("; Best day ") + spokenTrendHours(summary.best->hours) + QStringLiteral(", ") +
+                monthDayText(summary.best->date.toLocalTime().date());
+    return text;
 }
 
 std::optional<DailyFocusPoint> pointOnDay(const QList<DailyFocusPoint> &points, const QDateTime &date)
@@ -506,7 +536,7 @@ QString sliceListText(const QList<CategorySlice> &slices)
 QString dailyValuesText(const QList<DailyFocusPoint> &points)
 {
     return joined(points, [](const DailyFocusPoint &point) -> QString {
-        return monthDayText(point.date.toLocalTime().date()) + QStringLiteral(": ") + durationText(point.hours);
+        return monthDayText(point.date.toLocalTime().date()) + QStringLiteral(": ") + spokenDurationText(point.hours);
     });
 }
 

@@ -36,8 +36,9 @@ inline constexpr std::array<AnalyticsPeriod, 3> kAllAnalyticsPeriods{
 
 // The period of a raw value: 7, 14 or 30; nothing for any other number.
 std::optional<AnalyticsPeriod> analyticsPeriodFromRawValue(int raw);
-// The picker's label: "7d", "14d", "30d".
+// The picker's label: "7d", "14d", "30d"; and what it says: "7 days".
 QString pickerLabel(AnalyticsPeriod period);
+QString spokenPickerLabel(AnalyticsPeriod period);
 // Days added to today to find the trend's first day: -6, -13, -29.
 int firstDayOffset(AnalyticsPeriod period);
 // Days between two date labels of the trend: 1, 2, 4.
@@ -51,6 +52,8 @@ int dateLabelStride(AnalyticsPeriod period);
 QString durationText(double hours);
 // The trend's hours in tenths of an hour: "2.5h", "0.0h".
 QString trendHoursText(double hours);
+// What durationText draws, in words: "2 hours 30 minutes", "50 minutes".
+QString spokenDurationText(double hours);
 // The hours axis' label, to the minute: "0", "15m", "1h", "1h 30m"; nothing for a
 // value that is not a number.
 std::optional<QString> hoursAxisLabel(double hours);
@@ -133,6 +136,9 @@ TrendSummary trendSummary(const QList<DailyFocusPoint> &points);
 QString bestDayText(const DailyFocusPoint &best);
 // The summary row's values under "Total", "Daily avg" and "Best day".
 QStringList trendSummaryValues(const TrendSummary &summary);
+// The summary row as it is drawn, in words: "Total 2.5 hours; Daily avg 0.4 hours;
+// Best day 0.8 hours, Mar 14".
+QString spokenTrendSummary(const TrendSummary &summary);
 // The point on the local day of date, if the series has one.
 std::optional<DailyFocusPoint> pointOnDay(const QList<DailyFocusPoint> &points, const QDateTime &date);
 // The day tooltip's second line: "2.5h focus".

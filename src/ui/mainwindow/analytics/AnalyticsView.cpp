@@ -47,7 +47,7 @@ QList<PillOption> periodOptions()
 {
     QList<PillOption> options;
     for (AnalyticsPeriod period : kAllAnalyticsPeriods)
-        options.append(PillOption{rawValue(period), pickerLabel(period), std::nullopt});
+        options.append(PillOption{rawValue(period), pickerLabel(period), std::nullopt, spokenPickerLabel(period)});
     return options;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/mainwindow/dashboard/DashboardSections.h"
 
+#include "ui/shared/LiveSessionClock.h"
+
 #include "engine/SessionFigures.h"
 #include "engine/TextFormatting.h"
 #include "platform/Clock.h"
@@ -263,7 +265,9 @@ void CurrentSessionSection::refresh()
         m_banner->setGroup(*who, m_model.socialState().activeGroup->createdAt);
     m_banner->setVisible(who.has_value());
 
-    m_clock->roll(formatClockTime(figures.elapsedSeconds));
+    // The clock the live cards draw, which they say too.
+    const LiveSessionClock clock = liveSessionClock(figures);
+    m_clock->roll(formatClockTime(clock.sessionSeconds));
 
     const ActivityLine line =
         activityLine(figures.subject.application, figures.subject.category, figures.inTamlo, figures.place);
@@ -282,11 +286,11 @@ void CurrentSessionSection::refresh()
 
     m_bar->setLevel(figures.level);
 
-    const NextLevelLine nextLine = nextLevelLine(figures.level, figures.secondsToNextLevel);
+    const NextLevelLine nextLine = nextLevelLine(figures.level, clock.secondsToNextLevel);
     m_nextSymbol->setVisible(nextLine == NextLevelLine::countdown);
     m_next->setVisible(nextLine == NextLevelLine::countdown);
     if (nextLine == NextLevelLine::countdown)
-        m_next->setText(nextLevelText(*figures.secondsToNextLevel));
+        m_next->setText(nextLevelText(*clock.secondsToNextLevel));
     m_peak->setVisible(nextLine == NextLevelLine::peakState);
     m_nextRow->setVisible(nextLine != NextLevelLine::none);
 }
@@ -403,12 +407,13 @@ void FlowSection::refresh()
         const RunningSessionFigures figures = runningSessionFigures(*engine);
         m_level->setText(levelPresentation(level).label);
         m_bar->setLevel(level);
-        m_clock->roll(formatClockTime(figures.elapsedSeconds));
-        const NextLevelLine line = nextLevelLine(level, figures.secondsToNextLevel);
+        const LiveSessionClock clock = liveSessionClock(figures);
+        m_clock->roll(formatClockTime(clock.sessionSeconds));
+        const NextLevelLine line = nextLevelLine(level, clock.secondsToNextLevel);
         m_dotAfterClock->setVisible(line != NextLevelLine::none);
         m_next->setVisible(line == NextLevelLine::countdown);
         if (line == NextLevelLine::countdown)
-            m_next->setText(nextLevelText(*figures.secondsToNextLevel));
+            m_next->setText(nextLevelText(*clock.secondsToNextLevel));
         m_peak->setVisible(line == NextLevelLine::peakState);
     }
     const std::optional<QString> place = engine ? engine->sessionLocationDisplayString() : std::nullopt;
@@ -417,11 +422,8 @@ void FlowSection::refresh()
     const FocusScoreService &score = m_model.scoreService();
     m_score->setInputs(score.currentScore(), score.isLoading());
 
-    LiveSessionFacts facts;
-    facts.active = active;
-    facts.level = level;
-    facts.elapsedSeconds = active ? engine->elapsedSeconds() : 0;
-    facts.timeToNextLevel = active ? engine->timeToNextLevel() : std::nullopt;
+    // The figures the card draws, said.
+    LiveSessionFacts facts = liveSessionFacts(engine, level);
     facts.scoreLoading = score.isLoading();
     facts.yesterdayScore = yesterdayScoreShown(score.currentScore(), score.isLoading());
     m_speech->setFacts(facts);

@@ -3,6 +3,7 @@
 #include "ui/components/ScrollPage.h"
 #include "ui/components/StatStrip.h"
 #include "ui/components/Theme.h"
+#include "ui/components/WindowFocus.h"
 #include "ui/mainwindow/dashboard/FocusDepthSection.h"
 #include "ui/mainwindow/dashboard/FriendsPanel.h"
 #include "ui/mainwindow/dashboard/GettingStartedChecklistCard.h"
@@ -111,6 +112,8 @@ DashboardView::DashboardView(const DashboardServices &services, QWidget *parent)
     placeBlocks();
     m_scroll->setWidget(m_content);
     setAccessibleName(QStringLiteral("Dashboard"));
+    // Tab reads the page as it is laid out: the checklist, the left column, the right.
+    followLayoutInTabOrder(this, [this] { return QList<QWidget *>{m_checklist, m_leftColumn, m_rightColumn}; });
 
     // The engine publishes several values per tick: the page is redrawn once for them.
     connect(m_model, &DashboardViewModel::changed, this, [this] {

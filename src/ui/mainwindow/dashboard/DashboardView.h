@@ -45,6 +45,9 @@ public:
     CompletedSessionsSection *completedSessions() const { return m_completed; }
     TamloCard *timelineCard() const { return m_timelineCard; }
     TamloCard *friendsCard() const { return m_friendsCard; }
+    // The two columns of blocks (the right one empty and hidden in one column).
+    QWidget *leftColumn() const { return m_leftColumn; }
+    QWidget *rightColumn() const { return m_rightColumn; }
 
 protected:
     void showEvent(QShowEvent *event) override;

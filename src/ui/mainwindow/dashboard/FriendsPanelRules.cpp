@@ -1,5 +1,7 @@
 #include "ui/mainwindow/dashboard/FriendsPanelRules.h"
 
+#include "ui/components/SpokenText.h"
+
 #include "ui/mainwindow/dashboard/DashboardRules.h"
 
 #include <QStringList>
@@ -97,10 +99,12 @@ std::optional<QString> friendRowAge(const FriendsPanelEntry &entry, const QDateT
 FriendStatusLine friendStatusLine(const FriendLiveActivity &activity)
 {
     if (const std::optional<QString> text = activity.activityText())
-        return {*text, false};
+        return {*text, false,
+                spokenActivity(activity.currentCategory.value_or(QString()), activity.currentApp,
+                               double(activity.elapsedSeconds))};
     if (activity.isOnline())
-        return {QStringLiteral("Idle"), false};
-    return {QStringLiteral("Offline"), true};
+        return {QStringLiteral("Idle"), false, QStringLiteral("Idle")};
+    return {QStringLiteral("Offline"), true, QStringLiteral("Offline")};
 }
 
 bool showsJoin(const FriendLiveActivity &activity, bool isSessionActive, bool isInGroup)
@@ -130,9 +134,9 @@ QString friendsGroupText(const QString &who)
 
 QString friendRowAccessibleText(const FriendsPanelEntry &entry, const QDateTime &now)
 {
-    QString text = entry.activity.displayName + QStringLiteral(", ") + friendStatusLine(entry.activity).text;
-    if (const std::optional<QString> age = friendRowAge(entry, now))
-        text += QStringLiteral(", ") + *age;
+    QString text = entry.activity.displayName + QStringLiteral(", ") + friendStatusLine(entry.activity).spoken;
+    if (friendRowAge(entry, now))
+        text += QStringLiteral(", ") + spokenAge(double(entry.activity.updatedAt.msecsTo(now)) / 1000);
     return text;
 }
 

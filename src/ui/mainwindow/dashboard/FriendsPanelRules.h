@@ -61,6 +61,7 @@ struct FriendStatusLine
 {
     QString text;
     bool dimmed = false;
+    QString spoken; // what screen readers say: "Coding in Xcode, 10 minutes"
 
     friend bool operator==(const FriendStatusLine &, const FriendStatusLine &) = default;
 };

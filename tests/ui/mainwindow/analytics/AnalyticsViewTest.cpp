@@ -106,12 +106,21 @@ TEST_F(AnalyticsViewTest, SessionsFillEverySectionAndThePillsSwitchThePeriod)
     EXPECT_TRUE(page->locationsCard()->isVisible());
     EXPECT_EQ(page->locationsChart()->accessibleDescription(),
               "Office 1 hour 30 minutes, 1 session; Home 30 minutes, 1 session");
-    EXPECT_TRUE(page->trendChart()->accessibleDescription().endsWith("Mar 12: 1h 30m; Mar 13: 0m; Mar 14: 30m"));
+    // Said in words, the figures drawn as "1h 30m" and "0m".
+    EXPECT_TRUE(page->trendChart()->accessibleDescription().endsWith(
+        "Mar 12: 1 hour 30 minutes; Mar 13: 0 minutes; Mar 14: 30 minutes"))
+        << page->trendChart()->accessibleDescription().toStdString();
+    // The summary row as it is drawn ("2.0h", "0.3h", "1.5h — Mar 12"), in words.
+    EXPECT_EQ(page->trendSummary()->accessibleDescription(),
+              "Total 2.0 hours; Daily avg 0.3 hours; Best day 1.5 hours, Mar 12");
 
     // The 30-day pill, pressed as a screen reader or the keyboard presses it.
     const QList<QAbstractButton *> pills = page->periodPicker()->pillButtons();
     ASSERT_EQ(pills.size(), 3);
-    EXPECT_EQ(pills[2]->accessibleName(), "30d");
+    // Drawn "7d", "14d", "30d"; said "7 days".
+    EXPECT_EQ(pills[2]->text(), "30d");
+    EXPECT_EQ(pills[0]->accessibleName(), "7 days");
+    EXPECT_EQ(pills[2]->accessibleName(), "30 days");
     EXPECT_TRUE(pills[0]->isChecked());
     pills[2]->click();
     EXPECT_EQ(page->model()->selectedPeriod(), AnalyticsPeriod::thirtyDays);

@@ -68,7 +68,8 @@ TEST(FriendsPanel, FriendsAreOrderedFocusingIdleOfflineAndPlaceholdersLast)
     // A placeholder shows no age; a real row does.
     EXPECT_EQ(friendRowAge(entries[2], kNow), std::nullopt);
     EXPECT_EQ(friendRowAge(entries[1], kNow), "40d");
-    EXPECT_EQ(friendRowAccessibleText(entries[0], kNow), "Ana, Idle, 5m");
+    // Said in words: "5m" is "5 minutes ago".
+    EXPECT_EQ(friendRowAccessibleText(entries[0], kNow), "Ana, Idle, 5 minutes ago");
     EXPECT_EQ(friendRowAccessibleText(entries[2], kNow), "Eve, Offline");
 }
 
@@ -105,10 +106,12 @@ TEST(FriendsPanel, BodyBadgeStatusAndJoin)
     focusing.currentCategory = "Coding";
     focusing.currentApp = "Xcode";
     focusing.elapsedSeconds = 1500;
-    EXPECT_EQ(friendStatusLine(focusing), (FriendStatusLine{"Coding in Xcode \u00b7 25m", false}));
-    EXPECT_EQ(friendStatusLine(live(ana, ActivityStatus::focusing, 0)), (FriendStatusLine{"Idle", false}));
-    EXPECT_EQ(friendStatusLine(live(ben, ActivityStatus::idle, 0)), (FriendStatusLine{"Idle", false}));
-    EXPECT_EQ(friendStatusLine(live(cleo, ActivityStatus::offline, 0)), (FriendStatusLine{"Offline", true}));
+    // Drawn with a dot and "25m", said in words.
+    EXPECT_EQ(friendStatusLine(focusing),
+              (FriendStatusLine{"Coding in Xcode \u00b7 25m", false, "Coding in Xcode, 25 minutes"}));
+    EXPECT_EQ(friendStatusLine(live(ana, ActivityStatus::focusing, 0)), (FriendStatusLine{"Idle", false, "Idle"}));
+    EXPECT_EQ(friendStatusLine(live(ben, ActivityStatus::idle, 0)), (FriendStatusLine{"Idle", false, "Idle"}));
+    EXPECT_EQ(friendStatusLine(live(cleo, ActivityStatus::offline, 0)), (FriendStatusLine{"Offline", true, "Offline"}));
 
     EXPECT_TRUE(showsJoin(focusing, true, false));
     EXPECT_FALSE(showsJoin(focusing, false, false));

@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "social/RealtimeActivityService.h"
 #include "ui/components/ControlButton.h"
+#include "ui/components/SpokenText.h"
 #include "ui/components/TextLabel.h"
 #include "ui/friends/FriendProfileView.h"
 #include "ui/friends/FriendsPageRules.h"
@@ -209,6 +210,11 @@ TEST_F(DashboardSections, AStatusAgeDecidesOnlyTheFriendsPagesDotAndCounts)
         EXPECT_EQ(panelRow->content().entry.activity.isOnline(), c.greenDot);
         EXPECT_EQ(panelRow->content().status.text, c.dashboardLine);
         EXPECT_EQ(panelRow->joinButton() != nullptr && !panelRow->joinButton()->isHidden(), c.join);
+        // Drawn "Coding in Code · 10m" and its age; said in words.
+        if (c.dashboardLine == working) {
+            EXPECT_EQ(panelRow->accessibleName(),
+                      QStringLiteral("Ana, Coding in Code, 10 minutes, ") + spokenAge(c.age));
+        }
     }
 }
 
@@ -235,7 +241,7 @@ TEST_F(DashboardSections, FriendsCardListsFriendsAndKeepsTheSheetOpenWhenARemova
     FriendsPanel *panel = panelOf(*page);
     ASSERT_EQ(panel->body(), FriendsPanelBody::friendList);
     ASSERT_EQ(panel->rows().size(), 2);
-    EXPECT_EQ(panel->rows()[0]->accessibleName(), "Ana, Idle, 2m");
+    EXPECT_EQ(panel->rows()[0]->accessibleName(), "Ana, Idle, 2 minutes ago");
     EXPECT_EQ(panel->rows()[1]->accessibleName(), "Ben, Offline"); // no live row: no age
     EXPECT_EQ(panel->badge()->text(), "1 online");
     panel->manageButton()->click();
