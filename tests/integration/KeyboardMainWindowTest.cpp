@@ -62,10 +62,7 @@ protected:
     // when it is not found.
     bool activateMainWindow()
     {
-        QString ids;
-        if (!desktop.x11().run("xdotool", {"search", "--onlyvisible", "--name", "^Tamlo$"}, &ids))
-            return false;
-        for (const QString &id : ids.split(u'\n', Qt::SkipEmptyParts)) {
+        for (const QString &id : desktop.x11().waitForWindows({"--name", "^Tamlo$"})) {
             QString geometry;
             desktop.x11().run("xdotool", {"getwindowgeometry", id.trimmed()}, &geometry);
             const QRegularExpressionMatch size =

@@ -76,7 +76,8 @@ TEST_F(LocalModeTest, AFirstStartShowsTheSessionInThePopoverAndTheMainWindowWith
     ASSERT_TRUE(reader->waitFor(showing("label", "Welcome to Tamlo"), kStartTimeoutMs))
         << reader->dump().toStdString() << tamlo.output().toStdString();
     EXPECT_EQ(description("Onboarding progress"), "Step 1 of 6");
-    ASSERT_TRUE(desktop.x11().run("xdotool", {"search", "--onlyvisible", "--name", "^Tamlo$", "windowactivate"}));
+    const QString window = desktop.x11().waitForWindows({"--name", "^Tamlo$"}).value(0);
+    ASSERT_TRUE(!window.isEmpty() && desktop.x11().run("xdotool", {"windowactivate", window}));
     const struct
     {
         const char *title;

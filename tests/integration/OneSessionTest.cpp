@@ -141,8 +141,8 @@ protected:
     // reader reads the popover alone; a start without arguments brings it back.
     void closeMainWindow()
     {
-        desktop.x11().run("xdotool", {"search", "--name", "^Tamlo$", "windowactivate", "--sync", "key",
-                                      "--clearmodifiers", "ctrl+w"});
+        const QString window = desktop.x11().waitForWindows({"--name", "^Tamlo$"}).value(0);
+        desktop.x11().run("xdotool", {"windowactivate", "--sync", window, "key", "--clearmodifiers", "ctrl+w"});
         spinUntil([] { return false; }, 1500);
     }
     bool reopenMainWindow()

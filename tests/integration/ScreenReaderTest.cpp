@@ -43,10 +43,10 @@ protected:
     // Brings the main window ("Tamlo") to the front, where the keys go.
     bool activateMainWindow()
     {
-        return desktop.x11().run(QStringLiteral("xdotool"),
-                                 {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                  QStringLiteral("--name"), QStringLiteral("^Tamlo$"), QStringLiteral("windowactivate"),
-                                  QStringLiteral("--sync")});
+        const QString window =
+            desktop.x11().waitForWindows({QStringLiteral("--name"), QStringLiteral("^Tamlo$")}).value(0);
+        return !window.isEmpty() && desktop.x11().run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"),
+                                                                                  QStringLiteral("--sync"), window});
     }
 
     // Presses Tab until the control named name (or, with prefix, starting so) has the

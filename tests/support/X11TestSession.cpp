@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 
@@ -157,16 +158,31 @@ bool X11TestSession::run(const QString &program, const QStringList &arguments, Q
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+QStringList X11TestSession::waitForWindows(const QStringList &criteria, int timeoutMs) const
+{
+    // xdotool waits for the window itself (--sync) and answers once it is mapped. Its
+    // search ends with an X error when any other window goes while it walks the tree
+    // (a popup the program just closed); it is asked again until the time is up.
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        QString output;
+        if (run(QStringLiteral("xdotool"),
+                QStringList{QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible")} +
+                    criteria,
+                &output, int(std::max<qint64>(deadline.remainingTime(), 1)))) {
+            QStringList ids;
+            for (const QString &id : output.split(u'\n', Qt::SkipEmptyParts))
+                ids << id.trimmed();
+            return ids;
+        }
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    return {};
+}
+
 QString X11TestSession::waitForWindow(const QString &className, int timeoutMs) const
 {
-    // xdotool waits for the window itself (--sync) and answers once it is mapped.
-    QString output;
-    if (!run(QStringLiteral("xdotool"),
-             {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-              QStringLiteral("--classname"), QStringLiteral("^") + className + u'$'},
-             &output, timeoutMs))
-        return {};
-    return output.split(u'\n', Qt::SkipEmptyParts).value(0).trimmed();
+    return waitForWindows({QStringLiteral("--classname"), QStringLiteral("^") + className + u'$'}, timeoutMs).value(0);
 }
 
 } // namespace tamlo::test

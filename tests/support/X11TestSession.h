@@ -39,6 +39,11 @@ public:
     bool run(const QString &program, const QStringList &arguments, QString *output = nullptr,
              int timeoutMs = 15000) const;
 
+    // Waits until a mapped window matches xdotool's search criteria ("--name",
+    // "^Tamlo$"), and returns the ids of those that do, in decimal; empty when none
+    // appeared.
+    QStringList waitForWindows(const QStringList &criteria, int timeoutMs = 15000) const;
+
     // Waits until a window whose WM_CLASS instance is name is mapped, and returns its
     // id in decimal; empty when none appeared.
     QString waitForWindow(const QString &className, int timeoutMs = 60000) const;
