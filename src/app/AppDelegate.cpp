@@ -69,12 +69,16 @@ QString AppDelegate::saveOutcomeLine(const SessionPersistenceManager::FlushRepor
     if (report.keptSealed > 0)
         what << QString::number(report.keptSealed) +
                     QStringLiteral(" sealed until the session key can be had, then they join the history");
-    if (report.unsaved == 1 && report.checkpointKept)
-        what << QStringLiteral("the running session stays in its checkpoint for the next start");
-    else if (report.unsaved > 0)
-        what << QString::number(report.unsaved) + QStringLiteral(" lost when the program ends") +
-                    (report.checkpointKept ? QStringLiteral(" but the last one, which stays in its checkpoint")
-                                           : QString());
+    // Only a session whose own checkpoint is on disk comes back at the next start.
+    if (report.inCheckpoint == 1)
+        what << QStringLiteral("1 stays in its checkpoint for the next start");
+    else if (report.inCheckpoint > 1)
+        what << QString::number(report.inCheckpoint) + QStringLiteral(" stay in their checkpoints for the next start");
+    // A store that did not finish in time may still write them while the program ends.
+    if (const int lost = report.unsaved - report.inCheckpoint; lost > 0)
+        what << QString::number(lost) + (report.finished ? QStringLiteral(" lost when the program ends")
+                                                         : QStringLiteral(" not written yet, lost unless the store "
+                                                                          "finishes before the program ends"));
     if (what.isEmpty())
         what << QStringLiteral("no session waits to be written");
     return line + QStringLiteral("; ") + what.join(QStringLiteral("; "));
@@ -362,6 +366,10 @@ void AppDelegate::applicationWillTerminate()
     // would start a session and tell friends "focusing" while the program goes.
     if (m_focusViewModel)
         m_focusViewModel->stopTracking();
+    // No next save in this run: the store says what becomes of each session, and does
+    // not prompt again for a keyring that refused.
+    if (m_services.sessionStore)
+        m_services.sessionStore->prepareForTermination();
     const SessionPersistenceManager::FlushReport saved = endAndSaveSessions();
     sendLastWork(saved.finished);
     removeWorkspaceObservers();

@@ -126,7 +126,8 @@ public:
     // why and where each session is.
     void saveCurrentSession();
     static QString saveOutcomeLine(const SessionPersistenceManager::FlushReport &report);
-    // Flushes analytics, stops the engine for good, saves the running session, then
+    // Flushes analytics, stops the engine for good, tells the store the program ends
+    // (SessionPersistenceManager::prepareForTermination), saves the running session, then
     // waits at most quitNetworkWait for its upload and feed event and, after them,
     // for the "offline" status, so friends do not see the person focusing after the
     // program has gone. An upload that has not ended by then is queued for the next

@@ -99,6 +99,11 @@ QString SessionCrypto::lastProblem() const
     return m_problem;
 }
 
+void SessionCrypto::endOfRun()
+{
+    m_runEnding = true;
+}
+
 std::optional<QByteArray> SessionCrypto::keyFromFile(bool create)
 {
     if (m_keyFileFolder.isEmpty())
@@ -172,6 +177,9 @@ QByteArray SessionCrypto::sessionKey()
     // Asked a short while ago and refused: each call would wait for the keyring again.
     if (m_retryAt && m_clock && m_clock->now() < *m_retryAt)
         throw SessionStorageError::keychainAccess;
+    // Refused, and the program ends: a prompt now would only hold the quit.
+    if (m_refused && m_runEnding)
+        throw SessionStorageError::keychainAccess;
     QByteArray key = fetchKey();
     m_cachedKey = key;
     m_problem.clear();
@@ -183,6 +191,7 @@ QByteArray SessionCrypto::sessionKey()
 void SessionCrypto::failed(const QString &problem)
 {
     m_problem = problem;
+    m_refused = true;
     if (m_clock) {
         m_backoff = m_backoff.count() == 0 ? kFirstRetry : std::min(m_backoff * 2, kLastRetry);
         m_retryAt = m_clock->now().addSecs(m_backoff.count());

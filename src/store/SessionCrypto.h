@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -31,7 +32,9 @@ class SecretStore;
 // A keyring that did not give the key (locked, a prompt dismissed or unanswered, no
 // keyring at all while files sealed with one exist) is not asked again before a
 // back-off has passed: each call would wait for it once more. The back-off starts at
-// kFirstRetry and doubles up to kLastRetry; the key, once had, ends it.
+// kFirstRetry and doubles up to kLastRetry; the key, once had, ends it. Once the
+// program ends (endOfRun) such a keyring is not asked again at all: a prompt then
+// could only hold the quit, and what needs the key is sealed for later instead.
 //
 // A sealed blob is nonce (12 bytes) ‖ ciphertext (as long as the plaintext) ‖ tag
 // (16 bytes), no header and no associated data: exactly 28 bytes longer than the
@@ -76,6 +79,11 @@ public:
     // Why the key could not be had the last time it was asked for ("the keyring is
     // locked: …"); empty once it was had.
     QString lastProblem() const;
+    // The program ends: a keyring that has not given the key in this run is not asked
+    // again, whatever its back-off says. One not asked yet is still asked (it may give
+    // the key at once), and an ask under way is not touched. Any thread; does not wait
+    // for an ask under way.
+    void endOfRun();
 
     // With a key already fetched. A key of 16, 24 or 32 bytes selects AES-128, -192
     // or -256; any other length fails.
@@ -102,6 +110,8 @@ private:
     QString m_problem;
     std::optional<QDateTime> m_retryAt;
     std::chrono::seconds m_backoff{0};
+    bool m_refused = false;               // the keyring did not give the key in this run
+    std::atomic<bool> m_runEnding{false}; // set without the cache lock, which an ask holds
     // The secret store replaces an item on write, so two first fetches racing each
     // other could store two different keys one after the other; one makes the key.
     std::mutex m_keyCreation;

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QTimeZone>
 #include <QtEndian>
 
 #include <algorithm>
@@ -41,6 +42,7 @@ const QString SessionPersistenceManager::kPendingCheckpointFileName = QStringLit
 const QString SessionPersistenceManager::kPendingKeyFileName = QStringLiteral(".pending_key");
 const QString SessionPersistenceManager::kInterimKeyFileName = QStringLiteral(".pending_key.interim");
 const QString SessionPersistenceManager::kUnreadableFileName = QStringLiteral("sessions.json.unreadable");
+const QString SessionPersistenceManager::kEarlierInfix = QStringLiteral(".earlier-");
 const QString SessionPersistenceManager::kPerUserMigrationKey = QStringLiteral("com.tamlo.peruser.migration.completed");
 const QString SessionPersistenceManager::kFileProtectionMigrationKey =
     QStringLiteral("com.tamlo.encryption.migration.completed");
@@ -203,6 +205,12 @@ void SessionPersistenceManager::setSyncService(SessionSyncInterface *sync)
 bool SessionPersistenceManager::stopWithin(std::chrono::milliseconds limit)
 {
     return m_queue->stopWithin(limit);
+}
+
+void SessionPersistenceManager::prepareForTermination()
+{
+    m_terminating = true;
+    m_crypto.endOfRun();
 }
 
 // --- Paths ---------------------------------------------------------------------------
@@ -397,13 +405,13 @@ void SessionPersistenceManager::setActiveUser(const QString &userId)
     m_queue->async([this, canonical, owner] {
         if (canonical)
             migrateToPerUserStorage(*canonical);
-        std::optional<FocusSession> recovered;
+        std::vector<FocusSession> recovered;
         if (!m_recoveredOwners.contains(owner))
             recovered = recoverStep(owner);
         if (canonical)
             adoptLocalSessions(*canonical);
-        if (recovered)
-            postToMain([this, session = *recovered] { startUpload(session, true); });
+        for (const FocusSession &session : recovered)
+            postToMain([this, session] { startUpload(session, true); });
         setActivity({});
     });
 }
@@ -412,11 +420,11 @@ void SessionPersistenceManager::clearActiveUser()
 {
     changeUserStep(std::nullopt, kLocalOwner);
     m_queue->async([this] {
-        std::optional<FocusSession> recovered;
+        std::vector<FocusSession> recovered;
         if (!m_recoveredOwners.contains(kLocalOwner))
             recovered = recoverStep(kLocalOwner);
-        if (recovered)
-            postToMain([this, session = *recovered] { startUpload(session, true); });
+        for (const FocusSession &session : recovered)
+            postToMain([this, session] { startUpload(session, true); });
         setActivity({});
     });
 }
@@ -660,20 +668,22 @@ void SessionPersistenceManager::joinPendingFiles(const QByteArray &key)
                     QFile::remove(pending);
             }
         }
-        pendingLock.unlock();
-        // This launch's running session: its checkpoint now goes where checkpoints go.
-        const QString pendingCheckpoint = pendingCheckpointFilePath(owner);
-        if (m_checkpointsThisLaunch.contains(pendingCheckpoint) && entryExists(pendingCheckpoint)) {
-            if (const auto checkpoint = readPendingCheckpoint(owner, keys, nullptr))
-                writeCheckpointFile(owner, *checkpoint);
-        }
     }
-    // Crashed sessions whose recovery had to wait for the key.
+    // Crashed sessions whose recovery had to wait for the key; before this launch's own
+    // checkpoints take the name an earlier run's had.
     for (const QString &owner : std::exchange(m_recoveryDeferred, {})) {
         if (m_recoveredOwners.contains(owner))
             continue;
-        if (const std::optional<FocusSession> recovered = recoverStep(owner))
-            postToMain([this, session = *recovered] { startUpload(session, true); });
+        for (const FocusSession &recovered : recoverStep(owner))
+            postToMain([this, session = recovered] { startUpload(session, true); });
+    }
+    // This launch's running session: its checkpoint now goes where checkpoints go.
+    for (const QString &owner : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString pendingCheckpoint = pendingCheckpointFilePath(owner);
+        if (m_checkpointsThisLaunch.contains(pendingCheckpoint) && entryExists(pendingCheckpoint)) {
+            if (const auto checkpoint = readPendingCheckpoint(pendingCheckpoint, keys, nullptr))
+                writeCheckpointFile(owner, *checkpoint);
+        }
     }
 }
 
@@ -696,8 +706,15 @@ void SessionPersistenceManager::retireInterimKey()
         };
         const QDir users(m_productFolder + QStringLiteral("/Users"));
         for (const QString &owner : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            for (const bool framedBoxes : {true, false}) {
-                const QString path = framedBoxes ? pendingFilePath(owner) : pendingCheckpointFilePath(owner);
+            // The waiting sessions (framed boxes), then the checkpoints sealed for later,
+            // also those of earlier runs kept aside for the key.
+            std::vector<std::pair<QString, bool>> files{{pendingFilePath(owner), true},
+                                                        {pendingCheckpointFilePath(owner), false}};
+            const QDir folder(ownerFolderPath(owner));
+            for (const QString &name : folder.entryList({kPendingCheckpointFileName + kEarlierInfix + u'*'},
+                                                        QDir::Files | QDir::System | QDir::Hidden, QDir::Name))
+                files.emplace_back(folder.filePath(name), false);
+            for (const auto &[path, framedBoxes] : files) {
                 if (!entryExists(path))
                     continue;
                 QByteArray bytes;
@@ -778,6 +795,44 @@ void SessionPersistenceManager::markSealed(const QString &owner, const std::vect
         if (std::find(ids.begin(), ids.end(), waiting.session.id) != ids.end())
             waiting.sealed = true;
     }
+}
+
+bool SessionPersistenceManager::checkpointHoldsLocked(const QString &owner, const FocusSession &session) const
+{
+    const auto start = m_checkpointStarts.constFind(owner);
+    return start != m_checkpointStarts.constEnd() && *start == session.startTime &&
+           (entryExists(checkpointFilePath(owner)) || entryExists(pendingCheckpointFilePath(owner)));
+}
+
+void SessionPersistenceManager::sayWhatTheQuitLeaves()
+{
+    QString problem;
+    {
+        std::lock_guard lock(m_statusMutex);
+        problem = m_problem;
+    }
+    const QString why = problem.isEmpty() ? QString() : QStringLiteral(" (") + problem + u')';
+    QStringList lines;
+    {
+        std::lock_guard lock(m_waitingMutex);
+        for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it) {
+            std::set<QUuid> said;
+            for (const Waiting &waiting : *it) {
+                // A sealed one was said when it was sealed.
+                if (waiting.sealed || !said.insert(waiting.session.id).second)
+                    continue;
+                const QString head =
+                    QStringLiteral("Session ") + uuidString(waiting.session.id) + QStringLiteral(" not saved") + why;
+                lines << (checkpointHoldsLocked(it.key(), waiting.session)
+                              ? QStringLiteral("⚠️ [Persistence] ") + head +
+                                    QStringLiteral("; it stays in its checkpoint for the next start")
+                              : QStringLiteral("❌ [Persistence] ") + head +
+                                    QStringLiteral("; lost when the program ends"));
+            }
+        }
+    }
+    for (const QString &line : lines)
+        log::print(line);
 }
 
 // --- Reading and writing the session file (worker thread) ------------------------------
@@ -1169,8 +1224,12 @@ SessionPersistenceManager::appendStep(const QString &owner, const std::vector<Fo
             if (!added.contains(waiting.id) && waiting.startTime.toMSecsSinceEpoch() >= cutoff)
                 ++existing;
         }
+        // Sessions the file holds but that cannot be read now are not "none".
         log::print(QStringLiteral("📂 [Persistence] Loaded ") + QString::number(existing) +
-                   QStringLiteral(" existing sessions"));
+                   QStringLiteral(" existing sessions") +
+                   (content.state == FileState::unavailable
+                        ? QStringLiteral(" (") + kFileName + QStringLiteral(" could not be read)")
+                        : QString()));
     }
     if (content.state != FileState::unavailable) {
         if (const std::optional<Written> written = writeSessionFile(owner, content, {}, sessions)) {
@@ -1202,7 +1261,9 @@ SessionPersistenceManager::appendStep(const QString &owner, const std::vector<Fo
             return sealed;
         }
     }
-    if (printLines) {
+    // At termination there is no next save: the termination's flush tries once more
+    // and then says what becomes of it (sayWhatTheQuitLeaves).
+    if (printLines && !m_terminating) {
         for (const FocusSession &session : sessions)
             log::print(QStringLiteral("❌ [Persistence] Session ") + uuidString(session.id) +
                        QStringLiteral(" not saved yet; kept in memory and written with the next save"));
@@ -1322,15 +1383,24 @@ void SessionPersistenceManager::loadHistory(
     m_queue->async(
         [this, owner = currentOwner(), receiver = QPointer<QObject>(context), completion = std::move(completion)] {
             std::vector<FocusSession> sessions = loadStep(owner);
-            std::optional<FocusSession> recovered;
+            std::vector<FocusSession> recovered;
             if (!m_recoveredOwners.contains(owner))
                 recovered = recoverStep(owner);
             setActivity({});
             postToMain([this, receiver, completion, sessions = std::move(sessions), recovered]() mutable {
-                if (recovered)
-                    startUpload(*recovered, true);
-                if (receiver)
-                    completion(std::move(sessions), recovered);
+                for (const FocusSession &session : recovered)
+                    startUpload(session, true);
+                if (!receiver)
+                    return;
+                // The last run's session is handed over as the recovered one; those of
+                // runs before it, kept while they waited for the key, are history.
+                std::optional<FocusSession> last;
+                if (!recovered.empty()) {
+                    last = recovered.back();
+                    recovered.pop_back();
+                }
+                sessions.insert(sessions.end(), recovered.begin(), recovered.end());
+                completion(std::move(sessions), last);
             });
         });
 }
@@ -1524,6 +1594,9 @@ SessionPersistenceManager::FlushReport SessionPersistenceManager::flush(std::chr
     std::future<void> finished = ran->get_future();
     m_queue->async([this, ran] {
         retryWaiting();
+        // The termination's last try: what is in no file now stays so.
+        if (m_terminating)
+            sayWhatTheQuitLeaves();
         setActivity({});
         ran->set_value();
     });
@@ -1555,8 +1628,18 @@ SessionPersistenceManager::FlushReport SessionPersistenceManager::flush(std::chr
     }
     std::lock_guard lock(m_waitingMutex);
     for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it) {
-        for (const Waiting &waiting : *it)
-            (waiting.sealed ? report.keptSealed : report.unsaved) += 1;
+        for (const Waiting &waiting : *it) {
+            if (waiting.sealed) {
+                ++report.keptSealed;
+            } else {
+                ++report.unsaved;
+                if (checkpointHoldsLocked(it.key(), waiting.session))
+                    ++report.inCheckpoint;
+            }
+        }
+    }
+    // Checkpoints this launch wrote and has not cleared: of sessions not in their file yet.
+    for (auto it = m_checkpointStarts.cbegin(); it != m_checkpointStarts.cend(); ++it) {
         if (entryExists(checkpointFilePath(it.key())) || entryExists(pendingCheckpointFilePath(it.key())))
             report.checkpointKept = true;
     }
@@ -1637,6 +1720,10 @@ void SessionPersistenceManager::saveCheckpoint(const SessionCheckpoint &checkpoi
 
 void SessionPersistenceManager::writeCheckpointFile(const QString &owner, const SessionCheckpoint &checkpoint)
 {
+    const auto remember = [this](const QString &of, const SessionCheckpoint &written) {
+        std::lock_guard lock(m_waitingMutex);
+        m_checkpointStarts.insert(of, written.startTime);
+    };
     const QByteArray json = QJsonDocument(checkpoint.toJson()).toJson(QJsonDocument::Compact);
     const QString path = checkpointFilePath(owner);
     const QString pendingPath = pendingCheckpointFilePath(owner);
@@ -1645,7 +1732,9 @@ void SessionPersistenceManager::writeCheckpointFile(const QString &owner, const 
         setActivity(QStringLiteral("writing ") + kCheckpointFileName);
         if (ensureOwnerFolder(owner) && writePrivateFile(path, SessionCrypto::seal(json, *key), &error)) {
             m_checkpointOwners.insert(owner);
-            QFile::remove(pendingPath); // an older snapshot of this session
+            remember(owner, checkpoint);
+            if (m_checkpointsThisLaunch.erase(pendingPath) > 0)
+                QFile::remove(pendingPath); // an older snapshot of this session
             TAMLO_DEBUG(QStringLiteral("[Persistence] Checkpoint saved: ") +
                         QString::number(truncToInt64(checkpoint.activeSeconds)) + u's');
             return;
@@ -1661,6 +1750,7 @@ void SessionPersistenceManager::writeCheckpointFile(const QString &owner, const 
                     writePrivateFile(pendingPath, SealedBox::seal(json, *publicKey), &error)) {
                     m_checkpointOwners.insert(owner);
                     m_checkpointsThisLaunch.insert(pendingPath);
+                    remember(owner, checkpoint);
                     TAMLO_DEBUG(QStringLiteral("[Persistence] Checkpoint sealed until the session key can be had: ") +
                                 QString::number(truncToInt64(checkpoint.activeSeconds)) + u's');
                     return;
@@ -1701,12 +1791,18 @@ std::optional<SessionCheckpoint> SessionPersistenceManager::readCheckpointStep(c
         *unavailable = true;
         return std::nullopt;
     }
+    return readSealedCheckpoint(path, *key);
+}
+
+std::optional<SessionCheckpoint> SessionPersistenceManager::readSealedCheckpoint(const QString &path,
+                                                                                 const QByteArray &key)
+{
     const std::optional<QByteArray> bytes = readCheckpointBytes(path);
     if (!bytes)
         return std::nullopt;
     QString error;
     try {
-        const SessionCheckpoint checkpoint = checkpointFromPlaintext(SessionCrypto::open(*bytes, *key));
+        const SessionCheckpoint checkpoint = checkpointFromPlaintext(SessionCrypto::open(*bytes, key));
         TAMLO_DEBUG(QStringLiteral("[Persistence] Loaded orphaned checkpoint from ") +
                     checkpoint.checkpointTime.toString(Qt::ISODate));
         return checkpoint;
@@ -1720,11 +1816,10 @@ std::optional<SessionCheckpoint> SessionPersistenceManager::readCheckpointStep(c
     return std::nullopt;
 }
 
-std::optional<SessionCheckpoint> SessionPersistenceManager::readPendingCheckpoint(const QString &owner,
+std::optional<SessionCheckpoint> SessionPersistenceManager::readPendingCheckpoint(const QString &path,
                                                                                   const std::vector<QByteArray> &keys,
                                                                                   bool *waitForKey)
 {
-    const QString path = pendingCheckpointFilePath(owner);
     if (!entryExists(path))
         return std::nullopt;
     const std::optional<QByteArray> bytes = readCheckpointBytes(path);
@@ -1750,6 +1845,10 @@ void SessionPersistenceManager::clearCheckpointStep(const QString &owner)
 {
     QFile::remove(checkpointFilePath(owner));
     QFile::remove(pendingCheckpointFilePath(owner));
+    {
+        std::lock_guard lock(m_waitingMutex);
+        m_checkpointStarts.remove(owner);
+    }
     TAMLO_DEBUG(QStringLiteral("[Persistence] Checkpoint cleared"));
 }
 
@@ -1772,90 +1871,172 @@ void SessionPersistenceManager::clearCheckpoint()
 
 std::optional<FocusSession> SessionPersistenceManager::recoverSessionFromCheckpoint()
 {
-    std::optional<FocusSession> recovered;
+    std::vector<FocusSession> recovered;
     m_queue->sync([&, owner = currentOwner()] {
         if (!m_recoveredOwners.contains(owner))
             recovered = recoverStep(owner);
         setActivity({});
     });
-    if (recovered)
-        postToMain([this, session = *recovered] { startUpload(session, true); });
-    return recovered;
+    for (const FocusSession &session : recovered)
+        postToMain([this, session] { startUpload(session, true); });
+    if (recovered.empty())
+        return std::nullopt;
+    return recovered.back();
 }
 
-std::optional<FocusSession> SessionPersistenceManager::recoverStep(const QString &owner)
+QStringList SessionPersistenceManager::earlierCheckpointFiles(const QString &owner) const
 {
-    // A checkpoint an earlier launch left. This launch writes sealed checkpoints only
-    // after it has handled the owner's (its writes come after this in the queue), but
-    // may have sealed its running session's for later before the key was had.
+    QStringList paths;
+    for (const QString &path : {checkpointFilePath(owner), pendingCheckpointFilePath(owner)}) {
+        if (!m_checkpointsThisLaunch.contains(path) && entryExists(path))
+            paths << path;
+    }
+    const QDir folder(ownerFolderPath(owner));
+    for (const QString &name : folder.entryList(
+             {kCheckpointFileName + kEarlierInfix + u'*', kPendingCheckpointFileName + kEarlierInfix + u'*'},
+             QDir::Files | QDir::System | QDir::Hidden, QDir::Name))
+        paths << folder.filePath(name);
+    paths.removeIf([this](const QString &path) { return m_checkpointsRecovered.contains(path); });
+    return paths;
+}
+
+void SessionPersistenceManager::keepForTheKey(const QString &path) const
+{
+    QString aside = path + kEarlierInfix + m_clock.now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 2; entryExists(aside); ++n)
+        aside = aside.section(u'~', 0, 0) + u'~' + QString::number(n);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
+        log::print(QStringLiteral("❌ [Persistence] Could not keep ") + QFileInfo(path).fileName() +
+                   QStringLiteral(" of an earlier run aside until the session key can be had"));
+        return;
+    }
+    TAMLO_DEBUG(QStringLiteral("[Persistence] An earlier run's checkpoint waits for the session key as ") +
+                QFileInfo(aside).fileName());
+}
+
+std::optional<QDateTime> SessionPersistenceManager::foundTime(const QString &fileName)
+{
+    const qsizetype at = fileName.indexOf(kEarlierInfix);
+    if (at < 0)
+        return std::nullopt;
+    const QString stamp = fileName.mid(at + kEarlierInfix.size(), 15);
+    const QDate date = QDate::fromString(stamp.left(8), QStringLiteral("yyyyMMdd"));
+    const QTime time = QTime::fromString(stamp.mid(9), QStringLiteral("HHmmss"));
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, QTimeZone::utc());
+}
+
+std::vector<FocusSession> SessionPersistenceManager::recoverStep(const QString &owner)
+{
+    // Checkpoints earlier launches left: the last run's, sealed with the session key or
+    // for later, and those of runs before it that were kept aside for the key. This
+    // launch writes checkpoints for the owner only after this has run once (its writes
+    // come after this in the queue); what it did write (sealed for later before the key
+    // was had) is not among them.
     m_recoveryDeferred.erase(owner); // handled here, not again when the key comes
-    const QString path = checkpointFilePath(owner);
-    const QString pendingPath = pendingCheckpointFilePath(owner);
-    const bool sealedFromEarlier = entryExists(path);
-    const bool pendingFromEarlier = !m_checkpointsThisLaunch.contains(pendingPath) && entryExists(pendingPath);
-    std::optional<SessionCheckpoint> checkpoint;
-    if (sealedFromEarlier) {
-        bool unavailable = false;
-        checkpoint = readCheckpointStep(owner, &unavailable);
-        if (unavailable) {
-            m_recoveryDeferred.insert(owner); // tried again once the key is had
-            return std::nullopt;
-        }
+    const QStringList paths = earlierCheckpointFiles(owner);
+    if (paths.isEmpty()) {
+        m_recoveredOwners.insert(owner);
+        return {};
     }
-    if (pendingFromEarlier) {
-        // Without the session key the interim pair may still open it (a run before the
-        // keyring ever gave the key); what it does not open waits for the key.
-        const std::optional<QByteArray> key = workerKey();
-        bool waitForKey = false;
-        const std::optional<SessionCheckpoint> pending =
-            readPendingCheckpoint(owner, openingKeys(key), key ? nullptr : &waitForKey);
-        if (waitForKey) {
-            m_recoveryDeferred.insert(owner);
-            return std::nullopt;
-        }
-        if (pending && (!checkpoint || pending->checkpointTime > checkpoint->checkpointTime))
-            checkpoint = pending;
-    }
-    m_recoveredOwners.insert(owner);
-    if (!checkpoint)
-        return std::nullopt;
-    const auto discard = [&] {
-        if (sealedFromEarlier)
-            QFile::remove(path);
-        if (pendingFromEarlier)
-            QFile::remove(pendingPath);
-        TAMLO_DEBUG(QStringLiteral("[Persistence] Checkpoint cleared"));
+    // Without the session key the interim pair may still open what was sealed for later
+    // (a run before the keyring ever gave the key); the rest waits for the key, kept
+    // aside so that this run's own checkpoints neither replace it nor take it away.
+    const std::optional<QByteArray> key = workerKey();
+    const std::vector<QByteArray> keys = openingKeys(key);
+    struct Found
+    {
+        SessionCheckpoint checkpoint;
+        QStringList paths;
+        QDateTime foundAt; // when the start after its run found it
     };
-
-    const double age = secondsBetween(checkpoint->checkpointTime, m_clock.now());
-    if (age >= CheckpointRecovery::kMaxAgeSeconds) {
-        log::print(QStringLiteral("⚠️ [Persistence] Checkpoint too old (") +
-                   QString::number(truncToInt64(age / 3600)) + QStringLiteral("h), discarding"));
-        discard();
-        return std::nullopt;
+    std::vector<Found> found;
+    bool waits = false;
+    for (const QString &path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        std::optional<SessionCheckpoint> checkpoint;
+        bool waitForKey = false;
+        if (name.startsWith(kPendingCheckpointFileName))
+            checkpoint = readPendingCheckpoint(path, keys, key ? nullptr : &waitForKey);
+        else if (key)
+            checkpoint = readSealedCheckpoint(path, *key);
+        else
+            waitForKey = true;
+        if (waitForKey) {
+            TAMLO_DEBUG(QStringLiteral("[Persistence] Failed to load checkpoint: ") + m_crypto.lastProblem());
+            waits = true;
+            if (!name.contains(kEarlierInfix))
+                keepForTheKey(path);
+            continue;
+        }
+        if (!checkpoint)
+            continue; // set aside as damaged
+        // Two snapshots of one session (a run that stopped between writing one and
+        // removing the other): the later one stands for it.
+        const QDateTime foundAt = foundTime(name).value_or(m_clock.now());
+        const auto same = std::find_if(found.begin(), found.end(),
+                                       [&](const Found &f) { return f.checkpoint.startTime == checkpoint->startTime; });
+        if (same == found.end()) {
+            found.push_back({*checkpoint, {path}, foundAt});
+        } else {
+            same->paths << path;
+            if (checkpoint->checkpointTime > same->checkpoint.checkpointTime) {
+                same->checkpoint = *checkpoint;
+                same->foundAt = foundAt;
+            }
+        }
     }
-    if (checkpoint->activeSeconds <= CheckpointRecovery::kMinActiveSeconds) {
-        log::print(QStringLiteral("⚠️ [Persistence] Checkpoint session too short (") +
-                   QString::number(truncToInt64(checkpoint->activeSeconds)) + QStringLiteral("s), discarding"));
-        discard();
-        return std::nullopt;
+    if (waits)
+        m_recoveryDeferred.insert(owner); // tried again once the key is had
+    else
+        m_recoveredOwners.insert(owner);
+    std::sort(found.begin(), found.end(),
+              [](const Found &a, const Found &b) { return a.checkpoint.startTime < b.checkpoint.startTime; });
+
+    std::vector<FocusSession> recovered;
+    for (const Found &earlier : found) {
+        const SessionCheckpoint &checkpoint = earlier.checkpoint;
+        for (const QString &path : earlier.paths)
+            m_checkpointsRecovered.insert(path);
+        const auto discard = [&] {
+            for (const QString &path : earlier.paths)
+                QFile::remove(path);
+            TAMLO_DEBUG(QStringLiteral("[Persistence] Checkpoint cleared"));
+        };
+        // Judged as of the start that found it: a wait for the key does not age it.
+        const double age = secondsBetween(checkpoint.checkpointTime, earlier.foundAt);
+        if (age >= CheckpointRecovery::kMaxAgeSeconds) {
+            log::print(QStringLiteral("⚠️ [Persistence] Checkpoint too old (") +
+                       QString::number(truncToInt64(age / 3600)) + QStringLiteral("h), discarding"));
+            discard();
+            continue;
+        }
+        if (checkpoint.activeSeconds <= CheckpointRecovery::kMinActiveSeconds) {
+            log::print(QStringLiteral("⚠️ [Persistence] Checkpoint session too short (") +
+                       QString::number(truncToInt64(checkpoint.activeSeconds)) + QStringLiteral("s), discarding"));
+            discard();
+            continue;
+        }
+
+        log::print(QStringLiteral("🔄 [Persistence] Recovering session from checkpoint..."));
+        log::print(QStringLiteral("🔄 [Persistence] Duration: ") +
+                   QString::number(truncToInt64(checkpoint.activeSeconds)) + QStringLiteral("s, Level: ") +
+                   caseName(checkpoint.maxLevelReached));
+        if (checkpoint.isPaused.value_or(false) && checkpoint.pauseStartedAt)
+            log::print(QStringLiteral("🔄 [Persistence] Session was paused - using pause time as end time"));
+
+        const FocusSession session = CheckpointRecovery::session(checkpoint, newUuid());
+        log::print(QStringLiteral("💾 [Persistence] saveAndSyncSession called for session ") + uuidString(session.id));
+        addWaiting(owner, session);
+        // The checkpoint goes only once the session is safe.
+        if (appendStep(owner, {session}, true) != SaveResult::notSaved)
+            discard();
+        log::print(QStringLiteral("✅ [Persistence] Recovered session ") + uuidString(session.id) +
+                   QStringLiteral(" from checkpoint"));
+        recovered.push_back(session);
     }
-
-    log::print(QStringLiteral("🔄 [Persistence] Recovering session from checkpoint..."));
-    log::print(QStringLiteral("🔄 [Persistence] Duration: ") + QString::number(truncToInt64(checkpoint->activeSeconds)) +
-               QStringLiteral("s, Level: ") + caseName(checkpoint->maxLevelReached));
-    if (checkpoint->isPaused.value_or(false) && checkpoint->pauseStartedAt)
-        log::print(QStringLiteral("🔄 [Persistence] Session was paused - using pause time as end time"));
-
-    const FocusSession session = CheckpointRecovery::session(*checkpoint, newUuid());
-    log::print(QStringLiteral("💾 [Persistence] saveAndSyncSession called for session ") + uuidString(session.id));
-    addWaiting(owner, session);
-    // The checkpoint goes only once the session is safe.
-    if (appendStep(owner, {session}, true) != SaveResult::notSaved)
-        discard();
-    log::print(QStringLiteral("✅ [Persistence] Recovered session ") + uuidString(session.id) +
-               QStringLiteral(" from checkpoint"));
-    return session;
+    return recovered;
 }
 
 // --- Local owner and migrations --------------------------------------------------------------
@@ -1893,6 +2074,9 @@ void SessionPersistenceManager::adoptLocalSessions(const QString &owner)
                 m_checkpointsThisLaunch.insert(to);
             if (m_checkpointOwners.erase(kLocalOwner) > 0)
                 m_checkpointOwners.insert(owner);
+            std::lock_guard lock(m_waitingMutex);
+            if (const QDateTime start = m_checkpointStarts.take(kLocalOwner); start.isValid())
+                m_checkpointStarts.insert(owner, start);
         }
     }
 }

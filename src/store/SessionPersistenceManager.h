@@ -58,13 +58,14 @@ class UserDefaults;
 // whose private half is sealed with the session key (SealedBox), so nothing is
 // written in the clear; the pending file joins the history once the key is had, in
 // this launch or a later one. The running session's checkpoint waits the same way in
-// "session_checkpoint.pending". Before the session key has ever been had on this
-// computer (the first start with a locked keyring, or a home from before anything
-// was sealed for later) there is no such pair yet: an interim pair then seals what
-// waits, its private half kept owner-only in the owner-only product folder (as the
-// key file of a desktop without a keyring is). Once the session key is had, what it
-// sealed joins the history, what still waits is sealed again to the regular pair, and
-// the interim pair is wiped.
+// "session_checkpoint.pending"; a crashed run's checkpoint that a later start cannot
+// open without the key is kept aside for it (kEarlierInfix). Before the session key
+// has ever been had on this computer (the first start with a locked keyring, or a
+// home from before anything was sealed for later) there is no such pair yet: an
+// interim pair then seals what waits, its private half kept owner-only in the
+// owner-only product folder (as the key file of a desktop without a keyring is).
+// Once the session key is had, what it sealed joins the history, what still waits is
+// sealed again to the regular pair, and the interim pair is wiped.
 //
 // The data folder holds only what the store wrote. A link in the place of one of
 // its files is never followed and nothing is read past what its file can hold (the
@@ -76,14 +77,20 @@ public:
     using SaveResult = SessionPersistenceManagerInterface::SaveResult;
     using SaveOutcome = SessionPersistenceManagerInterface::SaveOutcome;
 
-    static const QString kLocalOwner;                 // "local"
-    static const QString kFileName;                   // "sessions.json"
-    static const QString kCheckpointFileName;         // "session_checkpoint.json"
-    static const QString kPendingFileName;            // "sessions.pending"
-    static const QString kPendingCheckpointFileName;  // "session_checkpoint.pending"
-    static const QString kPendingKeyFileName;         // ".pending_key", in the product folder
-    static const QString kInterimKeyFileName;         // ".pending_key.interim", in the product folder
-    static const QString kUnreadableFileName;         // "sessions.json.unreadable"
+    static const QString kLocalOwner;                // "local"
+    static const QString kFileName;                  // "sessions.json"
+    static const QString kCheckpointFileName;        // "session_checkpoint.json"
+    static const QString kPendingFileName;           // "sessions.pending"
+    static const QString kPendingCheckpointFileName; // "session_checkpoint.pending"
+    static const QString kPendingKeyFileName;        // ".pending_key", in the product folder
+    static const QString kInterimKeyFileName;        // ".pending_key.interim", in the product folder
+    static const QString kUnreadableFileName;        // "sessions.json.unreadable"
+    // An earlier run's checkpoint that cannot be opened without the session key (the
+    // keyring locked when the next start finds it) is renamed "<name>.earlier-<UTC time
+    // it was found>", so that the checkpoints of the runs that follow neither replace it
+    // nor take it away; once the key is had it becomes a session, its age judged as of
+    // the time in its name.
+    static const QString kEarlierInfix;               // ".earlier-"
     static const QString kPerUserMigrationKey;        // "com.tamlo.peruser.migration.completed"
     static const QString kFileProtectionMigrationKey; // "com.tamlo.encryption.migration.completed"
     // A sessions or checkpoint file that the key does not open, or that does not
@@ -201,10 +208,11 @@ public:
     struct FlushReport
     {
         bool finished = false;       // everything requested so far ran within the limit
-        int unsaved = 0;             // sessions in no file: they end with the program
+        int unsaved = 0;             // sessions in no file and sealed nowhere: they end with the program
         int keptSealed = 0;          // sessions sealed in a pending file, waiting for the key
-        bool checkpointKept = false; // a checkpoint of a session not yet in its file is on disk
+        bool checkpointKept = false; // a checkpoint this launch wrote, of a session not yet in its file, is on disk
         QString problem;             // why not: what the worker is busy with, or the last failure
+        int inCheckpoint = 0;        // of the unsaved, those whose own checkpoint is on disk for the next start
         bool allSaved() const { return finished && unsaved == 0 && keptSealed == 0; }
     };
     // The same, waiting at most limit. When the worker does not finish in time (a
@@ -212,6 +220,14 @@ public:
     // written yet are sealed into their pending files from here, so that they are
     // not lost with the program.
     FlushReport flush(std::chrono::milliseconds limit);
+
+    // The program ends (termination): there is no next save in this run. A keyring
+    // that has not given the key in this run is not asked again (SessionCrypto::endOfRun),
+    // so what needs it is sealed for later at once; and once the termination's bounded
+    // flush has tried for the last time, each session still in no file is said to stay
+    // in its checkpoint for the next start or to be lost, instead of waiting for a next
+    // save. Main thread, before the last sessions are handed over.
+    void prepareForTermination();
 
     // Lets the worker run what is queued and stop, waiting at most limit. False when it
     // is still busy: the object must then not be destroyed (it is left to the end of
@@ -322,18 +338,30 @@ private:
     SaveResult sealForLater(const QString &owner, const std::vector<FocusSession> &sessions);
     void retryWaiting();
     void changeUserStep(const std::optional<QString> &userId, const QString &owner);
-    std::optional<FocusSession> recoverStep(const QString &owner);
+    // Every checkpoint earlier runs left for the owner that can be opened now becomes a
+    // session (in start order); those that need the key wait for it, kept aside.
+    std::vector<FocusSession> recoverStep(const QString &owner);
     void adoptLocalSessions(const QString &owner);
     void migrateToPerUserStorage(const QString &user);
     std::optional<SessionCheckpoint> readCheckpointStep(const QString &owner, bool *unavailable);
     // A checkpoint file's bytes; nothing when there are none to read (a read that
     // fails is said and leaves the file for later).
     std::optional<QByteArray> readCheckpointBytes(const QString &path);
-    // waitForKey: the session key is not had, so the regular pair cannot open it; one
-    // that no key at hand opens is then left for later (true is given back) rather
-    // than set aside.
-    std::optional<SessionCheckpoint> readPendingCheckpoint(const QString &owner, const std::vector<QByteArray> &keys,
+    // A checkpoint sealed with the session key; one it does not open, or that does not
+    // decode, is set aside as damaged.
+    std::optional<SessionCheckpoint> readSealedCheckpoint(const QString &path, const QByteArray &key);
+    // A checkpoint sealed for later. waitForKey: the session key is not had, so the
+    // regular pair cannot open it; one that no key at hand opens is then left for later
+    // (true is given back) rather than set aside.
+    std::optional<SessionCheckpoint> readPendingCheckpoint(const QString &path, const std::vector<QByteArray> &keys,
                                                            bool *waitForKey);
+    // The owner's checkpoint files of earlier launches (see kEarlierInfix), not yet
+    // turned into sessions in this one.
+    QStringList earlierCheckpointFiles(const QString &owner) const;
+    // Renames an earlier run's checkpoint "<name><kEarlierInfix><UTC time>".
+    void keepForTheKey(const QString &path) const;
+    // When the start after its run found a checkpoint kept for the key, from its name.
+    static std::optional<QDateTime> foundTime(const QString &fileName);
     void writeCheckpointFile(const QString &owner, const SessionCheckpoint &checkpoint);
     void clearCheckpointStep(const QString &owner);
     void ensurePendingKey(const QByteArray &key);
@@ -366,6 +394,11 @@ private:
     std::vector<FocusSession> waitingOf(const QString &owner) const;
     void removeWaiting(const QString &owner, const std::vector<QUuid> &ids);
     void markSealed(const QString &owner, const std::vector<QUuid> &ids);
+    // With m_waitingMutex held: whether the checkpoint this launch last wrote for the
+    // owner is of this session and still on disk (the next start recovers it).
+    bool checkpointHoldsLocked(const QString &owner, const FocusSession &session) const;
+    // The termination's last word on each session in no file (worker thread).
+    void sayWhatTheQuitLeaves();
 
     // Whether the caller runs on the worker; any thread.
     bool onWorker() const { return std::this_thread::get_id() == m_worker; }
@@ -397,27 +430,32 @@ private:
     FileVaultValidator m_fileVaultValidator;
     SessionSyncInterface *m_sync = nullptr;
     int m_uploadsInFlight = 0; // main thread
+    std::atomic<bool> m_terminating{false};
 
     mutable QMutex m_userMutex;
     std::optional<QString> m_activeUserId; // guarded by m_userMutex
     std::atomic<qint64> m_authEpoch{0};
 
-    // Worker thread only: owners whose checkpoint this launch has handled, folders the
+    // Worker thread only: owners whose checkpoints this launch has handled, folders the
     // running session's checkpoints went to, checkpoints this launch sealed for later,
     // and whether the waiting files have been joined since the key was had.
     std::set<QString> m_recoveredOwners;
     std::set<QString> m_recoveryDeferred; // owners whose recovery waits for the key
     std::set<QString> m_checkpointOwners;
     std::set<QString> m_checkpointsThisLaunch;
+    std::set<QString> m_checkpointsRecovered; // earlier runs' checkpoint files made sessions here
     bool m_pendingJoined = false;
     std::optional<CachedIndex> m_index;
     // Per owner, the newest session the window may count from (see windowReference).
     std::map<QString, qint64> m_trustedLatest;
 
     // Sessions not in their file yet, per owner; shared with the main thread, which
-    // seals them when the worker does not finish in time.
+    // seals them when the worker does not finish in time. Guards m_checkpointStarts too.
     mutable std::mutex m_waitingMutex;
     QHash<QString, std::vector<Waiting>> m_waiting;
+    // Per owner, the start of the session whose checkpoint this launch wrote last and
+    // has not cleared (written on the worker, read by the quit's report too).
+    QHash<QString, QDateTime> m_checkpointStarts;
     // One writer of the pending files at a time (the worker, or the main thread at quit).
     std::timed_mutex m_pendingFileMutex;
 

@@ -575,9 +575,19 @@ TEST(AppDelegateSaveLine, SaysWhereEverySessionIs)
     };
     const Case cases[] = {
         {{true, 0, 0, false, {}}, "✅ [TamloApp] Sessions saved before system event"},
-        {{false, 1, 0, true, "waiting for the keyring"},
-         "⚠️ [TamloApp] Sessions not saved in time (waiting for the keyring); the running session stays in its "
-         "checkpoint for the next start"},
+        {{false, 1, 0, true, "waiting for the keyring", 1},
+         "⚠️ [TamloApp] Sessions not saved in time (waiting for the keyring); 1 stays in its checkpoint for the "
+         "next start"},
+        // The store may still write it while the program ends: not yet lost.
+        {{false, 1, 0, false, "waiting for the keyring"},
+         "⚠️ [TamloApp] Sessions not saved in time (waiting for the keyring); 1 not written yet, lost unless the "
+         "store finishes before the program ends"},
+        // A checkpoint on disk that is not the unsaved session's brings nothing back.
+        {{true, 1, 0, true, "sessions.json is a folder"},
+         "❌ [TamloApp] Sessions could not be saved (sessions.json is a folder); 1 lost when the program ends"},
+        {{true, 2, 0, true, "sessions.json: No space left on device", 1},
+         "❌ [TamloApp] Sessions could not be saved (sessions.json: No space left on device); 1 stays in its "
+         "checkpoint for the next start; 1 lost when the program ends"},
         {{false, 0, 2, false, "reading sessions.json"},
          "⚠️ [TamloApp] Sessions not saved in time (reading sessions.json); 2 sealed until the session key can be "
          "had, "
@@ -593,6 +603,82 @@ TEST(AppDelegateSaveLine, SaysWhereEverySessionIs)
     };
     for (const Case &c : cases)
         EXPECT_EQ(AppDelegate::saveOutcomeLine(c.report), c.line);
+}
+
+// Mended fault: a session the quit could not write was said to be "kept in memory
+// and written with the next save", a save that never comes; it stays in its
+// checkpoint for the next start, and every line says so.
+TEST_F(AppDelegateTest, TerminationSaysWhatBecomesOfASessionItCouldNotWrite)
+{
+    MemorySecretStore secrets;
+    const QString folder = env.root() + "/data/Tamlo";
+    realStore = std::make_unique<SessionPersistenceManager>(
+        SessionPersistenceManager::Services{secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
+        folder);
+    EngineSessionStore adapter(*realStore);
+    engineStore = &adapter;
+    launch();
+    work(120); // past the session's first checkpoint
+    // Something that is not a file where the sessions file goes.
+    ASSERT_TRUE(QDir().mkpath(folder + "/Users/local/sessions.json"));
+
+    delegate->applicationWillTerminate();
+    const QString printed = log.printed().join('\n');
+    EXPECT_FALSE(printed.contains("next save")) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("kept in memory")) << printed.toStdString();
+    EXPECT_TRUE(
+        printed.contains(" not saved (sessions.json is a folder); it stays in its checkpoint for the next start"))
+        << printed.toStdString();
+    EXPECT_TRUE(printed.contains("❌ [TamloApp] Sessions could not be saved (sessions.json is a folder); 1 stays in "
+                                 "its checkpoint for the next start"))
+        << printed.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/Users/local/session_checkpoint.json"));
+    delegate.reset();
+    engineStore = &fakeStore;
+    realStore.reset();
+}
+
+// Mended fault: after the person cancelled the keyring's prompt, the quit asked the
+// keyring again once its back-off had run out, and waited for the prompt. The session
+// is sealed for later at once instead.
+TEST_F(AppDelegateTest, TerminationDoesNotAskAgainAKeyringThatRefused)
+{
+    MemorySecretStore secrets;
+    const QString folder = env.root() + "/data/Tamlo";
+    {
+        // An earlier run with the keyring open: the key, and the pair that seals what waits.
+        SessionPersistenceManager earlier({secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
+                                          folder);
+        FocusSession yesterday;
+        yesterday.id = newUuid();
+        yesterday.startTime = clock.now().addDays(-1);
+        yesterday.endTime = yesterday.startTime.addSecs(900);
+        yesterday.activeDuration = 800;
+        earlier.appendSession(yesterday);
+        ASSERT_TRUE(earlier.flush());
+    }
+    secrets.failWith(SecretStore::Status::Locked); // the prompt cancelled
+    realStore = std::make_unique<SessionPersistenceManager>(
+        SessionPersistenceManager::Services{secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
+        folder);
+    EngineSessionStore adapter(*realStore);
+    engineStore = &adapter;
+    launch();
+    work(120);
+    realStore->flush();
+    const int asked = secrets.readCount();
+    ASSERT_GT(asked, 0);
+    clock.advance(std::chrono::seconds(SessionCrypto::kLastRetry).count()); // past any back-off
+
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(secrets.readCount(), asked);
+    const QString printed = log.printed().join('\n');
+    EXPECT_TRUE(printed.contains("⚠️ [TamloApp] Sessions kept sealed for later")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("1 sealed until the session key can be had")) << printed.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/Users/local/sessions.pending"));
+    delegate.reset();
+    engineStore = &fakeStore;
+    realStore.reset();
 }
 
 TEST_F(AppDelegateTest, TerminationWaitsForASilentKeyringOnlyAFewSeconds)

@@ -107,8 +107,7 @@ TEST_F(NothingLostTest, AFullDataFolderNeitherEmptiesTheHistoryNorClaimsSaved)
         EXPECT_TRUE(output.contains("❌ [Persistence] Failed to save sessions: No space left on device"))
             << output.toStdString();
         EXPECT_TRUE(output.contains("❌ [TamloApp] Sessions could not be saved")) << output.toStdString();
-        EXPECT_TRUE(output.contains("the running session stays in its checkpoint for the next start"))
-            << output.toStdString();
+        EXPECT_TRUE(output.contains("1 stays in its checkpoint for the next start")) << output.toStdString();
         EXPECT_FALSE(output.contains("✅ [Persistence] Saved")) << output.toStdString();
         EXPECT_FALSE(output.contains("Session ended and saved")) << output.toStdString();
         // Nothing short in the place of a good file.
@@ -186,6 +185,70 @@ TEST_F(NothingLostTest, AKeyringLockedBeforeStartKeepsTheSessionUntilItOpens)
     ASSERT_TRUE(sessions);
     EXPECT_EQ(sessions->size(), 2u);
     EXPECT_FALSE(QFileInfo::exists(pending));
+}
+
+// A run that is killed while the keyring is locked, on a home that has its key: its
+// checkpoint, sealed for later, cannot be opened at the next start, which the keyring
+// finds locked too. That run's own checkpoint and the end of its session neither
+// replace the killed run's nor take it away; once the keyring is open both runs join
+// the history.
+TEST_F(NothingLostTest, ARunKilledWhileTheKeyringIsLockedIsNotLostToTheNextRun)
+{
+    openWindow("alpha");
+    {
+        // An earlier run with the keyring open: the key, and a first session.
+        RunningProgram earlier(environment());
+        ASSERT_TRUE(earlier.started());
+        ASSERT_TRUE(earlier.waitFor(kLaunched)) << earlier.output().toStdString();
+        ASSERT_TRUE(activate("alpha"));
+        work(70000);
+        ASSERT_EQ(earlier.stop(SIGTERM), 0) << earlier.output().toStdString();
+        ASSERT_TRUE(earlier.output().contains("✅ [Persistence] Saved 1 sessions locally"))
+            << earlier.output().toStdString();
+    }
+    ASSERT_TRUE(setKeyring("lock", busAddress));
+    const QString userFolder = productFolder() + "/Users/local";
+    const QString pendingCheckpoint = userFolder + "/session_checkpoint.pending";
+    {
+        RunningProgram killed(environment());
+        ASSERT_TRUE(killed.started());
+        ASSERT_TRUE(killed.waitFor(kLaunched)) << killed.output().toStdString();
+        ASSERT_TRUE(activate("alpha"));
+        work(70000);
+        ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(pendingCheckpoint); }, 60000))
+            << killed.output().toStdString();
+        killed.stop(SIGKILL);
+    }
+    const auto keptAside = [&] {
+        return QDir(userFolder).entryList({"session_checkpoint.pending.earlier-*"}, QDir::Files);
+    };
+    {
+        RunningProgram next(environment());
+        ASSERT_TRUE(next.started());
+        ASSERT_TRUE(next.waitFor(kLaunched)) << next.output().toStdString();
+        ASSERT_TRUE(activate("alpha"));
+        work(70000);
+        // Its own checkpoint, beside the killed run's.
+        ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(pendingCheckpoint) && !keptAside().isEmpty(); }, 60000))
+            << next.output().toStdString();
+        EXPECT_EQ(next.stop(SIGTERM, 20000), 0) << next.output().toStdString();
+        EXPECT_TRUE(next.output().contains("1 sealed until the session key can be had")) << next.output().toStdString();
+    }
+    EXPECT_EQ(keptAside().size(), 1);
+
+    // The person opens the keyring; the next start puts both runs in the history.
+    ASSERT_TRUE(setKeyring("unlock", busAddress));
+    RunningProgram opened(environment());
+    ASSERT_TRUE(opened.started());
+    ASSERT_TRUE(opened.waitFor("✅ [Persistence] Recovered session")) << opened.output().toStdString();
+    ASSERT_TRUE(opened.waitFor(kLaunched)) << opened.output().toStdString();
+    EXPECT_EQ(opened.stop(SIGTERM), 0) << opened.output().toStdString();
+    const auto sessions = readSessions(sessionFile());
+    ASSERT_TRUE(sessions);
+    EXPECT_EQ(sessions->size(), 3u);
+    EXPECT_TRUE(keptAside().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(pendingCheckpoint));
+    EXPECT_FALSE(QFileInfo::exists(userFolder + "/sessions.pending"));
 }
 
 // The very first start of a fresh home with the keyring locked (a desktop that logs in

@@ -150,14 +150,19 @@ TEST_F(StoreTest, CheckpointIsKeptWhenTheKeyringCannotBeRead)
 {
     store->saveCheckpoint(checkpointAt(clock.now(), 500));
     store->flush();
-    // The next launch, with the keyring locked.
+    const QString file = checkpointFile(SessionPersistenceManager::kLocalOwner);
+    const QByteArray sealed = readFile(file);
+    // The next launch, with the keyring locked: kept as it is, aside under the time it
+    // was found, so that this launch's own checkpoints take its name.
     secrets.failWith(SecretStore::Status::Locked);
     store = makeStore();
     EXPECT_EQ(store->recoverSessionFromCheckpoint(), std::nullopt);
-    EXPECT_TRUE(QFileInfo::exists(checkpointFile(SessionPersistenceManager::kLocalOwner)));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(readFile(file + ".earlier-20260310-080000"), sealed);
     secrets.failWith(std::nullopt);
     clock.advance(std::chrono::seconds(SessionCrypto::kFirstRetry).count()); // asked again after the back-off
     EXPECT_TRUE(store->recoverSessionFromCheckpoint().has_value());          // not yet handled this launch
+    EXPECT_FALSE(QFileInfo::exists(file + ".earlier-20260310-080000"));
 }
 
 TEST_F(StoreTest, CheckpointWithoutCheckpointTimeIsDeleted)

@@ -362,6 +362,234 @@ TEST_F(StoreSafetyTest, ACheckpointSealedForLaterIsRecoveredOnceTheKeyIsHad)
     EXPECT_FALSE(QFileInfo::exists(pendingCheckpointFile(kUserA)));
 }
 
+// A run that ends without ending its session (a crash, a power cut) leaves its
+// checkpoint. When the next start cannot open it (the keyring locked, on a home that
+// already has the key pair for what waits), the runs that follow write checkpoints of
+// their own: none of them replaces it, nor does the end of their sessions take it
+// away. Once the keyring gives the key every run is in the history, each once.
+TEST_F(StoreSafetyTest, ACrashedRunsCheckpointIsKeptUntilTheKeyringAnswers)
+{
+    enum class Next { crashesToo, endsItsSession, getsTheKey };
+    struct Case
+    {
+        const char *name;
+        bool crashedWithTheKey; // its checkpoint sealed with the session key, not for later
+        Next next;              // what the next run, started with the keyring locked, does
+    };
+    const Case cases[] = {
+        {"sealed for later; the next run crashes too", false, Next::crashesToo},
+        {"sealed for later; the next run ends its session", false, Next::endsItsSession},
+        {"sealed for later; the keyring opens during the next run", false, Next::getsTheKey},
+        {"sealed with the key; the next run crashes too", true, Next::crashesToo},
+        {"sealed with the key; the next run ends its session", true, Next::endsItsSession},
+        {"sealed with the key; the keyring opens during the next run", true, Next::getsTheKey},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment caseEnv;
+        secrets.failWith(std::nullopt);
+        store = makeStore();
+        const FocusSession first = establishedHome();
+
+        // The run that crashes.
+        secrets.failWith(c.crashedWithTheKey ? std::nullopt : std::optional(SecretStore::Status::Locked));
+        restart();
+        const SessionCheckpoint crashed = checkpointOf(clock.now().addSecs(-1800), 1500);
+        store->saveCheckpoint(crashed);
+        store->flush();
+        store.reset();
+
+        // The next run, an hour later, with the keyring locked.
+        secrets.failWith(SecretStore::Status::Locked);
+        clock.advance(3600);
+        restart();
+        SessionCheckpoint running = checkpointOf(clock.now().addSecs(-1200), 1100);
+        store->saveCheckpoint(running);
+        store->flush();
+        const FocusSession ended = makeSession(running.startTime, 1200);
+        switch (c.next) {
+        case Next::crashesToo:
+            store.reset();
+            break;
+        case Next::endsItsSession:
+            store->saveAndSyncSession(ended, false);
+            store->flush();
+            store.reset();
+            break;
+        case Next::getsTheKey:
+            secrets.failWith(std::nullopt);
+            afterTheBackOff();
+            running.checkpointTime = clock.now();
+            store->saveCheckpoint(running);
+            store->flush();
+            store->saveAndSyncSession(ended, false);
+            break;
+        }
+
+        // The keyring has answered (a later start, where the run ended).
+        secrets.failWith(std::nullopt);
+        if (!store) {
+            clock.advance(600);
+            restart();
+        }
+        settle();
+        QStringList starts;
+        for (const FocusSession &session : store->loadSessions())
+            starts << session.startTime.toUTC().toString(Qt::ISODate);
+        starts.sort();
+        EXPECT_EQ(starts, (QStringList{first.startTime.toUTC().toString(Qt::ISODate),
+                                       crashed.startTime.toUTC().toString(Qt::ISODate),
+                                       running.startTime.toUTC().toString(Qt::ISODate)}))
+            << starts.join(u' ').toStdString();
+        // Nothing is left to recover, nor waits.
+        const QStringList left = QDir(store->ownerFolderPath(kUserA))
+                                     .entryList({QStringLiteral("session_checkpoint*"), QStringLiteral("*.pending")},
+                                                QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+    }
+}
+
+// A crashed run's checkpoint that waited for the key is judged as of the start that
+// found it, as it would have been had the keyring been open then: a keyring that
+// opens only days later does not make it too old.
+TEST_F(StoreSafetyTest, ACheckpointThatWaitedForTheKeyIsJudgedAsOfTheStartThatFoundIt)
+{
+    const FocusSession first = establishedHome();
+    secrets.failWith(SecretStore::Status::Locked);
+    restart();
+    const SessionCheckpoint crashed = checkpointOf(clock.now().addSecs(-1800), 1500);
+    store->saveCheckpoint(crashed);
+    store->flush();
+    store.reset(); // the crash
+
+    // The next start, an hour later, finds it and cannot open it; the keyring opens
+    // two days after that.
+    clock.advance(3600);
+    restart();
+    store->flush();
+    store.reset();
+    secrets.failWith(std::nullopt);
+    clock.advance(2 * 86400.0);
+    restart();
+    settle();
+    const std::vector<FocusSession> history = store->loadSessions();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].id, first.id);
+    EXPECT_EQ(history[1].startTime, crashed.startTime);
+    EXPECT_EQ(history[1].activeDuration, 1500);
+    EXPECT_FALSE(logs.contains("Checkpoint too old"));
+}
+
+// --- The quit ---------------------------------------------------------------------------------
+
+// At the quit there is no next save: a session that does not reach its file is said
+// to be sealed for later, to stay in its checkpoint for the next start, or to be
+// lost, as it really is; none is said to wait for a save that will not come.
+TEST_F(StoreSafetyTest, AtTheQuitEachLineSaysWhatBecomesOfTheSession)
+{
+    struct Case
+    {
+        const char *name;
+        bool keyringRefuses;
+        bool checkpointOfIt; // the ended session's checkpoint is on disk
+        QString said;        // of the session, after its identifier
+        int unsaved;
+        int inCheckpoint;
+        int keptSealed;
+    };
+    const Case cases[] = {
+        {"the file cannot be written; its checkpoint is on disk", false, true,
+         " not saved (sessions.json is a folder); it stays in its checkpoint for the next start", 1, 1, 0},
+        {"the file cannot be written; no checkpoint of it", false, false,
+         " not saved (sessions.json is a folder); lost when the program ends", 1, 0, 0},
+        {"the keyring refuses", true, true, " kept sealed until the session key can be had", 0, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment caseEnv;
+        secrets.failWith(std::nullopt);
+        store = makeStore();
+        establishedHome();
+        if (c.keyringRefuses) {
+            secrets.failWith(SecretStore::Status::Locked);
+            restart();
+        }
+        const SessionCheckpoint running = checkpointOf(clock.now().addSecs(-1200), 1100);
+        if (c.checkpointOfIt) {
+            store->saveCheckpoint(running);
+            store->flush();
+        }
+        if (!c.keyringRefuses) {
+            ASSERT_TRUE(QFile::remove(sessionFile(kUserA)));
+            ASSERT_TRUE(QDir().mkpath(sessionFile(kUserA)));
+        }
+        logs.clear();
+
+        store->prepareForTermination();
+        const FocusSession ended = makeSession(running.startTime, 1100);
+        store->saveAndSyncSession(ended, false);
+        const SessionPersistenceManager::FlushReport report = store->flush(std::chrono::seconds(5));
+        EXPECT_TRUE(report.finished);
+        EXPECT_EQ(report.unsaved, c.unsaved);
+        EXPECT_EQ(report.inCheckpoint, c.inCheckpoint);
+        EXPECT_EQ(report.keptSealed, c.keptSealed);
+        const QString printed = logs.printed().join(u'\n');
+        EXPECT_TRUE(printed.contains(QStringLiteral("Session ") + uuidString(ended.id) + c.said))
+            << printed.toStdString();
+        EXPECT_EQ(printed.count(uuidString(ended.id) + QStringLiteral(" not saved")), c.unsaved);
+        EXPECT_FALSE(printed.contains("next save")) << printed.toStdString();
+        EXPECT_FALSE(printed.contains("kept in memory")) << printed.toStdString();
+        store.reset();
+    }
+}
+
+// A keyring that refused in this run (a prompt the person cancelled) is not asked
+// again at the quit, also once its back-off has run out: the session is sealed for
+// later at once, and nothing prompts while the program ends. One that was not asked
+// in this run is asked once.
+TEST_F(StoreSafetyTest, AtTheQuitAKeyringThatRefusedIsNotAskedAgain)
+{
+    struct Case
+    {
+        const char *name;
+        bool refusedInThisRun;
+        double secondsSinceTheRefusal;
+        int asksAtTheQuit;
+    };
+    const Case cases[] = {
+        {"refused, within its back-off", true, 30, 0},
+        {"refused, its back-off over", true, 3600, 0},
+        {"not asked in this run", false, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment caseEnv;
+        secrets.failWith(std::nullopt);
+        store = makeStore();
+        establishedHome();
+        secrets.failWith(SecretStore::Status::Locked);
+        restart();
+        const SessionCheckpoint running = checkpointOf(clock.now().addSecs(-1200), 1100);
+        if (c.refusedInThisRun) {
+            store->saveCheckpoint(running); // asks, and is refused
+            store->flush();
+        }
+        clock.advance(c.secondsSinceTheRefusal);
+        const int asked = secrets.readCount();
+
+        store->prepareForTermination();
+        const FocusSession ended = makeSession(running.startTime, 1100);
+        store->saveAndSyncSession(ended, false);
+        const SessionPersistenceManager::FlushReport report = store->flush(std::chrono::seconds(5));
+        EXPECT_EQ(secrets.readCount() - asked, c.asksAtTheQuit);
+        EXPECT_TRUE(report.finished);
+        EXPECT_EQ(report.keptSealed, 1);
+        EXPECT_EQ(report.unsaved, 0);
+        EXPECT_TRUE(QFileInfo::exists(pendingFile(kUserA)));
+        store.reset();
+    }
+}
+
 // --- One record that cannot be read -----------------------------------------------------------
 
 // A record a newer build wrote (a level this build does not know) or a damaged one is

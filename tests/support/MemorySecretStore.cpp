@@ -5,6 +5,7 @@ namespace tamlo::test {
 SecretStore::ReadResult MemorySecretStore::read(const QString &service, const QString &account)
 {
     QMutexLocker locker(&m_mutex);
+    ++m_reads;
     if (m_failure)
         return {*m_failure, {}, QStringLiteral("scripted failure")};
     const auto it = m_items.constFind(key(service, account));
@@ -51,6 +52,12 @@ int MemorySecretStore::writeCount() const
 {
     QMutexLocker locker(&m_mutex);
     return m_writes;
+}
+
+int MemorySecretStore::readCount() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_reads;
 }
 
 int MemorySecretStore::removeCount() const

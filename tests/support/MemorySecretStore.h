@@ -21,6 +21,8 @@ public:
     void failWith(std::optional<Status> status);
     bool contains(const QString &service, const QString &account) const;
     int writeCount() const;
+    // Calls of read(), answered or not.
+    int readCount() const;
     // Calls of remove(), answered or not.
     int removeCount() const;
 
@@ -30,6 +32,7 @@ private:
     mutable QMutex m_mutex;
     QHash<QString, QByteArray> m_items;
     std::optional<Status> m_failure;
+    int m_reads = 0;
     int m_writes = 0;
     int m_removes = 0;
 };
