@@ -1638,11 +1638,6 @@ SessionPersistenceManager::FlushReport SessionPersistenceManager::flush(std::chr
             }
         }
     }
-    // Checkpoints this launch wrote and has not cleared: of sessions not in their file yet.
-    for (auto it = m_checkpointStarts.cbegin(); it != m_checkpointStarts.cend(); ++it) {
-        if (entryExists(checkpointFilePath(it.key())) || entryExists(pendingCheckpointFilePath(it.key())))
-            report.checkpointKept = true;
-    }
     return report;
 }
 

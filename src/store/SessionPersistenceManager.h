@@ -207,12 +207,11 @@ public:
     // What a bounded flush found (termination and power-off).
     struct FlushReport
     {
-        bool finished = false;       // everything requested so far ran within the limit
-        int unsaved = 0;             // sessions in no file and sealed nowhere: they end with the program
-        int keptSealed = 0;          // sessions sealed in a pending file, waiting for the key
-        bool checkpointKept = false; // a checkpoint this launch wrote, of a session not yet in its file, is on disk
-        QString problem;             // why not: what the worker is busy with, or the last failure
-        int inCheckpoint = 0;        // of the unsaved, those whose own checkpoint is on disk for the next start
+        bool finished = false; // everything requested so far ran within the limit
+        int unsaved = 0;       // sessions in no file and sealed nowhere: they end with the program
+        int keptSealed = 0;    // sessions sealed in a pending file, waiting for the key
+        QString problem;       // why not: what the worker is busy with, or the last failure
+        int inCheckpoint = 0;  // of the unsaved, those whose own checkpoint is on disk for the next start
         bool allSaved() const { return finished && unsaved == 0 && keptSealed == 0; }
     };
     // The same, waiting at most limit. When the worker does not finish in time (a

@@ -20,8 +20,9 @@ struct AppRow
 };
 
 // One row per application: its desktop ids (distribution, Flatpak, Snap) and the
-// names its desktop entries give. Each takes the category its macOS counterpart gets
-// (named per group): that one's bundle-table row, or the keyword rules on its name.
+// names its desktop entries give. Each takes the category of the application it stands
+// for in the bundle table (named per group): that one's row, or the keyword rules on
+// its name.
 const AppRow kRows[] = {
     // Terminals, as Terminal: no bundle row and no keyword in its name, so other.
     {AppCategory::other, {"org.gnome.terminal", "gnome-terminal"}, {"gnome terminal"}},

@@ -9,8 +9,8 @@
 
 namespace tamlo {
 
-// Linux applications, each in the category its macOS counterpart gets under the
-// category rules (that one's bundle-table row, else the keyword rules on its name):
+// Linux applications, each in the category of the application it stands for in the
+// bundle table (that one's row, else the keyword rules on its name):
 // terminals as Terminal (other), code editors and IDEs as Xcode and its kin (coding),
 // text editors and word processors as TextEdit and Pages (writing), browsers and file
 // managers as Safari and Finder (admin), mail and chat as Mail and Messages

@@ -279,6 +279,32 @@ protected:
     // A session of active work: the application in front for this long.
     void work(double seconds) { scheduler.advance(seconds); }
 
+    // The real store on folder, its key from secrets, in place of the fake one: what
+    // the engine saves goes through it.
+    void useRealStore(SecretStore &secrets, const QString &folder)
+    {
+        realStore = std::make_unique<SessionPersistenceManager>(
+            SessionPersistenceManager::Services{secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
+            folder);
+        realAdapter = std::make_unique<EngineSessionStore>(*realStore);
+        engineStore = realAdapter.get();
+    }
+
+    // An earlier run with the keyring open: the key, yesterday's session, and the pair
+    // that seals what waits.
+    void saveAnEarlierRun(SecretStore &secrets, const QString &folder)
+    {
+        SessionPersistenceManager earlier({secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
+                                          folder);
+        FocusSession yesterday;
+        yesterday.id = newUuid();
+        yesterday.startTime = clock.now().addDays(-1);
+        yesterday.endTime = yesterday.startTime.addSecs(900);
+        yesterday.activeDuration = 800;
+        earlier.appendSession(yesterday);
+        ASSERT_TRUE(earlier.flush());
+    }
+
     // The bundle names this backend (with no keys: none, local mode), and an auth
     // manager reads it.
     void makeAuthManager(const QJsonObject &backendKeys)
@@ -305,6 +331,7 @@ protected:
     FakeSessionStore fakeStore;
     SessionPersistenceManagerInterface *engineStore = &fakeStore;
     std::unique_ptr<SessionPersistenceManager> realStore;
+    std::unique_ptr<EngineSessionStore> realAdapter; // the engine's view of realStore
     MemorySecretStore accountSecrets;
     FakeUrlOpener accountBrowser;
     std::unique_ptr<AuthManager> authManager;
@@ -483,24 +510,9 @@ TEST_F(AppDelegateTest, TerminationSaysTheSessionIsSealedForLaterWhenTheKeyringI
 {
     MemorySecretStore secrets;
     const QString folder = env.root() + "/data/Tamlo";
-    {
-        // An earlier run with the keyring open: the key, and the pair that seals what waits.
-        SessionPersistenceManager earlier({secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
-                                          folder);
-        FocusSession yesterday;
-        yesterday.id = newUuid();
-        yesterday.startTime = clock.now().addDays(-1);
-        yesterday.endTime = yesterday.startTime.addSecs(900);
-        yesterday.activeDuration = 800;
-        earlier.appendSession(yesterday);
-        ASSERT_TRUE(earlier.flush());
-    }
+    ASSERT_NO_FATAL_FAILURE(saveAnEarlierRun(secrets, folder));
     secrets.failWith(SecretStore::Status::Locked);
-    realStore = std::make_unique<SessionPersistenceManager>(
-        SessionPersistenceManager::Services{secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
-        folder);
-    EngineSessionStore adapter(*realStore);
-    engineStore = &adapter;
+    useRealStore(secrets, folder);
     launch();
     work(120);
 
@@ -547,11 +559,7 @@ TEST_F(AppDelegateTest, TerminationIsNotHeldByAFifoInPlaceOfTheSessionsFile)
         done = true;
         watchdog.join();
     });
-    realStore = std::make_unique<SessionPersistenceManager>(
-        SessionPersistenceManager::Services{secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
-        folder);
-    EngineSessionStore adapter(*realStore);
-    engineStore = &adapter;
+    useRealStore(secrets, folder);
     launch();
     work(120);
 
@@ -574,31 +582,31 @@ TEST(AppDelegateSaveLine, SaysWhereEverySessionIs)
         QString line;
     };
     const Case cases[] = {
-        {{true, 0, 0, false, {}}, "✅ [TamloApp] Sessions saved before system event"},
-        {{false, 1, 0, true, "waiting for the keyring", 1},
+        {{true, 0, 0, {}}, "✅ [TamloApp] Sessions saved before system event"},
+        {{false, 1, 0, "waiting for the keyring", 1},
          "⚠️ [TamloApp] Sessions not saved in time (waiting for the keyring); 1 stays in its checkpoint for the "
          "next start"},
         // The store may still write it while the program ends: not yet lost.
-        {{false, 1, 0, false, "waiting for the keyring"},
+        {{false, 1, 0, "waiting for the keyring"},
          "⚠️ [TamloApp] Sessions not saved in time (waiting for the keyring); 1 not written yet, lost unless the "
          "store finishes before the program ends"},
         // A checkpoint on disk that is not the unsaved session's brings nothing back.
-        {{true, 1, 0, true, "sessions.json is a folder"},
+        {{true, 1, 0, "sessions.json is a folder"},
          "❌ [TamloApp] Sessions could not be saved (sessions.json is a folder); 1 lost when the program ends"},
-        {{true, 2, 0, true, "sessions.json: No space left on device", 1},
+        {{true, 2, 0, "sessions.json: No space left on device", 1},
          "❌ [TamloApp] Sessions could not be saved (sessions.json: No space left on device); 1 stays in its "
          "checkpoint for the next start; 1 lost when the program ends"},
-        {{false, 0, 2, false, "reading sessions.json"},
+        {{false, 0, 2, "reading sessions.json"},
          "⚠️ [TamloApp] Sessions not saved in time (reading sessions.json); 2 sealed until the session key can be "
          "had, "
          "then they join the history"},
-        {{true, 2, 0, false, "sessions.json: No space left on device"},
+        {{true, 2, 0, "sessions.json: No space left on device"},
          "❌ [TamloApp] Sessions could not be saved (sessions.json: No space left on device); 2 lost when the program "
          "ends"},
-        {{true, 0, 1, false, "no keyring answers"},
+        {{true, 0, 1, "no keyring answers"},
          "⚠️ [TamloApp] Sessions kept sealed for later (no keyring answers); 1 sealed until the session key can be "
          "had, then they join the history"},
-        {{false, 0, 0, false, "reading sessions.json"},
+        {{false, 0, 0, "reading sessions.json"},
          "⚠️ [TamloApp] Sessions not saved in time (reading sessions.json); no session waits to be written"},
     };
     for (const Case &c : cases)
@@ -612,11 +620,7 @@ TEST_F(AppDelegateTest, TerminationSaysWhatBecomesOfASessionItCouldNotWrite)
 {
     MemorySecretStore secrets;
     const QString folder = env.root() + "/data/Tamlo";
-    realStore = std::make_unique<SessionPersistenceManager>(
-        SessionPersistenceManager::Services{secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
-        folder);
-    EngineSessionStore adapter(*realStore);
-    engineStore = &adapter;
+    useRealStore(secrets, folder);
     launch();
     work(120); // past the session's first checkpoint
     // Something that is not a file where the sessions file goes.
@@ -645,24 +649,9 @@ TEST_F(AppDelegateTest, TerminationDoesNotAskAgainAKeyringThatRefused)
 {
     MemorySecretStore secrets;
     const QString folder = env.root() + "/data/Tamlo";
-    {
-        // An earlier run with the keyring open: the key, and the pair that seals what waits.
-        SessionPersistenceManager earlier({secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
-                                          folder);
-        FocusSession yesterday;
-        yesterday.id = newUuid();
-        yesterday.startTime = clock.now().addDays(-1);
-        yesterday.endTime = yesterday.startTime.addSecs(900);
-        yesterday.activeDuration = 800;
-        earlier.appendSession(yesterday);
-        ASSERT_TRUE(earlier.flush());
-    }
+    ASSERT_NO_FATAL_FAILURE(saveAnEarlierRun(secrets, folder));
     secrets.failWith(SecretStore::Status::Locked); // the prompt cancelled
-    realStore = std::make_unique<SessionPersistenceManager>(
-        SessionPersistenceManager::Services{secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
-        folder);
-    EngineSessionStore adapter(*realStore);
-    engineStore = &adapter;
+    useRealStore(secrets, folder);
     launch();
     work(120);
     realStore->flush();
@@ -685,11 +674,7 @@ TEST_F(AppDelegateTest, TerminationWaitsForASilentKeyringOnlyAFewSeconds)
 {
     SilentSecretStore secrets;
     const auto releaseAtTheEnd = qScopeGuard([&] { secrets.release(); });
-    realStore = std::make_unique<SessionPersistenceManager>(
-        SessionPersistenceManager::Services{secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
-        env.root() + "/data/Tamlo");
-    EngineSessionStore adapter(*realStore);
-    engineStore = &adapter;
+    useRealStore(secrets, env.root() + "/data/Tamlo");
     launch();
     work(120); // its checkpoint waits for the key
 
@@ -722,11 +707,7 @@ TEST_F(AppDelegateTest, AKeyringThatDoesNotAnswerHoldsNeitherTheLaunchNorTheServ
     ASSERT_TRUE(sealed.open(QIODevice::WriteOnly));
     sealed.write(QByteArray(256, 'x'));
     sealed.close();
-    realStore = std::make_unique<SessionPersistenceManager>(
-        SessionPersistenceManager::Services{secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
-        env.root() + "/data/Tamlo");
-    EngineSessionStore adapter(*realStore);
-    engineStore = &adapter;
+    useRealStore(secrets, env.root() + "/data/Tamlo");
     const auto releaseAtTheEnd = qScopeGuard([&] {
         testDone.set_value();
         delegate.reset();
@@ -756,11 +737,7 @@ TEST_F(AppDelegateTest, TerminationSavesWithoutReplacingTheFileWithTheHistoryInM
     // A real store with a session from an earlier run, and an engine whose history
     // does not hold it (a launch sync that has not finished).
     MemorySecretStore secrets;
-    realStore = std::make_unique<SessionPersistenceManager>(
-        SessionPersistenceManager::Services{secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
-        env.root() + "/data/Tamlo");
-    EngineSessionStore adapter(*realStore);
-    engineStore = &adapter;
+    useRealStore(secrets, env.root() + "/data/Tamlo");
     FocusSession earlier;
     earlier.id = QUuid::createUuid();
     earlier.startTime = clock.now().addSecs(-7200);
@@ -811,15 +788,11 @@ TEST_F(AppDelegateTest, TerminationWaitsBrieflyForTheLastUploadThenForTheOffline
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         MemorySecretStore secrets;
-        realStore = std::make_unique<SessionPersistenceManager>(
-            SessionPersistenceManager::Services{secrets, clock, env.defaults(), NotificationCenter::defaultCenter()},
-            env.root() + "/data/Tamlo" + QString::number(++run));
+        useRealStore(secrets, env.root() + "/data/Tamlo" + QString::number(++run));
         QStringList calls;
         DelayedSessionSync sync(calls);
         sync.answerMs = c.uploadAnswerMs;
         realStore->setSyncService(&sync);
-        EngineSessionStore adapter(*realStore);
-        engineStore = &adapter;
         socialStarted = true;
         launch();
         social->order = &calls;
@@ -860,11 +833,7 @@ TEST_F(AppDelegateTest, AQuitWithNothingToSendWaitsForNoBackendAndBlamesNone)
         SCOPED_TRACE(row.label);
         makeAuthManager(row.backend);
         SilentSecretStore keyring; // a prompt nobody answers
-        realStore = std::make_unique<SessionPersistenceManager>(
-            SessionPersistenceManager::Services{keyring, clock, env.defaults(), NotificationCenter::defaultCenter()},
-            env.root() + "/data/Tamlo-" + QString::fromLatin1(row.label).replace(' ', '-'));
-        EngineSessionStore adapter(*realStore);
-        engineStore = &adapter;
+        useRealStore(keyring, env.root() + "/data/Tamlo-" + QString::fromLatin1(row.label).replace(' ', '-'));
         launch();
         work(120);
 

@@ -24,7 +24,22 @@ using namespace tamlo::test;
 
 namespace {
 
-using NothingLostTest = IntegrationTest;
+class NothingLostTest : public IntegrationTest
+{
+protected:
+    // An earlier run with the keyring open: the key, and a first session.
+    void saveAFirstSession()
+    {
+        RunningProgram earlier(environment());
+        ASSERT_TRUE(earlier.started());
+        ASSERT_TRUE(earlier.waitFor(kLaunched)) << earlier.output().toStdString();
+        ASSERT_TRUE(activate("alpha"));
+        work(70000);
+        ASSERT_EQ(earlier.stop(SIGTERM), 0) << earlier.output().toStdString();
+        ASSERT_TRUE(earlier.output().contains("✅ [Persistence] Saved 1 sessions locally"))
+            << earlier.output().toStdString();
+    }
+};
 
 // A small tmpfs for the life of the object, as the program's data folder.
 class SmallFileSystem
@@ -134,17 +149,7 @@ TEST_F(NothingLostTest, AFullDataFolderNeitherEmptiesTheHistoryNorClaimsSaved)
 TEST_F(NothingLostTest, AKeyringLockedBeforeStartKeepsTheSessionUntilItOpens)
 {
     openWindow("alpha");
-    {
-        // An earlier run with the keyring open: the key, and a first session.
-        RunningProgram earlier(environment());
-        ASSERT_TRUE(earlier.started());
-        ASSERT_TRUE(earlier.waitFor(kLaunched)) << earlier.output().toStdString();
-        ASSERT_TRUE(activate("alpha"));
-        work(70000);
-        ASSERT_EQ(earlier.stop(SIGTERM), 0) << earlier.output().toStdString();
-        ASSERT_TRUE(earlier.output().contains("✅ [Persistence] Saved 1 sessions locally"))
-            << earlier.output().toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(saveAFirstSession());
     const QByteArray sealedBefore = [&] {
         QFile file(sessionFile());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -195,17 +200,7 @@ TEST_F(NothingLostTest, AKeyringLockedBeforeStartKeepsTheSessionUntilItOpens)
 TEST_F(NothingLostTest, ARunKilledWhileTheKeyringIsLockedIsNotLostToTheNextRun)
 {
     openWindow("alpha");
-    {
-        // An earlier run with the keyring open: the key, and a first session.
-        RunningProgram earlier(environment());
-        ASSERT_TRUE(earlier.started());
-        ASSERT_TRUE(earlier.waitFor(kLaunched)) << earlier.output().toStdString();
-        ASSERT_TRUE(activate("alpha"));
-        work(70000);
-        ASSERT_EQ(earlier.stop(SIGTERM), 0) << earlier.output().toStdString();
-        ASSERT_TRUE(earlier.output().contains("✅ [Persistence] Saved 1 sessions locally"))
-            << earlier.output().toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(saveAFirstSession());
     ASSERT_TRUE(setKeyring("lock", busAddress));
     const QString userFolder = productFolder() + "/Users/local";
     const QString pendingCheckpoint = userFolder + "/session_checkpoint.pending";

@@ -84,6 +84,20 @@ protected:
     }
 
     void afterTheBackOff() { clock.advance(double(std::chrono::seconds(SessionCrypto::kLastRetry).count())); }
+
+    // A run that ends without ending its session (a crash, a power cut), half an hour
+    // into it: its checkpoint stays, sealed with the session key or, with the keyring
+    // locked, for later.
+    SessionCheckpoint crashedRun(bool keyringLocked = true)
+    {
+        secrets.failWith(keyringLocked ? std::optional(SecretStore::Status::Locked) : std::nullopt);
+        restart();
+        const SessionCheckpoint crashed = checkpointOf(clock.now().addSecs(-1800), 1500);
+        store->saveCheckpoint(crashed);
+        store->flush();
+        store.reset();
+        return crashed;
+    }
 };
 
 } // namespace
@@ -277,7 +291,7 @@ TEST_F(StoreSafetyTest, ARunWithoutAnyKeyYetIsKeptUntilTheKeyringAnswers)
         const SessionPersistenceManager::FlushReport report = store->flush(std::chrono::seconds(5));
         EXPECT_EQ(report.keptSealed, 1);
         EXPECT_EQ(report.unsaved, 0);
-        EXPECT_TRUE(report.checkpointKept);
+        EXPECT_TRUE(QFileInfo::exists(pendingCheckpointFile(owner)));
         store.reset();
         // Nothing in the clear, everything owner-only.
         for (const QString &path : {pendingFile(owner), pendingCheckpointFile(owner), interimKey}) {
@@ -343,12 +357,7 @@ TEST_F(StoreSafetyTest, ARunWithoutAnyKeyYetIsKeptUntilTheKeyringAnswers)
 TEST_F(StoreSafetyTest, ACheckpointSealedForLaterIsRecoveredOnceTheKeyIsHad)
 {
     const FocusSession first = establishedHome();
-    secrets.failWith(SecretStore::Status::Locked);
-    restart();
-    const SessionCheckpoint running = checkpointOf(clock.now().addSecs(-1800), 1500);
-    store->saveCheckpoint(running);
-    store->flush();
-    store.reset(); // the crash
+    const SessionCheckpoint running = crashedRun();
 
     secrets.failWith(std::nullopt);
     clock.advance(600);
@@ -391,13 +400,7 @@ TEST_F(StoreSafetyTest, ACrashedRunsCheckpointIsKeptUntilTheKeyringAnswers)
         store = makeStore();
         const FocusSession first = establishedHome();
 
-        // The run that crashes.
-        secrets.failWith(c.crashedWithTheKey ? std::nullopt : std::optional(SecretStore::Status::Locked));
-        restart();
-        const SessionCheckpoint crashed = checkpointOf(clock.now().addSecs(-1800), 1500);
-        store->saveCheckpoint(crashed);
-        store->flush();
-        store.reset();
+        const SessionCheckpoint crashed = crashedRun(!c.crashedWithTheKey);
 
         // The next run, an hour later, with the keyring locked.
         secrets.failWith(SecretStore::Status::Locked);
@@ -455,12 +458,7 @@ TEST_F(StoreSafetyTest, ACrashedRunsCheckpointIsKeptUntilTheKeyringAnswers)
 TEST_F(StoreSafetyTest, ACheckpointThatWaitedForTheKeyIsJudgedAsOfTheStartThatFoundIt)
 {
     const FocusSession first = establishedHome();
-    secrets.failWith(SecretStore::Status::Locked);
-    restart();
-    const SessionCheckpoint crashed = checkpointOf(clock.now().addSecs(-1800), 1500);
-    store->saveCheckpoint(crashed);
-    store->flush();
-    store.reset(); // the crash
+    const SessionCheckpoint crashed = crashedRun();
 
     // The next start, an hour later, finds it and cannot open it; the keyring opens
     // two days after that.

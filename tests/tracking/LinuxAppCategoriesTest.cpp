@@ -1,5 +1,5 @@
-// Each Linux application sorts as its macOS counterpart does under the category
-// rules: the counterpart's bundle-table row when it has one, else the keyword rules
+// Each Linux application sorts as the application it stands for in the bundle table
+// does under the category rules: the counterpart's row when it has one, else the keyword rules
 // on the counterpart's name. A listed application is found by the desktop id the
 // desktop reports for the application in front and by the name a session keeps for
 // it; an application the table does not list is sorted by its desktop entry's
@@ -19,7 +19,7 @@ struct LinuxApp
 {
     const char *desktopId;   // as the desktop reports it
     const char *name;        // as its desktop entry names it
-    const char *counterpart; // the macOS application in its place, and the rule that sorts that one
+    const char *counterpart; // the bundle-table application in its place, and the rule that sorts that one
     AppCategory category;
     bool nameDecides; // the name alone finds the category too
 };
