@@ -254,16 +254,14 @@ void AppTracker::handleActivation()
 {
     // Our popover opening over the application in front, and the desktop giving
     // that application the front back when it closes, are no switch of application.
-    if (passesOver(m_source ? m_source->frontmostApplication() : std::nullopt)) {
-        m_passedOver = true;
+    const bool fromOurPopover = m_popoverInFront;
+    if (passesOver(look()))
         return;
-    }
     const std::optional<QString> before = m_currentApp ? std::optional(m_currentApp->bundleIdentifier) : std::nullopt;
     if (m_observing)
         update();
     const std::optional<QString> after = m_currentApp ? std::optional(m_currentApp->bundleIdentifier) : std::nullopt;
-    const bool returned = std::exchange(m_passedOver, false) && before == after;
-    if (!returned)
+    if (!(fromOurPopover && before == after))
         emit applicationActivated();
 }
 
@@ -288,7 +286,45 @@ bool AppTracker::isOwnApplication(const FrontmostApp &app) const
 
 bool AppTracker::passesOver(const std::optional<FrontmostApp> &front) const
 {
-    return front && m_ownPopoverShown && isOwnApplication(*front);
+    // Handing the focus to our popover, the desktop may name no window for a moment.
+    return m_ownPopoverShown && (!front || isOwnApplication(*front));
+}
+
+std::optional<FrontmostApp> AppTracker::look()
+{
+    std::optional<FrontmostApp> front = m_source ? m_source->frontmostApplication() : std::nullopt;
+    if (passesOver(front)) {
+        // The nothing before only stood between the application and our popover.
+        reinstateDeparture();
+        m_popoverInFront = true;
+    } else if (front) {
+        // ...or between our popover and the application given the front back.
+        if (m_popoverInFront)
+            reinstateDeparture();
+        m_departure.reset();
+        m_popoverInFront = false;
+    } else {
+        // Nothing again: the departure stands.
+        m_departure.reset();
+    }
+    return front;
+}
+
+void AppTracker::reinstateDeparture()
+{
+    if (!m_departure)
+        return;
+    Departure departure = std::move(*m_departure);
+    m_departure.reset();
+    const QString bundleId = departure.app.bundleIdentifier;
+    if (departure.totalBefore)
+        m_appTimeTotals.insert(bundleId, *departure.totalBefore);
+    else
+        m_appTimeTotals.remove(bundleId);
+    m_lastKnownBundleId = bundleId;
+    m_currentSession = std::move(departure.session);
+    setCurrentApp(std::move(departure.app));
+    refreshTrackedEntry(bundleId);
 }
 
 AppTracker::~AppTracker()
@@ -313,19 +349,29 @@ void AppTracker::stopTracking()
         m_appSessions.append(ended);
         m_currentSession.reset();
     }
+    m_departure.reset();
     m_observing = false;
 }
 
 void AppTracker::update()
 {
     const QDateTime now = m_clock.now();
-    const std::optional<FrontmostApp> front = m_source ? m_source->frontmostApplication() : std::nullopt;
+    const std::optional<FrontmostApp> front = look();
     if (passesOver(front))
         return;
     if (!front) {
+        // Kept aside until the next look tells whether our popover takes the front.
+        std::optional<Departure> departure;
+        if (m_currentApp && m_currentSession) {
+            const QString &bundleId = m_currentSession->app.bundleIdentifier;
+            const auto total = m_appTimeTotals.constFind(bundleId);
+            departure = Departure{*m_currentApp, *m_currentSession,
+                                  total != m_appTimeTotals.constEnd() ? std::optional(*total) : std::nullopt};
+        }
         endSession(now, /*record*/ false);
         setCurrentApp(std::nullopt);
         m_lastKnownBundleId.reset();
+        m_departure = std::move(departure);
         return;
     }
     const QString bundleId = front->bundleIdentifier.value_or(kUnknownBundleId);
@@ -366,9 +412,15 @@ void AppTracker::tick()
 
 void AppTracker::checkForAppChange()
 {
-    const std::optional<FrontmostApp> front = m_source ? m_source->frontmostApplication() : std::nullopt;
-    if (!front || passesOver(front))
+    const std::optional<FrontmostApp> front = look();
+    if (passesOver(front))
         return;
+    if (!front) {
+        // An application kept over nothing while our popover showed leaves now.
+        if (m_currentApp)
+            update();
+        return;
+    }
     const QString bundleId = front->bundleIdentifier.value_or(kUnknownBundleId);
     if (m_lastKnownBundleId == bundleId)
         return;

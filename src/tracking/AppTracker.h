@@ -26,6 +26,12 @@ class Scheduler;
 // application (by bundle identifier) since it was made, and publishes the current
 // application and the applications seen. The sorting rules are static and callable
 // from any thread; the instance lives on the main thread.
+//
+// An application that leaves the front for nothing is dropped at once but kept
+// aside until the next look at the desktop: when that look finds our popover (or
+// finds an application just after our popover was in front), the nothing only stood
+// between the application and the popover, and the application is reinstated with
+// its app session and totals as they were.
 class AppTracker final : public AppTrackerInterface
 {
     Q_OBJECT
@@ -57,7 +63,8 @@ public:
     // frontmost-application source reports for our windows). Our windows count as
     // our program (its category), except while our popover is open: it opens over
     // the application in front, which stays current, and its opening and closing
-    // are no activations.
+    // are no activations. Nothing in front while it is open is the desktop passing
+    // the focus to it, no departure either.
     void setOwnApplication(qint64 processId, const QString &bundleIdentifier);
     void setOwnPopoverShown(bool shown);
     bool isOwnPopoverShown() const { return m_ownPopoverShown; }
@@ -66,7 +73,8 @@ public:
     // Reads the application in front and opens, keeps or closes app sessions.
     void update();
     // The timer's work: re-publishes the current application with its total, then
-    // runs update when the application in front changed since the last look.
+    // runs update when the application in front changed since the last look (or
+    // nothing is in front while an application kept over our popover is current).
     void tick();
 
     // The category of an application: the built-in bundle table when the exact
@@ -86,9 +94,20 @@ public:
     static const QHash<QString, AppCategory> &bundleCategories();
 
 private:
+    // An application dropped for nothing in front, as it was before the drop.
+    struct Departure
+    {
+        TrackedApp app;
+        AppSession session;
+        std::optional<double> totalBefore;
+    };
+
     void checkForAppChange();
-    // The application in front is our own popover: nothing changes.
+    // Our own popover, or nothing, in front while the popover shows: nothing changes.
     bool passesOver(const std::optional<FrontmostApp> &front) const;
+    // Reads what is in front and settles a departure with it.
+    std::optional<FrontmostApp> look();
+    void reinstateDeparture();
     void handleActivation();
     void endSession(const QDateTime &now, bool record);
     void refreshTrackedEntry(const QString &bundleId);
@@ -112,7 +131,9 @@ private:
     qint64 m_ownProcessId = 0;
     QString m_ownBundleId;
     bool m_ownPopoverShown = false;
-    bool m_passedOver = false; // the last activation was our popover's
+    // The last look that found something found our popover (a look at nothing leaves it).
+    bool m_popoverInFront = false;
+    std::optional<Departure> m_departure; // until the next look
 };
 
 } // namespace tamlo

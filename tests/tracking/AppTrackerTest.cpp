@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include <memory>
+#include <vector>
 
 using namespace tamlo;
 using namespace tamlo::test;
@@ -301,4 +302,81 @@ TEST_F(AppTrackerTest, OurMainWindowCountsAsTamlo)
     EXPECT_EQ(activations.count(), 1);
     // Another program of the same name is not ours.
     EXPECT_FALSE(tracker->isOwnApplication(frontmostApp("org.example.other", "Tamlo", 77)));
+}
+
+// Opening or closing our popover, the desktop may name no window for a moment
+// between the application and the popover, sometimes before the popover is known to
+// show. That nothing is no departure: the application keeps its app session and
+// its time. A nothing that the next look still finds, with no popover after it,
+// drops the application as ever.
+TEST_F(AppTrackerTest, NothingBetweenTheApplicationAndOurPopoverKeepsTheApplication)
+{
+    enum class Step { popoverShows, popoverHides, nothing, popover, editor, poll };
+    struct Case
+    {
+        const char *name;
+        std::vector<Step> steps;
+        bool editorKept;
+    };
+    using enum Step;
+    const Case cases[] = {
+        {"nothing while the popover shows", {popoverShows, nothing, popover, poll, popoverHides, editor}, true},
+        {"nothing just before the popover shows", {nothing, popoverShows, popover, popoverHides, editor}, true},
+        {"nothing as the popover closes", {popoverShows, popover, popoverHides, nothing, editor}, true},
+        {"nothing for all the popover shows", {popoverShows, nothing, poll, popoverHides, editor}, true},
+        {"nothing the poll finds before the popover", {nothing, poll, popoverShows, popover}, false},
+        {"nothing left when the popover closes", {popoverShows, popover, popoverHides, nothing, poll}, false},
+        {"nothing left, unannounced, when it closes", {popoverShows, nothing, popoverHides, poll}, false},
+    };
+    const FrontmostApp ours = frontmostApp("com.quellhaven.tamlo", "Tamlo", 4242);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        make(kEditor);
+        tracker->setOwnApplication(4242, QStringLiteral("com.quellhaven.tamlo"));
+        QSignalSpy activations(tracker.get(), &AppTrackerInterface::applicationActivated);
+        const QDateTime editorSince = clock.now();
+        scheduler.advance(10);
+
+        for (const Step step : c.steps) {
+            switch (step) {
+            case popoverShows:
+                tracker->setOwnPopoverShown(true);
+                break;
+            case popoverHides:
+                tracker->setOwnPopoverShown(false);
+                break;
+            case nothing:
+                source.bringToFront(std::nullopt);
+                break;
+            case popover:
+                source.bringToFront(ours);
+                break;
+            case editor:
+                source.bringToFront(kEditor);
+                break;
+            case poll:
+                scheduler.advance(1);
+                break;
+            }
+        }
+
+        if (!c.editorKept) {
+            EXPECT_FALSE(tracker->currentApp());
+            EXPECT_FALSE(tracker->currentSession());
+            EXPECT_TRUE(tracker->appSessions().isEmpty());
+            continue;
+        }
+        // The editor's one app session runs on and counts every second until it ends.
+        scheduler.advance(5);
+        ASSERT_TRUE(tracker->currentApp());
+        EXPECT_EQ(tracker->currentApp()->bundleIdentifier, "com.microsoft.VSCode");
+        EXPECT_EQ(tracker->currentApp()->startTime, editorSince);
+        EXPECT_EQ(activations.count(), 0);
+        EXPECT_EQ(entry("com.quellhaven.tamlo"), std::nullopt);
+        const double seconds = secondsBetween(editorSince, clock.now());
+        switchTo(kChat, 0);
+        ASSERT_EQ(tracker->appSessions().size(), 1);
+        EXPECT_EQ(tracker->appSessions()[0].startTime, editorSince);
+        EXPECT_EQ(total("com.microsoft.VSCode"), seconds);
+    }
 }

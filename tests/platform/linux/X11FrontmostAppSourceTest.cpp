@@ -159,6 +159,59 @@ TEST_F(X11FrontmostAppSourceTest, NothingInFrontLeavesNoCurrentApplication)
     }
 }
 
+// Our popover taking the front from an application and giving it back, as the
+// window manager shows it: the application's window, no window, then the popover's
+// (and back the same way). Here the window "beta" stands for the popover: the
+// tracker is told it is our own program's. The application keeps one app session
+// throughout, whichever comes first, the popover showing or the desktop naming no
+// window.
+TEST_F(X11FrontmostAppSourceTest, OurPopoverTakingTheFrontThroughNoWindowKeepsTheApplication)
+{
+    ASSERT_NE(openWindow("alpha"), 0);
+    ASSERT_NE(openWindow("beta"), 0);
+    auto source = makeSource();
+    ASSERT_TRUE(source->start());
+    // No active window, as the window manager names it between two.
+    const auto noWindow = [&] {
+        return session.run("xprop", {"-root", "-f", "_NET_ACTIVE_WINDOW", "32x", "-set", "_NET_ACTIVE_WINDOW", "0"}) &&
+               spinUntil([&] { return !source->frontmostApplication(); });
+    };
+    for (const bool shownFirst : {true, false}) {
+        SCOPED_TRACE(shownFirst ? "the popover shows first" : "no window first");
+        TrackerOverSource desktop(*source);
+        AppTracker &tracker = desktop.tracker;
+        tracker.setOwnApplication(0, QStringLiteral("beta"));
+        ASSERT_TRUE(activate("alpha"));
+        ASSERT_TRUE(spinUntil([&] { return tracker.currentApp() && tracker.currentApp()->name == "Alpha Notes"; }));
+        const QDateTime since = tracker.currentApp()->startTime;
+        const qsizetype recorded = tracker.appSessions().size();
+        QSignalSpy activations(&tracker, &AppTrackerInterface::applicationActivated);
+
+        if (shownFirst)
+            tracker.setOwnPopoverShown(true);
+        ASSERT_TRUE(noWindow());
+        if (!shownFirst)
+            tracker.setOwnPopoverShown(true);
+        ASSERT_TRUE(activate("beta"));
+        ASSERT_TRUE(frontIs(*source, "Beta"));
+        desktop.clock.advance(20);
+        ASSERT_TRUE(tracker.currentApp());
+        EXPECT_EQ(tracker.currentApp()->name, "Alpha Notes");
+
+        // It closes, and the window manager gives the application the front back.
+        tracker.setOwnPopoverShown(false);
+        ASSERT_TRUE(noWindow());
+        ASSERT_TRUE(activate("alpha"));
+        ASSERT_TRUE(frontIs(*source, "Alpha Notes"));
+        desktop.clock.advance(10);
+        EXPECT_EQ(activations.count(), 0);
+        tracker.stopTracking();
+        ASSERT_EQ(tracker.appSessions().size(), recorded + 1);
+        EXPECT_EQ(tracker.appSessions().last().app.name, "Alpha Notes");
+        EXPECT_EQ(secondsBetween(since, *tracker.appSessions().last().endTime), 30);
+    }
+}
+
 TEST(X11FrontmostAppSource, WithoutADisplayItReportsNothing)
 {
     X11FrontmostAppSource source(":4093", std::make_unique<DesktopAppIndex>(QStringList{"/nonexistent"}));
