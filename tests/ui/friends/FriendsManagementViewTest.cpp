@@ -94,6 +94,13 @@ TEST_F(FriendsView, ShowsTheCountsTheFriendsAndTheCode)
     EXPECT_EQ(view.friendCodeCard()->codeLabel()->text(), "jane2345");
     EXPECT_EQ(view.focusingFriendsCard()->emptyLabel()->text(), "No friends focusing right now");
     EXPECT_TRUE(view.focusingFriendsCard()->emptyLabel()->isVisibleTo(&view));
+    // No co-work history yet: the panel says how to start one.
+    QStringList history;
+    for (const TextLabel *label : view.coworkHistory()->findChildren<TextLabel *>())
+        if (label->isVisibleTo(&view))
+            history << label->text();
+    EXPECT_TRUE(history.contains("When a friend is focusing, tap \"Co-work\" to join them"))
+        << history.join(" | ").toStdString();
 
     friends.setFriends({});
     EXPECT_TRUE(view.friendsList()->showsEmptyPanel());
