@@ -9,7 +9,6 @@
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
 #include "platform/linux/DBusStatusNotifierItem.h"
-#include "ui/shared/LiveSessionClock.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -142,14 +141,8 @@ void StatusBarController::openPopoverWithKeyboard()
 
 void StatusBarController::observeFocusLevel(FocusEngineInterface *engine)
 {
-    m_engine = engine;
-    if (engine) {
+    if (engine)
         connect(engine, &FocusEngineInterface::focusLevelChanged, this, &StatusBarController::updateStatusIcon);
-        // The tooltip says the level and the minutes (also the StatusNotifier's).
-        for (auto signal : {&FocusEngineInterface::focusLevelChanged, &FocusEngineInterface::elapsedSecondsChanged,
-                            &FocusEngineInterface::activeSecondsChanged, &FocusEngineInterface::isSessionActiveChanged})
-            connect(engine, signal, this, &StatusBarController::updateToolTip);
-    }
     // The current value, delivered just after subscribing.
     m_scheduler.singleShot(Scheduler::Duration(0), this, [this] { updateStatusIcon(); });
 }
@@ -163,18 +156,6 @@ void StatusBarController::updateStatusIcon()
 {
     m_statusItem->setIcon(menuBarIconImages(foreground()));
     ++m_iconUpdates;
-    updateToolTip();
-}
-
-void StatusBarController::updateToolTip()
-{
-    // The minutes the live cards draw.
-    const QString text = trayText(m_engine);
-    // Set only on change: each set is a message on the session bus.
-    if (m_statusItem->toolTip() != text)
-        m_statusItem->setToolTip(text);
-    if (m_statusItem->title() != text)
-        m_statusItem->setTitle(text);
 }
 
 } // namespace tamlo

@@ -41,8 +41,7 @@ public:
     ~StatusBarController() override;
 
     // The item for this desktop: a StatusNotifierItem of our own where the session bus
-    // has a StatusNotifierWatcher (its title can say the level), Qt's tray icon
-    // otherwise (XEmbed trays).
+    // has a StatusNotifierWatcher, Qt's tray icon otherwise (XEmbed trays).
     static std::unique_ptr<StatusItem> makeStatusItem();
     // Whether the desktop shows status items now: a StatusNotifierWatcher or a tray.
     static bool isTrayAvailable();
@@ -60,9 +59,6 @@ public:
     // The initial look: the flame, title and tooltip "Tamlo", shown.
     void configureStatusItemButton();
     void updateStatusIcon();
-    // Tooltip and title: "Tamlo — Deep focus, 50 min" while a session runs, "Tamlo"
-    // otherwise.
-    void updateToolTip();
     // The popover at the icon with the focus on its first tab, for the keyboard.
     void openPopoverWithKeyboard();
 
@@ -85,7 +81,6 @@ private:
     QPointer<QMenu> m_mainMenu;
     QPointer<ApplicationMenu> m_applicationMenu;
     QPointer<DesktopAppearance> m_appearance;
-    QPointer<FocusEngineInterface> m_engine;
     int m_iconUpdates = 0;
     std::optional<QPoint> m_lastClick;
 };

@@ -63,7 +63,11 @@ QString formatElapsedTime(double seconds)
 
 QString formatTimeOfDay(const QDateTime &moment)
 {
-    const QLocale locale;
+    return formatTimeOfDay(moment, QLocale());
+}
+
+QString formatTimeOfDay(const QDateTime &moment, const QLocale &locale)
+{
     QString format = locale.timeFormat(QLocale::ShortFormat);
     static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
     format.remove(seconds);

@@ -4,6 +4,7 @@
 #include "platform/Color.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 namespace tamlo {
@@ -24,6 +25,8 @@ QString formatElapsedTime(double seconds);
 // zone, to the minute: "9:05 AM", "09:05" (a locale whose short format has seconds,
 // like C's, loses them, as a short time style has none).
 QString formatTimeOfDay(const QDateTime &moment);
+// The same in the locale given.
+QString formatTimeOfDay(const QDateTime &moment, const QLocale &locale);
 
 // Both clock times as formatTimeOfDay writes them, joined by " - ": "9:05 AM - 10:30 AM".
 QString formatTimeRange(const QDateTime &start, const QDateTime &end);

@@ -193,38 +193,32 @@ TEST_F(StatusBarControllerTest, TheFlameIsRedrawnOnEveryLevelAndLooksTheSame)
     EXPECT_EQ(tray->iconChanges, 1);
 }
 
-TEST_F(StatusBarControllerTest, TheTitleAndToolTipSayTheLevelAndTheMinutesOfTheSession)
+TEST_F(StatusBarControllerTest, TheTitleAndToolTipNameOnlyTheProgramWhateverTheSession)
 {
     const auto controller = makeController();
     scheduler.runDue();
-    EXPECT_EQ(tray->toolTip(), "Tamlo");
-    EXPECT_EQ(tray->title(), "Tamlo");
     const int titles = tray->titleChanges;
     const int toolTips = tray->toolTipChanges;
 
-    // The minutes of the clock the live cards draw (the session's elapsed time, 19:13),
-    // not another figure (its weighted active time is less).
-    engine.setSessionActive(true);
-    engine.setFocusLevel(FocusLevel::warmUp);
-    engine.setActiveSeconds(18 * 60 + 1);
-    engine.setElapsedSeconds(19 * 60 + 13);
-    EXPECT_EQ(tray->toolTip(), "Tamlo — Warming up, 19 min");
-    EXPECT_EQ(tray->title(), "Tamlo — Warming up, 19 min");
-    engine.setFocusLevel(FocusLevel::deep1);
-    engine.setActiveSeconds(49 * 60 + 20);
-    engine.setElapsedSeconds(50 * 60 + 20);
-    EXPECT_EQ(tray->toolTip(), "Tamlo — Deep focus, 50 min");
-    EXPECT_EQ(tray->title(), "Tamlo — Deep focus, 50 min");
-    // Seconds within the same minute change nothing the panel hears of.
-    const int titlesBefore = tray->titleChanges;
-    engine.setActiveSeconds(49 * 60 + 21);
-    engine.setElapsedSeconds(50 * 60 + 21);
-    EXPECT_EQ(tray->titleChanges, titlesBefore);
-
-    engine.setSessionActive(false);
-    EXPECT_EQ(tray->toolTip(), "Tamlo");
-    EXPECT_EQ(tray->title(), "Tamlo");
-    EXPECT_EQ(tray->titleChanges - titles, tray->toolTipChanges - toolTips);
+    const struct
+    {
+        bool active;
+        FocusLevel level;
+        double seconds;
+    } steps[]{{true, FocusLevel::warmUp, 19 * 60 + 13},
+              {true, FocusLevel::deep1, 50 * 60 + 20},
+              {true, FocusLevel::deep3, 95 * 60},
+              {false, FocusLevel::idle, 0}};
+    for (const auto &step : steps) {
+        engine.setSessionActive(step.active);
+        engine.setFocusLevel(step.level);
+        engine.setActiveSeconds(step.seconds);
+        engine.setElapsedSeconds(step.seconds);
+        EXPECT_EQ(tray->toolTip(), "Tamlo") << step.seconds;
+        EXPECT_EQ(tray->title(), "Tamlo") << step.seconds;
+    }
+    EXPECT_EQ(tray->titleChanges, titles);
+    EXPECT_EQ(tray->toolTipChanges, toolTips);
 }
 
 TEST_F(StatusBarControllerTest, ClicksOpenThePopoverAndTheMenuWhereThePanelSays)

@@ -1,5 +1,5 @@
 // The tray as a StatusNotifierItem of our own on a private session bus with a
-// stand-in of the desktop's watcher: a panel reads the session's level in the item's
+// stand-in of the desktop's watcher: a panel reads the program's name in the item's
 // title and tooltip, and its clicks reach the popover and the program's menu.
 #include "app/StatusBarController.h"
 
@@ -69,29 +69,19 @@ protected:
 
 } // namespace
 
-TEST_F(StatusNotifierTrayTest, ThePanelReadsTheSessionsLevelInTheTitleAndToolTip)
+TEST_F(StatusNotifierTrayTest, ThePanelReadsTheProgramsNameInTheTitleAndToolTip)
 {
     EXPECT_EQ(host->property("Title"), QString("Tamlo"));
     EXPECT_EQ(host->toolTip().value(0), "Tamlo");
     EXPECT_EQ(host->iconPixmap().size(), 7);
 
+    // A running session changes neither.
     engine.setSessionActive(true);
     engine.setFocusLevel(FocusLevel::deep1);
     engine.setActiveSeconds(50 * 60 + 20);
     engine.setElapsedSeconds(50 * 60 + 20);
-    ASSERT_TRUE(spinUntil([&] { return host->property("Title") == QString("Tamlo — Deep focus, 50 min"); }, 5000));
-    EXPECT_EQ(host->toolTip().value(0), "Tamlo — Deep focus, 50 min");
-
-    // Seconds within the minute: no new title. The session's end: "Tamlo" again, one
-    // signal for it.
-    const int titles = host->count("NewTitle");
-    ASSERT_TRUE(host->waitForCount("NewTitle", titles));
-    engine.setActiveSeconds(50 * 60 + 21);
-    engine.setElapsedSeconds(50 * 60 + 21);
-    engine.setSessionActive(false);
-    ASSERT_TRUE(host->waitForCount("NewTitle", titles + 1));
     EXPECT_EQ(host->property("Title"), QString("Tamlo"));
-    EXPECT_EQ(host->count("NewTitle"), titles + 1);
+    EXPECT_EQ(host->toolTip().value(0), "Tamlo");
 }
 
 TEST_F(StatusNotifierTrayTest, ThePanelsClicksOpenThePopoverAndTheMenu)

@@ -105,7 +105,7 @@ TEST_F(InsightsPopoverTest, TheInsightsTabShowsWhatTheFunctionReturnedAfterThePo
     const std::optional<AccessibleNode> closed = reader->findFirst(card);
     ASSERT_TRUE(closed);
     EXPECT_FALSE(closed->expanded);
-    EXPECT_EQ(closed->description, "Click for details");
+    EXPECT_EQ(closed->description, "Tap for details");
     ASSERT_TRUE(reader->doAction(card)) << reader->lastError().toStdString();
     EXPECT_TRUE(reader->waitFor(card, 10000, [](const AccessibleNode &node) { return node.expanded; }));
     EXPECT_TRUE(reader->waitFor(showing("label", kLongWhat), 10000)) << reader->dump().left(4000).toStdString();

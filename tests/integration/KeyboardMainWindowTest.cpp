@@ -4,9 +4,10 @@
 // part), goes through the five pages with Ctrl+1…5 and Tab (the focus lands on the
 // selected sidebar tab, every stop on the way is named, today's finished session
 // is a stop that can fold open), opens the popover with Ctrl+Shift+P (its first tab
-// takes the focus), adds a friend by code with Enter, opens the delete-account
-// confirmation and leaves it with Escape (the focus goes there and comes back,
-// nothing is deleted), and quits with Ctrl+Q. No pointer event after the start.
+// takes the focus), adds a friend by code with Tab to Add and Enter (Enter in the
+// code field does nothing), opens the delete-account confirmation and leaves it
+// with Escape (the focus goes there and comes back, nothing is deleted), and quits
+// with Ctrl+Q. No pointer event after the start.
 #include "AsyncWait.h"
 #include "SignedInDesktop.h"
 #include "SocialBackend.h"
@@ -187,7 +188,8 @@ TEST_F(KeyboardMainWindowTest, TheFivePagesThePopoverAndAFriendAddedByCodeWithTh
     ASSERT_TRUE(reader->waitForNone(inPopover("page tab", "Focus"))) << reader->dump().toStdString();
     ASSERT_TRUE(activateMainWindow());
 
-    // Friends: Tab to the code field, type Theo's code, Enter.
+    // Friends: Tab to the code field, type Theo's code; Return there does nothing,
+    // Tab to Add and Return sends it.
     std::optional<AccessibleNode> tab = afterKey("ctrl+4");
     ASSERT_TRUE(tab);
     EXPECT_EQ(tab->name, "Friends");
@@ -201,6 +203,11 @@ TEST_F(KeyboardMainWindowTest, TheFivePagesThePopoverAndAFriendAddedByCodeWithTh
     ASSERT_TRUE(field) << reader->dump().toStdString();
     EXPECT_EQ(field->role, "text");
     ASSERT_TRUE(desktop.x11().run("xdotool", {"type", "--delay", "60", "theo2345"}));
+    ASSERT_TRUE(desktop.pressKey("Return"));
+    // Had Return sent the code, the field would be empty and Add disabled, no stop.
+    const std::optional<AccessibleNode> add = afterKey("Tab");
+    ASSERT_TRUE(add) << reader->dump().toStdString();
+    EXPECT_EQ(add->name, "Add friend");
     ASSERT_TRUE(desktop.pressKey("Return"));
     EXPECT_TRUE(reader->waitFor(showing("label", "Request sent!"), 20000)) << reader->dump().toStdString();
     ASSERT_TRUE(spinUntil(

@@ -142,16 +142,6 @@ QString liveCardDescription(const LiveSessionFacts &facts)
     return sentences.join(QStringLiteral(". "));
 }
 
-QString trayToolTip(bool active, FocusLevel level, double sessionSeconds)
-{
-    if (!active)
-        return QStringLiteral("Tamlo");
-    const long long minutes =
-        std::isfinite(sessionSeconds) && sessionSeconds > 0 ? (long long)std::floor(sessionSeconds / 60) : 0;
-    return QStringLiteral("Tamlo — ") + displayName(level) + QStringLiteral(", ") + QString::number(minutes) +
-           QStringLiteral(" min");
-}
-
 void setAccessibleNameIfChanged(QWidget *widget, const QString &name)
 {
     if (widget && widget->accessibleName() != name)

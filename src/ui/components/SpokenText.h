@@ -58,8 +58,6 @@ QString liveCardName(FocusLevel level);
 // "Session 50 minutes 20 seconds. Next level in 24 minutes 40 seconds. Yesterday's
 // score: none": the figures the card draws, in words.
 QString liveCardDescription(const LiveSessionFacts &facts);
-// The tray item's tooltip: "Tamlo — Deep focus, 50 min"; "Tamlo" without a session.
-QString trayToolTip(bool active, FocusLevel level, double sessionSeconds);
 
 // Sets a widget's accessible name and description only when they differ from what it
 // has: each set sends an event to every screen reader, also when nothing changed.

@@ -138,7 +138,7 @@ CoworkHistorySection::CoworkHistorySection(FriendsPageViewModel &page, QWidget *
     empty->addWidget(new TextLabel(QStringLiteral("Start a co-work session with a friend"), systemFont(12),
                                    Theme::textMuted(), m_empty),
                      0, Qt::AlignHCenter);
-    auto *hint = new TextLabel(QStringLiteral("When a friend is focusing, click \"Co-work\" to join them"),
+    auto *hint = new TextLabel(QStringLiteral("When a friend is focusing, tap \"Co-work\" to join them"),
                                systemFont(11), withOpacity(Theme::textMuted(), 0.7), m_empty);
     hint->setWrappedCentered();
     empty->addWidget(hint);

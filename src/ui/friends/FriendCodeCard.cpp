@@ -68,11 +68,6 @@ FriendCodeCard::FriendCodeCard(FriendsPageViewModel &page, QWidget *parent)
 
     connect(m_copy, &QAbstractButton::clicked, &m_page, &FriendsPageViewModel::copyFriendCode);
     connect(m_add, &QAbstractButton::clicked, &m_page, &FriendsPageViewModel::addFriend);
-    // Enter in the field adds the friend, as the button would.
-    connect(m_field, &QLineEdit::returnPressed, this, [this] {
-        if (m_add->isEnabled())
-            m_add->click();
-    });
     // Every change counts: typed, pasted or set by an assistive tool.
     connect(m_field, &QLineEdit::textChanged, &m_page, &FriendsPageViewModel::setFriendCodeInput);
     connect(&m_page, &FriendsPageViewModel::changed, this, &FriendCodeCard::render);

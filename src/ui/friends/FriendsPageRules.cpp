@@ -44,7 +44,7 @@ QString initials(const QString &name)
         letters = characters(words[0]).value(0) + characters(words[1]).value(0);
     else
         letters = characters(name).mid(0, 2).join(QString());
-    return letters.toUpper().trimmed();
+    return letters.toUpper();
 }
 
 bool isLiveStatusFresh(const FriendLiveActivity &activity, const QDateTime &now)

@@ -35,8 +35,8 @@ inline constexpr double kSavedMarkSeconds = 1.5;
 int characterCount(const QString &text);
 
 // The letters of an avatar: the first characters of the first two words (split at
-// spaces, empty pieces dropped), or the first two characters of a one-word name;
-// upper case, without surrounding white space.
+// spaces, empty pieces dropped), or the first two characters of a one-word name as
+// given, spaces included; upper case.
 QString initials(const QString &name);
 
 // No more than 180 seconds since updatedAt; an update from the future is current.

@@ -202,9 +202,12 @@ bool OnboardingFocusFlameStep::isLevelDotLit(int index) const
 
 void OnboardingFocusFlameStep::followFocus()
 {
+    // Only the keyboard on a level holds the flame; a click sets the level and the
+    // cycle goes on from there.
     const QWidget *focus = QApplication::focusWidget();
-    m_cycle->setHeld(
-        std::any_of(m_dots.begin(), m_dots.end(), [focus](const QAbstractButton *dot) { return dot == focus; }));
+    m_cycle->setHeld(std::any_of(m_dots.begin(), m_dots.end(), [focus](const QAbstractButton *dot) {
+        return dot == focus && static_cast<const LevelDot *>(dot)->showsFocusRing();
+    }));
 }
 
 void OnboardingFocusFlameStep::appear()

@@ -72,7 +72,7 @@ const QList<PolicySection> &privacyPolicySections()
          QStringLiteral(
              "Tamlo collects only what it needs to track your focus and give you insights.\n\n"
              "• **Focus Session Data**: the applications you use, how long each session lasts, its start and end "
-             "times, and the kind of place you worked at\n"
+             "times, and locations\n"
              "• **Account Information**: your e-mail address, from your Google sign-in\n"
              "• **Usage Analytics**: anonymous performance and usage metrics\n"
              "• **Session Audit Logs**: sign-in and sign-out events, kept for security for 90 days\n\n"

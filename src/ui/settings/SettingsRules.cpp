@@ -1,6 +1,8 @@
 #include "ui/settings/SettingsRules.h"
 
+#include "engine/TextFormatting.h"
 #include "platform/BundleInfo.h"
+#include "platform/RegularExpression.h"
 #include "ui/components/Theme.h"
 
 namespace tamlo::settings {
@@ -10,6 +12,18 @@ namespace {
 QString bundleText(const BundleInfo &bundle, const QString &key)
 {
     return bundle.string(key).value_or(QStringLiteral("Unknown"));
+}
+
+// The locale's medium date style, which QLocale does not name: its long date without
+// the weekday and with abbreviated month names ("Apr 29, 2026", "29 avr. 2026").
+QString mediumDateFormat(const QLocale &locale)
+{
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    // The weekday with the separator that joins it to the rest, before or after it.
+    static const QRegularExpression weekday = makeRegularExpression(QStringLiteral("dddd[,،]?\\s*|[,،]?\\s*dddd"));
+    format.remove(weekday);
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return format.trimmed();
 }
 
 } // namespace
@@ -79,9 +93,8 @@ UpdateOffer updateOffer(const UpdateStatus &status, bool canInstallUpdates, cons
 
 QString deletionDateText(const QDateTime &moment, const QLocale &locale)
 {
-    const QDateTime local = moment.toLocalTime();
-    return locale.toString(local.date(), QLocale::LongFormat) + QStringLiteral(", ") +
-           locale.toString(local.time(), QLocale::ShortFormat);
+    return locale.toString(moment.toLocalTime().date(), mediumDateFormat(locale)) + QStringLiteral(", ") +
+           formatTimeOfDay(moment, locale);
 }
 
 SettingsAlert deletionResultAlert(const AccountDeletionResult<QDateTime> &result, const QLocale &locale)

@@ -69,12 +69,13 @@ struct SettingsAlert
 };
 
 // The alert for the outcome of a deletion request: "Account Deletion Scheduled" with
-// the date (date and short time in the locale, local time), or "Deletion Request
+// the date (medium date and short time in the locale, local time), or "Deletion Request
 // Failed" with the error's description.
 SettingsAlert deletionResultAlert(const AccountDeletionResult<QDateTime> &result, const QLocale &locale);
 
-// The scheduled deletion date as the alert writes it: the date in the locale's
-// long form, then the time in its short form, both in local time.
+// The scheduled deletion date as the alert writes it: the date in the locale's medium
+// style, then the time in its short style (no seconds), both in local time:
+// "Apr 29, 2026, 1:30 AM".
 QString deletionDateText(const QDateTime &moment, const QLocale &locale);
 
 // The confirmation asked before a deletion request.

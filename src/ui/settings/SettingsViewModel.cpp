@@ -32,8 +32,6 @@ SettingsViewModel::SettingsViewModel(Services services, QObject *parent)
               &UpdateNotificationManager::lastCheckDateChanged, &UpdateNotificationManager::installAvailabilityChanged})
             connect(updates, signal, this, &SettingsViewModel::changed);
     }
-    if (AuthManagerInterface *auth = m_services.authManager)
-        connect(auth, &AuthManagerInterface::currentUserEmailChanged, this, &SettingsViewModel::changed);
 }
 
 SettingsViewModel::~SettingsViewModel() = default;

@@ -29,8 +29,9 @@ class UserDefaults;
 // what each card shows, and every action of the screen.
 //
 // The state starts afresh with each screen. The update rows follow the update
-// state, the e-mail follows the auth manager; everything else changes only through
-// the actions here. Completions of the deletion and export requests arrive on a
+// state; everything else changes only through the actions here. The e-mail is read
+// from the auth manager whenever the screen is drawn, which its changes alone do not
+// cause. Completions of the deletion and export requests arrive on a
 // later turn of the main thread and never after the screen is gone. Nothing here
 // waits: the alerts are state the view shows without blocking the event loop.
 // Main thread only.

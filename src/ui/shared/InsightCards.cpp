@@ -353,7 +353,7 @@ InsightCard::InsightCard(Content content, QWidget *parent)
         m_text = qobject_cast<InsightTextView *>(content.text);
         texts->addWidget(content.text);
     }
-    m_hintText = QStringLiteral("Click for ") + content.hintWord;
+    m_hintText = QStringLiteral("Tap for ") + content.hintWord;
     m_hint = makeTapHint(m_hintText, m_header);
     m_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(m_hint);

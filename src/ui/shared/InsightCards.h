@@ -102,7 +102,7 @@ struct InsightDetail
     double lineSpacing = 0;
 };
 
-// A card of the Insights page that opens and closes: a header (badge, text, click
+// A card of the Insights page that opens and closes: a header (badge, text, tap
 // hint while closed, chevron) that is one button, and, while open, the detail block.
 // Looking-ahead cards and weekly cards differ only in what they are given. The
 // card's open state belongs to its owner: a press only asks through
@@ -156,7 +156,7 @@ private:
     ExpandableButton *m_header;
     InsightTextView *m_text = nullptr;
     QWidget *m_hint;
-    QString m_hintText; // "Click for details"
+    QString m_hintText; // "Tap for details"
     SymbolIcon *m_chevron;
     QWidget *m_detail = nullptr;
     FoldReveal *m_fold = nullptr; // opens and closes the detail block

@@ -22,10 +22,4 @@ LiveSessionFacts liveSessionFacts(const FocusEngineInterface *engine, FocusLevel
     return facts;
 }
 
-QString trayText(const FocusEngineInterface *engine)
-{
-    const LiveSessionFacts facts = liveSessionFacts(engine, engine ? engine->focusLevel() : FocusLevel::idle);
-    return trayToolTip(facts.active, facts.level, facts.sessionSeconds);
-}
-
 } // namespace tamlo

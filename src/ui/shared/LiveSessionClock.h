@@ -11,8 +11,8 @@ class FocusEngineInterface;
 
 // The running session's figures as the live cards draw them: the time on their clock
 // and the wait for the next level beside it. The cards' labels draw these, and what
-// screen readers hear of the cards and the tray item's title read these, so the figure
-// heard is the figure shown, whichever figure that is.
+// screen readers hear of the cards reads these, so the figure heard is the figure
+// shown, whichever figure that is.
 struct LiveSessionClock
 {
     double sessionSeconds = 0;
@@ -25,8 +25,5 @@ LiveSessionClock liveSessionClock(const RunningSessionFigures &figures);
 // What the live cards say of the running session: active, the level given, the clock
 // above (nothing of a session when none runs); yesterday's score is the card's own.
 LiveSessionFacts liveSessionFacts(const FocusEngineInterface *engine, FocusLevel level);
-
-// The tray item's title and tooltip: "Tamlo — Deep focus, 50 min", "Tamlo".
-QString trayText(const FocusEngineInterface *engine);
 
 } // namespace tamlo

@@ -104,16 +104,16 @@ TEST_F(StatusNotifierItemTest, SignalsEachChangeOnceAndNothingForAnUnchangedSet)
     ASSERT_TRUE(watcher->start());
     ASSERT_NO_FATAL_FAILURE(showItem());
 
-    item->setTitle("Tamlo — Deep focus, 50 min");
+    item->setTitle("Another name");
     ASSERT_TRUE(host->waitForCount("NewTitle", 1));
-    EXPECT_EQ(host->property("Title"), QString("Tamlo — Deep focus, 50 min"));
+    EXPECT_EQ(host->property("Title"), QString("Another name"));
     // The same title again, then a new tooltip: its signal comes after any the
     // unchanged title would have sent.
-    item->setTitle("Tamlo — Deep focus, 50 min");
-    item->setToolTip("Tamlo — Deep focus, 50 min");
+    item->setTitle("Another name");
+    item->setToolTip("Another name");
     ASSERT_TRUE(host->waitForCount("NewToolTip", 1));
     EXPECT_EQ(host->count("NewTitle"), 1);
-    EXPECT_EQ(host->toolTip().value(0), "Tamlo — Deep focus, 50 min");
+    EXPECT_EQ(host->toolTip().value(0), "Another name");
 
     item->setIcon({{2, 1, {0xFF102030u, 0x80FFFFFFu}}}); // as shown
     item->setIcon({{1, 1, {0xFFFFFFFFu}}});

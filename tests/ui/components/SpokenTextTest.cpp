@@ -79,10 +79,3 @@ TEST(SpokenText, LiveCardSaysLevelTimeNextLevelAndScore)
     EXPECT_EQ(liveCardName(FocusLevel::deep1), QStringLiteral("Focus level: Deep focus"));
     EXPECT_EQ(liveCardName(FocusLevel::warmUp), QStringLiteral("Focus level: Warming up"));
 }
-
-TEST(SpokenText, TrayToolTipCarriesLevelAndMinutes)
-{
-    EXPECT_EQ(trayToolTip(true, FocusLevel::deep1, 50 * 60 + 59), QStringLiteral("Tamlo — Deep focus, 50 min"));
-    EXPECT_EQ(trayToolTip(true, FocusLevel::warmUp, 10), QStringLiteral("Tamlo — Warming up, 0 min"));
-    EXPECT_EQ(trayToolTip(false, FocusLevel::idle, 0), QStringLiteral("Tamlo"));
-}

@@ -94,6 +94,13 @@ TEST_F(FriendsView, ShowsTheCountsTheFriendsAndTheCode)
     EXPECT_EQ(view.friendCodeCard()->codeLabel()->text(), "jane2345");
     EXPECT_EQ(view.focusingFriendsCard()->emptyLabel()->text(), "No friends focusing right now");
     EXPECT_TRUE(view.focusingFriendsCard()->emptyLabel()->isVisibleTo(&view));
+    // No co-work history yet: the panel says how to start one.
+    QStringList history;
+    for (const TextLabel *label : view.coworkHistory()->findChildren<TextLabel *>())
+        if (label->isVisibleTo(&view))
+            history << label->text();
+    EXPECT_TRUE(history.contains("When a friend is focusing, tap \"Co-work\" to join them"))
+        << history.join(" | ").toStdString();
 
     friends.setFriends({});
     EXPECT_TRUE(view.friendsList()->showsEmptyPanel());
@@ -125,9 +132,6 @@ TEST_F(FriendsView, AddIsEnabledForEightTypedCharactersAndSendsThemInLowerCase)
     FriendCodeCard *card = view.friendCodeCard();
     QTest::keyClicks(card->codeField(), QStringLiteral("THEO234"));
     EXPECT_FALSE(card->addButton()->isEnabled());
-    // Return in the field sends nothing while Add is not enabled.
-    QTest::keyClick(card->codeField(), Qt::Key_Return);
-    EXPECT_FALSE(friends.calls.contains(QStringLiteral("sendRequest theo234")));
     QTest::keyClicks(card->codeField(), QStringLiteral("5"));
     EXPECT_TRUE(card->addButton()->isEnabled());
 
@@ -246,20 +250,22 @@ TEST_F(FriendsView, TabGoesThroughTheControlsInReadingOrder)
 
 } // namespace
 
-// Enter (or Return) in the code field adds the friend, as Add does.
-TEST_F(FriendsView, EnterInTheCodeFieldAddsTheFriend)
+// Return (or Enter) in the code field does nothing: only Add sends the code.
+TEST_F(FriendsView, ReturnInTheCodeFieldSendsNothing)
 {
     FriendCodeCard *card = view.friendCodeCard();
     SendFriendRequestResponse sent;
     sent.status = SendFriendRequestResponse::kRequestSent;
     friends.sendReply = sent;
+    QTest::keyClicks(card->codeField(), QStringLiteral("theo2345"));
+    ASSERT_TRUE(card->addButton()->isEnabled());
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-        friends.calls.clear();
-        QTest::keyClicks(card->codeField(), QStringLiteral("theo2345"));
         QTest::keyClick(card->codeField(), key);
-        EXPECT_TRUE(friends.calls.contains(QStringLiteral("sendRequest theo2345")))
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(friends.calls.contains(QStringLiteral("sendRequest theo2345")))
             << friends.calls.join(", ").toStdString();
-        ASSERT_TRUE(test::spinUntil([card] { return card->codeField()->text().isEmpty(); }));
+        EXPECT_EQ(card->codeField()->text(), "theo2345");
+        EXPECT_FALSE(card->resultLabel()->isVisibleTo(&view));
     }
 }
 

@@ -221,8 +221,9 @@ TEST(FriendsPageRules, Initials)
     {
         const char *name;
         const char *initials;
-    } cases[]{{"blue sky day", "BS"}, {"anna", "AN"},  {" sky", "S"},  {"Omar  Haddad", "OH"}, {"", ""}, {"?", "?"},
-              {"zoë", "ZO"},          {"🚀 Zoë", "🚀Z"}, {"🇩🇪x", "🇩🇪X"}, {"ليلى حداد", "لح"}};
+    } cases[]{{"blue sky day", "BS"}, {"anna", "AN"}, {" sky", " S"},     {"x ", "X "},
+              {"Omar  Haddad", "OH"}, {"", ""},       {"?", "?"},         {"zoë", "ZO"},
+              {"🚀 Zoë", "🚀Z"},        {"🇩🇪x", "🇩🇪X"}, {"ليلى حداد", "لح"}};
     for (const auto &c : cases)
         EXPECT_EQ(initials(QString::fromUtf8(c.name)), QString::fromUtf8(c.initials)) << c.name;
     EXPECT_EQ(characterCount(QStringLiteral("🇩🇪🚀ab")), 4);

@@ -245,6 +245,7 @@ TEST_F(OnboardingViews, TheExtensionStepWaitsAndMovesOnWhenABrowserConnects)
 TEST_F(OnboardingViews, TheFlameStepStartsAtIdleAndStopsWhenLeft)
 {
     auto view = makeContainer();
+    QApplication::setActiveWindow(view.get());
     view->flow()->advance(0);
     auto *flame = step<OnboardingFocusFlameStep>(*view);
     ASSERT_NE(flame, nullptr);
@@ -260,6 +261,10 @@ TEST_F(OnboardingViews, TheFlameStepStartsAtIdleAndStopsWhenLeft)
     EXPECT_EQ(flame->menuBarPreview()->focusLevel(), FocusLevel::deep2);
     EXPECT_TRUE(flame->isLevelDotLit(3));
     EXPECT_FALSE(flame->isLevelDotLit(0));
+    // The click leaves the timer's schedule alone: its next firing moves on.
+    EXPECT_EQ(QApplication::focusWidget(), flame->levelDots()[3]);
+    scheduler.advance(2.5);
+    EXPECT_EQ(flame->levelName()->text(), QStringLiteral("Extended deep focus"));
 
     QTest::mouseClick(flame->continueButton(), Qt::LeftButton);
     EXPECT_EQ(view->flow()->currentStep(), 2);

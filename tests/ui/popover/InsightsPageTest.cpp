@@ -85,7 +85,7 @@ TEST_F(InsightsPageTest, TheWeeksCardsReplaceTheEmptyStateAndOpenOneAtATime)
         EXPECT_EQ(shown(card->tapHint()), i != 1) << i;
     }
     EXPECT_EQ(second->headerButton()->accessibleDescription(), QString());
-    EXPECT_EQ(page->weeklyCards()[0]->headerButton()->accessibleDescription(), QStringLiteral("Click for details"));
+    EXPECT_EQ(page->weeklyCards()[0]->headerButton()->accessibleDescription(), QStringLiteral("Tap for details"));
 
     QTest::mouseClick(second->headerButton(), Qt::LeftButton);
     EXPECT_FALSE(second->isOpen());
@@ -109,6 +109,7 @@ TEST_F(InsightsPageTest, TheLookingAheadCardOpensToAllItsLinesWithoutAContextBlo
     EXPECT_EQ(text->shownLineCount(), 2);
     EXPECT_TRUE(text->isTruncated());
     EXPECT_TRUE(shown(card->tapHint()));
+    EXPECT_EQ(card->headerButton()->accessibleDescription(), QStringLiteral("Tap for context"));
 
     QTest::mouseClick(card->headerButton(), Qt::LeftButton);
     EXPECT_TRUE(card->isOpen());

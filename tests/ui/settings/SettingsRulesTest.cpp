@@ -110,8 +110,8 @@ TEST(SettingsRules, TheDeletionResultBecomesItsAlert)
     const SettingsAlert scheduled =
         deletionResultAlert(QDateTime(QDate(2026, 4, 28), QTime(23, 30), QTimeZone::utc()), english);
     EXPECT_EQ(scheduled.messageText, "Account Deletion Scheduled");
-    EXPECT_EQ(scheduled.informativeText, "Your account will be permanently deleted on Wednesday, April 29, 2026, 1:30 "
-                                         "AM.\n\nYou will be signed out when you close this message.")
+    EXPECT_EQ(scheduled.informativeText, "Your account will be permanently deleted on Apr 29, 2026, 1:30 AM.\n\nYou "
+                                         "will be signed out when you close this message.")
         << "no control of this program takes the request back, so the text promises none";
     EXPECT_EQ(scheduled.style, SettingsAlert::Style::informational);
     EXPECT_TRUE(scheduled.signsOutAfter);
@@ -129,10 +129,26 @@ TEST(SettingsRules, TheDeletionResultBecomesItsAlert)
         const SettingsAlert failed = deletionResultAlert(f.failure, english);
         EXPECT_EQ(failed, (SettingsAlert{"Deletion Request Failed", f.text, SettingsAlert::Style::critical, false}));
     }
+}
 
-    const QLocale german(QLocale::German, QLocale::Germany);
-    EXPECT_EQ(deletionDateText(QDateTime(QDate(2026, 4, 28), QTime(23, 30), QTimeZone::utc()), german),
-              "Mittwoch, 29. April 2026, 01:30");
+// The date in the locale's medium style and the time in its short style, no seconds.
+TEST(SettingsRules, TheDeletionDateIsAMediumDateAndAShortTime)
+{
+    const QDateTime moment(QDate(2026, 4, 28), QTime(23, 30, 15), QTimeZone::utc());
+    const struct
+    {
+        QLocale locale;
+        const char *text;
+    } cases[]{
+        {QLocale(QLocale::English, QLocale::UnitedStates), "Apr 29, 2026, 1:30 AM"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "29 Apr 2026, 01:30"},
+        {QLocale(QLocale::French, QLocale::France), "29 avr. 2026, 01:30"},
+        {QLocale(QLocale::Japanese, QLocale::Japan), "2026年4月29日, 1:30"},
+        {QLocale(QLocale::Hungarian, QLocale::Hungary), "2026. ápr. 29., 1:30"},
+        {QLocale::c(), "29 Apr 2026, 01:30"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(deletionDateText(moment, c.locale), QString::fromUtf8(c.text)) << c.locale.name().toStdString();
 }
 
 } // namespace

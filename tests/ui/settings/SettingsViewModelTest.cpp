@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QSignalSpy>
 #include <QTimeZone>
 
 #include <memory>
@@ -350,18 +351,22 @@ TEST_F(SettingsViewModelTest, DeletingAsksFirstAndEndsInAnAlert)
 
     ASSERT_TRUE(settings.currentAlert());
     EXPECT_EQ(settings.currentAlert()->messageText, "Account Deletion Scheduled");
-    EXPECT_TRUE(settings.currentAlert()->informativeText.contains("April 1, 2026, 12:00"));
+    EXPECT_TRUE(settings.currentAlert()->informativeText.contains("Apr 1, 2026, 12:00"));
     settings.dismissAlert();
     EXPECT_EQ(settings.currentAlert(), std::nullopt);
     settle();
     EXPECT_EQ(auth.signOuts, QList<SignOutReason>{SignOutReason::userInitiated});
 }
 
-TEST_F(SettingsViewModelTest, TheAccountCardFollowsTheSignIn)
+TEST_F(SettingsViewModelTest, TheAccountCardReadsTheAddressWhenDrawnAndSignsOut)
 {
     SettingsViewModel &settings = make();
     EXPECT_EQ(settings.email(), "jane.doe@example.com");
+    // The screen does not follow the auth manager: a new address asks for no drawing,
+    // and the next drawing reads it.
+    QSignalSpy drawings(&settings, &SettingsViewModel::changed);
     auth.setCurrentUserEmail(std::nullopt);
+    EXPECT_EQ(drawings.count(), 0);
     EXPECT_EQ(settings.email(), std::nullopt);
 
     settings.signOut();

@@ -68,6 +68,8 @@ TEST(PrivacyPolicyText, EmphasisIsDrawnAndEverythingElseIsText)
         EXPECT_EQ(sections[i].content.count("**") % 2, 0) << "every bold run is closed: " << i;
     }
     EXPECT_TRUE(sections[4].content.contains("**Focus Sessions**: after 365 days"));
+    // Sessions keep the place's name: the policy says locations.
+    EXPECT_TRUE(sections[0].content.contains("its start and end times, and locations\n"));
     // Where the policy sends the person is written as the policy has it.
     EXPECT_TRUE(sections[3].content.contains("**Settings → Export My Data** or **Settings → Delete Account**"));
     EXPECT_TRUE(sections[6].content.endsWith("opt out at any time in **Settings → Privacy**."));
