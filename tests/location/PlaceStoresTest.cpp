@@ -197,6 +197,19 @@ TEST_F(CacheStoreTest, ACorruptFileGivesAnEmptyCacheAndIsReplacedAtTheFirstStore
     }
 }
 
+TEST_F(CacheStoreTest, AFailedSaveKeepsTheChangeInMemoryAndPrintsNothing)
+{
+    // A folder in the file's place: every write fails.
+    ASSERT_TRUE(QDir().mkpath(productFile(LocationCacheStore::kFileName)));
+    LocationCacheStore store(clock, Locations::current());
+    const LogCapture log;
+    store.store(entry(clock.now()), kKey);
+    EXPECT_EQ(store.cachedResult(kKey), entry(clock.now()));
+    store.clearAll();
+    EXPECT_EQ(store.count(), 0);
+    EXPECT_TRUE(log.printed().isEmpty()) << log.printed().join(u'\n').toStdString();
+}
+
 TEST_F(CacheStoreTest, AStaleEntryStoredAgainMeanwhileIsKept)
 {
     const HookClock hookClock(clock);
