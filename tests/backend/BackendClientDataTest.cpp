@@ -332,7 +332,7 @@ TEST_F(BackendData, EdgeFunctionsAnswerWithTheirOwnStatus)
     EXPECT_EQ(sent.path, "/functions/v1/log-session-event");
     EXPECT_EQ(sent.header("Authorization"), "Bearer " + session.accessToken.toLatin1());
     EXPECT_EQ(sent.header("Content-Type"), "application/json");
-    EXPECT_EQ(sent.header("apikey"), backend.anonKey().toLatin1());
+    EXPECT_FALSE(sent.hasHeader("apikey")) << "a function gets the bearer token alone";
 
     const FunctionResponse limited = value(invoke(QStringLiteral("ai-insights"), event));
     EXPECT_EQ(limited.status, 429);

@@ -183,6 +183,7 @@ TEST_F(AIService, TheRequestBodyAndHeaders)
     const HttpRequest request = functionRequests().first();
     EXPECT_EQ(request.header("Content-Type"), "application/json");
     EXPECT_EQ(request.header("Authorization"), "Bearer " + client.session()->accessToken.toUtf8());
+    EXPECT_FALSE(request.hasHeader("apikey")) << "no other header";
     const QJsonObject body = request.json().toObject();
     EXPECT_EQ(body,
               (QJsonObject{
