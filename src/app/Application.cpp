@@ -237,8 +237,6 @@ struct Later
     std::unique_ptr<AppUpdater> updater;
     // The first-run flags, read once at start before the windows exist.
     std::unique_ptr<OnboardingManager> onboarding;
-    // The place overrides the main window counts, read once and again when the file changes.
-    std::unique_ptr<UserPlaceOverrideStore> placeOverrides;
     // The social services' coordinator and the place pipeline (both owned by the
     // delegate), whichever comes first: the live-activity service reads places
     // through the pipeline.
@@ -333,13 +331,14 @@ SettingsViewModel::Services settingsServices(const Core &core, Platform &platfor
 // The main window's program part, the same for every show.
 MainWindowServices mainWindowServices(const Core &core, Platform &platform, Services &services, Later &later)
 {
-    later.placeOverrides = std::make_unique<UserPlaceOverrideStore>(core.locations);
     MainWindowServices program{core.clock, core.scheduler, core.defaults};
     program.authManager = &services.authManager;
     program.onboardingManager = later.onboarding.get();
     program.insightCache = &services.insightCache;
     program.socialAccount = &services.socialAccount;
-    program.placeOverrides = later.placeOverrides.get();
+    program.countPlaceOverrides = [&locations = core.locations] {
+        return UserPlaceOverrideStore(locations).allOverrides().size();
+    };
     program.updateBanner = &services.updateBanner;
     program.settingsServices = [&core, &platform, &services, &later] {
         return settingsServices(core, platform, services, later);

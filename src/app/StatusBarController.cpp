@@ -49,10 +49,10 @@ std::unique_ptr<StatusItem> StatusBarController::makeStatusItem()
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (DBusStatusNotifierItem::isWatcherPresent(bus)) {
-        log::print(QStringLiteral("[Tray] A StatusNotifierItem on the session bus"));
+        TAMLO_DEBUG(QStringLiteral("[Tray] A StatusNotifierItem on the session bus"));
         return std::make_unique<DBusStatusNotifierItem>(bus, QStringLiteral("tamlo"));
     }
-    log::print(QStringLiteral("[Tray] No StatusNotifierWatcher: Qt's tray icon"));
+    TAMLO_DEBUG(QStringLiteral("[Tray] No StatusNotifierWatcher: Qt's tray icon"));
     return std::make_unique<QtStatusItem>();
 }
 

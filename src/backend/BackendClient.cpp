@@ -125,10 +125,12 @@ QUrl BackendClient::endpoint(const QString &path, const QByteArray &query) const
     return url;
 }
 
-QNetworkRequest BackendClient::makeRequest(const QUrl &url, const QString &bearer, int timeoutMs) const
+QNetworkRequest BackendClient::makeRequest(const QUrl &url, const QString &bearer, int timeoutMs,
+                                           bool withPublicKey) const
 {
     QNetworkRequest request(url);
-    request.setRawHeader("apikey", m_anonKey.toUtf8());
+    if (withPublicKey)
+        request.setRawHeader("apikey", m_anonKey.toUtf8());
     if (!bearer.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
     request.setTransferTimeout(timeoutMs);
@@ -629,8 +631,9 @@ void BackendClient::sendFunction(const FunctionCall &call, const QString &token,
                                  std::function<void(const Answer &)> onAnswer)
 {
     const FunctionRequest &request = call.request;
+    // The functions' gateway asks only for the bearer token.
     QNetworkRequest network =
-        makeRequest(endpoint(QStringLiteral("/functions/v1/") + call.name), token, request.timeoutMs);
+        makeRequest(endpoint(QStringLiteral("/functions/v1/") + call.name), token, request.timeoutMs, false);
     for (const auto &[header, value] : request.headers) {
         if (header.compare("apikey", Qt::CaseInsensitive) != 0 &&
             header.compare("Authorization", Qt::CaseInsensitive) != 0)

@@ -58,10 +58,11 @@ struct FunctionCall
 // interface (/rest/v1) and its edge functions (/functions/v1), spoken over one
 // QNetworkAccessManager on the main thread.
 //
-// The client holds the sign-in session. Requests carry the header "apikey" with
-// the public key; REST and RPC requests carry "Authorization: Bearer" with the
-// session's access token, or with the public key while nobody is signed in; edge
-// functions need a session. Before a request the access token is renewed when it
+// The client holds the sign-in session. Auth, REST and RPC requests carry the header
+// "apikey" with the public key; REST and RPC requests carry "Authorization: Bearer"
+// with the session's access token, or with the public key while nobody is signed in.
+// Edge functions need a session and get only "Authorization: Bearer" with its token
+// (their gateway asks no key). Before a request the access token is renewed when it
 // expires within kExpiryMargin. sessionChanged() tells the owner to store the
 // session again (the refresh token changes on every renewal).
 //
@@ -185,7 +186,8 @@ private:
     using TokenCallback = std::function<void(std::variant<QString, BackendError>)>;
 
     QUrl endpoint(const QString &path, const QByteArray &query = {}) const;
-    QNetworkRequest makeRequest(const QUrl &url, const QString &bearer, int timeoutMs = kTimeoutMs) const;
+    QNetworkRequest makeRequest(const QUrl &url, const QString &bearer, int timeoutMs = kTimeoutMs,
+                                bool withPublicKey = true) const;
     // transferLimitMs: the reply is cut off after this long however it trickles (0: never).
     void send(const QNetworkRequest &request, const QByteArray &method, const QByteArray &body,
               std::function<void(const Answer &)> onAnswer, int transferLimitMs = 0);

@@ -8,7 +8,6 @@
 #include "platform/Scheduler.h"
 #include "platform/Uuid.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -146,23 +145,11 @@ SupabaseAIService::SupabaseAIService(Services services, QString functionName, do
 
 SupabaseAIService::~SupabaseAIService()
 {
-    // Throttled, waiting and sent calls lose their continuations with this object;
-    // each still gets its one completion, on the main thread's next turn.
-    const QList<CallPtr> calls = std::exchange(m_calls, {});
-    for (const CallPtr &call : calls) {
-        if (call->finished)
-            continue;
-        call->finished = true;
-        TAMLO_DEBUG(QStringLiteral("⚠️ [SupabaseAI] Client released with a request under way, cancelling it"));
-        auto deliver = [call] {
-            call->completion(SupabaseAIError::networkError(
-                networkReason(BackendError::network(QNetworkReply::OperationCanceledError))));
-        };
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, deliver, Qt::QueuedConnection);
-        else
-            deliver();
-    }
+    // Throttled, waiting and sent calls lose their continuations with this object:
+    // they are dropped and their completions never run.
+    if (!m_calls.isEmpty())
+        TAMLO_DEBUG(QStringLiteral("⚠️ [SupabaseAI] Client released with %1 requests under way, dropped")
+                        .arg(m_calls.size()));
 }
 
 void SupabaseAIService::generateSonnetInsight(const ComprehensiveInsightData &data, const QStringList &previousInsights,
@@ -240,7 +227,7 @@ void SupabaseAIService::startAttempt(const CallPtr &call)
     const QPointer<SupabaseAIService> self(this);
     const auto fresh = account->requireFreshSession(); // may show a modal alert
     if (!self)
-        return; // released meanwhile; the destructor completed the call
+        return; // released meanwhile: the call is dropped
     if (fresh != AuthManagerSessionInterface::FreshSessionResult::ok) {
         TAMLO_DEBUG(QStringLiteral("🔒 [SupabaseAI] Session stale, request not sent"));
         finish(call, SupabaseAIError::of(Kind::unauthorized));

@@ -72,9 +72,8 @@ struct SupabaseAIError
 //
 // Every call completes exactly once: synchronously with invalidRequest when the
 // metrics record cannot be encoded, otherwise later on the main thread. Calls still
-// under way when the client is destroyed complete with a cancellation
-// (networkError), posted to the main thread. Main thread only; diagnostics are
-// debug-only and never carry the token.
+// under way when the client is destroyed are dropped: their completions never run.
+// Main thread only; diagnostics are debug-only and never carry the token.
 class SupabaseAIService final : public QObject
 {
     Q_OBJECT

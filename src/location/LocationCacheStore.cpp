@@ -118,7 +118,7 @@ void LocationCacheStore::save()
         root.insert(it.key(), it->toJson());
     QString error;
     if (!writePrivateFile(m_path, QJsonDocument(root).toJson(QJsonDocument::Compact), &error))
-        log::print(QStringLiteral("❌ [LocationCache] The place cache could not be written: %1").arg(error));
+        TAMLO_DEBUG(QStringLiteral("❌ [LocationCache] The place cache could not be written: %1").arg(error));
 }
 
 void LocationCacheStore::resetOnce(UserDefaults &defaults, const Clock &clock, const Locations &locations)

@@ -493,8 +493,7 @@ void RealtimeActivityService::fetchReactions(const QList<QUuid> &feedItemIds,
 {
     BackendClient *client = m_account.supabaseClient();
     const std::optional<QString> userText = m_account.currentUserId();
-    const std::optional<QUuid> user = userText ? parseUuid(*userText) : std::nullopt;
-    if (!client || !user) {
+    if (!client || !userText) {
         QMetaObject::invokeMethod(
             this, [completion = std::move(completion)] { completion({}); }, Qt::QueuedConnection);
         return;
@@ -502,7 +501,8 @@ void RealtimeActivityService::fetchReactions(const QList<QUuid> &feedItemIds,
     QList<RestValue> ids;
     for (const QUuid &id : feedItemIds)
         ids.append(RestValue(id));
-    const QUuid me = *user;
+    // The identifier is only compared, never sent: one that is no UUID marks no reaction.
+    const std::optional<QUuid> me = parseUuid(*userText);
     client->execute(RestQuery(kReactionsTable).select(QStringLiteral("*")).in(QStringLiteral("feed_item_id"), ids),
                     this, [me, completion = std::move(completion)](const BackendResult<QJsonValue> &result) {
                         ReactionMap map;
@@ -513,7 +513,7 @@ void RealtimeActivityService::fetchReactions(const QList<QUuid> &feedItemIds,
                                 continue;
                             ReactionTally &tally = map[reaction.feedItemId];
                             tally.counts[*type] += 1;
-                            if (reaction.userId == me)
+                            if (me && reaction.userId == *me)
                                 tally.mine.insert(*type);
                         }
                         completion(std::move(map));

@@ -10,6 +10,7 @@
 #include "FakeFocusEngine.h"
 #include "ManualScheduler.h"
 #include "StatusNotifierDoubles.h"
+#include "TestEnvironment.h"
 #include "ViewTest.h"
 
 #include <gtest/gtest.h>
@@ -106,4 +107,13 @@ TEST_F(StatusNotifierTrayTest, ThePanelsClicksOpenThePopoverAndTheMenu)
     EXPECT_LE(popover->x(), 300);
     EXPECT_GE(popover->x() + popover->width(), 300);
     controller->applicationMenu()->close();
+}
+
+// Which tray item the desktop gets is not said on standard output.
+TEST(StatusItemChoice, IsNotPrinted)
+{
+    const LogCapture log;
+    const std::unique_ptr<StatusItem> item = StatusBarController::makeStatusItem();
+    EXPECT_TRUE(item);
+    EXPECT_TRUE(log.printed().isEmpty()) << log.printed().join(u'\n').toStdString();
 }

@@ -332,7 +332,7 @@ TEST_F(BackendData, EdgeFunctionsAnswerWithTheirOwnStatus)
     EXPECT_EQ(sent.path, "/functions/v1/log-session-event");
     EXPECT_EQ(sent.header("Authorization"), "Bearer " + session.accessToken.toLatin1());
     EXPECT_EQ(sent.header("Content-Type"), "application/json");
-    EXPECT_EQ(sent.header("apikey"), backend.anonKey().toLatin1());
+    EXPECT_FALSE(sent.hasHeader("apikey")) << "a function gets the bearer token alone";
 
     const FunctionResponse limited = value(invoke(QStringLiteral("ai-insights"), event));
     EXPECT_EQ(limited.status, 429);
@@ -469,4 +469,12 @@ TEST_F(BackendData, ABaseAddressWithATrailingSlashStillJoinsWithOneSlash)
         [&](QObject *c, auto done) { slashed.execute(RestQuery(QStringLiteral("profiles")), c, done); });
     value(result);
     EXPECT_EQ(backend.requests().last().path, "/rest/v1/profiles");
+
+    // An edge function too; Qt's HTTP stack would merge the two slashes of a plain
+    // join anyway.
+    slashed.setSession(signIn(jane));
+    run<FunctionResponse>([&](QObject *c, auto done) {
+        slashed.invokeFunction(QStringLiteral("log-session-event"), FunctionRequest{}, c, done);
+    });
+    EXPECT_EQ(backend.requests().last().path, "/functions/v1/log-session-event");
 }

@@ -79,7 +79,11 @@ TEST_F(DoubleStrictness, KeysAndTokensAreChecked)
         rawRequest("POST", at("/auth/v1/token?grant_type=refresh_token"), {{"Content-Type", "application/json"}}, "{}")
             .status,
         401);
-    EXPECT_EQ(rawRequest("POST", at("/functions/v1/x"), {{"Authorization", "Bearer " + token.toLatin1()}}).status, 401);
+    // A function asks no key, only a valid bearer token.
+    backend.addFunction(QStringLiteral("x"), [](const BackendDouble::Call &) { return HttpResponse::empty(204); });
+    EXPECT_EQ(rawRequest("POST", at("/functions/v1/x"), {{"Authorization", "Bearer " + token.toLatin1()}}).status, 204);
+    EXPECT_EQ(rawRequest("POST", at("/functions/v1/x"), {{"apikey", key}}).status, 401);
+    EXPECT_EQ(rawRequest("POST", at("/functions/v1/x"), {{"Authorization", "Bearer " + expired}}).status, 401);
 }
 
 TEST_F(DoubleStrictness, MalformedQueriesAnswerLikeTheService)

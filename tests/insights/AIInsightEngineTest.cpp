@@ -272,24 +272,19 @@ TEST_F(Engine, FailedAndRejectedAnswersAreNoInsight)
     EXPECT_EQ(arrivals.size(), 2);
 }
 
-TEST_F(Engine, AnAnswerForAReleasedEngineIsNoInsight)
+TEST_F(Engine, ARequestUnderWayWhenTheEngineIsReleasedIsDropped)
 {
     auto engine = makeEngine();
     backend.http().hold();
     int calls = 0;
-    std::optional<std::optional<StructuredInsight>> received;
     engine->generateSonnetInsight({}, {}, {}, QStringLiteral("time_window"),
-                                  [&](std::optional<StructuredInsight> insight) {
-                                      ++calls;
-                                      received = std::move(insight);
-                                  });
+                                  [&](const std::optional<StructuredInsight> &) { ++calls; });
     ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
     engine.reset();
-    ASSERT_TRUE(spinUntil([&] { return received.has_value(); }));
     backend.http().release();
-    settle();
-    EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(received->has_value());
+    // A later request's answer proves the held one has been answered too.
+    single(*makeEngine());
+    EXPECT_EQ(calls, 0);
 }
 
 // --- Weekly run
@@ -460,6 +455,9 @@ TEST_F(Engine, ARunStillReportsWhenTheEngineIsReleased)
     const auto received = startWeekly(*engine);
     answerRequests(*engine, 2);
     engine.reset();
+    // The other requests are dropped with the engine's client and never answer: the
+    // run reports what it has by its deadline.
+    scheduler.advance(AIInsightEngine::kWeeklyDeadline);
     const WeeklyHeadlines result = awaitWeekly(received);
     EXPECT_EQ(headlines(result.insights),
               (QStringList{QStringLiteral("About app_sabotage"), QStringLiteral("About time_window")}));

@@ -183,6 +183,7 @@ TEST_F(AIService, TheRequestBodyAndHeaders)
     const HttpRequest request = functionRequests().first();
     EXPECT_EQ(request.header("Content-Type"), "application/json");
     EXPECT_EQ(request.header("Authorization"), "Bearer " + client.session()->accessToken.toUtf8());
+    EXPECT_FALSE(request.hasHeader("apikey")) << "no other header";
     const QJsonObject body = request.json().toObject();
     EXPECT_EQ(body,
               (QJsonObject{
@@ -461,29 +462,27 @@ TEST(SonnetInsightParser, EdgeCases)
     }
 }
 
-// --- Every call completes
+// --- A released client drops its calls
 
-TEST_F(AIService, ReleasingTheClientBeforeSendingCompletesWithAnError)
+TEST_F(AIService, ReleasingTheClientBeforeSendingDropsTheCall)
 {
     auto service = makeService();
     const auto received = start(*service);
     service.reset();
-    ASSERT_TRUE(spinUntil([&] { return received->result.has_value(); }));
     settle();
-    EXPECT_EQ(received->calls, 1);
-    EXPECT_EQ(errorOf(*received->result).errorDescription(), QStringLiteral("Network error: cancelled or timed out"));
+    EXPECT_EQ(received->calls, 0);
     EXPECT_TRUE(functionRequests().isEmpty());
 }
 
-TEST_F(AIService, ReleasingTheClientWhileThrottledOrWaitingForTheTokenCompletesEachCall)
+TEST_F(AIService, ReleasingTheClientWhileThrottledOrWaitingForTheTokenDropsEachCall)
 {
     auto service = makeService();
     await(start(*service));
     const auto throttled = start(*service);
     clock.advance(1);
     service.reset();
-    ASSERT_TRUE(spinUntil([&] { return throttled->result.has_value(); }));
-    EXPECT_EQ(errorOf(*throttled->result).kind, Kind::networkError);
+    settle();
+    EXPECT_EQ(throttled->calls, 0);
     EXPECT_EQ(scheduler.pendingCount(), 0);
 
     // Waiting for a renewed session (the token expires within the client's margin).
@@ -495,27 +494,24 @@ TEST_F(AIService, ReleasingTheClientWhileThrottledOrWaitingForTheTokenCompletesE
     const auto renewing = start(*service);
     ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
     service.reset();
-    ASSERT_TRUE(spinUntil([&] { return renewing->result.has_value(); }));
     backend.http().release();
+    ASSERT_TRUE(spinUntil([&] { return client.session()->expiresAt != expiring.expiresAt; }));
     settle();
-    EXPECT_EQ(renewing->calls, 1);
-    EXPECT_EQ(errorOf(*renewing->result).kind, Kind::networkError);
+    EXPECT_EQ(renewing->calls, 0);
     EXPECT_EQ(functionRequests().size(), 1) << "only the first call was sent";
 }
 
-TEST_F(AIService, ReleasingTheClientWithARequestInFlightCompletesItOnce)
+TEST_F(AIService, ReleasingTheClientWithARequestInFlightDropsIt)
 {
     auto service = makeService();
     backend.http().hold();
     const auto received = start(*service);
     ASSERT_TRUE(spinUntil([&] { return functionRequests().size() == 1; }));
     service.reset();
-    ASSERT_TRUE(spinUntil([&] { return received->result.has_value(); }));
     backend.http().release();
-    settle();
-    settle();
-    EXPECT_EQ(received->calls, 1);
-    EXPECT_EQ(errorOf(*received->result).kind, Kind::networkError);
+    // A later request's answer proves the held one has been answered too.
+    requestOnce();
+    EXPECT_EQ(received->calls, 0);
 }
 
 // --- The whole transfer

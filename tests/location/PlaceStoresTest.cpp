@@ -197,6 +197,19 @@ TEST_F(CacheStoreTest, ACorruptFileGivesAnEmptyCacheAndIsReplacedAtTheFirstStore
     }
 }
 
+TEST_F(CacheStoreTest, AFailedSaveKeepsTheChangeInMemoryAndPrintsNothing)
+{
+    // A folder in the file's place: every write fails.
+    ASSERT_TRUE(QDir().mkpath(productFile(LocationCacheStore::kFileName)));
+    LocationCacheStore store(clock, Locations::current());
+    const LogCapture log;
+    store.store(entry(clock.now()), kKey);
+    EXPECT_EQ(store.cachedResult(kKey), entry(clock.now()));
+    store.clearAll();
+    EXPECT_EQ(store.count(), 0);
+    EXPECT_TRUE(log.printed().isEmpty()) << log.printed().join(u'\n').toStdString();
+}
+
 TEST_F(CacheStoreTest, AStaleEntryStoredAgainMeanwhileIsKept)
 {
     const HookClock hookClock(clock);
@@ -291,35 +304,21 @@ TEST_F(OverrideStoreTest, NoFileNoOverridesAndNothingWritten)
     EXPECT_TRUE(QDir(Locations::current().productFolderPath()).exists());
 }
 
-TEST_F(OverrideStoreTest, FollowsTheFileWhenItChanges)
+TEST_F(OverrideStoreTest, ReadsTheFileOnceWhenMade)
 {
-    const auto overrides = [](int count) -> QByteArray {
-        QByteArray data = "{";
-        for (int i = 0; i < count; ++i)
-            data += QByteArray(i ? ", " : "") + "\"k" + QByteArray::number(i) +
-                    "\": {\"clusterKey\": \"k\", \"category\": \"home\", \"createdAt\": 0}";
-        return data + "}";
-    };
-    UserPlaceOverrideStore store(Locations::current());
-    int changes = 0;
-    QObject::connect(&store, &UserPlaceOverrideStore::overridesChanged, [&changes] { ++changes; });
-    ASSERT_EQ(store.overrideCount(), 0);
+    writeOverrides(R"({"a": {"clusterKey": "a", "category": "home", "createdAt": 0}})");
+    const UserPlaceOverrideStore store(Locations::current());
 
-    // Made after the store, written in place, replaced by a rename, then removed.
-    writeOverrides(overrides(1));
-    EXPECT_TRUE(spinUntil([&] { return store.overrideCount() == 1; }));
-    writeOverrides(overrides(2));
-    EXPECT_TRUE(spinUntil([&] { return store.overrideCount() == 2; }));
-    const QString replacement = store.overridesPath() + QStringLiteral(".new");
-    writeFile(replacement, overrides(3));
-    QFile::remove(store.overridesPath());
-    ASSERT_TRUE(QFile::rename(replacement, store.overridesPath()));
-    EXPECT_TRUE(spinUntil([&] { return store.overrideCount() == 3; }));
-    EXPECT_TRUE(store.override(QStringLiteral("k2")));
-    writeOverrides(overrides(4));
-    EXPECT_TRUE(spinUntil([&] { return store.overrideCount() == 4; }));
-    QFile::remove(store.overridesPath());
-    EXPECT_TRUE(spinUntil([&] { return store.overrideCount() == 0; }));
-    // Each of the five changes was told.
-    EXPECT_GE(changes, 5);
+    // Changed while the store lives: a store made afterwards reads the change; this
+    // one keeps what it read, also once the file is gone.
+    writeOverrides(R"({"a": {"clusterKey": "a", "category": "office", "createdAt": 0},
+                       "b": {"clusterKey": "b", "category": "cafe", "createdAt": 0}})");
+    const UserPlaceOverrideStore later(Locations::current());
+    EXPECT_EQ(later.allOverrides().size(), 2);
+    waitForEvents(100);
+    ASSERT_TRUE(QFile::remove(store.overridesPath()));
+    waitForEvents(100);
+    EXPECT_EQ(store.allOverrides().size(), 1);
+    ASSERT_TRUE(store.override(QStringLiteral("a")));
+    EXPECT_EQ(store.override(QStringLiteral("a"))->category, LocationCategory::home);
 }

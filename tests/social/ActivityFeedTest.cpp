@@ -98,8 +98,11 @@ TEST_F(Feed, ReactionsAreCountedPerKindWithThePersonsOwnAndUnknownKindsSkipped)
 
     account.userId.reset();
     EXPECT_TRUE(fetchReactions({item}).isEmpty());
+    // An identifier that is no UUID still reads the counts, and marks none as the person's.
     account.userId = QStringLiteral("jane");
-    EXPECT_TRUE(fetchReactions({item}).isEmpty()) << "an identifier that is no UUID is nobody";
+    const ReactionTally counted = fetchReactions({item}).value(item);
+    EXPECT_EQ(counted.counts, (QMap<ReactionType, int>{{ReactionType::fire, 3}, {ReactionType::clap, 1}}));
+    EXPECT_TRUE(counted.mine.isEmpty());
     account.userId = uuidString(jane.id);
     backend.http().failNext("GET", "/rest/v1/reactions", HttpResponse::json(500, QJsonObject()));
     EXPECT_TRUE(fetchReactions({item}).isEmpty());

@@ -210,6 +210,9 @@ HttpResponse BackendDouble::handle(const HttpRequest &request)
             return authError(405, "method_not_allowed", "method not allowed");
         return authorize(request);
     }
+    // The functions' gateway asks no API key; a function checks the bearer token itself.
+    if (path.startsWith("/functions/v1/"))
+        return function(request, QString::fromUtf8(path.mid(14)));
     if (!request.hasHeader("apikey")) {
         return HttpResponse::json(
             401, QJsonObject{
@@ -225,9 +228,6 @@ HttpResponse BackendDouble::handle(const HttpRequest &request)
         return request.method == "POST" ? logout(request) : authError(405, "method_not_allowed", "method not allowed");
     if (path.startsWith("/auth/v1/"))
         return authError(404, "not_found", "unknown auth endpoint");
-
-    if (path.startsWith("/functions/v1/"))
-        return function(request, QString::fromUtf8(path.mid(14)));
 
     if (path.startsWith("/rest/v1/")) {
         Claims claims{QString(), QStringLiteral("anon")};

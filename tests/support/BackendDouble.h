@@ -44,10 +44,11 @@ namespace tamlo::test {
 //    removeRows) goes as a "postgres_changes" event to the subscribers of that table
 //    whose token may read the row under the table's policy.
 //
-// Every request needs the "apikey" header with the public key (the browser's
-// authorize request aside). Tokens are HS256 JWTs signed with a secret of this
-// double, carrying "sub", "exp" and "role"; an expired, malformed or foreign token
-// gets 401. Errors are the service's JSON: PostgREST's {"code","message","details",
+// Every request needs the "apikey" header with the public key, the browser's
+// authorize request and the edge functions aside (their gateway asks no key; a
+// function checks the bearer token). Tokens are HS256 JWTs signed with a secret of
+// this double, carrying "sub", "exp" and "role"; an expired, malformed or foreign
+// token gets 401. Errors are the service's JSON: PostgREST's {"code","message","details",
 // "hint"} and the auth service's {"code","error_code","msg"}.
 //
 // Time comes from the given clock (a FakeClock makes tokens expire on demand).

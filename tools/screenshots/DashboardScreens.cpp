@@ -6,7 +6,6 @@
 #include "ScreenRegistry.h"
 #include "StillFriendService.h"
 
-#include "location/UserPlaceOverrideStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
@@ -27,9 +26,7 @@
 #include "FakeClock.h"
 #include "FakeFocusEngine.h"
 
-#include <QFile>
 #include <QGridLayout>
-#include <QTemporaryDir>
 
 namespace tamlo::screenshots {
 
@@ -111,15 +108,8 @@ DashboardServices services(ScreenContext &context, const Scene &scene)
         ana.displayName = QStringLiteral("Ana");
         friends->friendList = {ana};
         result.friendService = friends;
-        // Two labelled places in a file of the screen's own.
-        auto *folder = new QTemporaryDir;
-        QObject::connect(context.owner, &QObject::destroyed, [folder] { delete folder; });
-        QFile file(folder->filePath(QString::fromLatin1(UserPlaceOverrideStore::kFileName)));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(R"({"a": {"clusterKey": "a", "category": "home", "createdAt": 0},
-                           "b": {"clusterKey": "b", "category": "office", "createdAt": 0}})");
-        file.close();
-        result.placeOverrides = new UserPlaceOverrideStore(file.fileName(), context.owner);
+        // Two labelled places.
+        result.countPlaceOverrides = [] { return qsizetype(2); };
     }
     return result;
 }

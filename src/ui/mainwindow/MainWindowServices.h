@@ -4,7 +4,6 @@
 #include "engine/FocusEngineInterface.h"
 #include "location/LocationCategorizationManager.h"
 #include "location/LocationManager.h"
-#include "location/UserPlaceOverrideStore.h"
 #include "social/FriendServiceInterface.h"
 #include "social/GroupSessionService.h"
 #include "social/RealtimeActivityService.h"
@@ -50,8 +49,9 @@ struct MainWindowServices
     // The signed-in account as the social services read it, which tells the person
     // among a session's participants; null: nobody is recognised.
     const SocialAccountInterface *socialAccount = nullptr;
-    // The person's place overrides, one store for the program.
-    QPointer<UserPlaceOverrideStore> placeOverrides;
+    // Counts the person's place overrides, reading the override file afresh; empty:
+    // none are counted.
+    std::function<qsizetype()> countPlaceOverrides;
     // The update state and banner; absent until the program has an updater.
     QPointer<UpdateBannerSource> updateBanner;
     // What each new settings page is made with; without it the tab shows no settings.

@@ -53,7 +53,7 @@ QWidget *makeWindowPage(WindowTab tab, const MainWindowServices &services, MainW
         dashboard.groupSessionService = services.groupSessionService;
         dashboard.authManager = services.authManager;
         dashboard.onboardingManager = services.onboardingManager;
-        dashboard.placeOverrides = services.placeOverrides;
+        dashboard.countPlaceOverrides = services.countPlaceOverrides;
         // "Manage" and "Add Friends" go to the Friends tab.
         const QPointer<MainWindowState> window(state);
         dashboard.onManageFriends = [window] {

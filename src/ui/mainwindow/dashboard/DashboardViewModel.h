@@ -4,7 +4,6 @@
 #include "engine/DailySummary.h"
 #include "engine/FocusEngineInterface.h"
 #include "engine/FocusScore.h"
-#include "location/UserPlaceOverrideStore.h"
 #include "social/FriendLiveActivity.h"
 #include "social/FriendServiceInterface.h"
 #include "social/GroupSession.h"
@@ -45,7 +44,9 @@ struct DashboardServices
     QPointer<GroupSessionService> groupSessionService;
     QPointer<AuthManagerInterface> authManager;
     QPointer<OnboardingManager> onboardingManager;
-    QPointer<UserPlaceOverrideStore> placeOverrides;
+    // Counts the person's place overrides in a store made for the count, so a change
+    // of the override file shows at the next refresh; empty: none are counted.
+    std::function<qsizetype()> countPlaceOverrides;
     // "Manage" and "Add Friends" of the friends panel: the window shows the Friends tab.
     std::function<void()> onManageFriends;
 };

@@ -52,8 +52,6 @@ GettingStartedChecklistCard::GettingStartedChecklistCard(const DashboardServices
     }
     if (FriendServiceInterface *friends = m_services.friendService)
         connect(friends, &FriendServiceInterface::friendsChanged, this, follow);
-    if (UserPlaceOverrideStore *overrides = m_services.placeOverrides)
-        connect(overrides, &UserPlaceOverrideStore::overridesChanged, this, follow);
     refresh();
 }
 
@@ -62,7 +60,7 @@ ChecklistFacts GettingStartedChecklistCard::facts() const
     ChecklistFacts facts;
     facts.hasSessionToday = m_services.focusViewModel && !m_services.focusViewModel->todaysSessions().isEmpty();
     facts.hasViewedInsights = m_services.onboardingManager && m_services.onboardingManager->hasViewedInsights();
-    facts.placeOverrideCount = m_services.placeOverrides ? m_services.placeOverrides->overrideCount() : 0;
+    facts.placeOverrideCount = m_services.countPlaceOverrides ? m_services.countPlaceOverrides() : 0;
     facts.localMode = isLocalMode(m_services.authManager);
     if (m_services.friendService)
         facts.friendCount = m_services.friendService->friends().size();

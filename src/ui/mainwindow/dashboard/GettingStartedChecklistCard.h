@@ -13,7 +13,8 @@ namespace tamlo {
 // the state of the program, and a close button
 // that hides the card for good (the onboarding manager keeps that). All four done
 // leaves the card in place until it is closed. Follows the engine, the onboarding
-// flags, the friends and the one shared place override store as they change.
+// flags and the friends as they change; the place overrides are counted afresh at
+// each refresh.
 class GettingStartedChecklistCard : public TamloCard
 {
     Q_OBJECT

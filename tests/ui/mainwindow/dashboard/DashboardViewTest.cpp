@@ -15,7 +15,6 @@
 #include "ui/shared/CollapsibleSessionCard.h"
 #include "ui/shared/SessionWidgets.h"
 
-#include "AsyncWait.h"
 #include "FakeAppTracker.h"
 #include "FakeAuthManager.h"
 #include "FakeFocusEngine.h"
@@ -419,9 +418,8 @@ TEST_F(Dashboard, CompletedListShowsTodaysFiveNewestAndCountsTheRest)
 TEST_F(Dashboard, ChecklistTicksOffAndStaysDismissed)
 {
     FakeFriendService friends;
-    UserPlaceOverrideStore overrides(Locations::current());
     services.friendService = &friends;
-    services.placeOverrides = &overrides;
+    services.countPlaceOverrides = [] { return UserPlaceOverrideStore(Locations::current()).allOverrides().size(); };
     auto page = makePage();
     GettingStartedChecklistCard *checklist = page->checklist();
     EXPECT_TRUE(checklist->isVisibleTo(page.get()));
@@ -438,13 +436,16 @@ TEST_F(Dashboard, ChecklistTicksOffAndStaysDismissed)
     friends.setFriends({ana});
     EXPECT_EQ(checklist->progressText(), QStringLiteral("3/4"));
 
-    // The second labelled place, written to the file the one store watches.
-    QFile file(overrides.overridesPath());
+    // The second labelled place, written to the override file, counts from the card's
+    // next refresh (here: another session ends).
+    QFile file(Locations::current().ensureProductFolder().value() + u'/' +
+               QLatin1String(UserPlaceOverrideStore::kFileName));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(R"({"a": {"clusterKey": "a", "category": "home", "createdAt": 0},
                    "b": {"clusterKey": "b", "category": "office", "createdAt": 0}})");
     file.close();
-    EXPECT_TRUE(spinUntil([&] { return checklist->progressText() == QStringLiteral("4/4"); }));
+    engine.setSessionHistory({sessionAt(kMorning, 10), sessionAt(kMorning.addSecs(3600), 20)});
+    EXPECT_EQ(checklist->progressText(), QStringLiteral("4/4"));
     // All done, the card stays until it is closed.
     EXPECT_TRUE(checklist->isVisibleTo(page.get()));
 
