@@ -96,6 +96,15 @@ KeyPair makeKeyPair()
     return {*publicKey, *privateKey};
 }
 
+bool belongTogether(const KeyPair &pair)
+{
+    if (pair.publicKey.size() != kKeyLength || pair.privateKey.size() != kKeyLength)
+        return false;
+    const Key own(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, bytes(pair.privateKey), size_t(kKeyLength)));
+    const auto ownPublic = own ? rawKey(own.get(), false) : std::nullopt;
+    return ownPublic && *ownPublic == pair.publicKey;
+}
+
 QByteArray seal(const QByteArray &plaintext, const QByteArray &publicKey)
 {
     const Key oneTime = generate();

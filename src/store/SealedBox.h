@@ -26,6 +26,9 @@ struct KeyPair
 
 // Throws keyGeneration when no pair can be made.
 KeyPair makeKeyPair();
+// Whether the public half is the one of the private half: what is sealed to it can be
+// opened with the pair.
+bool belongTogether(const KeyPair &pair);
 // Throws encryptionFailed (also for a public key that is not one).
 QByteArray seal(const QByteArray &plaintext, const QByteArray &publicKey);
 // Throws decryptionFailed for a box that the key does not open or that is damaged.

@@ -125,8 +125,8 @@ bool entryExists(const QString &path)
 constexpr qint64 kMaxPendingKeyFileBytes = 4096;
 
 // A secret file is overwritten before it goes, so that its bytes are not left in the
-// blocks the file system frees.
-void wipeAndRemove(const QString &path)
+// blocks the file system frees. False, with the system's reason, when it stays.
+bool wipeAndRemove(const QString &path, QString *error)
 {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -140,7 +140,10 @@ void wipeAndRemove(const QString &path)
         }
         ::close(fd);
     }
-    ::unlink(native.constData());
+    if (::unlink(native.constData()) == 0)
+        return true;
+    *error = qt_error_string(errno);
+    return false;
 }
 
 // A checkpoint's plaintext, decoded; throws json::DecodeError when it is none.
@@ -246,6 +249,17 @@ bool SessionPersistenceManager::ensureOwnerFolder(const QString &owner) const
            makePrivateDirectory(ownerFolderPath(owner));
 }
 
+bool SessionPersistenceManager::productFolderReady(QString *error) const
+{
+    if (makePrivateDirectory(m_productFolder))
+        return true;
+    if (entryExists(m_productFolder) && !QFileInfo(m_productFolder).isDir())
+        *error = QStringLiteral("the product folder ") + m_productFolder + QStringLiteral(" is not a folder");
+    else
+        *error = QStringLiteral("cannot create the product folder ") + m_productFolder;
+    return false;
+}
+
 bool SessionPersistenceManager::hasSealedData() const
 {
     if (QFileInfo::exists(m_productFolder + u'/' + kFileName))
@@ -262,7 +276,7 @@ bool SessionPersistenceManager::hasSealedData() const
     return false;
 }
 
-void SessionPersistenceManager::moveAside(const QString &path, const QString &why) const
+void SessionPersistenceManager::moveAside(const QString &path, const QString &why, bool newOneStarted) const
 {
     const QFileInfo info(path);
     const QString prefix = info.fileName() + QStringLiteral(".damaged-");
@@ -288,7 +302,7 @@ void SessionPersistenceManager::moveAside(const QString &path, const QString &wh
         }
     }
     log::print(QStringLiteral("⚠️ [Persistence] ") + info.fileName() + u' ' + why + QStringLiteral("; kept as ") +
-               QFileInfo(aside).fileName() + QStringLiteral(" and a new one started"));
+               QFileInfo(aside).fileName() + (newOneStarted ? QStringLiteral(" and a new one started") : QString()));
     // The oldest go beyond a few.
     QStringList kept =
         QDir(info.path()).entryList({prefix + u'*'}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
@@ -503,13 +517,36 @@ std::optional<QByteArray> SessionPersistenceManager::pendingPrivateKey(const QBy
     }
 }
 
-// ".pending_key.interim": the public half, then the private half.
+// ".pending_key.interim": the public half, then the private half. The private half
+// opens what waits, so the file serves only as this user's regular, owner-only file
+// whose halves belong together: anything else may be another's key, or one that
+// cannot open what is sealed to it. Such a file is set aside and said.
 std::optional<SealedBox::KeyPair> SessionPersistenceManager::interimKeyPair() const
 {
-    const std::optional<QByteArray> bytes = readKeyFile(kInterimKeyFileName, SealedBox::kKeyLength * 2);
-    if (!bytes)
+    const QString path = m_productFolder + u'/' + kInterimKeyFileName;
+    struct stat st
+    {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
-    return SealedBox::KeyPair{bytes->left(SealedBox::kKeyLength), bytes->mid(SealedBox::kKeyLength)};
+    QString why;
+    if (S_ISLNK(st.st_mode)) {
+        why = QStringLiteral("is a link, which is not followed");
+    } else if (!S_ISREG(st.st_mode)) {
+        why = QStringLiteral("is not a regular file");
+    } else if (st.st_uid != ::geteuid()) {
+        why = QStringLiteral("belongs to another user");
+    } else if ((st.st_mode & 077) != 0) {
+        why = QStringLiteral("is not owner-only");
+    } else if (const std::optional<QByteArray> bytes = readKeyFile(kInterimKeyFileName, SealedBox::kKeyLength * 2)) {
+        SealedBox::KeyPair pair{bytes->left(SealedBox::kKeyLength), bytes->mid(SealedBox::kKeyLength)};
+        if (SealedBox::belongTogether(pair))
+            return pair;
+        why = QStringLiteral("holds halves that do not belong together");
+    } else {
+        why = QStringLiteral("holds no key pair");
+    }
+    moveAside(path, why, false);
+    return std::nullopt;
 }
 
 std::vector<QByteArray> SessionPersistenceManager::openingKeys(const std::optional<QByteArray> &key)
@@ -519,6 +556,8 @@ std::vector<QByteArray> SessionPersistenceManager::openingKeys(const std::option
         if (std::optional<QByteArray> privateKey = pendingPrivateKey(*key))
             keys.push_back(std::move(*privateKey));
     }
+    // Not while the quit seals to the interim pair from the main thread.
+    std::lock_guard pendingLock(m_pendingFileMutex);
     if (std::optional<SealedBox::KeyPair> interim = interimKeyPair())
         keys.push_back(std::move(interim->privateKey));
     return keys;
@@ -535,9 +574,8 @@ std::optional<QByteArray> SessionPersistenceManager::sealingKey(QString *error)
     const QString path = m_productFolder + u'/' + kInterimKeyFileName;
     try {
         const SealedBox::KeyPair pair = SealedBox::makeKeyPair();
-        QString reason = QStringLiteral("cannot create the product folder");
-        if (makePrivateDirectory(m_productFolder) &&
-            writePrivateFile(path, pair.publicKey + pair.privateKey, &reason)) {
+        QString reason;
+        if (productFolderReady(&reason) && writePrivateFile(path, pair.publicKey + pair.privateKey, &reason)) {
             log::print(QStringLiteral("⚠️ [Persistence] The keyring has not given the session key yet: sessions "
                                       "wait sealed with an interim key kept in ") +
                        path + QStringLiteral(", protected by file permissions only, until it does"));
@@ -697,7 +735,11 @@ void SessionPersistenceManager::retireInterimKey()
     if (!publicKey)
         return;
     std::unique_lock pendingLock(m_pendingFileMutex);
-    if (const std::optional<SealedBox::KeyPair> interim = interimKeyPair()) {
+    // Anything else in its place is set aside: it is not the key that sealed what waits.
+    const std::optional<SealedBox::KeyPair> interim = interimKeyPair();
+    if (!interim)
+        return;
+    {
         const std::vector<QByteArray> interimKey{interim->privateKey};
         // A box the interim pair opens is sealed again to the regular pair; others stay.
         const auto reseal = [&](const QByteArray &box) -> QByteArray {
@@ -746,7 +788,12 @@ void SessionPersistenceManager::retireInterimKey()
             }
         }
     }
-    wipeAndRemove(interimPath);
+    QString error;
+    if (!wipeAndRemove(interimPath, &error)) {
+        log::print(QStringLiteral("❌ [Persistence] The interim key could not be removed (") + error +
+                   QStringLiteral("); what it sealed waits under the keyring's key"));
+        return;
+    }
     log::print(QStringLiteral("✅ [Persistence] The interim key is gone: what it sealed is in the history or "
                               "waits under the keyring's key"));
 }

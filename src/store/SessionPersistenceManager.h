@@ -411,8 +411,12 @@ private:
 
     bool hasSealedData() const;
     // Renames the file (a link as itself) "<name>.damaged-<UTC time>" and says why
-    // ("could not be read", "is a link, which is not followed").
-    void moveAside(const QString &path, const QString &why = QStringLiteral("could not be read")) const;
+    // ("could not be read", "is a link, which is not followed") and, unless told not
+    // to, that a new one is started.
+    void moveAside(const QString &path, const QString &why = QStringLiteral("could not be read"),
+                   bool newOneStarted = true) const;
+    // Makes the owner-only product folder; false, with why, when it cannot be had.
+    bool productFolderReady(QString *error) const;
     QString sessionFilePath(const QString &owner) const;
     QString checkpointFilePath(const QString &owner) const;
     QString pendingFilePath(const QString &owner) const;

@@ -352,6 +352,132 @@ TEST_F(StoreSafetyTest, ARunWithoutAnyKeyYetIsKeptUntilTheKeyringAnswers)
     }
 }
 
+// The interim key's private half opens what waits, so only a regular file of this
+// user, owner-only, whose halves belong together serves as it. Anything else found in
+// its place is set aside and said, a new pair is made, and the run is sealed to that
+// pair alone (not to a key someone else holds, nor to one that cannot open it); once
+// the keyring answers the run joins the history and the interim key is gone.
+TEST_F(StoreSafetyTest, AnInterimKeyFileThatCannotBeTrustedIsSetAside)
+{
+    const QString owner = SessionPersistenceManager::kLocalOwner;
+    enum class Found { folder, link, otherOwner, readableByOthers, halvesApart };
+    struct Case
+    {
+        const char *name;
+        Found found;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"a folder", Found::folder, ".pending_key.interim is not a regular file"},
+        {"a link to a key pair", Found::link, ".pending_key.interim is a link, which is not followed"},
+        {"another user's key pair", Found::otherOwner, ".pending_key.interim belongs to another user"},
+        {"a key pair others may read", Found::readableByOthers, ".pending_key.interim is not owner-only"},
+        {"halves that do not belong together", Found::halvesApart,
+         ".pending_key.interim holds halves that do not belong together"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.found == Found::otherOwner && ::geteuid() != 0)
+            continue; // only root can give a file to another user
+        TestEnvironment caseEnv;
+        const QString interimKey = productFolder() + QStringLiteral("/.pending_key.interim");
+        // A pair someone else holds.
+        const SealedBox::KeyPair planted = SealedBox::makeKeyPair();
+        QByteArray plantedBytes = planted.publicKey + planted.privateKey;
+        const auto plant = [&](const QString &path, mode_t mode) {
+            writeFile(path, plantedBytes);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        };
+        ASSERT_TRUE(QDir().mkpath(productFolder()));
+        switch (c.found) {
+        case Found::folder:
+            ASSERT_TRUE(QDir().mkpath(interimKey));
+            break;
+        case Found::link:
+            plant(caseEnv.root() + QStringLiteral("/elsewhere"), 0600);
+            ASSERT_TRUE(QFile::link(caseEnv.root() + QStringLiteral("/elsewhere"), interimKey));
+            break;
+        case Found::otherOwner:
+            plant(interimKey, 0600);
+            ASSERT_EQ(::chown(QFile::encodeName(interimKey).constData(), 4242, 4242), 0);
+            break;
+        case Found::readableByOthers:
+            plant(interimKey, 0644);
+            break;
+        case Found::halvesApart:
+            plantedBytes[plantedBytes.size() - 1] = char(plantedBytes.back() ^ 0x01);
+            plant(interimKey, 0600);
+            break;
+        }
+
+        // The first start, the keyring locked and no key in it yet.
+        secrets.failWith(std::nullopt);
+        secrets.remove(SessionCrypto::kKeyService, SessionCrypto::kKeyAccount);
+        secrets.failWith(SecretStore::Status::Locked);
+        store = makeStore();
+        logs.clear();
+        const FocusSession ended = makeSession(clock.now().addSecs(-1800), 1500);
+        std::optional<SessionPersistenceManager::SaveResult> outcome;
+        store->saveAndSyncSession(
+            ended, false, [&](SessionPersistenceManager::SaveResult result, const QString &) { outcome = result; });
+        store->flush();
+        EXPECT_EQ(outcome, SessionPersistenceManager::SaveResult::keptSealed);
+        const QString printed = logs.printed().join(u'\n');
+        EXPECT_TRUE(
+            printed.contains(QString::fromUtf8(c.said) + QStringLiteral("; kept as .pending_key.interim.damaged-")))
+            << printed.toStdString();
+        // The new pair: a file of this user, owner-only, whose halves belong together;
+        // what waits is sealed to it and not to the planted pair.
+        struct stat st
+        {};
+        ASSERT_EQ(::lstat(QFile::encodeName(interimKey).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_mode & 077, 0u);
+        const QByteArray made = readFile(interimKey);
+        ASSERT_EQ(made.size(), 2 * SealedBox::kKeyLength);
+        EXPECT_NE(made, plantedBytes);
+        QByteArray opened;
+        EXPECT_NO_THROW(opened = SealedBox::open(SealedBox::seal("x", made.left(SealedBox::kKeyLength)),
+                                                 made.mid(SealedBox::kKeyLength)));
+        EXPECT_EQ(opened, QByteArray("x"));
+        const QByteArray waiting = readFile(pendingFile(owner));
+        ASSERT_GT(waiting.size(), 4);
+        EXPECT_THROW(SealedBox::open(waiting.mid(4), planted.privateKey), SessionStorageError);
+        store.reset();
+
+        // The keyring answers at the next start.
+        secrets.failWith(std::nullopt);
+        store = makeStore();
+        EXPECT_EQ(idsOf(store->loadSessions()), std::vector<QUuid>{ended.id});
+        EXPECT_TRUE(logs.contains("The interim key is gone"));
+        EXPECT_FALSE(QFileInfo::exists(interimKey) || QFileInfo(interimKey).isSymLink());
+    }
+}
+
+// What is found in the interim key's place when the keyring answers is set aside as
+// any other untrusted file; the interim key is said to be gone only when it is.
+TEST_F(StoreSafetyTest, TheInterimKeyIsSaidToBeGoneOnlyWhenItIs)
+{
+    const QString interimKey = productFolder() + QStringLiteral("/.pending_key.interim");
+    secrets.remove(SessionCrypto::kKeyService, SessionCrypto::kKeyAccount);
+    secrets.failWith(SecretStore::Status::Locked);
+    store->saveAndSyncSession(makeSession(clock.now().addSecs(-1800), 1500), false);
+    store->flush();
+    store.reset();
+    ASSERT_TRUE(QFile::remove(interimKey));
+    ASSERT_TRUE(QDir().mkpath(interimKey));
+
+    secrets.failWith(std::nullopt);
+    logs.clear();
+    store = makeStore();
+    store->loadSessions();
+    const QString printed = logs.printed().join(u'\n');
+    EXPECT_FALSE(printed.contains("The interim key is gone")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(".pending_key.interim is not a regular file; kept as")) << printed.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(interimKey));
+}
+
 // A run without the key that ends without ending its session (a crash, a power cut):
 // the checkpoint sealed for later becomes the session once the key is had.
 TEST_F(StoreSafetyTest, ACheckpointSealedForLaterIsRecoveredOnceTheKeyIsHad)
