@@ -595,7 +595,7 @@ void SessionPersistenceManager::ensurePendingKey(const QByteArray &key)
     QString error;
     try {
         const SealedBox::KeyPair pair = SealedBox::makeKeyPair();
-        if (makePrivateDirectory(m_productFolder) &&
+        if (productFolderReady(&error) &&
             writePrivateFile(m_productFolder + u'/' + kPendingKeyFileName,
                              pair.publicKey + SessionCrypto::seal(pair.privateKey, key), &error))
             return;
@@ -823,29 +823,52 @@ std::vector<FocusSession> SessionPersistenceManager::waitingOf(const QString &ow
 
 void SessionPersistenceManager::removeWaiting(const QString &owner, const std::vector<QUuid> &ids)
 {
-    std::lock_guard lock(m_waitingMutex);
-    const auto it = m_waiting.find(owner);
-    if (it == m_waiting.end())
-        return;
-    std::erase_if(*it, [&](const Waiting &w) { return std::find(ids.begin(), ids.end(), w.session.id) != ids.end(); });
-    if (it->empty())
-        m_waiting.erase(it);
+    {
+        std::lock_guard lock(m_waitingMutex);
+        const auto it = m_waiting.find(owner);
+        if (it != m_waiting.end()) {
+            std::erase_if(
+                *it, [&](const Waiting &w) { return std::find(ids.begin(), ids.end(), w.session.id) != ids.end(); });
+            if (it->empty())
+                m_waiting.erase(it);
+        }
+    }
+    dropRecoveredCheckpoints(ids);
 }
 
 void SessionPersistenceManager::markSealed(const QString &owner, const std::vector<QUuid> &ids)
 {
-    std::lock_guard lock(m_waitingMutex);
-    const auto it = m_waiting.find(owner);
-    if (it == m_waiting.end())
-        return;
-    for (Waiting &waiting : *it) {
-        if (std::find(ids.begin(), ids.end(), waiting.session.id) != ids.end())
-            waiting.sealed = true;
+    {
+        std::lock_guard lock(m_waitingMutex);
+        const auto it = m_waiting.find(owner);
+        if (it != m_waiting.end()) {
+            for (Waiting &waiting : *it) {
+                if (std::find(ids.begin(), ids.end(), waiting.session.id) != ids.end())
+                    waiting.sealed = true;
+            }
+        }
     }
+    dropRecoveredCheckpoints(ids);
+}
+
+void SessionPersistenceManager::dropRecoveredCheckpoints(const std::vector<QUuid> &ids)
+{
+    QStringList paths;
+    {
+        std::lock_guard lock(m_waitingMutex);
+        for (const QUuid &id : ids)
+            paths += m_recoveredCheckpoints.take(id);
+    }
+    for (const QString &path : paths)
+        QFile::remove(path);
 }
 
 bool SessionPersistenceManager::checkpointHoldsLocked(const QString &owner, const FocusSession &session) const
 {
+    // A crashed run's session recovered in this launch and not saved yet.
+    const QStringList kept = m_recoveredCheckpoints.value(session.id);
+    if (std::any_of(kept.begin(), kept.end(), entryExists))
+        return true;
     const auto start = m_checkpointStarts.constFind(owner);
     return start != m_checkpointStarts.constEnd() && *start == session.startTime &&
            (entryExists(checkpointFilePath(owner)) || entryExists(pendingCheckpointFilePath(owner)));
@@ -2071,11 +2094,20 @@ std::vector<FocusSession> SessionPersistenceManager::recoverStep(const QString &
         const FocusSession session = CheckpointRecovery::session(checkpoint, newUuid());
         log::print(QStringLiteral("💾 [Persistence] saveAndSyncSession called for session ") + uuidString(session.id));
         addWaiting(owner, session);
-        // The checkpoint goes only once the session is safe.
-        if (appendStep(owner, {session}, true) != SaveResult::notSaved)
+        // The checkpoint goes only once the session is safe; until then it stays for
+        // the next start (and goes when a later save of this run writes the session).
+        if (appendStep(owner, {session}, true) != SaveResult::notSaved) {
             discard();
-        log::print(QStringLiteral("✅ [Persistence] Recovered session ") + uuidString(session.id) +
-                   QStringLiteral(" from checkpoint"));
+            log::print(QStringLiteral("✅ [Persistence] Recovered session ") + uuidString(session.id) +
+                       QStringLiteral(" from checkpoint"));
+        } else {
+            {
+                std::lock_guard lock(m_waitingMutex);
+                m_recoveredCheckpoints.insert(session.id, earlier.paths);
+            }
+            log::print(QStringLiteral("⚠️ [Persistence] Recovered session ") + uuidString(session.id) +
+                       QStringLiteral(" from checkpoint; its checkpoint is kept until it is saved"));
+        }
         recovered.push_back(session);
     }
     return recovered;

@@ -393,6 +393,8 @@ private:
     std::vector<FocusSession> waitingOf(const QString &owner) const;
     void removeWaiting(const QString &owner, const std::vector<QUuid> &ids);
     void markSealed(const QString &owner, const std::vector<QUuid> &ids);
+    // These sessions are safe: the checkpoints of earlier runs kept for them go.
+    void dropRecoveredCheckpoints(const std::vector<QUuid> &ids);
     // With m_waitingMutex held: whether the checkpoint this launch last wrote for the
     // owner is of this session and still on disk (the next start recovers it).
     bool checkpointHoldsLocked(const QString &owner, const FocusSession &session) const;
@@ -453,12 +455,16 @@ private:
     std::map<QString, qint64> m_trustedLatest;
 
     // Sessions not in their file yet, per owner; shared with the main thread, which
-    // seals them when the worker does not finish in time. Guards m_checkpointStarts too.
+    // seals them when the worker does not finish in time. Guards m_checkpointStarts and
+    // m_recoveredCheckpoints too.
     mutable std::mutex m_waitingMutex;
     QHash<QString, std::vector<Waiting>> m_waiting;
     // Per owner, the start of the session whose checkpoint this launch wrote last and
     // has not cleared (written on the worker, read by the quit's report too).
     QHash<QString, QDateTime> m_checkpointStarts;
+    // Sessions recovered from earlier runs' checkpoints that are in no file yet: those
+    // checkpoints, kept for the next start until the session is safe.
+    QHash<QUuid, QStringList> m_recoveredCheckpoints;
     // One writer of the pending files at a time (the worker, or the main thread at quit).
     std::timed_mutex m_pendingFileMutex;
 

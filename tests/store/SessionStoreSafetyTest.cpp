@@ -667,6 +667,82 @@ TEST_F(StoreSafetyTest, AtTheQuitEachLineSaysWhatBecomesOfTheSession)
     }
 }
 
+// A crashed run's session that the next start recovers but cannot write (its file is
+// a folder) keeps its checkpoint, and the lines say so, at the start and at the quit;
+// a later start saves it. Written later in the same run, it leaves no checkpoint
+// behind, so no start recovers it a second time.
+TEST_F(StoreSafetyTest, ARecoveredSessionThatCannotBeWrittenKeepsItsCheckpoint)
+{
+    struct Case
+    {
+        const char *name;
+        bool writableLaterInTheRun;
+    };
+    const Case cases[] = {
+        {"the file stays a folder until the quit", false},
+        {"the file can be written again later in the run", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment caseEnv;
+        const QString folder = productFolder() + QStringLiteral("/Users/") + kUserA;
+        const QString sessions = folder + QStringLiteral("/sessions.json");
+        const QString checkpoint = folder + QStringLiteral("/session_checkpoint.json");
+        secrets.failWith(std::nullopt);
+        store = makeStore();
+        establishedHome();
+        const SessionCheckpoint crashed = crashedRun(false);
+        ASSERT_TRUE(QFile::remove(sessions));
+        ASSERT_TRUE(QDir().mkpath(sessions));
+
+        // The next start recovers the session and cannot write it.
+        logs.clear();
+        restart();
+        const std::vector<FocusSession> shown = store->loadSessions();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].startTime, crashed.startTime);
+        const QString id = uuidString(shown[0].id);
+        QString printed = logs.printed().join(u'\n');
+        EXPECT_FALSE(printed.contains(QStringLiteral("✅ [Persistence] Recovered session ") + id))
+            << printed.toStdString();
+        EXPECT_TRUE(printed.contains(QStringLiteral("Recovered session ") + id +
+                                     QStringLiteral(" from checkpoint; its checkpoint is kept until it is saved")))
+            << printed.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(checkpoint));
+
+        if (c.writableLaterInTheRun) {
+            ASSERT_TRUE(QDir(sessions).removeRecursively());
+            EXPECT_TRUE(store->flush());
+            EXPECT_FALSE(QFileInfo::exists(checkpoint));
+        } else {
+            logs.clear();
+            store->prepareForTermination();
+            const SessionPersistenceManager::FlushReport report = store->flush(std::chrono::seconds(5));
+            EXPECT_EQ(report.unsaved, 1);
+            EXPECT_EQ(report.inCheckpoint, 1);
+            printed = logs.printed().join(u'\n');
+            EXPECT_TRUE(printed.contains(
+                QStringLiteral("Session ") + id +
+                QStringLiteral(
+                    " not saved (sessions.json is a folder); it stays in its checkpoint for the next start")))
+                << printed.toStdString();
+            EXPECT_FALSE(printed.contains("lost")) << printed.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(checkpoint));
+            store.reset();
+            ASSERT_TRUE(QDir(sessions).removeRecursively());
+        }
+
+        // The start after: the session is in the history once.
+        clock.advance(600);
+        restart();
+        settle();
+        const std::vector<FocusSession> history = store->loadSessions();
+        ASSERT_EQ(history.size(), 1u);
+        EXPECT_EQ(history[0].startTime, crashed.startTime);
+        EXPECT_FALSE(QFileInfo::exists(checkpoint));
+    }
+}
+
 // A keyring that refused in this run (a prompt the person cancelled) is not asked
 // again at the quit, also once its back-off has run out: the session is sealed for
 // later at once, and nothing prompts while the program ends. One that was not asked
@@ -877,6 +953,24 @@ TEST_F(StoreSafetyTest, AFifoInPlaceOfTheFileHoldsNothing)
     EXPECT_TRUE(logs.contains("❌ [Persistence] Failed to load sessions: sessions.json is not a regular file"));
     EXPECT_TRUE(QFileInfo(path).isFile());
     EXPECT_EQ(idsOf(store->loadSessions()), std::vector<QUuid>{session.id});
+}
+
+// A product folder that cannot be made: the line that says there is no key pair for
+// what may have to wait says why.
+TEST_F(StoreSafetyTest, NoKeyPairForWhatMayWaitSaysWhy)
+{
+    store.reset();
+    writeFile(productFolder(), "in the way");
+    store = makeStore();
+    logs.clear();
+    store->appendSession(makeSession(clock.now().addSecs(-600)));
+    EXPECT_FALSE(store->flush());
+    const QString said =
+        QStringLiteral("⚠️ [Persistence] No key for sessions that may have to wait for the keyring: ");
+    const QStringList lines = logs.printed().filter(said);
+    ASSERT_FALSE(lines.isEmpty()) << logs.printed().join(u'\n').toStdString();
+    const QString why = QStringLiteral("the product folder ") + productFolder() + QStringLiteral(" is not a folder");
+    EXPECT_EQ(lines.first().toStdString(), QString(said + why).toStdString());
 }
 
 // A worker held up (here by a keyring that never answers) does not hold the caller:
