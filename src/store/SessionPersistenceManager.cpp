@@ -1965,18 +1965,21 @@ QStringList SessionPersistenceManager::earlierCheckpointFiles(const QString &own
     return paths;
 }
 
-void SessionPersistenceManager::keepForTheKey(const QString &path) const
+QString SessionPersistenceManager::keepEarlier(const QString &path, const QString &until) const
 {
+    if (QFileInfo(path).fileName().contains(kEarlierInfix))
+        return path;
     QString aside = path + kEarlierInfix + m_clock.now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 2; entryExists(aside); ++n)
         aside = aside.section(u'~', 0, 0) + u'~' + QString::number(n);
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
         log::print(QStringLiteral("❌ [Persistence] Could not keep ") + QFileInfo(path).fileName() +
-                   QStringLiteral(" of an earlier run aside until the session key can be had"));
-        return;
+                   QStringLiteral(" of an earlier run aside ") + until);
+        return path;
     }
-    TAMLO_DEBUG(QStringLiteral("[Persistence] An earlier run's checkpoint waits for the session key as ") +
+    TAMLO_DEBUG(QStringLiteral("[Persistence] An earlier run's checkpoint is kept ") + until + QStringLiteral(" as ") +
                 QFileInfo(aside).fileName());
+    return aside;
 }
 
 std::optional<QDateTime> SessionPersistenceManager::foundTime(const QString &fileName)
@@ -2031,8 +2034,7 @@ std::vector<FocusSession> SessionPersistenceManager::recoverStep(const QString &
         if (waitForKey) {
             TAMLO_DEBUG(QStringLiteral("[Persistence] Failed to load checkpoint: ") + m_crypto.lastProblem());
             waits = true;
-            if (!name.contains(kEarlierInfix))
-                keepForTheKey(path);
+            keepEarlier(path, QStringLiteral("until the session key can be had"));
             continue;
         }
         if (!checkpoint)
@@ -2101,9 +2103,16 @@ std::vector<FocusSession> SessionPersistenceManager::recoverStep(const QString &
             log::print(QStringLiteral("✅ [Persistence] Recovered session ") + uuidString(session.id) +
                        QStringLiteral(" from checkpoint"));
         } else {
+            // Kept under an earlier run's name, so that this launch's own checkpoints
+            // neither replace it nor take it away.
+            QStringList kept;
+            for (const QString &path : earlier.paths) {
+                kept << keepEarlier(path, QStringLiteral("until its session is saved"));
+                m_checkpointsRecovered.insert(kept.back());
+            }
             {
                 std::lock_guard lock(m_waitingMutex);
-                m_recoveredCheckpoints.insert(session.id, earlier.paths);
+                m_recoveredCheckpoints.insert(session.id, kept);
             }
             log::print(QStringLiteral("⚠️ [Persistence] Recovered session ") + uuidString(session.id) +
                        QStringLiteral(" from checkpoint; its checkpoint is kept until it is saved"));

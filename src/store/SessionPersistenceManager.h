@@ -86,10 +86,11 @@ public:
     static const QString kInterimKeyFileName;        // ".pending_key.interim", in the product folder
     static const QString kUnreadableFileName;        // "sessions.json.unreadable"
     // An earlier run's checkpoint that cannot be opened without the session key (the
-    // keyring locked when the next start finds it) is renamed "<name>.earlier-<UTC time
-    // it was found>", so that the checkpoints of the runs that follow neither replace it
-    // nor take it away; once the key is had it becomes a session, its age judged as of
-    // the time in its name.
+    // keyring locked when the next start finds it), or whose session cannot be written
+    // yet, is renamed "<name>.earlier-<UTC time it was found>", so that the checkpoints
+    // of the runs that follow neither replace it nor take it away; once the key is had
+    // (or at a start that can write it) it becomes a session, its age judged as of the
+    // time in its name.
     static const QString kEarlierInfix;               // ".earlier-"
     static const QString kPerUserMigrationKey;        // "com.tamlo.peruser.migration.completed"
     static const QString kFileProtectionMigrationKey; // "com.tamlo.encryption.migration.completed"
@@ -357,8 +358,11 @@ private:
     // The owner's checkpoint files of earlier launches (see kEarlierInfix), not yet
     // turned into sessions in this one.
     QStringList earlierCheckpointFiles(const QString &owner) const;
-    // Renames an earlier run's checkpoint "<name><kEarlierInfix><UTC time>".
-    void keepForTheKey(const QString &path) const;
+    // Renames an earlier run's checkpoint "<name><kEarlierInfix><UTC time>", so that
+    // this launch's checkpoints neither replace it nor take it away, and gives its
+    // path (the same one when it already has such a name or cannot be renamed, which
+    // is said with until: "until the session key can be had").
+    QString keepEarlier(const QString &path, const QString &until) const;
     // When the start after its run found a checkpoint kept for the key, from its name.
     static std::optional<QDateTime> foundTime(const QString &fileName);
     void writeCheckpointFile(const QString &owner, const SessionCheckpoint &checkpoint);

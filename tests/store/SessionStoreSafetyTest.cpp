@@ -669,8 +669,9 @@ TEST_F(StoreSafetyTest, AtTheQuitEachLineSaysWhatBecomesOfTheSession)
 
 // A crashed run's session that the next start recovers but cannot write (its file is
 // a folder) keeps its checkpoint, and the lines say so, at the start and at the quit;
-// a later start saves it. Written later in the same run, it leaves no checkpoint
-// behind, so no start recovers it a second time.
+// the checkpoints of that run's own session do not replace it, and a later start
+// saves both. Written later in the same run, it leaves no checkpoint behind, so no
+// start recovers it a second time.
 TEST_F(StoreSafetyTest, ARecoveredSessionThatCannotBeWrittenKeepsItsCheckpoint)
 {
     struct Case
@@ -708,12 +709,19 @@ TEST_F(StoreSafetyTest, ARecoveredSessionThatCannotBeWrittenKeepsItsCheckpoint)
         EXPECT_TRUE(printed.contains(QStringLiteral("Recovered session ") + id +
                                      QStringLiteral(" from checkpoint; its checkpoint is kept until it is saved")))
             << printed.toStdString();
-        EXPECT_TRUE(QFileInfo::exists(checkpoint));
+        const auto kept = [&] {
+            return QDir(folder).entryList({QStringLiteral("session_checkpoint.json.earlier-*")}, QDir::Files);
+        };
+        EXPECT_EQ(kept().size(), 1);
+        // This run's own session, past its first checkpoint.
+        const SessionCheckpoint running = checkpointOf(clock.now().addSecs(-600), 500);
+        store->saveCheckpoint(running);
 
         if (c.writableLaterInTheRun) {
             ASSERT_TRUE(QDir(sessions).removeRecursively());
             EXPECT_TRUE(store->flush());
-            EXPECT_FALSE(QFileInfo::exists(checkpoint));
+            EXPECT_TRUE(kept().isEmpty());
+            store.reset(); // and it crashes
         } else {
             logs.clear();
             store->prepareForTermination();
@@ -727,19 +735,23 @@ TEST_F(StoreSafetyTest, ARecoveredSessionThatCannotBeWrittenKeepsItsCheckpoint)
                     " not saved (sessions.json is a folder); it stays in its checkpoint for the next start")))
                 << printed.toStdString();
             EXPECT_FALSE(printed.contains("lost")) << printed.toStdString();
-            EXPECT_TRUE(QFileInfo::exists(checkpoint));
+            EXPECT_EQ(kept().size(), 1);
             store.reset();
             ASSERT_TRUE(QDir(sessions).removeRecursively());
         }
 
-        // The start after: the session is in the history once.
+        // The start after: each session is in the history once.
         clock.advance(600);
         restart();
         settle();
-        const std::vector<FocusSession> history = store->loadSessions();
-        ASSERT_EQ(history.size(), 1u);
-        EXPECT_EQ(history[0].startTime, crashed.startTime);
+        QStringList starts;
+        for (const FocusSession &session : store->loadSessions())
+            starts << session.startTime.toUTC().toString(Qt::ISODate);
+        EXPECT_EQ(starts, (QStringList{crashed.startTime.toUTC().toString(Qt::ISODate),
+                                       running.startTime.toUTC().toString(Qt::ISODate)}))
+            << starts.join(u' ').toStdString();
         EXPECT_FALSE(QFileInfo::exists(checkpoint));
+        EXPECT_TRUE(kept().isEmpty());
     }
 }
 
