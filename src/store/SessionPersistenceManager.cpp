@@ -463,23 +463,26 @@ void SessionPersistenceManager::changeUserStep(const std::optional<QString> &use
 
 std::optional<QByteArray> SessionPersistenceManager::workerKey()
 {
-    std::optional<QByteArray> key = m_crypto.cachedKey();
-    if (!key) {
-        setActivity(QStringLiteral("waiting for the keyring"));
-        try {
-            key = m_crypto.sessionKey();
-        } catch (SessionStorageError) {
-            setProblem(m_crypto.lastProblem());
-            return std::nullopt;
-        }
+    setActivity(QStringLiteral("waiting for the keyring"));
+    QByteArray key;
+    try {
+        key = m_crypto.sessionKey();
+    } catch (SessionStorageError) {
+        setProblem(m_crypto.lastProblem());
+        m_keyHad = false;
+        // What ends meanwhile is sealed for later; it joins when the key is back.
+        m_pendingJoined = false;
+        return std::nullopt;
     }
+    m_keyHad = true;
     if (!m_pendingJoined) {
-        // The first time the key is had in this launch: the pair that seals what may
-        // wait next is made, what waited sealed for the key joins the history, and
-        // the interim pair of a home that had no key yet goes.
+        // The first time the key is had in this launch, or again after it could not
+        // be had: the pair that seals what may wait next is made, what waited sealed
+        // for the key joins the history, and the interim pair of a home that had no
+        // key yet goes.
         m_pendingJoined = true;
-        ensurePendingKey(*key);
-        joinPendingFiles(*key);
+        ensurePendingKey(key);
+        joinPendingFiles(key);
         retireInterimKey();
     }
     return key;
@@ -1021,11 +1024,12 @@ SessionPersistenceManager::Content SessionPersistenceManager::readSessionFile(co
             m_index = CachedIndex{path, *identity, content.records};
     }
     if (std::any_of(content.records.begin(), content.records.end(), [](const Record &r) { return !r.readable(); }))
-        setAsideUnreadable(owner, content);
+        setAsideUnreadable(owner, content, key);
     return content;
 }
 
-void SessionPersistenceManager::setAsideUnreadable(const QString &owner, Content &content)
+void SessionPersistenceManager::setAsideUnreadable(const QString &owner, Content &content,
+                                                   const std::optional<QByteArray> &key)
 {
     std::vector<size_t> unreadable;
     for (size_t i = 0; i < content.records.size(); ++i) {
@@ -1036,7 +1040,6 @@ void SessionPersistenceManager::setAsideUnreadable(const QString &owner, Content
     const QString what = countText(unreadable.size(), "session", "sessions") + QStringLiteral(" of ") +
                          ownerForLog(owner) + QStringLiteral(" could not be read (") +
                          content.records[unreadable.front()].problem + u')';
-    const std::optional<QByteArray> key = m_crypto.cachedKey();
     if (!key) {
         TAMLO_DEBUG(QStringLiteral("[Persistence] ") + what + QStringLiteral("; left in place until the key is had"));
         return;
@@ -1251,8 +1254,7 @@ std::vector<FocusSession> SessionPersistenceManager::loadStep(const QString &own
     Content content = readSessionFile(owner, true);
     if (readable) {
         // Without the key neither the file nor what waits sealed for it can be read.
-        *readable =
-            content.state != FileState::unavailable && (m_crypto.cachedKey() || !entryExists(pendingFilePath(owner)));
+        *readable = content.state != FileState::unavailable && (m_keyHad || !entryExists(pendingFilePath(owner)));
     }
     if (content.state == FileState::ok && content.wasPlain)
         writeSessionFile(owner, content, {}, {}); // sealed from now on
@@ -1319,7 +1321,7 @@ SessionPersistenceManager::appendStep(const QString &owner, const std::vector<Fo
     // Without the key the sessions are sealed for later; otherwise (a full disk) they
     // wait in memory and go with the next write that succeeds. Loads include them
     // meanwhile, and the running session's checkpoint stays on disk until then.
-    if (!m_crypto.cachedKey()) {
+    if (!m_keyHad) {
         const SaveResult sealed = sealForLater(owner, sessions);
         if (sealed == SaveResult::keptSealed) {
             if (printLines) {
@@ -1394,7 +1396,7 @@ void SessionPersistenceManager::retryWaiting()
                        QStringLiteral(" saved"));
             continue;
         }
-        if (!m_crypto.cachedKey())
+        if (!m_keyHad)
             sealForLater(owner, {});
     }
 }
@@ -1437,7 +1439,7 @@ void SessionPersistenceManager::exportSessions(
             if (!readable) {
                 sessions.reset();
                 std::lock_guard lock(m_statusMutex);
-                problem = m_crypto.cachedKey() ? m_problem : m_crypto.lastProblem();
+                problem = m_keyHad ? m_problem : m_crypto.lastProblem();
             }
             setActivity({});
             postToMain([receiver, completion, sessions = std::move(sessions), problem]() mutable {

@@ -322,7 +322,8 @@ private:
     // Worker thread only.
     std::optional<QByteArray> workerKey();
     Content readSessionFile(const QString &owner, bool decode);
-    void setAsideUnreadable(const QString &owner, Content &content);
+    // key: the one the file was opened with, which seals the side file too.
+    void setAsideUnreadable(const QString &owner, Content &content, const std::optional<QByteArray> &key);
     std::optional<Written> writeSessionFile(const QString &owner, const Content &base,
                                             const QHash<size_t, QByteArray> &replaced,
                                             const std::vector<FocusSession> &appended);
@@ -454,6 +455,7 @@ private:
     std::set<QString> m_checkpointsThisLaunch;
     std::set<QString> m_checkpointsRecovered; // earlier runs' checkpoint files made sessions here
     bool m_pendingJoined = false;
+    bool m_keyHad = false; // whether the last ask for the session key gave it
     std::optional<CachedIndex> m_index;
     // Per owner, the newest session the window may count from (see windowReference).
     std::map<QString, qint64> m_trustedLatest;

@@ -149,10 +149,11 @@ TEST_F(StoreSafetyTest, AFullDiskKeepsTheGoodFileSaysSoAndTriesAgain)
 
 // --- A keyring that cannot give the key -----------------------------------------------------
 
-// The three ways a run goes without the key: locked at start (then unlocked while it
-// runs), a prompt the person dismisses, and no Secret Service at all in a home sealed
-// with the keyring's key. What ends meanwhile is kept sealed for later, never in the
-// clear, and joins the history once the key is had: in the same run or after a restart.
+// The ways a run goes without the key: locked at start (then unlocked while it runs),
+// locked while it runs after it had the key, a prompt the person dismisses, and no
+// Secret Service at all in a home sealed with the keyring's key. What ends meanwhile
+// is kept sealed for later, never in the clear, and joins the history once the key is
+// had: in the same run or after a restart.
 TEST_F(StoreSafetyTest, WithoutTheKeySessionsAreSealedForLaterAndJoinTheHistory)
 {
     struct Case
@@ -160,9 +161,11 @@ TEST_F(StoreSafetyTest, WithoutTheKeySessionsAreSealedForLaterAndJoinTheHistory)
         const char *name;
         SecretStore::Status status;
         bool keyComesInTheSameRun;
+        bool lockedWhileItRuns = false; // the run had the key before
     };
     const Case cases[] = {
         {"locked at start, then unlocked", SecretStore::Status::Locked, true},
+        {"locked while it runs, then unlocked", SecretStore::Status::Locked, true, true},
         {"the prompt dismissed", SecretStore::Status::Locked, false},
         {"no Secret Service in a home sealed with the keyring's key", SecretStore::Status::Unavailable, false},
     };
@@ -174,8 +177,13 @@ TEST_F(StoreSafetyTest, WithoutTheKeySessionsAreSealedForLaterAndJoinTheHistory)
         const FocusSession first = establishedHome();
         const QByteArray before = readFile(sessionFile(kUserA));
 
+        if (c.lockedWhileItRuns) {
+            restart();
+            EXPECT_EQ(idsOf(store->loadSessions()), std::vector<QUuid>{first.id});
+        }
         secrets.failWith(c.status);
-        restart();
+        if (!c.lockedWhileItRuns)
+            restart();
         logs.clear();
         // The running session's checkpoint, then its end.
         const SessionCheckpoint running = checkpointOf(clock.now().addSecs(-1800), 1500);
