@@ -712,6 +712,9 @@ TEST_F(StoreSafetyTest, ARecoveredSessionThatCannotBeWrittenKeepsItsCheckpoint)
         EXPECT_EQ(shown[0].startTime, crashed.startTime);
         const QString id = uuidString(shown[0].id);
         QString printed = logs.printed().join(u'\n');
+        // Not "Loaded 0": the sessions the file holds could not be read.
+        EXPECT_TRUE(printed.contains("📂 [Persistence] Loaded 0 existing sessions (sessions.json could not be read)"))
+            << printed.toStdString();
         EXPECT_FALSE(printed.contains(QStringLiteral("✅ [Persistence] Recovered session ") + id))
             << printed.toStdString();
         EXPECT_TRUE(printed.contains(QStringLiteral("Recovered session ") + id +
