@@ -2,6 +2,8 @@
 
 #include "store/SessionCrypto.h"
 
+#include <QtEndian>
+
 #include <openssl/evp.h>
 
 #include <memory>
@@ -132,6 +134,46 @@ QByteArray open(const QByteArray &box, const QByteArray &privateKey)
     if (!key)
         throw SessionStorageError::decryptionFailed;
     return SessionCrypto::open(box.mid(kKeyLength), *key);
+}
+
+std::optional<QByteArray> openWithAny(const QByteArray &box, const std::vector<QByteArray> &privateKeys)
+{
+    for (const QByteArray &key : privateKeys) {
+        try {
+            return open(box, key);
+        } catch (SessionStorageError) {
+        }
+    }
+    return std::nullopt;
+}
+
+QByteArray framed(const QByteArray &box)
+{
+    QByteArray out(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(box.size()), out.data());
+    return out + box;
+}
+
+std::vector<QByteArray> unframed(const QByteArray &bytes, bool *complete)
+{
+    std::vector<QByteArray> boxes;
+    qsizetype at = 0;
+    *complete = true;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < 4) {
+            *complete = false;
+            break;
+        }
+        const quint32 length = qFromBigEndian<quint32>(bytes.constData() + at);
+        at += 4;
+        if (qsizetype(length) > bytes.size() - at) {
+            *complete = false;
+            break;
+        }
+        boxes.push_back(QByteArray::fromRawData(bytes.constData() + at, qsizetype(length)));
+        at += qsizetype(length);
+    }
+    return boxes;
 }
 
 } // namespace tamlo::SealedBox

@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 
+#include <optional>
+#include <vector>
+
 namespace tamlo {
 
 // Sealing to a public key (X25519 with AES-256-GCM): anyone with the public key can
@@ -33,6 +36,15 @@ bool belongTogether(const KeyPair &pair);
 QByteArray seal(const QByteArray &plaintext, const QByteArray &publicKey);
 // Throws decryptionFailed for a box that the key does not open or that is damaged.
 QByteArray open(const QByteArray &box, const QByteArray &privateKey);
+// What the first of the private keys opens; nothing when none does.
+std::optional<QByteArray> openWithAny(const QByteArray &box, const std::vector<QByteArray> &privateKeys);
+
+// A run of boxes, added to without opening the others (a file of what waits): each
+// box after its length, 4 bytes big endian.
+QByteArray framed(const QByteArray &box);
+// The boxes of a run, pointing into bytes (which must outlive them); complete is false
+// when it ends inside one.
+std::vector<QByteArray> unframed(const QByteArray &bytes, bool *complete);
 
 } // namespace SealedBox
 
