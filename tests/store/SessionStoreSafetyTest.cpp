@@ -83,6 +83,27 @@ protected:
         store->setActiveUser(kUserA);
     }
 
+    // A session ends: what became of it, once the worker has run.
+    std::optional<SessionPersistenceManager::SaveResult> endSession(const FocusSession &session)
+    {
+        std::optional<SessionPersistenceManager::SaveResult> outcome;
+        store->saveAndSyncSession(
+            session, false, [&](SessionPersistenceManager::SaveResult result, const QString &) { outcome = result; });
+        store->flush();
+        return outcome;
+    }
+
+    // The starts of the sessions in the history, in order, as UTC text.
+    QStringList historyStarts()
+    {
+        QStringList starts;
+        for (const FocusSession &session : store->loadSessions())
+            starts << utcText(session.startTime);
+        starts.sort();
+        return starts;
+    }
+    static QString utcText(const QDateTime &time) { return time.toUTC().toString(Qt::ISODate); }
+
     void afterTheBackOff() { clock.advance(double(std::chrono::seconds(SessionCrypto::kLastRetry).count())); }
 
     // A run that ends without ending its session (a crash, a power cut), half an hour
@@ -92,7 +113,7 @@ protected:
     {
         secrets.failWith(keyringLocked ? std::optional(SecretStore::Status::Locked) : std::nullopt);
         restart();
-        const SessionCheckpoint crashed = checkpointOf(clock.now().addSecs(-1800), 1500);
+        SessionCheckpoint crashed = checkpointOf(clock.now().addSecs(-1800), 1500);
         store->saveCheckpoint(crashed);
         store->flush();
         store.reset();
@@ -289,11 +310,7 @@ TEST_F(StoreSafetyTest, ARunWithoutAnyKeyYetIsKeptUntilTheKeyringAnswers)
         store->saveCheckpoint(checkpointOf(clock.now().addSecs(-1800), 1500));
         store->flush();
         const FocusSession ended = makeSession(clock.now().addSecs(-1800), 1500);
-        std::optional<SessionPersistenceManager::SaveResult> outcome;
-        store->saveAndSyncSession(
-            ended, false, [&](SessionPersistenceManager::SaveResult result, const QString &) { outcome = result; });
-        store->flush();
-        EXPECT_EQ(outcome, SessionPersistenceManager::SaveResult::keptSealed);
+        EXPECT_EQ(endSession(ended), SessionPersistenceManager::SaveResult::keptSealed);
         const SessionCheckpoint running = checkpointOf(clock.now().addSecs(-120), 100);
         store->saveCheckpoint(running);
         const SessionPersistenceManager::FlushReport report = store->flush(std::chrono::seconds(5));
@@ -425,11 +442,7 @@ TEST_F(StoreSafetyTest, AnInterimKeyFileThatCannotBeTrustedIsSetAside)
         store = makeStore();
         logs.clear();
         const FocusSession ended = makeSession(clock.now().addSecs(-1800), 1500);
-        std::optional<SessionPersistenceManager::SaveResult> outcome;
-        store->saveAndSyncSession(
-            ended, false, [&](SessionPersistenceManager::SaveResult result, const QString &) { outcome = result; });
-        store->flush();
-        EXPECT_EQ(outcome, SessionPersistenceManager::SaveResult::keptSealed);
+        EXPECT_EQ(endSession(ended), SessionPersistenceManager::SaveResult::keptSealed);
         const QString printed = logs.printed().join(u'\n');
         EXPECT_TRUE(
             printed.contains(QString::fromUtf8(c.said) + QStringLiteral("; kept as .pending_key.interim.damaged-")))
@@ -570,13 +583,9 @@ TEST_F(StoreSafetyTest, ACrashedRunsCheckpointIsKeptUntilTheKeyringAnswers)
             restart();
         }
         settle();
-        QStringList starts;
-        for (const FocusSession &session : store->loadSessions())
-            starts << session.startTime.toUTC().toString(Qt::ISODate);
-        starts.sort();
-        EXPECT_EQ(starts, (QStringList{first.startTime.toUTC().toString(Qt::ISODate),
-                                       crashed.startTime.toUTC().toString(Qt::ISODate),
-                                       running.startTime.toUTC().toString(Qt::ISODate)}))
+        const QStringList starts = historyStarts();
+        EXPECT_EQ(starts,
+                  (QStringList{utcText(first.startTime), utcText(crashed.startTime), utcText(running.startTime)}))
             << starts.join(u' ').toStdString();
         // Nothing is left to recover, nor waits.
         const QStringList left = QDir(store->ownerFolderPath(kUserA))
@@ -755,11 +764,8 @@ TEST_F(StoreSafetyTest, ARecoveredSessionThatCannotBeWrittenKeepsItsCheckpoint)
         clock.advance(600);
         restart();
         settle();
-        QStringList starts;
-        for (const FocusSession &session : store->loadSessions())
-            starts << session.startTime.toUTC().toString(Qt::ISODate);
-        EXPECT_EQ(starts, (QStringList{crashed.startTime.toUTC().toString(Qt::ISODate),
-                                       running.startTime.toUTC().toString(Qt::ISODate)}))
+        const QStringList starts = historyStarts();
+        EXPECT_EQ(starts, (QStringList{utcText(crashed.startTime), utcText(running.startTime)}))
             << starts.join(u' ').toStdString();
         EXPECT_FALSE(QFileInfo::exists(checkpoint));
         EXPECT_TRUE(kept().isEmpty());
