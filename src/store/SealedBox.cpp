@@ -2,6 +2,8 @@
 
 #include "store/SessionCrypto.h"
 
+#include <QtEndian>
+
 #include <openssl/evp.h>
 
 #include <memory>
@@ -96,6 +98,15 @@ KeyPair makeKeyPair()
     return {*publicKey, *privateKey};
 }
 
+bool belongTogether(const KeyPair &pair)
+{
+    if (pair.publicKey.size() != kKeyLength || pair.privateKey.size() != kKeyLength)
+        return false;
+    const Key own(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, bytes(pair.privateKey), size_t(kKeyLength)));
+    const auto ownPublic = own ? rawKey(own.get(), false) : std::nullopt;
+    return ownPublic && *ownPublic == pair.publicKey;
+}
+
 QByteArray seal(const QByteArray &plaintext, const QByteArray &publicKey)
 {
     const Key oneTime = generate();
@@ -123,6 +134,46 @@ QByteArray open(const QByteArray &box, const QByteArray &privateKey)
     if (!key)
         throw SessionStorageError::decryptionFailed;
     return SessionCrypto::open(box.mid(kKeyLength), *key);
+}
+
+std::optional<QByteArray> openWithAny(const QByteArray &box, const std::vector<QByteArray> &privateKeys)
+{
+    for (const QByteArray &key : privateKeys) {
+        try {
+            return open(box, key);
+        } catch (SessionStorageError) {
+        }
+    }
+    return std::nullopt;
+}
+
+QByteArray framed(const QByteArray &box)
+{
+    QByteArray out(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(box.size()), out.data());
+    return out + box;
+}
+
+std::vector<QByteArray> unframed(const QByteArray &bytes, bool *complete)
+{
+    std::vector<QByteArray> boxes;
+    qsizetype at = 0;
+    *complete = true;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < 4) {
+            *complete = false;
+            break;
+        }
+        const quint32 length = qFromBigEndian<quint32>(bytes.constData() + at);
+        at += 4;
+        if (qsizetype(length) > bytes.size() - at) {
+            *complete = false;
+            break;
+        }
+        boxes.push_back(QByteArray::fromRawData(bytes.constData() + at, qsizetype(length)));
+        at += qsizetype(length);
+    }
+    return boxes;
 }
 
 } // namespace tamlo::SealedBox

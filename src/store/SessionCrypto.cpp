@@ -83,19 +83,13 @@ SessionCrypto::SessionCrypto(SecretStore &secrets, QString keyFileFolder, std::f
 
 bool SessionCrypto::usesKeyFile() const
 {
-    std::lock_guard lock(m_cacheMutex);
+    std::lock_guard lock(m_askMutex);
     return m_usesKeyFile;
-}
-
-std::optional<QByteArray> SessionCrypto::cachedKey() const
-{
-    std::lock_guard lock(m_cacheMutex);
-    return m_cachedKey;
 }
 
 QString SessionCrypto::lastProblem() const
 {
-    std::lock_guard lock(m_cacheMutex);
+    std::lock_guard lock(m_askMutex);
     return m_problem;
 }
 
@@ -171,9 +165,7 @@ QByteArray SessionCrypto::decrypt(const QByteArray &blob)
 
 QByteArray SessionCrypto::sessionKey()
 {
-    std::lock_guard cacheLock(m_cacheMutex);
-    if (m_cachedKey)
-        return *m_cachedKey;
+    std::lock_guard askLock(m_askMutex);
     // Asked a short while ago and refused: each call would wait for the keyring again.
     if (m_retryAt && m_clock && m_clock->now() < *m_retryAt)
         throw SessionStorageError::keychainAccess;
@@ -181,10 +173,10 @@ QByteArray SessionCrypto::sessionKey()
     if (m_refused && m_runEnding)
         throw SessionStorageError::keychainAccess;
     QByteArray key = fetchKey();
-    m_cachedKey = key;
     m_problem.clear();
     m_retryAt.reset();
     m_backoff = std::chrono::seconds(0);
+    m_refused = false;
     return key;
 }
 

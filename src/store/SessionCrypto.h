@@ -19,8 +19,10 @@ class SecretStore;
 
 // Seals the session store's files: AES-GCM under one key kept in the secret store,
 // made on first need and shared by every user of this system account (the users are
-// kept apart by their folders, not by the key). Once had, the key stays in memory for
-// the life of the process, so a keyring that locks or goes away later costs nothing.
+// kept apart by their folders, not by the key). The key is fetched afresh for every
+// seal and every open and kept in memory only for that call; a keyring that locks or
+// goes away while the program runs makes the calls fail, and the store then keeps
+// what ends sealed for later.
 //
 // On a desktop without any secret-store provider the key lives in a key file
 // instead (owner-only, in the owner-only product folder): protected by file
@@ -33,8 +35,9 @@ class SecretStore;
 // keyring at all while files sealed with one exist) is not asked again before a
 // back-off has passed: each call would wait for it once more. The back-off starts at
 // kFirstRetry and doubles up to kLastRetry; the key, once had, ends it. Once the
-// program ends (endOfRun) such a keyring is not asked again at all: a prompt then
-// could only hold the quit, and what needs the key is sealed for later instead.
+// program ends (endOfRun) a keyring whose last answer was such a refusal is not asked
+// again at all: a prompt then could only hold the quit, and what needs the key is
+// sealed for later instead.
 //
 // A sealed blob is nonce (12 bytes) ‖ ciphertext (as long as the plaintext) ‖ tag
 // (16 bytes), no header and no associated data: exactly 28 bytes longer than the
@@ -74,15 +77,13 @@ public:
     QByteArray sessionKey();
     // Whether the key comes from the key file.
     bool usesKeyFile() const;
-    // The key when it has been had, without asking anyone.
-    std::optional<QByteArray> cachedKey() const;
     // Why the key could not be had the last time it was asked for ("the keyring is
     // locked: …"); empty once it was had.
     QString lastProblem() const;
-    // The program ends: a keyring that has not given the key in this run is not asked
-    // again, whatever its back-off says. One not asked yet is still asked (it may give
-    // the key at once), and an ask under way is not touched. Any thread; does not wait
-    // for an ask under way.
+    // The program ends: a keyring whose last answer was a refusal is not asked again,
+    // whatever its back-off says. One that gave the key or was not asked yet is still
+    // asked (it may give the key at once), and an ask under way is not touched. Any
+    // thread; does not wait for an ask under way.
     void endOfRun();
 
     // With a key already fetched. A key of 16, 24 or 32 bytes selects AES-128, -192
@@ -104,14 +105,13 @@ private:
     const QString m_keyFileFolder;
     const std::function<bool()> m_hasSealedData;
     const Clock *m_clock;
-    mutable std::mutex m_cacheMutex;
-    std::optional<QByteArray> m_cachedKey;
+    mutable std::mutex m_askMutex; // one ask at a time; guards what follows
     bool m_usesKeyFile = false;
     QString m_problem;
     std::optional<QDateTime> m_retryAt;
     std::chrono::seconds m_backoff{0};
-    bool m_refused = false;               // the keyring did not give the key in this run
-    std::atomic<bool> m_runEnding{false}; // set without the cache lock, which an ask holds
+    bool m_refused = false;               // the keyring's last answer was a refusal
+    std::atomic<bool> m_runEnding{false}; // set without the ask lock, which an ask holds
     // The secret store replaces an item on write, so two first fetches racing each
     // other could store two different keys one after the other; one makes the key.
     std::mutex m_keyCreation;

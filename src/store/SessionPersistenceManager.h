@@ -2,13 +2,15 @@
 
 #include "engine/FocusSession.h"
 #include "engine/SessionPersistenceManagerInterface.h"
+#include "store/DataFolder.h"
 #include "store/EncryptionService.h"
 #include "store/FileVaultValidator.h"
-#include "store/SealedBox.h"
+#include "store/PendingKeyPairs.h"
 #include "store/SessionCheckpoint.h"
 #include "store/SessionCrypto.h"
-#include "store/SessionDocument.h"
 #include "store/SessionMerge.h"
+#include "store/SessionWindow.h"
+#include "store/WaitingSessions.h"
 
 #include <QHash>
 #include <QMutex>
@@ -19,7 +21,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,14 @@ class SecretStore;
 class SerialQueue;
 class SessionSyncInterface;
 class UserDefaults;
+
+// The session file as the implementation reads and writes it (SessionStoreParts.h).
+namespace sessionstore {
+enum class DataRead;
+struct Content;
+struct Written;
+struct CachedIndex;
+} // namespace sessionstore
 
 // The only reader and writer of the session files. Each owner has a folder under
 // "<product folder>/Users": a signed-in person's canonical upper-case UUID, or
@@ -70,6 +79,12 @@ class UserDefaults;
 // The data folder holds only what the store wrote. A link in the place of one of
 // its files is never followed and nothing is read past what its file can hold (the
 // kMax…Bytes below): such a file is set aside as a damaged one is, and said.
+//
+// The implementation is split by part: SessionPersistenceManager.cpp (paths and the
+// active owner), …Key.cpp (the key and what waits for it), …File.cpp (reading and
+// writing the session file), …Sessions.cpp (the session operations and the flushes),
+// …Uploads.cpp (uploads and save outcomes), …Checkpoint.cpp and …Migrations.cpp (the
+// local owner and the one-time migrations); the parts share SessionStoreParts.h.
 class SessionPersistenceManager : public QObject
 {
     Q_OBJECT
@@ -86,17 +101,18 @@ public:
     static const QString kInterimKeyFileName;        // ".pending_key.interim", in the product folder
     static const QString kUnreadableFileName;        // "sessions.json.unreadable"
     // An earlier run's checkpoint that cannot be opened without the session key (the
-    // keyring locked when the next start finds it) is renamed "<name>.earlier-<UTC time
-    // it was found>", so that the checkpoints of the runs that follow neither replace it
-    // nor take it away; once the key is had it becomes a session, its age judged as of
-    // the time in its name.
+    // keyring locked when the next start finds it), or whose session cannot be written
+    // yet, is renamed "<name>.earlier-<UTC time it was found>", so that the checkpoints
+    // of the runs that follow neither replace it nor take it away; once the key is had
+    // (or at a start that can write it) it becomes a session, its age judged as of the
+    // time in its name.
     static const QString kEarlierInfix;               // ".earlier-"
     static const QString kPerUserMigrationKey;        // "com.tamlo.peruser.migration.completed"
     static const QString kFileProtectionMigrationKey; // "com.tamlo.encryption.migration.completed"
     // A sessions or checkpoint file that the key does not open, or that does not
     // decode, is renamed "<name>.damaged-<UTC time>" (owner-only) and a new one
     // started; this many of each are kept, the oldest go.
-    static constexpr int kDamagedFilesKept = 3;
+    static constexpr int kDamagedFilesKept = DataFolder::kDamagedFilesKept;
     // What a file may hold: many times what 65 days of sessions, or one checkpoint,
     // take.
     static constexpr qint64 kMaxSessionsFileBytes = qint64(64) << 20; // sessions.json and its side file
@@ -256,92 +272,74 @@ public:
     QString ownerFolderPath(const QString &owner) const;
 
 private:
-    enum class FileState { missing, ok, unavailable };
-    // How reading one of the data folder's files ended: a link, anything else that is
-    // not a regular file, and a file larger than its limit are set aside.
-    enum class DataRead { ok, missing, setAside, failed };
-    // What a write of the session file put in it.
-    struct Written
-    {
-        size_t sessions = 0;     // readable sessions the file holds now
-        size_t leftWindow = 0;   // sessions the 65-day window kept out of it
-        size_t appendedKept = 0; // of the sessions handed to it, those the file holds
-    };
-    // A session file as read: its plaintext, the ranges of its records and what is
-    // known of each, and, when asked for, the decoded sessions.
-    struct Record
-    {
-        QUuid id;            // null when the record cannot be read
-        qint64 startMs = 0;  // for the window
-        qint64 latestMs = 0; // the later of its start and its end
-        QString problem;     // why it cannot be read
-        bool readable() const { return !id.isNull(); }
-    };
-    struct Content
-    {
-        FileState state = FileState::missing;
-        bool wasPlain = false;
-        bool unreadableSetAside = false; // the unreadable records are in the side file
-        QByteArray document;             // the plaintext
-        std::vector<SessionDocument::Range> ranges;
-        std::vector<Record> records;
-        std::vector<FocusSession> sessions; // decoded readable records, when asked for
-        QByteArrayView bytesOf(size_t i) const
-        {
-            return QByteArrayView(document).sliced(ranges[i].offset, ranges[i].length);
-        }
-    };
+    using Content = sessionstore::Content;
+    using Written = sessionstore::Written;
+    using DataRead = sessionstore::DataRead;
 
-    // Which file on disk a cached index belongs to; every write of ours replaces the
-    // file (a new inode), any other change shows in size or times.
-    struct FileIdentity
-    {
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = -1;
-        qint64 modifiedNs = 0;
-        qint64 changedNs = 0;
-        bool operator==(const FileIdentity &) const = default;
-    };
-    struct CachedIndex
-    {
-        QString path;
-        FileIdentity identity;
-        std::vector<Record> records;
-    };
-    static std::optional<FileIdentity> identityOf(const QString &path);
+    // --- Paths and the active owner (SessionPersistenceManager.cpp) ---
+    QString sessionFilePath(const QString &owner) const;
+    QString checkpointFilePath(const QString &owner) const;
+    QString pendingFilePath(const QString &owner) const;
+    QString pendingCheckpointFilePath(const QString &owner) const;
+    bool ensureOwnerFolder(const QString &owner) const;
+    bool hasSealedData() const;
+    // DataFolder::moveAside, now.
+    void moveAside(const QString &path, const QString &why = QStringLiteral("could not be read"),
+                   bool newOneStarted = true) const;
+    // Any thread.
+    DataRead readDataFile(const QString &path, qint64 limit, QByteArray *bytes, QString *error);
+    void changeUserStep(const std::optional<QString> &userId, const QString &owner);
+    void setActivity(const QString &activity);
+    void setProblem(const QString &problem);
+    // Whether the caller runs on the worker; any thread.
+    bool onWorker() const { return std::this_thread::get_id() == m_worker; }
 
-    // A session that is not in its file yet.
-    struct Waiting
-    {
-        FocusSession session;
-        bool sealed = false; // in the owner's pending file
-    };
-
-    // Worker thread only.
+    // --- The key and what waits for it (…Key.cpp; worker thread unless said) ---
+    // The session key, asked for afresh; the first time it is had (again), what waited
+    // for it joins the history.
     std::optional<QByteArray> workerKey();
+    // The private keys that may open what waits: the regular pair's (when key opens
+    // it) and the interim pair's.
+    std::vector<QByteArray> openingKeys(const std::optional<QByteArray> &key);
+    void joinPendingFiles(const QByteArray &key);
+    // What the interim pair sealed and still waits is sealed to the regular pair, and
+    // the interim pair is wiped.
+    void retireInterimKey();
+    // Any thread.
+    bool appendToPendingFile(const QString &owner, const std::vector<FocusSession> &sessions, QString *error);
+    SaveResult sealForLater(const QString &owner, const std::vector<FocusSession> &sessions);
+    void retryWaiting();
+
+    // --- The session file (…File.cpp; worker thread) ---
     Content readSessionFile(const QString &owner, bool decode);
-    void setAsideUnreadable(const QString &owner, Content &content);
+    // key: the one the file was opened with, which seals the side file too.
+    void setAsideUnreadable(const QString &owner, Content &content, const std::optional<QByteArray> &key);
     std::optional<Written> writeSessionFile(const QString &owner, const Content &base,
                                             const QHash<size_t, QByteArray> &replaced,
                                             const std::vector<FocusSession> &appended);
     bool writeSessions(const QString &owner, const std::vector<FocusSession> &sessions, const Content &base,
                        const std::vector<qsizetype> &origin);
+    // readable: whether everything kept for the owner could be read.
+    std::vector<FocusSession> loadStep(const QString &owner, bool *readable = nullptr);
+    SaveResult appendStep(const QString &owner, const std::vector<FocusSession> &sessions, bool printLines);
+
+    // --- Sessions (…Sessions.cpp) ---
     std::optional<std::vector<FocusSession>> mergeStep(const QString &owner, std::vector<FocusSession> cloud,
                                                        MergePolicy policy);
     void markSyncedOrReplace(const QString &owner, const QSet<QUuid> &ids, const QDateTime &syncedAt,
                              const std::optional<FocusSession> &replacement);
-    // readable: whether everything kept for the owner could be read.
-    std::vector<FocusSession> loadStep(const QString &owner, bool *readable = nullptr);
-    SaveResult appendStep(const QString &owner, const std::vector<FocusSession> &sessions, bool printLines);
-    SaveResult sealForLater(const QString &owner, const std::vector<FocusSession> &sessions);
-    void retryWaiting();
-    void changeUserStep(const std::optional<QString> &userId, const QString &owner);
-    // Every checkpoint earlier runs left for the owner that can be opened now becomes a
-    // session (in start order); those that need the key wait for it, kept aside.
-    std::vector<FocusSession> recoverStep(const QString &owner);
-    void adoptLocalSessions(const QString &owner);
-    void migrateToPerUserStorage(const QString &user);
+    // The termination's last word on each session in no file (worker thread).
+    void sayWhatTheQuitLeaves();
+
+    // --- Uploads and outcomes (…Uploads.cpp; main thread) ---
+    void startUpload(const FocusSession &session, bool isRecovered);
+    void postToMain(std::function<void()> work);
+    void deliverOutcomes();
+    void tell(SaveOutcome outcome, SaveResult result, const QString &problem);
+
+    // --- The checkpoint (…Checkpoint.cpp; worker thread) ---
+    void writeCheckpointFile(const QString &owner, const SessionCheckpoint &checkpoint);
+    void clearCheckpointStep(const QString &owner);
     std::optional<SessionCheckpoint> readCheckpointStep(const QString &owner, bool *unavailable);
     // A checkpoint file's bytes; nothing when there are none to read (a read that
     // fails is said and leaves the file for later).
@@ -354,70 +352,17 @@ private:
     // (true is given back) rather than set aside.
     std::optional<SessionCheckpoint> readPendingCheckpoint(const QString &path, const std::vector<QByteArray> &keys,
                                                            bool *waitForKey);
+    // Every checkpoint earlier runs left for the owner that can be opened now becomes a
+    // session (in start order); those that need the key wait for it, kept aside.
+    std::vector<FocusSession> recoverStep(const QString &owner);
     // The owner's checkpoint files of earlier launches (see kEarlierInfix), not yet
     // turned into sessions in this one.
     QStringList earlierCheckpointFiles(const QString &owner) const;
-    // Renames an earlier run's checkpoint "<name><kEarlierInfix><UTC time>".
-    void keepForTheKey(const QString &path) const;
-    // When the start after its run found a checkpoint kept for the key, from its name.
-    static std::optional<QDateTime> foundTime(const QString &fileName);
-    void writeCheckpointFile(const QString &owner, const SessionCheckpoint &checkpoint);
-    void clearCheckpointStep(const QString &owner);
-    void ensurePendingKey(const QByteArray &key);
-    std::optional<QByteArray> pendingPrivateKey(const QByteArray &key);
-    // The private keys that may open what waits: the regular pair's (when key opens
-    // it) and the interim pair's.
-    std::vector<QByteArray> openingKeys(const std::optional<QByteArray> &key);
-    void joinPendingFiles(const QByteArray &key);
-    // What the interim pair sealed and still waits is sealed to the regular pair, and
-    // the interim pair is wiped.
-    void retireInterimKey();
-    qint64 trustedLatest(const QString &owner, qint64 fileLatestMs);
-    bool clockIsAhead(qint64 trustedMs) const;
-    QDateTime windowReference(const QString &owner, qint64 fileLatestMs);
-    QDateTime windowCutoff(const QString &owner, qint64 fileLatestMs);
-    void trustWritten(const QString &owner, qint64 writtenLatestMs);
-    void setActivity(const QString &activity);
-    void setProblem(const QString &problem);
 
-    // Any thread.
-    std::optional<QByteArray> readKeyFile(const QString &name, qsizetype size) const;
-    std::optional<QByteArray> regularPublicKey() const;
-    std::optional<SealedBox::KeyPair> interimKeyPair() const;
-    // With m_pendingFileMutex held: the public key to seal for later with, the regular
-    // pair's, else the interim pair's, which is made when there is none.
-    std::optional<QByteArray> sealingKey(QString *error);
-    DataRead readDataFile(const QString &path, qint64 limit, QByteArray *bytes, QString *error);
-    bool appendToPendingFile(const QString &owner, const std::vector<FocusSession> &sessions, QString *error);
-    void addWaiting(const QString &owner, const FocusSession &session);
-    std::vector<FocusSession> waitingOf(const QString &owner) const;
-    void removeWaiting(const QString &owner, const std::vector<QUuid> &ids);
-    void markSealed(const QString &owner, const std::vector<QUuid> &ids);
-    // With m_waitingMutex held: whether the checkpoint this launch last wrote for the
-    // owner is of this session and still on disk (the next start recovers it).
-    bool checkpointHoldsLocked(const QString &owner, const FocusSession &session) const;
-    // The termination's last word on each session in no file (worker thread).
-    void sayWhatTheQuitLeaves();
-
-    // Whether the caller runs on the worker; any thread.
-    bool onWorker() const { return std::this_thread::get_id() == m_worker; }
-
-    // Main thread.
-    void migrateFileProtection();
-    void startUpload(const FocusSession &session, bool isRecovered);
-    void postToMain(std::function<void()> work);
-    void deliverOutcomes();
-    void tell(SaveOutcome outcome, SaveResult result, const QString &problem);
-
-    bool hasSealedData() const;
-    // Renames the file (a link as itself) "<name>.damaged-<UTC time>" and says why
-    // ("could not be read", "is a link, which is not followed").
-    void moveAside(const QString &path, const QString &why = QStringLiteral("could not be read")) const;
-    QString sessionFilePath(const QString &owner) const;
-    QString checkpointFilePath(const QString &owner) const;
-    QString pendingFilePath(const QString &owner) const;
-    QString pendingCheckpointFilePath(const QString &owner) const;
-    bool ensureOwnerFolder(const QString &owner) const;
+    // --- The local owner and migrations (…Migrations.cpp) ---
+    void adoptLocalSessions(const QString &owner);     // worker thread
+    void migrateToPerUserStorage(const QString &user); // worker thread
+    void migrateFileProtection();                      // construction
 
     SecretStore &m_secrets;
     const Clock &m_clock;
@@ -425,6 +370,7 @@ private:
     NotificationCenter &m_notificationCenter;
     const QString m_productFolder;
     SessionCrypto m_crypto;
+    PendingKeyPairs m_keyPairs;
     EncryptionService m_encryptionService;
     FileVaultValidator m_fileVaultValidator;
     SessionSyncInterface *m_sync = nullptr;
@@ -444,17 +390,13 @@ private:
     std::set<QString> m_checkpointsThisLaunch;
     std::set<QString> m_checkpointsRecovered; // earlier runs' checkpoint files made sessions here
     bool m_pendingJoined = false;
-    std::optional<CachedIndex> m_index;
-    // Per owner, the newest session the window may count from (see windowReference).
-    std::map<QString, qint64> m_trustedLatest;
+    bool m_keyHad = false; // whether the last ask for the session key gave it
+    std::unique_ptr<sessionstore::CachedIndex> m_index;
+    SessionWindow m_window;
 
-    // Sessions not in their file yet, per owner; shared with the main thread, which
-    // seals them when the worker does not finish in time. Guards m_checkpointStarts too.
-    mutable std::mutex m_waitingMutex;
-    QHash<QString, std::vector<Waiting>> m_waiting;
-    // Per owner, the start of the session whose checkpoint this launch wrote last and
-    // has not cleared (written on the worker, read by the quit's report too).
-    QHash<QString, QDateTime> m_checkpointStarts;
+    // Sessions not in their file yet; shared with the main thread, which seals them
+    // when the worker does not finish in time.
+    WaitingSessions m_waiting;
     // One writer of the pending files at a time (the worker, or the main thread at quit).
     std::timed_mutex m_pendingFileMutex;
 

@@ -201,7 +201,8 @@ TEST(SessionCrypto, AKeyringThatRefusedIsAskedAgainOnlyAfterABackOff)
         EXPECT_EQ(secrets.reads, ++expectedReads) << wait;
     }
 
-    // Once the keyring answers, the key is had and the keyring left alone.
+    // Once the keyring answers, the key is had and the back-off ends: the next call
+    // asks at once, and a refusal then starts the back-off from its first step.
     secrets.readStatus = Status::NotFound;
     clock.advance(600);
     const QByteArray key = crypto.sessionKey();
@@ -209,5 +210,33 @@ TEST(SessionCrypto, AKeyringThatRefusedIsAskedAgainOnlyAfterABackOff)
     EXPECT_TRUE(crypto.lastProblem().isEmpty());
     const int reads = secrets.reads;
     EXPECT_EQ(crypto.sessionKey(), key);
-    EXPECT_EQ(secrets.reads, reads);
+    EXPECT_EQ(secrets.reads, reads + 1);
+    const QByteArray stored = *secrets.stored;
+    secrets.stored.reset();
+    secrets.readStatus = Status::Locked;
+    EXPECT_EQ(ask(), SessionStorageError::keychainAccess);
+    clock.advance(60);
+    secrets.stored = stored;
+    EXPECT_EQ(crypto.sessionKey(), key);
+}
+
+// The key is fetched afresh for every seal and every open, never kept between them:
+// each asks the keyring once, and a keyring that locks while the program runs gives
+// no key to the calls that follow.
+TEST(SessionCrypto, EverySealAndOpenFetchesTheKeyAfresh)
+{
+    test::MemorySecretStore secrets;
+    SessionCrypto crypto(secrets);
+    const QByteArray blob = crypto.encrypt(QByteArrayLiteral("hello"));
+    int reads = secrets.readCount();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(crypto.decrypt(blob), QByteArrayLiteral("hello"));
+        crypto.encrypt(QByteArrayLiteral("again"));
+        EXPECT_EQ(secrets.readCount(), reads += 2);
+    }
+    secrets.failWith(Status::Locked);
+    EXPECT_EQ(errorOf([&] { crypto.encrypt("x"); }), SessionStorageError::encryptionFailed);
+    EXPECT_EQ(errorOf([&] { crypto.decrypt(blob); }), SessionStorageError::decryptionFailed);
+    secrets.failWith(std::nullopt);
+    EXPECT_EQ(crypto.decrypt(blob), QByteArrayLiteral("hello"));
 }

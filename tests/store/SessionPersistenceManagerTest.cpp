@@ -540,16 +540,31 @@ TEST_F(StoreTest, UnusableKeyringNeitherMakesAKeyNorTouchesTheFile)
     }
 }
 
-// Once had, the key stays: a keyring that locks or goes away later costs nothing.
-TEST_F(StoreTest, AKeyringThatGoesAwayLaterDoesNotStopSaving)
+// The key is not kept: a keyring that locks or goes away while the program runs has
+// what ends meanwhile sealed for later, and it joins the history in the same run once
+// the keyring answers again.
+TEST_F(StoreTest, AKeyringThatGoesAwayLaterHasSessionsSealedUntilItIsBack)
 {
     store->setActiveUser(kUserA);
-    store->appendSession(makeSession(clock.now().addDays(-1)));
+    const FocusSession first = makeSession(clock.now().addDays(-1));
+    store->appendSession(first);
     store->flush();
+    const QByteArray before = readFile(sessionFile(kUserA));
     secrets.failWith(SecretStore::Status::Unavailable);
-    store->saveAndSyncSession(makeSession(clock.now().addSecs(-600)), false);
+    const FocusSession ended = makeSession(clock.now().addSecs(-600));
+    store->saveAndSyncSession(ended, false);
+    EXPECT_FALSE(store->flush());
+    EXPECT_EQ(readFile(sessionFile(kUserA)), before);
+    EXPECT_TRUE(logs.contains(QStringLiteral("Session ") + uuidString(ended.id) +
+                              QStringLiteral(" kept sealed until the session key can be had")));
+    EXPECT_TRUE(QFileInfo::exists(store->ownerFolderPath(kUserA) + QStringLiteral("/sessions.pending")));
+
+    secrets.failWith(std::nullopt);
+    clock.advance(std::chrono::seconds(SessionCrypto::kFirstRetry).count());
+    EXPECT_EQ(idsOf(store->loadSessions()), (std::vector<QUuid>{first.id, ended.id}));
     EXPECT_TRUE(store->flush());
-    EXPECT_TRUE(logs.printed().contains("✅ [Persistence] Saved 2 sessions locally"));
+    EXPECT_FALSE(QFileInfo::exists(store->ownerFolderPath(kUserA) + QStringLiteral("/sessions.pending")));
+    EXPECT_EQ(QJsonDocument::fromJson(store->crypto().decrypt(readFile(sessionFile(kUserA)))).array().size(), 2);
 }
 
 // A desktop without any keyring: a key file, made only while nothing sealed exists.

@@ -83,6 +83,27 @@ protected:
         store->setActiveUser(kUserA);
     }
 
+    // A session ends: what became of it, once the worker has run.
+    std::optional<SessionPersistenceManager::SaveResult> endSession(const FocusSession &session)
+    {
+        std::optional<SessionPersistenceManager::SaveResult> outcome;
+        store->saveAndSyncSession(
+            session, false, [&](SessionPersistenceManager::SaveResult result, const QString &) { outcome = result; });
+        store->flush();
+        return outcome;
+    }
+
+    // The starts of the sessions in the history, in order, as UTC text.
+    QStringList historyStarts()
+    {
+        QStringList starts;
+        for (const FocusSession &session : store->loadSessions())
+            starts << utcText(session.startTime);
+        starts.sort();
+        return starts;
+    }
+    static QString utcText(const QDateTime &time) { return time.toUTC().toString(Qt::ISODate); }
+
     void afterTheBackOff() { clock.advance(double(std::chrono::seconds(SessionCrypto::kLastRetry).count())); }
 
     // A run that ends without ending its session (a crash, a power cut), half an hour
@@ -92,7 +113,7 @@ protected:
     {
         secrets.failWith(keyringLocked ? std::optional(SecretStore::Status::Locked) : std::nullopt);
         restart();
-        const SessionCheckpoint crashed = checkpointOf(clock.now().addSecs(-1800), 1500);
+        SessionCheckpoint crashed = checkpointOf(clock.now().addSecs(-1800), 1500);
         store->saveCheckpoint(crashed);
         store->flush();
         store.reset();
@@ -149,10 +170,11 @@ TEST_F(StoreSafetyTest, AFullDiskKeepsTheGoodFileSaysSoAndTriesAgain)
 
 // --- A keyring that cannot give the key -----------------------------------------------------
 
-// The three ways a run goes without the key: locked at start (then unlocked while it
-// runs), a prompt the person dismisses, and no Secret Service at all in a home sealed
-// with the keyring's key. What ends meanwhile is kept sealed for later, never in the
-// clear, and joins the history once the key is had: in the same run or after a restart.
+// The ways a run goes without the key: locked at start (then unlocked while it runs),
+// locked while it runs after it had the key, a prompt the person dismisses, and no
+// Secret Service at all in a home sealed with the keyring's key. What ends meanwhile
+// is kept sealed for later, never in the clear, and joins the history once the key is
+// had: in the same run or after a restart.
 TEST_F(StoreSafetyTest, WithoutTheKeySessionsAreSealedForLaterAndJoinTheHistory)
 {
     struct Case
@@ -160,9 +182,11 @@ TEST_F(StoreSafetyTest, WithoutTheKeySessionsAreSealedForLaterAndJoinTheHistory)
         const char *name;
         SecretStore::Status status;
         bool keyComesInTheSameRun;
+        bool lockedWhileItRuns = false; // the run had the key before
     };
     const Case cases[] = {
         {"locked at start, then unlocked", SecretStore::Status::Locked, true},
+        {"locked while it runs, then unlocked", SecretStore::Status::Locked, true, true},
         {"the prompt dismissed", SecretStore::Status::Locked, false},
         {"no Secret Service in a home sealed with the keyring's key", SecretStore::Status::Unavailable, false},
     };
@@ -174,8 +198,13 @@ TEST_F(StoreSafetyTest, WithoutTheKeySessionsAreSealedForLaterAndJoinTheHistory)
         const FocusSession first = establishedHome();
         const QByteArray before = readFile(sessionFile(kUserA));
 
+        if (c.lockedWhileItRuns) {
+            restart();
+            EXPECT_EQ(idsOf(store->loadSessions()), std::vector<QUuid>{first.id});
+        }
         secrets.failWith(c.status);
-        restart();
+        if (!c.lockedWhileItRuns)
+            restart();
         logs.clear();
         // The running session's checkpoint, then its end.
         const SessionCheckpoint running = checkpointOf(clock.now().addSecs(-1800), 1500);
@@ -281,11 +310,7 @@ TEST_F(StoreSafetyTest, ARunWithoutAnyKeyYetIsKeptUntilTheKeyringAnswers)
         store->saveCheckpoint(checkpointOf(clock.now().addSecs(-1800), 1500));
         store->flush();
         const FocusSession ended = makeSession(clock.now().addSecs(-1800), 1500);
-        std::optional<SessionPersistenceManager::SaveResult> outcome;
-        store->saveAndSyncSession(
-            ended, false, [&](SessionPersistenceManager::SaveResult result, const QString &) { outcome = result; });
-        store->flush();
-        EXPECT_EQ(outcome, SessionPersistenceManager::SaveResult::keptSealed);
+        EXPECT_EQ(endSession(ended), SessionPersistenceManager::SaveResult::keptSealed);
         const SessionCheckpoint running = checkpointOf(clock.now().addSecs(-120), 100);
         store->saveCheckpoint(running);
         const SessionPersistenceManager::FlushReport report = store->flush(std::chrono::seconds(5));
@@ -350,6 +375,128 @@ TEST_F(StoreSafetyTest, ARunWithoutAnyKeyYetIsKeptUntilTheKeyringAnswers)
             QDir(productFolder()).entryList({QStringLiteral("*interim*")}, QDir::Files | QDir::Hidden | QDir::System);
         EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
     }
+}
+
+// The interim key's private half opens what waits, so only a regular file of this
+// user, owner-only, whose halves belong together serves as it. Anything else found in
+// its place is set aside and said, a new pair is made, and the run is sealed to that
+// pair alone (not to a key someone else holds, nor to one that cannot open it); once
+// the keyring answers the run joins the history and the interim key is gone.
+TEST_F(StoreSafetyTest, AnInterimKeyFileThatCannotBeTrustedIsSetAside)
+{
+    const QString owner = SessionPersistenceManager::kLocalOwner;
+    enum class Found { folder, link, otherOwner, readableByOthers, halvesApart };
+    struct Case
+    {
+        const char *name;
+        Found found;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"a folder", Found::folder, ".pending_key.interim is not a regular file"},
+        {"a link to a key pair", Found::link, ".pending_key.interim is a link, which is not followed"},
+        {"another user's key pair", Found::otherOwner, ".pending_key.interim belongs to another user"},
+        {"a key pair others may read", Found::readableByOthers, ".pending_key.interim is not owner-only"},
+        {"halves that do not belong together", Found::halvesApart,
+         ".pending_key.interim holds halves that do not belong together"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.found == Found::otherOwner && ::geteuid() != 0)
+            continue; // only root can give a file to another user
+        TestEnvironment caseEnv;
+        const QString interimKey = productFolder() + QStringLiteral("/.pending_key.interim");
+        // A pair someone else holds.
+        const SealedBox::KeyPair planted = SealedBox::makeKeyPair();
+        QByteArray plantedBytes = planted.publicKey + planted.privateKey;
+        const auto plant = [&](const QString &path, mode_t mode) {
+            writeFile(path, plantedBytes);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        };
+        ASSERT_TRUE(QDir().mkpath(productFolder()));
+        switch (c.found) {
+        case Found::folder:
+            ASSERT_TRUE(QDir().mkpath(interimKey));
+            break;
+        case Found::link:
+            plant(caseEnv.root() + QStringLiteral("/elsewhere"), 0600);
+            ASSERT_TRUE(QFile::link(caseEnv.root() + QStringLiteral("/elsewhere"), interimKey));
+            break;
+        case Found::otherOwner:
+            plant(interimKey, 0600);
+            ASSERT_EQ(::chown(QFile::encodeName(interimKey).constData(), 4242, 4242), 0);
+            break;
+        case Found::readableByOthers:
+            plant(interimKey, 0644);
+            break;
+        case Found::halvesApart:
+            plantedBytes[plantedBytes.size() - 1] = char(plantedBytes.back() ^ 0x01);
+            plant(interimKey, 0600);
+            break;
+        }
+
+        // The first start, the keyring locked and no key in it yet.
+        secrets.failWith(std::nullopt);
+        secrets.remove(SessionCrypto::kKeyService, SessionCrypto::kKeyAccount);
+        secrets.failWith(SecretStore::Status::Locked);
+        store = makeStore();
+        logs.clear();
+        const FocusSession ended = makeSession(clock.now().addSecs(-1800), 1500);
+        EXPECT_EQ(endSession(ended), SessionPersistenceManager::SaveResult::keptSealed);
+        const QString printed = logs.printed().join(u'\n');
+        EXPECT_TRUE(
+            printed.contains(QString::fromUtf8(c.said) + QStringLiteral("; kept as .pending_key.interim.damaged-")))
+            << printed.toStdString();
+        // The new pair: a file of this user, owner-only, whose halves belong together;
+        // what waits is sealed to it and not to the planted pair.
+        struct stat st
+        {};
+        ASSERT_EQ(::lstat(QFile::encodeName(interimKey).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_mode & 077, 0u);
+        const QByteArray made = readFile(interimKey);
+        ASSERT_EQ(made.size(), 2 * SealedBox::kKeyLength);
+        EXPECT_NE(made, plantedBytes);
+        QByteArray opened;
+        EXPECT_NO_THROW(opened = SealedBox::open(SealedBox::seal("x", made.left(SealedBox::kKeyLength)),
+                                                 made.mid(SealedBox::kKeyLength)));
+        EXPECT_EQ(opened, QByteArray("x"));
+        const QByteArray waiting = readFile(pendingFile(owner));
+        ASSERT_GT(waiting.size(), 4);
+        EXPECT_THROW(SealedBox::open(waiting.mid(4), planted.privateKey), SessionStorageError);
+        store.reset();
+
+        // The keyring answers at the next start.
+        secrets.failWith(std::nullopt);
+        store = makeStore();
+        EXPECT_EQ(idsOf(store->loadSessions()), std::vector<QUuid>{ended.id});
+        EXPECT_TRUE(logs.contains("The interim key is gone"));
+        EXPECT_FALSE(QFileInfo::exists(interimKey) || QFileInfo(interimKey).isSymLink());
+    }
+}
+
+// What is found in the interim key's place when the keyring answers is set aside as
+// any other untrusted file; the interim key is said to be gone only when it is.
+TEST_F(StoreSafetyTest, TheInterimKeyIsSaidToBeGoneOnlyWhenItIs)
+{
+    const QString interimKey = productFolder() + QStringLiteral("/.pending_key.interim");
+    secrets.remove(SessionCrypto::kKeyService, SessionCrypto::kKeyAccount);
+    secrets.failWith(SecretStore::Status::Locked);
+    store->saveAndSyncSession(makeSession(clock.now().addSecs(-1800), 1500), false);
+    store->flush();
+    store.reset();
+    ASSERT_TRUE(QFile::remove(interimKey));
+    ASSERT_TRUE(QDir().mkpath(interimKey));
+
+    secrets.failWith(std::nullopt);
+    logs.clear();
+    store = makeStore();
+    store->loadSessions();
+    const QString printed = logs.printed().join(u'\n');
+    EXPECT_FALSE(printed.contains("The interim key is gone")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(".pending_key.interim is not a regular file; kept as")) << printed.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(interimKey));
 }
 
 // A run without the key that ends without ending its session (a crash, a power cut):
@@ -436,13 +583,9 @@ TEST_F(StoreSafetyTest, ACrashedRunsCheckpointIsKeptUntilTheKeyringAnswers)
             restart();
         }
         settle();
-        QStringList starts;
-        for (const FocusSession &session : store->loadSessions())
-            starts << session.startTime.toUTC().toString(Qt::ISODate);
-        starts.sort();
-        EXPECT_EQ(starts, (QStringList{first.startTime.toUTC().toString(Qt::ISODate),
-                                       crashed.startTime.toUTC().toString(Qt::ISODate),
-                                       running.startTime.toUTC().toString(Qt::ISODate)}))
+        const QStringList starts = historyStarts();
+        EXPECT_EQ(starts,
+                  (QStringList{utcText(first.startTime), utcText(crashed.startTime), utcText(running.startTime)}))
             << starts.join(u' ').toStdString();
         // Nothing is left to recover, nor waits.
         const QStringList left = QDir(store->ownerFolderPath(kUserA))
@@ -538,6 +681,94 @@ TEST_F(StoreSafetyTest, AtTheQuitEachLineSaysWhatBecomesOfTheSession)
         EXPECT_FALSE(printed.contains("next save")) << printed.toStdString();
         EXPECT_FALSE(printed.contains("kept in memory")) << printed.toStdString();
         store.reset();
+    }
+}
+
+// A crashed run's session that the next start recovers but cannot write (its file is
+// a folder) keeps its checkpoint, and the lines say so, at the start and at the quit;
+// the checkpoints of that run's own session do not replace it, and a later start
+// saves both. Written later in the same run, it leaves no checkpoint behind, so no
+// start recovers it a second time.
+TEST_F(StoreSafetyTest, ARecoveredSessionThatCannotBeWrittenKeepsItsCheckpoint)
+{
+    struct Case
+    {
+        const char *name;
+        bool writableLaterInTheRun;
+    };
+    const Case cases[] = {
+        {"the file stays a folder until the quit", false},
+        {"the file can be written again later in the run", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment caseEnv;
+        const QString folder = productFolder() + QStringLiteral("/Users/") + kUserA;
+        const QString sessions = folder + QStringLiteral("/sessions.json");
+        const QString checkpoint = folder + QStringLiteral("/session_checkpoint.json");
+        secrets.failWith(std::nullopt);
+        store = makeStore();
+        establishedHome();
+        const SessionCheckpoint crashed = crashedRun(false);
+        ASSERT_TRUE(QFile::remove(sessions));
+        ASSERT_TRUE(QDir().mkpath(sessions));
+
+        // The next start recovers the session and cannot write it.
+        logs.clear();
+        restart();
+        const std::vector<FocusSession> shown = store->loadSessions();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].startTime, crashed.startTime);
+        const QString id = uuidString(shown[0].id);
+        QString printed = logs.printed().join(u'\n');
+        // Not "Loaded 0": the sessions the file holds could not be read.
+        EXPECT_TRUE(printed.contains("📂 [Persistence] Loaded 0 existing sessions (sessions.json could not be read)"))
+            << printed.toStdString();
+        EXPECT_FALSE(printed.contains(QStringLiteral("✅ [Persistence] Recovered session ") + id))
+            << printed.toStdString();
+        EXPECT_TRUE(printed.contains(QStringLiteral("Recovered session ") + id +
+                                     QStringLiteral(" from checkpoint; its checkpoint is kept until it is saved")))
+            << printed.toStdString();
+        const auto kept = [&] {
+            return QDir(folder).entryList({QStringLiteral("session_checkpoint.json.earlier-*")}, QDir::Files);
+        };
+        EXPECT_EQ(kept().size(), 1);
+        // This run's own session, past its first checkpoint.
+        const SessionCheckpoint running = checkpointOf(clock.now().addSecs(-600), 500);
+        store->saveCheckpoint(running);
+
+        if (c.writableLaterInTheRun) {
+            ASSERT_TRUE(QDir(sessions).removeRecursively());
+            EXPECT_TRUE(store->flush());
+            EXPECT_TRUE(kept().isEmpty());
+            store.reset(); // and it crashes
+        } else {
+            logs.clear();
+            store->prepareForTermination();
+            const SessionPersistenceManager::FlushReport report = store->flush(std::chrono::seconds(5));
+            EXPECT_EQ(report.unsaved, 1);
+            EXPECT_EQ(report.inCheckpoint, 1);
+            printed = logs.printed().join(u'\n');
+            EXPECT_TRUE(printed.contains(
+                QStringLiteral("Session ") + id +
+                QStringLiteral(
+                    " not saved (sessions.json is a folder); it stays in its checkpoint for the next start")))
+                << printed.toStdString();
+            EXPECT_FALSE(printed.contains("lost")) << printed.toStdString();
+            EXPECT_EQ(kept().size(), 1);
+            store.reset();
+            ASSERT_TRUE(QDir(sessions).removeRecursively());
+        }
+
+        // The start after: each session is in the history once.
+        clock.advance(600);
+        restart();
+        settle();
+        const QStringList starts = historyStarts();
+        EXPECT_EQ(starts, (QStringList{utcText(crashed.startTime), utcText(running.startTime)}))
+            << starts.join(u' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(checkpoint));
+        EXPECT_TRUE(kept().isEmpty());
     }
 }
 
@@ -751,6 +982,24 @@ TEST_F(StoreSafetyTest, AFifoInPlaceOfTheFileHoldsNothing)
     EXPECT_TRUE(logs.contains("❌ [Persistence] Failed to load sessions: sessions.json is not a regular file"));
     EXPECT_TRUE(QFileInfo(path).isFile());
     EXPECT_EQ(idsOf(store->loadSessions()), std::vector<QUuid>{session.id});
+}
+
+// A product folder that cannot be made: the line that says there is no key pair for
+// what may have to wait says why.
+TEST_F(StoreSafetyTest, NoKeyPairForWhatMayWaitSaysWhy)
+{
+    store.reset();
+    writeFile(productFolder(), "in the way");
+    store = makeStore();
+    logs.clear();
+    store->appendSession(makeSession(clock.now().addSecs(-600)));
+    EXPECT_FALSE(store->flush());
+    const QString said =
+        QStringLiteral("⚠️ [Persistence] No key for sessions that may have to wait for the keyring: ");
+    const QStringList lines = logs.printed().filter(said);
+    ASSERT_FALSE(lines.isEmpty()) << logs.printed().join(u'\n').toStdString();
+    const QString why = QStringLiteral("the product folder ") + productFolder() + QStringLiteral(" is not a folder");
+    EXPECT_EQ(lines.first().toStdString(), QString(said + why).toStdString());
 }
 
 // A worker held up (here by a keyring that never answers) does not hold the caller:

@@ -1,0 +1,128 @@
+#include "store/PendingKeyPairs.h"
+
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/PrivateFile.h"
+#include "store/DataFolder.h"
+#include "store/SessionCrypto.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tamlo {
+
+PendingKeyPairs::PendingKeyPairs(const QString &productFolder, const QString &regularFileName,
+                                 const QString &interimFileName, const Clock &clock)
+    : m_productFolder(productFolder)
+    , m_regularPath(productFolder + u'/' + regularFileName)
+    , m_interimPath(productFolder + u'/' + interimFileName)
+    , m_clock(clock)
+{}
+
+std::optional<QByteArray> PendingKeyPairs::readKeyFile(const QString &path, qsizetype size) const
+{
+    QByteArray bytes;
+    if (readRegularFile(path, DataFolder::kMaxKeyFileBytes, &bytes, nullptr) != FileRead::ok || bytes.size() != size)
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<QByteArray> PendingKeyPairs::regularPublicKey() const
+{
+    const std::optional<QByteArray> bytes =
+        readKeyFile(m_regularPath, SealedBox::kKeyLength * 2 + SessionCrypto::kOverhead);
+    if (!bytes)
+        return std::nullopt;
+    return bytes->left(SealedBox::kKeyLength);
+}
+
+std::optional<QByteArray> PendingKeyPairs::regularPrivateKey(const QByteArray &sessionKey) const
+{
+    const std::optional<QByteArray> bytes =
+        readKeyFile(m_regularPath, SealedBox::kKeyLength * 2 + SessionCrypto::kOverhead);
+    if (!bytes)
+        return std::nullopt;
+    try {
+        return SessionCrypto::open(bytes->mid(SealedBox::kKeyLength), sessionKey);
+    } catch (SessionStorageError) {
+        return std::nullopt;
+    }
+}
+
+void PendingKeyPairs::ensureRegular(const QByteArray &sessionKey) const
+{
+    if (regularPrivateKey(sessionKey))
+        return;
+    QString error;
+    try {
+        const SealedBox::KeyPair pair = SealedBox::makeKeyPair();
+        if (DataFolder::makeProductFolder(m_productFolder, &error) &&
+            writePrivateFile(m_regularPath, pair.publicKey + SessionCrypto::seal(pair.privateKey, sessionKey), &error))
+            return;
+    } catch (SessionStorageError storageError) {
+        error = describe(storageError);
+    }
+    log::print(QStringLiteral("⚠️ [Persistence] No key for sessions that may have to wait for the keyring: ") +
+               error);
+}
+
+std::optional<SealedBox::KeyPair> PendingKeyPairs::interim() const
+{
+    struct stat st
+    {};
+    if (::lstat(QFile::encodeName(m_interimPath).constData(), &st) != 0)
+        return std::nullopt;
+    QString why;
+    if (S_ISLNK(st.st_mode)) {
+        why = QStringLiteral("is a link, which is not followed");
+    } else if (!S_ISREG(st.st_mode)) {
+        why = QStringLiteral("is not a regular file");
+    } else if (st.st_uid != ::geteuid()) {
+        why = QStringLiteral("belongs to another user");
+    } else if ((st.st_mode & 077) != 0) {
+        why = QStringLiteral("is not owner-only");
+    } else if (const std::optional<QByteArray> bytes = readKeyFile(m_interimPath, SealedBox::kKeyLength * 2)) {
+        SealedBox::KeyPair pair{bytes->left(SealedBox::kKeyLength), bytes->mid(SealedBox::kKeyLength)};
+        if (SealedBox::belongTogether(pair))
+            return pair;
+        why = QStringLiteral("holds halves that do not belong together");
+    } else {
+        why = QStringLiteral("holds no key pair");
+    }
+    DataFolder::moveAside(m_interimPath, m_clock.now(), why, false);
+    return std::nullopt;
+}
+
+std::optional<QByteArray> PendingKeyPairs::sealingKey(QString *error) const
+{
+    if (std::optional<QByteArray> publicKey = regularPublicKey())
+        return publicKey;
+    if (std::optional<SealedBox::KeyPair> pair = interim())
+        return pair->publicKey;
+    // The session key has never been had here, so there is no regular pair: nothing
+    // may be lost for want of one.
+    try {
+        const SealedBox::KeyPair pair = SealedBox::makeKeyPair();
+        QString reason;
+        if (DataFolder::makeProductFolder(m_productFolder, &reason) &&
+            writePrivateFile(m_interimPath, pair.publicKey + pair.privateKey, &reason)) {
+            log::print(QStringLiteral("⚠️ [Persistence] The keyring has not given the session key yet: sessions "
+                                      "wait sealed with an interim key kept in ") +
+                       m_interimPath + QStringLiteral(", protected by file permissions only, until it does"));
+            return pair.publicKey;
+        }
+        *error = QStringLiteral("no key to seal them with (") + reason + u')';
+    } catch (SessionStorageError storageError) {
+        *error = QStringLiteral("no key to seal them with (") + describe(storageError) + u')';
+    }
+    return std::nullopt;
+}
+
+bool PendingKeyPairs::removeInterim(QString *error) const
+{
+    return DataFolder::wipeAndRemove(m_interimPath, error);
+}
+
+} // namespace tamlo
