@@ -21,6 +21,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -513,4 +515,31 @@ TEST_F(MainPopoverTest, EveryTabHasOnlyNamedStopsWithTheRing)
                 << rawValue(tab).toStdString() << (key == Qt::Key_Tab ? " Tab" : " Shift+Tab");
         }
     }
+}
+
+// Each tab's page, scrolled to its end and walked with Tab, and to its top and walked
+// with Shift+Tab, round the whole popover: each control that takes the focus is in
+// sight when it does, also the first one the focus reaches from the tab bar.
+TEST_F(MainPopoverTest, EveryPageShowsTheControlTheFocusReaches)
+{
+    const QDateTime now = clock.now();
+    engine.setSessionHistory(
+        {finishedSession(now.addSecs(-5 * 3600), 50 * 60), finishedSession(now.addSecs(-4 * 3600), 40 * 60),
+         finishedSession(now.addSecs(-3 * 3600), 30 * 60), finishedSession(now.addSecs(-2 * 3600), 20 * 60)});
+    view->show();
+    bool scrolled = false;
+    for (const Tab tab : tabBarTabs()) {
+        controller().selectTab(tab);
+        QCoreApplication::processEvents();
+        QScrollBar *bar = view->pager()->verticalScrollBar();
+        scrolled = scrolled || bar->maximum() > 0;
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            view->tabButton(tab)->setFocus(Qt::TabFocusReason);
+            bar->setValue(key == Qt::Key_Tab ? bar->maximum() : 0);
+            const QList<KeyboardStop> stops = walkFocusChain(view.get(), key);
+            EXPECT_EQ(stopsOutOfSight(stops), QString())
+                << rawValue(tab).toStdString() << (key == Qt::Key_Tab ? " Tab" : " Shift+Tab");
+        }
+    }
+    EXPECT_TRUE(scrolled) << "a page scrolls";
 }
