@@ -441,8 +441,7 @@ void MainPopoverView::followSession()
 {
     // The figures the session card draws, said on the live card.
     const FocusEngineInterface *engine = m_controller->viewModel();
-    const LiveSessionFacts session = liveSessionFacts(engine, FocusLevel::idle);
-    m_card->setSession(session.active, session.sessionSeconds, session.timeToNextLevel);
+    m_card->setSession(liveSessionFacts(engine, FocusLevel::idle));
 }
 
 void MainPopoverView::followPlace()
