@@ -2,8 +2,10 @@
 // its speech read from its debug file: Jane, signed in, with the keyboard alone. Tab
 // to the Dashboard's live card says its level and the session in words; the session
 // paused by a sleep and continued after it is heard as the card's new level; the
-// popover's live card says the same; a period pill selected with Return is said; and
-// Export My Data says where the data went.
+// popover's live card says the same; a popover tab selected with Return is said once,
+// and not again when the popover opens again; a period pill selected with Return is
+// said; Check for Updates says its outcome; and Export My Data says where the data
+// went.
 #include "ScreenReader.h"
 #include "AsyncWait.h"
 #include "SignedInDesktop.h"
@@ -81,7 +83,7 @@ const QRegularExpression kSessionInWords(QStringLiteral("^Session (\\d+ hours? )
 
 } // namespace
 
-TEST_F(ScreenReaderTest, OrcaSpeaksTheLiveCardsALevelChangeASelectedPeriodAndTheExportsResult)
+TEST_F(ScreenReaderTest, OrcaSpeaksTheLiveCardsALevelChangeEachSelectionOnceAndTheCheckAndExportOutcomes)
 {
     skipOnboarding();
     RunningProgram tamlo(environment());
@@ -121,6 +123,32 @@ TEST_F(ScreenReaderTest, OrcaSpeaksTheLiveCardsALevelChangeASelectedPeriodAndThe
     EXPECT_EQ(*card, "Focus level: Warming up.");
     session = orca.waitToHear([](const QString &said) { return kSessionInWords.match(said).hasMatch(); }, from);
     EXPECT_TRUE(session) << orca.heardSince(from).toStdString();
+
+    // Return on the Today tab and on the Focus tab is said; as the popover opens again,
+    // it alone is said, neither of them again.
+    for (const char *tab : {"Today", "Focus"}) {
+        from = orca.mark();
+        ASSERT_TRUE(tabTo(QString::fromLatin1(tab))) << orca.heardSince(from).toStdString();
+        from = orca.mark();
+        ASSERT_TRUE(desktop.pressKey("Return"));
+        EXPECT_TRUE(orca.waitToHear(QString::fromLatin1(tab) + " selected", from))
+            << orca.heardSince(from).toStdString();
+    }
+    for (int opening = 0; opening < 2; ++opening) {
+        ASSERT_TRUE(desktop.pressKey("Escape"));
+        ASSERT_TRUE(reader->waitForNone(inPopover("page tab", "Focus"))) << reader->dump().toStdString();
+        ASSERT_TRUE(activateMainWindow());
+        from = orca.mark();
+        ASSERT_TRUE(desktop.pressKey("ctrl+shift+p"));
+        ASSERT_TRUE(orca.waitToHear("Tamlo popover", from)) << orca.heardSince(from).toStdString();
+        // Then the tab the focus is on, after anything the popover's showing made it say.
+        const qsizetype shown = orca.speech().lastIndexOf(QRegularExpression(QStringLiteral("^Tamlo popover")));
+        EXPECT_TRUE(orca.waitToHear("Focus", shown + 1)) << orca.heardSince(from).toStdString();
+        EXPECT_EQ(orca.speech().mid(from).filter(QRegularExpression(QStringLiteral("(Today|Focus) selected"))).size(),
+                  0)
+            << opening << "\n"
+            << orca.heardSince(from).toStdString();
+    }
     ASSERT_TRUE(desktop.pressKey("Escape"));
     ASSERT_TRUE(reader->waitForNone(inPopover("page tab", "Focus"))) << reader->dump().toStdString();
     ASSERT_TRUE(activateMainWindow());
@@ -134,9 +162,19 @@ TEST_F(ScreenReaderTest, OrcaSpeaksTheLiveCardsALevelChangeASelectedPeriodAndThe
     ASSERT_TRUE(desktop.pressKey("Return"));
     EXPECT_TRUE(orca.waitToHear("14 days selected", from)) << orca.heardSince(from).toStdString();
 
-    // Settings (Ctrl+5): Export My Data with Return says where the data went.
+    // Settings (Ctrl+5): Check for Updates with Return says the check's outcome, once
+    // (this build has no update feed).
     from = orca.mark();
     ASSERT_TRUE(desktop.pressKey("ctrl+5"));
+    ASSERT_TRUE(tabTo("Check for Updates")) << orca.heardSince(from).toStdString();
+    from = orca.mark();
+    ASSERT_TRUE(desktop.pressKey("Return"));
+    const QString outcome = QStringLiteral("Error: This build of Tamlo has no update feed.");
+    EXPECT_TRUE(orca.waitToHear(outcome, from)) << orca.heardSince(from).toStdString();
+    EXPECT_EQ(orca.speech().mid(from).filter(outcome).size(), 1) << orca.heardSince(from).toStdString();
+
+    // Export My Data with Return says where the data went.
+    from = orca.mark();
     ASSERT_TRUE(tabTo("Export My Data")) << orca.heardSince(from).toStdString();
     from = orca.mark();
     ASSERT_TRUE(desktop.pressKey("Return"));

@@ -3,6 +3,9 @@
 // Header-only, as ViewTest.h: suites that include it link tamlo_ui_components.
 #include "ui/components/FocusRing.h"
 
+#include "QtText.h"
+
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
@@ -29,8 +32,39 @@ struct KeyboardStop
     // there: a ring of the control's own colour (white on the accent fill, say).
     int contrastingPixels = 0;
     QImage focusedPicture; // the control while it has the focus
+    // Shown within every scrolled area it is in when it took the focus.
+    bool inSight = true;
     bool ringShown() const { return ringPixels - plainPixels >= 8 || contrastingPixels >= 8; }
 };
+
+// Whether widget shows within every scrolled area it is in: all of it in the area's
+// view, or all of the view where it is larger.
+inline bool inSightOfScrollAreas(const QWidget *widget)
+{
+    for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(up);
+        const QWidget *view = area ? area->viewport() : nullptr;
+        if (!view || !view->isAncestorOf(widget))
+            continue;
+        const QRect shown(widget->mapTo(view, QPoint(0, 0)), widget->size());
+        const QRect seen = shown & view->rect();
+        if (seen.height() < std::min(shown.height(), view->height()) ||
+            seen.width() < std::min(shown.width(), view->width()))
+            return false;
+    }
+    return true;
+}
+
+// The stops that were out of sight when they took the focus; empty when there is none.
+inline QString stopsOutOfSight(const QList<KeyboardStop> &stops)
+{
+    QString text;
+    for (const KeyboardStop &stop : stops) {
+        if (!stop.inSight)
+            text += QStringLiteral("%1 \"%2\"\n").arg(stop.className, stop.name);
+    }
+    return text;
+}
 
 // Pixels of an image close to the focus ring's colour.
 inline int ringColouredPixels(const QImage &image)
@@ -97,6 +131,7 @@ inline QList<KeyboardStop> walkFocusChain(QWidget *window, Qt::Key key, int limi
         stop.className = QString::fromLatin1(focused->metaObject()->className());
         stop.focusedPicture = focused->grab().toImage();
         stop.ringPixels = ringColouredPixels(stop.focusedPicture);
+        stop.inSight = inSightOfScrollAreas(focused);
         stops.append(stop);
     }
     // The same stops without the focus, for comparison.

@@ -1,5 +1,6 @@
-// The Dashboard tab at two widths and in one column: idle, a warm-up session and a
-// deep-3 session at its peak with a co-working group; the five flames side by side;
+// The Dashboard tab at two widths and in one column: idle, a warm-up session (also
+// scrolled to its end and then tabbed into, which shows the first stop) and a deep-3
+// session at its peak with a co-working group; the five flames side by side;
 // the checklist at 0/4 and 4/4; the focus-depth card empty, with sessions, with a
 // running session and under the pointer; the friends card signed out, without
 // friends, and with a mixed list under a co-working banner.
@@ -26,7 +27,12 @@
 #include "FakeClock.h"
 #include "FakeFocusEngine.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QGridLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 
 namespace tamlo::screenshots {
 
@@ -41,6 +47,8 @@ struct Scene
     bool coWorking = false;
     bool allDone = false; // every checklist item ticked off
     bool inTamlo = false; // the program itself in front
+    // Scrolled to its end, then Tab onto the page's first stop: the page shows it.
+    bool tabbedInFromBelow = false;
 };
 
 QList<FocusSession> todaysWork(const Clock &clock, int count)
@@ -130,6 +138,22 @@ QWidget *dashboard(ScreenContext &context, const Scene &scene)
                              if (!model->socialState().activeGroup)
                                  model->setSocialState({group, {ana, ben}, {}});
                          });
+    }
+    if (scene.tabbedInFromBelow) {
+        // Once shown, in the active window: the focus reaches only a widget on screen,
+        // and Tab's reason only a window that has the focus. The activation gives the
+        // page's first stop the focus, which is taken back for Tab to bring it.
+        QTimer::singleShot(0, page, [page] {
+            QApplication::setActiveWindow(page->window());
+            if (QWidget *focused = QApplication::focusWidget())
+                focused->clearFocus();
+            if (auto *area = page->findChild<QScrollArea *>())
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            for (QAbstractButton *button : page->checklist()->findChildren<QAbstractButton *>()) {
+                if (button->accessibleName() == QLatin1String("Dismiss Getting Started"))
+                    button->setFocus(Qt::TabFocusReason);
+            }
+        });
     }
     return page;
 }
@@ -317,6 +341,8 @@ void addDashboardScreens(ScreenList &screens)
     // The program itself in front: the clock runs on, the countdown at half pace.
     add(QStringLiteral("warm-up-tamlo-in-front-1000"),
         {FocusLevel::warmUp, 14 * 60 + 2, 11 * 60 + 42, 3, false, false, true}, QSize(1000, 1000));
+    add(QStringLiteral("warm-up-tabbed-in-from-below-1000"),
+        {FocusLevel::warmUp, 12 * 60 + 34, 12 * 60 + 26, 3, false, false, false, true}, QSize(1000, 600));
     add(QStringLiteral("deep3-peak-1400"), {FocusLevel::deep3, 2 * 3600 + 5 * 60 + 9, std::nullopt, 8, true, true},
         QSize(1400, 1000));
     add(QStringLiteral("deep3-one-column-820"), {FocusLevel::deep3, 95 * 60, std::nullopt, 6, true, false},

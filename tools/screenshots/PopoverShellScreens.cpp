@@ -1,5 +1,6 @@
 // The popover as the tray opens it: the shell with its tabs, the live focus card in
-// its states, the place row's four items, an insight toast and the update banner.
+// its states (a paused session among them), the place row's four items, an insight
+// toast and the update banner.
 #include "ScreenRegistry.h"
 
 #include "FakeAppTracker.h"
@@ -53,6 +54,8 @@ struct PopoverScene
     bool updateBanner = false;
     // The live card with the focus from the keyboard (Tab), its ring showing.
     bool cardFocused = false;
+    // The session paused (19m 13s in, 5m 47s to the next level), to go on on return.
+    bool paused = false;
 };
 
 // Two 90-minute sessions yesterday, each deep after 30 minutes: 25 for two deep
@@ -79,7 +82,12 @@ QWidget *makePopover(ScreenContext &context, const PopoverScene &scene)
     engine->clock.set(context.clock.now());
     engine->setFocusLevel(scene.level);
     engine->setPlateau(scene.plateau);
-    engine->setSessionActive(scene.level != FocusLevel::idle);
+    engine->setSessionActive(scene.level != FocusLevel::idle && !scene.paused);
+    if (scene.paused) {
+        engine->setSessionStartTime(context.clock.now().addSecs(-(25 * 60)));
+        engine->setElapsedSeconds(19 * 60 + 13);
+        engine->setTimeToNextLevel(5 * 60 + 47);
+    }
     if (scene.workedYesterday)
         engine->setSessionHistory(yesterdaysWork(context.clock));
     auto *tracker = new test::FakeAppTracker(context.owner);
@@ -136,6 +144,8 @@ void addPopoverShellScreens(ScreenList &screens)
         {FocusLevel::warmUp, false, false, Status::authorizedWhenInUse, QStringLiteral("Home"), false, false, true});
     add("card-keyboard-focus", {FocusLevel::deep1, false, true, Status::authorizedWhenInUse, QStringLiteral("Home"),
                                 false, false, false, true});
+    add("paused", {FocusLevel::warmUp, false, true, Status::authorizedWhenInUse, QStringLiteral("Home"), false, false,
+                   false, false, true});
 }
 
 } // namespace tamlo::screenshots

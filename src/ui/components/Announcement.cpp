@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QVariant>
 #include <QWidget>
 
@@ -41,6 +42,31 @@ QList<QWidget *> announcementsOf(const QWidget *window)
 // be after the next announcement: each of the last few has a notification of its own.
 constexpr qsizetype kAnnouncementsKept = 4;
 
+constexpr const char *kAnnouncementsEndName = "tamloAnnouncementsEnd";
+
+// Hides a window's notifications when the window hides: a child left merely unhidden
+// shows again with its window, and a notification that shows is spoken again.
+class AnnouncementsEnd final : public QObject
+{
+public:
+    explicit AnnouncementsEnd(QWidget *window)
+        : QObject(window)
+    {
+        setObjectName(QLatin1StringView(kAnnouncementsEndName));
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && watched == parent()) {
+            for (QWidget *note : announcementsOf(static_cast<QWidget *>(watched)))
+                note->hide();
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 void announceToScreenReaders(QWidget *context, const QString &text)
@@ -52,6 +78,8 @@ void announceToScreenReaders(QWidget *context, const QString &text)
     QWidget *note = nullptr;
     if (notes.size() < kAnnouncementsKept) {
         installAccessibleFactory<announcementAccessible>();
+        if (!window->findChild<QObject *>(QLatin1StringView(kAnnouncementsEndName), Qt::FindDirectChildrenOnly))
+            new AnnouncementsEnd(window);
         // A point of the window that paints nothing and takes no clicks and no focus.
         note = new QWidget;
         note->setObjectName(QLatin1StringView(kAnnouncementName));

@@ -122,8 +122,9 @@ QString liveCardDescription(const LiveSessionFacts &facts)
         return facts.secondsShown ? spokenDuration(seconds) : spokenMinutes(seconds);
     };
     QStringList sentences;
-    if (facts.active) {
-        sentences << QStringLiteral("Session ") + said(facts.sessionSeconds);
+    if (facts.active || facts.paused) {
+        sentences << (facts.active ? QStringLiteral("Session ") : QStringLiteral("Session paused at ")) +
+                         said(facts.sessionSeconds);
         if (facts.timeToNextLevel)
             sentences << QStringLiteral("Next level in ") + said(std::max(0.0, *facts.timeToNextLevel));
         else

@@ -51,12 +51,16 @@ struct LiveSessionFacts
     // Yesterday's score; none while it loads or when there is none.
     std::optional<int> yesterdayScore;
     bool scoreLoading = false;
+    // Not active but paused, to go on when the person is back: the figures above are
+    // where it stopped.
+    bool paused = false;
 };
 
 // "Focus level: Deep focus".
 QString liveCardName(FocusLevel level);
 // "Session 50 minutes 20 seconds. Next level in 24 minutes 40 seconds. Yesterday's
-// score: none": the figures the card draws, in words.
+// score: none": the figures the card draws, in words; "Session paused at 50 minutes
+// 20 seconds. …" while it is paused.
 QString liveCardDescription(const LiveSessionFacts &facts);
 
 // Sets a widget's accessible name and description only when they differ from what it

@@ -198,12 +198,13 @@ void LiveFocusCard::setFocusState(FocusLevel level, bool plateau)
     m_speech->setFacts(facts);
 }
 
-void LiveFocusCard::setSession(bool active, double sessionSeconds, std::optional<double> timeToNextLevel)
+void LiveFocusCard::setSession(const LiveSessionFacts &session)
 {
     LiveSessionFacts facts = m_speech->facts();
-    facts.active = active;
-    facts.sessionSeconds = sessionSeconds;
-    facts.timeToNextLevel = timeToNextLevel;
+    facts.active = session.active;
+    facts.paused = session.paused;
+    facts.sessionSeconds = session.sessionSeconds;
+    facts.timeToNextLevel = session.timeToNextLevel;
     m_speech->setFacts(facts);
 }
 

@@ -59,8 +59,9 @@ public:
 
     void setFocusState(FocusLevel level, bool plateau);
     // The running session as the live cards draw it (ui/shared/LiveSessionClock.h):
-    // whether one runs, its time and the wait for the next level.
-    void setSession(bool active, double sessionSeconds, std::optional<double> timeToNextLevel);
+    // whether one runs or is paused, its time and the wait for the next level (the
+    // level and the score are the card's own).
+    void setSession(const LiveSessionFacts &session);
     const LiveSessionFacts &facts() const;
     void setPlaceRow(const PlaceRowPresentation &row);
     void setLocationHelpShown(bool shown);

@@ -8,6 +8,7 @@
 #include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
 #include "ui/components/RoundedPanel.h"
+#include "ui/components/ScrollPage.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
 #include "ui/components/Theme.h"
@@ -197,6 +198,7 @@ MainPopoverView::MainPopoverView(MainPopoverController::Services services, Focus
     m_pager->setFrameShape(QFrame::NoFrame);
     // The page scrolls to each control the focus reaches; the area itself is no stop.
     m_pager->setFocusPolicy(Qt::NoFocus);
+    scrollToFocusedControls(m_pager);
     m_pager->setWidgetResizable(true);
     m_pager->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pager->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -439,8 +441,7 @@ void MainPopoverView::followSession()
 {
     // The figures the session card draws, said on the live card.
     const FocusEngineInterface *engine = m_controller->viewModel();
-    const LiveSessionFacts session = liveSessionFacts(engine, FocusLevel::idle);
-    m_card->setSession(session.active, session.sessionSeconds, session.timeToNextLevel);
+    m_card->setSession(liveSessionFacts(engine, FocusLevel::idle));
 }
 
 void MainPopoverView::followPlace()

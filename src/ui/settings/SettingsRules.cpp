@@ -117,4 +117,11 @@ QString checkButtonDescription(const QString &statusText, bool hasChecked)
     return statusText;
 }
 
+std::optional<QString> checkOutcomeAnnouncement(const UpdateStatus &shown, const UpdateStatus &now)
+{
+    if (shown.kind() != UpdateStatus::Kind::checking || now.kind() == UpdateStatus::Kind::checking)
+        return std::nullopt;
+    return now.displayText();
+}
+
 } // namespace tamlo::settings

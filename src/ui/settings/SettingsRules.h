@@ -54,6 +54,11 @@ UpdateOffer updateOffer(const UpdateStatus &status, bool canInstallUpdates, cons
 // the button speaks the outcome.
 QString checkButtonDescription(const QString &statusText, bool hasChecked);
 
+// What screen readers are told when the status changes from shown to now: the
+// outcome's text once a check's "Checking..." gives way to it (also when the answer
+// comes after the checking flag was cleared); nothing otherwise.
+std::optional<QString> checkOutcomeAnnouncement(const UpdateStatus &shown, const UpdateStatus &now);
+
 // A modal alert with one "OK" button.
 struct SettingsAlert
 {

@@ -261,9 +261,12 @@ void SettingsView::refresh()
         m_checkButton, settings::checkButtonDescription(model.statusText(), checking || lastChecked.has_value()));
     m_checkButton->setBusy(checking);
     setEnabledKeepingFocus(m_checkButton, !checking);
-    if (m_wasChecking && !checking)
-        announceToScreenReaders(m_checkButton, model.statusText());
-    m_wasChecking = checking;
+    // Said when the status comes, not when the checking flag clears: the two come in
+    // either order, and the flag may clear before any answer.
+    const UpdateStatus status = model.updateStatus();
+    if (const std::optional<QString> outcome = settings::checkOutcomeAnnouncement(m_shownStatus, status))
+        announceToScreenReaders(m_checkButton, *outcome);
+    m_shownStatus = status;
     const settings::UpdateOffer offer = model.updateOffer();
     m_updateButton->setVisible(offer.installVersion.has_value());
     if (offer.installVersion) {

@@ -3,6 +3,8 @@
 #include "ui/settings/SettingsViewModel.h"
 
 #include "ui/components/ScrollPage.h"
+#include "updates/UpdateStatus.h"
+
 #include <QAbstractButton>
 #include <QDialog>
 #include <QMessageBox>
@@ -78,9 +80,9 @@ private:
     SettingsButtonRow *m_exportRow = nullptr;
     SettingsResultLine *m_exported = nullptr;
     SettingsResultLine *m_exportError = nullptr;
-    // Whether the last refresh showed a check or an export running: its end is
-    // announced once.
-    bool m_wasChecking = false;
+    // The update status the last refresh showed and whether it showed an export
+    // running: a check's outcome and an export's end are announced once.
+    UpdateStatus m_shownStatus;
     bool m_wasExporting = false;
     SettingsToggleRow *m_analytics = nullptr;
     // Location Detection

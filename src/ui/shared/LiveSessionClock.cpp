@@ -13,9 +13,13 @@ LiveSessionFacts liveSessionFacts(const FocusEngineInterface *engine, FocusLevel
 {
     LiveSessionFacts facts;
     facts.level = level;
-    facts.active = engine && engine->isSessionActive();
-    if (facts.active) {
-        const LiveSessionClock clock = liveSessionClock(runningSessionFigures(*engine));
+    if (!engine)
+        return facts;
+    const RunningSessionFigures figures = runningSessionFigures(*engine);
+    facts.active = engine->isSessionActive();
+    facts.paused = !facts.active && figures.exists;
+    if (figures.exists) {
+        const LiveSessionClock clock = liveSessionClock(figures);
         facts.sessionSeconds = clock.sessionSeconds;
         facts.timeToNextLevel = clock.secondsToNextLevel;
     }

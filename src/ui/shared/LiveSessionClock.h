@@ -22,8 +22,9 @@ struct LiveSessionClock
 };
 LiveSessionClock liveSessionClock(const RunningSessionFigures &figures);
 
-// What the live cards say of the running session: active, the level given, the clock
-// above (nothing of a session when none runs); yesterday's score is the card's own.
+// What the live cards say of the running session: active or paused, the level given,
+// the clock above (nothing of a session when there is none); yesterday's score is the
+// card's own.
 LiveSessionFacts liveSessionFacts(const FocusEngineInterface *engine, FocusLevel level);
 
 } // namespace tamlo

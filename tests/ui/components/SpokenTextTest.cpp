@@ -73,6 +73,10 @@ TEST(SpokenText, LiveCardSaysLevelTimeNextLevelAndScore)
          QStringLiteral("Session 3 hours. In peak state. Yesterday's score: loading")},
         {{false, FocusLevel::idle, 0, std::nullopt, true, 64, false},
          QStringLiteral("No session running. Yesterday's score: 64")},
+        // Paused, to go on when the person is back: the figures it stopped at.
+        {{false, FocusLevel::warmUp, 4 * 60 + 1, 20 * 60.0 + 59, true, std::nullopt, false, true},
+         QStringLiteral("Session paused at 4 minutes 1 second. Next level in 20 minutes 59 seconds. Yesterday's score: "
+                        "none")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(liveCardDescription(c.facts), c.expected);

@@ -3,7 +3,8 @@
 // the keyboard takes it with Tab's reason before it is active, as the tray's popover
 // does); a window's first stop is its bar's selected tab; the focus given on
 // activation shows the ring; a tab selected with Return is announced once, one
-// selected with Space is left to the screen reader; and Tab follows a page's layout
+// selected with Space is left to the screen reader, and a window shown again says no
+// earlier announcement; and Tab follows a page's layout
 // whatever the order its controls were made in.
 #include "ui/components/Announcement.h"
 #include "ui/components/ControlButton.h"
@@ -12,6 +13,7 @@
 #include "ui/components/ToggleSwitch.h"
 #include "ui/components/WindowFocus.h"
 
+#include "HeardAnnouncements.h"
 #include "KeyboardWalk.h"
 #include "ViewTest.h"
 
@@ -210,6 +212,35 @@ TEST_F(WindowChanges, ATabSelectedWithReturnIsAnnouncedOnce)
     tabs[2]->clearFocus();
     tabs[0]->setChecked(true);
     EXPECT_EQ(lastAnnouncement(window.get()), std::optional<QString>(QStringLiteral("14 days selected")));
+}
+
+// An announcement is heard once, when it is made: a window hidden and shown again (the
+// popover closed and opened) says none of its earlier ones again, and the next one is
+// heard as it comes.
+TEST_F(WindowChanges, AWindowShownAgainSaysNoEarlierAnnouncement)
+{
+    window = std::make_unique<QWidget>();
+    auto *button = new ControlButton(QStringLiteral("Today"), ControlButton::Style::bordered,
+                                     ControlButton::Size::regular, window.get());
+    window->show();
+    activate(window.get());
+    HeardAnnouncements heard;
+    announceToScreenReaders(button, QStringLiteral("Today selected"));
+    announceToScreenReaders(button, QStringLiteral("Focus selected"));
+    EXPECT_EQ(heard.texts(), QStringList({"Today selected", "Focus selected"}));
+
+    for (int opening = 0; opening < 2; ++opening) {
+        heard.clear();
+        window->hide();
+        window->show();
+        activate(window.get());
+        EXPECT_EQ(heard.texts(), QStringList()) << opening;
+        EXPECT_EQ(lastAnnouncement(window.get()), std::nullopt) << opening;
+    }
+
+    announceToScreenReaders(button, QStringLiteral("Insights selected"));
+    EXPECT_EQ(heard.texts(), QStringList({"Insights selected"}));
+    EXPECT_EQ(lastAnnouncement(window.get()), std::optional<QString>(QStringLiteral("Insights selected")));
 }
 
 // A page whose controls were made in another order than they are laid out (a block

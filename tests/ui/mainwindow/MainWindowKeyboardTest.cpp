@@ -1,7 +1,7 @@
 // The main window with the keyboard alone: Ctrl+1…5 land on the selected sidebar
 // tab, the popover opens from the sidebar's button and Ctrl+Shift+P, selecting a
 // tab is said to screen readers, and on every page Tab and Shift+Tab reach only
-// named stops that show the focus ring.
+// named stops that show the focus ring, each in sight when it takes the focus.
 #include "ui/components/ToggleSwitch.h"
 #include "ui/friends/BuildingStatusCard.h"
 #include "ui/friends/CoworkHistorySection.h"
@@ -36,6 +36,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -85,6 +87,17 @@ protected:
     }
 
     Sidebar *sidebar() const { return view->mainLayout()->sidebar(); }
+
+    // Two friends and a session warming up: the pages show their controls for them.
+    void fillPages()
+    {
+        friends.setFriends({{QUuid::createUuid(), QStringLiteral("Ana"), QStringLiteral("ANA123"), std::nullopt},
+                            {QUuid::createUuid(), QStringLiteral("Ben"), QStringLiteral("BEN456"), std::nullopt}});
+        engine.setSessionActive(true);
+        engine.setFocusLevel(FocusLevel::warmUp);
+        engine.setElapsedSeconds(300);
+        engine.setActiveSeconds(300);
+    }
 
     FakeClock clock;
     QtScheduler scheduler;
@@ -163,12 +176,7 @@ TEST_F(MainWindowKeyboard, EveryPageHasOnlyNamedStopsWithTheRing)
 // column before its right.
 TEST_F(MainWindowKeyboard, TabFollowsTheLayoutOnTheDashboardFriendsAndSettings)
 {
-    friends.setFriends({{QUuid::createUuid(), QStringLiteral("Ana"), QStringLiteral("ANA123"), std::nullopt},
-                        {QUuid::createUuid(), QStringLiteral("Ben"), QStringLiteral("BEN456"), std::nullopt}});
-    engine.setSessionActive(true);
-    engine.setFocusLevel(FocusLevel::warmUp);
-    engine.setElapsedSeconds(300);
-    engine.setActiveSeconds(300);
+    fillPages();
     const struct
     {
         WindowTab tab;
@@ -209,6 +217,35 @@ TEST_F(MainWindowKeyboard, TabFollowsTheLayoutOnTheDashboardFriendsAndSettings)
                 std::reverse(stops.begin(), stops.end());
             EXPECT_EQ(layoutOrderFault(stops, regions).toStdString(), "")
                 << rawValue(page.tab).toStdString() << (key == Qt::Key_Tab ? " Tab" : " Shift+Tab");
+        }
+    }
+}
+
+// Every scrolled page, scrolled to its end and walked with Tab, and to its top and
+// walked with Shift+Tab, round the whole window: each control that takes the focus is
+// in sight when it does, also the first one the focus reaches from the sidebar.
+TEST_F(MainWindowKeyboard, EveryScrolledPageShowsTheControlTheFocusReaches)
+{
+    fillPages();
+    for (const WindowTab tab : kAllWindowTabs) {
+        show();
+        view->resize(1000, 480);
+        view->state()->setSelectedTab(tab);
+        settle();
+        QWidget *page = view->mainLayout()->detailColumn()->page();
+        ASSERT_TRUE(page) << rawValue(tab).toStdString();
+        auto *area = qobject_cast<QScrollArea *>(page);
+        if (!area)
+            area = page->findChild<QScrollArea *>();
+        ASSERT_TRUE(area) << rawValue(tab).toStdString();
+        QScrollBar *bar = area->verticalScrollBar();
+        EXPECT_GT(bar->maximum(), 0) << rawValue(tab).toStdString() << ": the page scrolls";
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            sidebar()->row(tab)->setFocus(Qt::TabFocusReason);
+            bar->setValue(key == Qt::Key_Tab ? bar->maximum() : 0);
+            const QList<KeyboardStop> stops = walkFocusChain(view.get(), key);
+            EXPECT_EQ(stopsOutOfSight(stops), QString())
+                << rawValue(tab).toStdString() << (key == Qt::Key_Tab ? " Tab" : " Shift+Tab");
         }
     }
 }

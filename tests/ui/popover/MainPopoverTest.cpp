@@ -21,6 +21,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -373,6 +375,45 @@ TEST_F(MainPopoverTest, TheLiveCardSaysTheSessionAndTheClocksTickQuietly)
     EXPECT_EQ(lastAnnouncement(view.get()), std::optional<QString>(QStringLiteral("Focus level: Deep focus")));
 }
 
+// A paused session (the computer asleep, the person away) goes on when the person is
+// back: the card draws its level as before and says the session is paused, with the
+// figures it stopped at; running again, it says them as it did; ended, no session.
+TEST_F(MainPopoverTest, TheLiveCardSaysAPausedSessionIsPausedWithItsFigures)
+{
+    view->show();
+    LiveFocusCard *card = view->findChild<LiveFocusCard *>();
+    ASSERT_TRUE(card);
+    const auto read = [card](QAccessible::Text text) {
+        return QAccessible::queryAccessibleInterface(card)->text(text);
+    };
+    engine.setSessionStartTime(clock.now().addSecs(-20 * 60));
+    engine.setSessionActive(true);
+    engine.setFocusLevel(FocusLevel::warmUp);
+    engine.setElapsedSeconds(19 * 60 + 13);
+    engine.setTimeToNextLevel(5 * 60 + 47);
+    scheduler.advance(1);
+    const QString running =
+        "Session 19 minutes 13 seconds. Next level in 5 minutes 47 seconds. Yesterday's score: none";
+    EXPECT_EQ(read(QAccessible::Description), running);
+
+    engine.setSessionActive(false);
+    scheduler.advance(1);
+    EXPECT_EQ(card->levelLabel()->text(), "Warming up");
+    EXPECT_EQ(read(QAccessible::Name), "Focus level: Warming up");
+    EXPECT_EQ(read(QAccessible::Description),
+              "Session paused at 19 minutes 13 seconds. Next level in 5 minutes 47 seconds. Yesterday's score: none");
+
+    engine.setSessionActive(true);
+    scheduler.advance(1);
+    EXPECT_EQ(read(QAccessible::Description), running);
+
+    engine.setSessionActive(false);
+    engine.setSessionStartTime(std::nullopt);
+    engine.setFocusLevel(FocusLevel::idle);
+    scheduler.advance(1);
+    EXPECT_EQ(read(QAccessible::Description), "No session running. Yesterday's score: none");
+}
+
 // A tab change on screen: the new tab's highlight eases in over 0.15 s as the old
 // one's eases out, and the pages cross-fade over 0.3 s as pictures, the new page live
 // under its picture from the start (its controls take the focus, which ends the fade
@@ -513,4 +554,31 @@ TEST_F(MainPopoverTest, EveryTabHasOnlyNamedStopsWithTheRing)
                 << rawValue(tab).toStdString() << (key == Qt::Key_Tab ? " Tab" : " Shift+Tab");
         }
     }
+}
+
+// Each tab's page, scrolled to its end and walked with Tab, and to its top and walked
+// with Shift+Tab, round the whole popover: each control that takes the focus is in
+// sight when it does, also the first one the focus reaches from the tab bar.
+TEST_F(MainPopoverTest, EveryPageShowsTheControlTheFocusReaches)
+{
+    const QDateTime now = clock.now();
+    engine.setSessionHistory(
+        {finishedSession(now.addSecs(-5 * 3600), 50 * 60), finishedSession(now.addSecs(-4 * 3600), 40 * 60),
+         finishedSession(now.addSecs(-3 * 3600), 30 * 60), finishedSession(now.addSecs(-2 * 3600), 20 * 60)});
+    view->show();
+    bool scrolled = false;
+    for (const Tab tab : tabBarTabs()) {
+        controller().selectTab(tab);
+        QCoreApplication::processEvents();
+        QScrollBar *bar = view->pager()->verticalScrollBar();
+        scrolled = scrolled || bar->maximum() > 0;
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            view->tabButton(tab)->setFocus(Qt::TabFocusReason);
+            bar->setValue(key == Qt::Key_Tab ? bar->maximum() : 0);
+            const QList<KeyboardStop> stops = walkFocusChain(view.get(), key);
+            EXPECT_EQ(stopsOutOfSight(stops), QString())
+                << rawValue(tab).toStdString() << (key == Qt::Key_Tab ? " Tab" : " Shift+Tab");
+        }
+    }
+    EXPECT_TRUE(scrolled) << "a page scrolls";
 }

@@ -1,5 +1,5 @@
-// The settings screen's rules: versions, the update status row and offer, relative
-// check times and the deletion alerts.
+// The settings screen's rules: versions, the update status row and offer, what a
+// check says when its outcome comes, relative check times and the deletion alerts.
 #include "ui/settings/SettingsRules.h"
 
 #include "platform/BundleInfo.h"
@@ -84,6 +84,33 @@ TEST(SettingsRules, OnlyAFoundVersionOffersAnUpdate)
     };
     for (const auto &c : cases)
         EXPECT_EQ(updateOffer(c.status, c.canInstall, reason), c.offer) << c.status.displayText().toStdString();
+}
+
+// A check's outcome is said once, when "Checking..." gives way to it, whichever the
+// outcome and however late it comes; a status that comes without a check is not.
+TEST(SettingsRules, ACheckSaysItsOutcomeWhenItComes)
+{
+    const struct
+    {
+        UpdateStatus shown;
+        UpdateStatus now;
+        std::optional<QString> said;
+    } cases[] = {
+        {UpdateStatus::checking(), UpdateStatus::upToDate(), "Up to date"},
+        {UpdateStatus::checking(), UpdateStatus::updateAvailable("2.5.0"), "Update available: 2.5.0"},
+        {UpdateStatus::checking(), UpdateStatus::error("This build of Tamlo has no update feed."),
+         "Error: This build of Tamlo has no update feed."},
+        {UpdateStatus::checking(), UpdateStatus::error("The update's signature is not valid."),
+         "Error: The update's signature is not valid."},
+        // Still checking (the flag may clear before the answer), or no check at all.
+        {UpdateStatus::checking(), UpdateStatus::checking(), std::nullopt},
+        {UpdateStatus::upToDate(), UpdateStatus::checking(), std::nullopt},
+        {UpdateStatus::upToDate(), UpdateStatus::upToDate(), std::nullopt},
+        {UpdateStatus::unknown(), UpdateStatus::updateAvailable("2.5.0"), std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(checkOutcomeAnnouncement(c.shown, c.now), c.said)
+            << c.shown.displayText().toStdString() << " to " << c.now.displayText().toStdString();
 }
 
 TEST(SettingsRules, CheckTimesReadInShortUnits)

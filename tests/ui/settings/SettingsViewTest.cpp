@@ -21,6 +21,7 @@
 #include "FakeDesktopIntegration.h"
 #include "FakeFileRevealer.h"
 #include "FakeUpdaterController.h"
+#include "HeardAnnouncements.h"
 #include "KeyboardWalk.h"
 #include "ManualScheduler.h"
 #include "TestEnvironment.h"
@@ -412,12 +413,14 @@ TEST_F(SettingsViewTest, TheDeleteConfirmationTakesTheFocusAndGivesItBack)
 // Return on Check for Updates and on Export My Data, each reached with Tab: the control
 // keeps the focus and its ring while the work runs and after (the focus never goes
 // to the next control and back), ignores presses meanwhile, keeps the outcome as its
-// description and announces it once.
+// description and announces it once, when it comes: every outcome of a check (also
+// one that comes after the checking flag cleared), and nothing while it works.
 TEST_F(SettingsViewTest, CheckAndExportKeepTheFocusAndTheRingAndAnnounceTheirResultOnce)
 {
     SettingsView &settings = make();
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QAbstractButton *check = settings.checkForUpdatesButton();
     const struct
     {
         const char *what;
@@ -426,8 +429,27 @@ TEST_F(SettingsViewTest, CheckAndExportKeepTheFocusAndTheRingAndAnnounceTheirRes
         std::function<void()> finish;
         QString outcome;
     } rows[] = {
-        {"Check for Updates", settings.checkForUpdatesButton(), QStringLiteral("Checks for new app versions"),
-         [this] { updates->updaterDidFindUpdate("2.5.0"); }, QString()},
+        {"an update found", check, QStringLiteral("Checks for new app versions"),
+         [this] { updates->updaterDidFindUpdate("2.5.0"); }, QStringLiteral("Update available: 2.5.0")},
+        {"up to date", check, QStringLiteral("Update available: 2.5.0"), [this] { updates->updaterDidNotFindUpdate(); },
+         QStringLiteral("Up to date")},
+        {"an error", check, QStringLiteral("Up to date"),
+         [this] { updates->updaterDidAbort(QStringLiteral("This build of Tamlo has no update feed.")); },
+         QStringLiteral("Error: This build of Tamlo has no update feed.")},
+        {"a refused update", check, QStringLiteral("Error: This build of Tamlo has no update feed."),
+         [this] {
+             updates->updaterDidRefuseUpdate(QStringLiteral("2.5.0"),
+                                             QStringLiteral("The update's signature is not valid."));
+         },
+         QStringLiteral("Error: The update's signature is not valid.")},
+        {"an answer after the flag cleared", check, QStringLiteral("Error: The update's signature is not valid."),
+         [this] {
+             scheduler.advance(3);
+             settle();
+             EXPECT_FALSE(updates->isCheckingForUpdates());
+             updates->updaterDidNotFindUpdate();
+         },
+         QStringLiteral("Up to date")},
         {"Export My Data", settings.exportRow(), QString(),
          [this] { exports.at(0)(QStringLiteral("/home/jane/Downloads/tamlo-data-export-1772443800.json")); },
          QStringLiteral("Exported to: tamlo-data-export-1772443800.json")},
@@ -443,6 +465,7 @@ TEST_F(SettingsViewTest, CheckAndExportKeepTheFocusAndTheRingAndAnnounceTheirRes
         QTest::keyClick(previous, Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), control) << row.what;
 
+        HeardAnnouncements heard;
         QTest::keyClick(control, Qt::Key_Return);
         settle();
         EXPECT_EQ(QApplication::focusWidget(), control) << row.what << ": the focus stays while it works";
@@ -455,10 +478,9 @@ TEST_F(SettingsViewTest, CheckAndExportKeepTheFocusAndTheRingAndAnnounceTheirRes
 
         row.finish();
         settle();
-        const QString outcome = row.outcome.isEmpty() ? settings.viewModel().statusText() : row.outcome;
-        EXPECT_FALSE(outcome.isEmpty()) << row.what;
-        EXPECT_EQ(control->accessibleDescription(), outcome) << row.what;
-        EXPECT_EQ(lastAnnouncement(window.get()), std::optional<QString>(outcome)) << row.what;
+        EXPECT_EQ(control->accessibleDescription(), row.outcome) << row.what;
+        EXPECT_EQ(heard.texts(), QStringList{row.outcome}) << row.what;
+        EXPECT_EQ(lastAnnouncement(window.get()), std::optional<QString>(row.outcome)) << row.what;
         EXPECT_FALSE(isBusyKeepingFocus(control)) << row.what;
         const KeyboardStop stop = focusedStop();
         EXPECT_EQ(stop.widget, control) << row.what;

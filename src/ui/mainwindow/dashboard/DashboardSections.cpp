@@ -422,8 +422,9 @@ void FlowSection::refresh()
     const FocusScoreService &score = m_model.scoreService();
     m_score->setInputs(score.currentScore(), score.isLoading());
 
-    // The figures the card draws, said.
-    LiveSessionFacts facts = liveSessionFacts(engine, level);
+    // The figures the card draws, said: the idle form, drawn while a session is paused
+    // too, says none.
+    LiveSessionFacts facts = active ? liveSessionFacts(engine, level) : LiveSessionFacts{};
     facts.scoreLoading = score.isLoading();
     facts.yesterdayScore = yesterdayScoreShown(score.currentScore(), score.isLoading());
     m_speech->setFacts(facts);
