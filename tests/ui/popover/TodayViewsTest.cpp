@@ -4,6 +4,7 @@
 #include "ui/popover/MainPopoverView.h"
 
 #include "engine/TextFormatting.h"
+#include "ui/components/CardShadow.h"
 #include "ui/components/Motion.h"
 #include "ui/components/TamloCard.h"
 #include "ui/components/TextLabel.h"
@@ -113,6 +114,32 @@ TEST_F(TodayViewsTest, OneSessionCardOfAListIsOpenAtATime)
     QTest::mouseClick(second.header(), Qt::LeftButton);
     EXPECT_EQ(expansion.id(), std::nullopt);
     EXPECT_FALSE(second.details());
+}
+
+// Today's summary card, today's sessions card and the running session's card each
+// cast a faint shadow, black at 5 %, blur radius 4, 2 down, with room for all of it.
+TEST_F(TodayViewsTest, TheCardsCastAFaintShadowWithRoomForIt)
+{
+    engine.setSessionHistory(sessionsToday(2));
+    engine.setSessionActive(true);
+    open();
+    const QWidget *cards[] = {section()->statsCard(), sessionsCard(), sessionsCard()->currentSessionCard()};
+    for (const QWidget *card : cards) {
+        SCOPED_TRACE(card->accessibleName().toStdString());
+        const auto *shadow = card->findChild<CardShadow *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(shadow);
+        const ShadowLook look = shadow->look();
+        EXPECT_EQ(look.color.rgb(), QColor(Qt::black).rgb());
+        EXPECT_NEAR(look.color.alphaF(), 0.05, 0.002);
+        EXPECT_EQ(look.radius, 4);
+        EXPECT_EQ(look.y, 2);
+        const QWidget *painter = shadow->painter();
+        ASSERT_TRUE(painter);
+        EXPECT_TRUE(painter->isVisible());
+        const QWidget *host = painter->parentWidget();
+        EXPECT_TRUE(painter->geometry().contains(QRect(card->mapTo(host, QPoint()), card->size())));
+        EXPECT_TRUE(host->rect().contains(painter->geometry())) << "cut by its host";
+    }
 }
 
 TEST_F(TodayViewsTest, FiveCardsThenTheLinkToAllThatSelectsHistory)
