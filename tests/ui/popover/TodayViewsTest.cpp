@@ -28,6 +28,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace tamlo;
 using namespace tamlo::test;
@@ -114,6 +115,57 @@ TEST_F(TodayViewsTest, OneSessionCardOfAListIsOpenAtATime)
     QTest::mouseClick(second.header(), Qt::LeftButton);
     EXPECT_EQ(expansion.id(), std::nullopt);
     EXPECT_FALSE(second.details());
+}
+
+// Opening a session card folds its details in on a spring, fading them in; closing
+// folds them away, and they go once the fold has ended.
+TEST_F(TodayViewsTest, ASessionCardOpensAndClosesOnASpring)
+{
+    MotionClock motion;
+    SessionExpansion expansion;
+    QWidget list;
+    auto *column = new QVBoxLayout(&list);
+    auto *card = new CollapsibleSessionCard(sessionsToday(1)[0], &expansion, &list);
+    column->addWidget(card);
+    column->addStretch(1);
+    list.resize(360, 400);
+    list.show();
+    QCoreApplication::processEvents();
+    const int closedHeight = card->height();
+
+    QTest::mouseClick(card->header(), Qt::LeftButton);
+    ASSERT_TRUE(card->details());
+    FoldReveal *fold = card->detailsFold();
+    ASSERT_TRUE(fold);
+    EXPECT_TRUE(fold->isMoving());
+    motion.advance(0.12);
+    QCoreApplication::processEvents();
+    EXPECT_GT(fold->fraction(), 0);
+    EXPECT_LT(fold->fraction(), 1);
+    EXPECT_TRUE(card->details()->graphicsEffect()); // fading in
+    EXPECT_GT(card->height(), closedHeight);
+    motion.advance(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fold->fraction(), 1);
+    EXPECT_FALSE(card->details()->graphicsEffect());
+    const int openHeight = card->height();
+    EXPECT_EQ(motion.pendingFrames(), 0);
+
+    // Closing: the details stay while they fold away, then go.
+    QTest::mouseClick(card->header(), Qt::LeftButton);
+    EXPECT_FALSE(card->isExpanded());
+    ASSERT_TRUE(card->details());
+    motion.advance(0.12);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(card->details()->isVisible());
+    EXPECT_TRUE(card->details()->graphicsEffect()); // fading out
+    EXPECT_LT(card->height(), openHeight);
+    motion.advance(2);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(card->details());
+    EXPECT_FALSE(card->detailsFold());
+    EXPECT_EQ(card->height(), closedHeight);
+    EXPECT_EQ(motion.pendingFrames(), 0);
 }
 
 // Today's summary card, today's sessions card and the running session's card each
