@@ -103,6 +103,9 @@ CollapsibleSessionCard::CollapsibleSessionCard(const FocusSession &session, Sess
     column->addWidget(m_header);
 
     setExpandedState(m_header, isExpanded());
+    // Narrower than its lines ask, the header elides its application rather than
+    // widening the list (a button would keep the width it asks for).
+    m_header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_header->setFocusRingRadius(kCornerRadius);
     m_header->setAccessibleName(m_card.spokenName());
     m_header->setAccessibleDescription(m_card.summaryText());

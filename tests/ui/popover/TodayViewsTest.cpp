@@ -194,6 +194,19 @@ TEST_F(TodayViewsTest, TheCardsCastAFaintShadowWithRoomForIt)
     }
 }
 
+// A long second line elides its application: the card never asks for more than
+// the popover's list gives it.
+TEST_F(TodayViewsTest, ALongHeaderElidesItsApplicationRatherThanWideningTheList)
+{
+    FocusSession session = finished(sessionsToday(1)[0].startTime, 1200, 300, FocusLevel::deep2);
+    session.primaryApp = QStringLiteral("Visual Studio Code");
+    session.appUsageBreakdown = QMap<QString, double>{{QStringLiteral("Visual Studio Code"), 1200}};
+    SessionExpansion expansion;
+    CollapsibleSessionCard card(session, &expansion);
+    ASSERT_EQ(sessionCardPresentation(session).summaryText(), "Coding, Sustained deep focus, Visual Studio Code");
+    EXPECT_LE(card.minimumSizeHint().width(), MainPopoverView::kWidth - 2 * 20 - 2 * 16);
+}
+
 TEST_F(TodayViewsTest, FiveCardsThenTheLinkToAllThatSelectsHistory)
 {
     engine.setSessionHistory(sessionsToday(5));
