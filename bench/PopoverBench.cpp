@@ -1,7 +1,8 @@
 // The popover's timing and footprint goals, offscreen: opening it to its first
 // painted frame, the per-second refresh with 2,000 sessions in the history, the CPU
 // it takes while open with the deep-3 flame animating, while its tab changes fade,
-// and once closed, and its resident memory over 20 open/close cycles.
+// while a session card opens and closes, and once closed, and its resident memory
+// over 20 open/close cycles.
 #include "BenchSessions.h"
 #include "BenchUi.h"
 #include "FakeAppTracker.h"
@@ -14,11 +15,14 @@
 #include "ui/components/PlainButton.h"
 #include "ui/components/ViewKit.h"
 #include "ui/popover/MainPopoverView.h"
+#include "ui/shared/CollapsibleSessionCard.h"
+#include "ui/shared/SessionWidgets.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QPaintEvent>
+#include <QScrollArea>
 #include <QTimer>
 
 using namespace tamlo;
@@ -144,6 +148,45 @@ void BM_CpuWhileMotionsRunAndClosed(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CpuWhileMotionsRunAndClosed)->Iterations(1)->Unit(benchmark::kSecond);
+
+// One of today's session cards, scrolled into view, opened and closed every second
+// over the deep-3 flame; nothing may run once the popover is closed.
+void BM_CpuWhileASessionCardOpensAndCloses(benchmark::State &state)
+{
+    Scene &s = scene();
+    // Three sessions today by the popover's clock (the program's), the newest first.
+    const QList<FocusSession> history = s.engine.sessionHistory();
+    QList<FocusSession> withToday = history;
+    const QDateTime dayStart = QDateTime(QDate::currentDate(), QTime(0, 0)).toUTC();
+    for (int i = 0; i < 3; ++i)
+        withToday.prepend(bench::heavySession(dayStart.addSecs(qint64(i) * 600), i));
+    s.engine.setSessionHistory(withToday);
+    for (auto _ : state) {
+        s.open();
+        auto *card = s.view->findChild<CollapsibleSessionCard *>();
+        if (!card) {
+            state.SkipWithError("no session card on the Focus page");
+            break;
+        }
+        for (QWidget *up = card->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *page = qobject_cast<QScrollArea *>(up)) {
+                page->ensureWidgetVisible(card);
+                break;
+            }
+        }
+        QTimer toggles;
+        QObject::connect(&toggles, &QTimer::timeout, card, [card] { card->header()->click(); });
+        toggles.start(1000);
+        state.counters["toggling_cpu_percent"] = 100 * bench::cpuShare(6000);
+        toggles.stop();
+        if (card->isExpanded())
+            card->header()->click();
+        s.close();
+        state.counters["moving_after_close"] = Motion::movingCount();
+    }
+    s.engine.setSessionHistory(history);
+}
+BENCHMARK(BM_CpuWhileASessionCardOpensAndCloses)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_ResidentMemoryOverTwentyCycles(benchmark::State &state)
 {

@@ -196,6 +196,16 @@ QString FocusSession::qualityLabel() const
     return QStringLiteral("Warm Up");
 }
 
+std::optional<AppCategory> FocusSession::categoryInFront(const QString &key) const
+{
+    return primaryApp == key ? primaryCategory : std::nullopt;
+}
+
+AppCategory FocusSession::usageKeyCategory(const QString &key) const
+{
+    return categoryOrInFront(categorizeUsageKey(key), categoryInFront(key));
+}
+
 std::optional<AppCategory> FocusSession::dominantCategory() const
 {
     if (!appUsageBreakdown || appUsageBreakdown->isEmpty())
@@ -204,7 +214,7 @@ std::optional<AppCategory> FocusSession::dominantCategory() const
     std::array<std::optional<double>, 10> totals;
     double sum = 0;
     for (auto it = appUsageBreakdown->constBegin(); it != appUsageBreakdown->constEnd(); ++it) {
-        auto &total = totals[std::size_t(categorizeUsageKey(it.key()))];
+        auto &total = totals[std::size_t(usageKeyCategory(it.key()))];
         total = total.value_or(0) + it.value();
         sum += it.value();
     }
@@ -237,7 +247,7 @@ std::optional<QString> FocusSession::topApp(AppCategory category) const
     std::optional<QString> best;
     double bestSeconds = 0;
     for (auto it = appUsageBreakdown->constBegin(); it != appUsageBreakdown->constEnd(); ++it) {
-        if (isSystemProcess(it.key()) || categorizeUsageKey(it.key()) != category)
+        if (isSystemProcess(it.key()) || usageKeyCategory(it.key()) != category)
             continue;
         if (!best || it.value() > bestSeconds) {
             best = it.key();

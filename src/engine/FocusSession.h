@@ -73,6 +73,13 @@ struct FocusSession
     // "Peak", "Focused", "Fragmented", "Good" or "Warm Up".
     QString qualityLabel() const;
 
+    // The category the record knows a usage key's application had in front: the
+    // primary category for the primary application, nothing for the other keys.
+    std::optional<AppCategory> categoryInFront(const QString &key) const;
+    // The category of one of the record's usage keys as the engine sorted it
+    // (categoryOrInFront of its category by name and categoryInFront).
+    AppCategory usageKeyCategory(const QString &key) const;
+
     // The category with the most time, leaving out other and categories under 5 %
     // of the recorded time; primaryCategory when nothing was recorded.
     std::optional<AppCategory> dominantCategory() const;

@@ -790,12 +790,9 @@ std::optional<AppCategory> FocusViewModel::categoryForUsageKey(const std::option
 
 AppCategory FocusViewModel::usageKeyCategory(const QString &key) const
 {
-    // The rules decide; where the name alone knows nothing (a desktop entry's generic
-    // name such as "Files"), the category the application had in front by its desktop id.
-    const AppCategory byRules = categorizeUsageKey(key);
-    if (byRules != AppCategory::other)
-        return byRules;
-    return m_usageKeyCategories.value(key, AppCategory::other);
+    const auto inFront = m_usageKeyCategories.constFind(key);
+    return categoryOrInFront(categorizeUsageKey(key),
+                             inFront != m_usageKeyCategories.cend() ? std::optional(*inFront) : std::nullopt);
 }
 
 void FocusViewModel::saveCheckpointAt(const QDateTime &now)

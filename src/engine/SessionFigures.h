@@ -20,6 +20,8 @@ class FocusEngineInterface;
 // are the record's own fields (activeDuration, primaryCategory, primaryApp) and
 // the record's derived values (FocusSession::dominantCategory, topApp, topApps);
 // each view takes the ones its rules name, so they need not agree with each other.
+// Where a usage key's name says other, every view sorts it into the category the
+// record knows its application had in front (FocusSession::categoryInFront).
 
 // What a session is being worked in: its category and application.
 struct SessionSubject

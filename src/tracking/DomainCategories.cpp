@@ -318,4 +318,9 @@ AppCategory categorizeUsageKey(const QString &key)
     return isWebDomain(key) ? categorizeDomain(key) : AppTracker::categorize(key);
 }
 
+AppCategory categoryOrInFront(AppCategory byName, std::optional<AppCategory> categoryInFront)
+{
+    return byName == AppCategory::other ? categoryInFront.value_or(byName) : byName;
+}
+
 } // namespace tamlo

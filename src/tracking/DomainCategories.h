@@ -28,10 +28,16 @@ bool isWebDomain(const QString &text);
 // A category from the leading label of a normalised name ("docs.", "dev.", "mail." …).
 std::optional<AppCategory> subdomainCategoryHint(const QString &normalizedName);
 
-// The category of a usage key (an application name or a site's domain), as the
-// engine and the session record sort their keys: categorizeDomain for web domains,
-// the application rules on the name alone (no bundle identifier) otherwise.
+// The category of a usage key (an application name or a site's domain) by its name:
+// categorizeDomain for web domains, the application rules on the name alone (no
+// bundle identifier) otherwise.
 AppCategory categorizeUsageKey(const QString &key);
+
+// A usage key's category as every view and the engine sort it: its category by name,
+// or where that says other, the category its application had in front when that is
+// known. An application's key is its desktop entry's name, which the rules may not
+// know ("Files"), while the entry's own categories sorted it in front.
+AppCategory categoryOrInFront(AppCategory byName, std::optional<AppCategory> categoryInFront);
 
 // The built-in tables (keys lower case, without "www."), built once on first use.
 const QHash<QString, AppCategory> &exactDomainCategories();

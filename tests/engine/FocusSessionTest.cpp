@@ -1,6 +1,7 @@
 #include "engine/FocusSession.h"
 
 #include "FakeClock.h"
+#include "SessionFixtures.h"
 #include "platform/Json.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,40 @@ TEST(FocusSessionDerived, TopAppSkipsSystemProcessesAndOtherCategories)
     EXPECT_EQ(s.topApp(AppCategory::other), QStringLiteral("Terminal"));
     EXPECT_FALSE(s.topApp(AppCategory::leisure));
     EXPECT_FALSE(withBreakdown({{"Dock", 100}}).topApp(AppCategory::other));
+}
+
+// One session, one category for each of its keys: the primary application, whose
+// name alone says Other, sorts as the category the record gives it everywhere.
+TEST(FocusSessionDerived, ThePrimaryApplicationSortsAsTheRecordSaysWhereItsNameSaysOther)
+{
+    const FocusSession quill = test::quillSession(test::localTime(2026, 3, 9, 9, 0));
+    EXPECT_EQ(quill.dominantCategory(), AppCategory::writing);
+    EXPECT_EQ(quill.topApp(AppCategory::writing), QStringLiteral("Quill"));
+    EXPECT_FALSE(quill.topApp(AppCategory::other));
+
+    struct Case
+    {
+        const char *key;
+        std::optional<QString> primaryApp;
+        std::optional<AppCategory> primaryCategory;
+        AppCategory expected;
+    };
+    const Case cases[] = {
+        {"Quill", QStringLiteral("Quill"), AppCategory::writing, AppCategory::writing},
+        // Another key whose name says Other: the record knows nothing more of it.
+        {"Qwerty Zed", QStringLiteral("Quill"), AppCategory::writing, AppCategory::other},
+        // A name the rules sort keeps their category.
+        {"Xcode", QStringLiteral("Xcode"), AppCategory::writing, AppCategory::coding},
+        {"Tamlo", QStringLiteral("Quill"), AppCategory::writing, AppCategory::tamlo},
+        // No primary category: Other.
+        {"Quill", QStringLiteral("Quill"), std::nullopt, AppCategory::other},
+    };
+    for (const Case &c : cases) {
+        FocusSession s = quill;
+        s.primaryApp = c.primaryApp;
+        s.primaryCategory = c.primaryCategory;
+        EXPECT_EQ(s.usageKeyCategory(QString::fromLatin1(c.key)), c.expected) << c.key;
+    }
 }
 
 TEST(FocusSessionDerived, TopAppsAreTheThreeLargestSharesOfAllSeconds)

@@ -427,8 +427,8 @@ TEST_F(FocusEngineSave, PrimaryCategoryAndApplication)
 // A desktop entry's generic name ("Files", "Builder") or a program's own name the
 // name rules do not know ("Mousepad") sorts as Other; the application had the
 // category of its counterpart in front, found by its desktop id, and the session and
-// its checkpoint keep that one. A name the rules sort keeps the rules' category, and
-// a name Other both ways stays Other.
+// its checkpoint keep that one, and so does the record when it is read. A name the
+// rules sort keeps the rules' category, and a name Other both ways stays Other.
 TEST_F(FocusEngineSave, AGenericNameKeepsTheCategoryItHadInFront)
 {
     struct Row
@@ -458,6 +458,9 @@ TEST_F(FocusEngineSave, AGenericNameKeepsTheCategoryItHadInFront)
         EXPECT_EQ(session.primaryApp, row.inFront.name);
         EXPECT_EQ(session.primaryCategory, row.saved);
         EXPECT_EQ(session.activeDuration, row.active);
+        // The record reads back the same way: its card names that category and application.
+        EXPECT_EQ(session.dominantCategory(), row.saved);
+        EXPECT_EQ(session.topApp(row.saved), row.inFront.name);
     }
 }
 

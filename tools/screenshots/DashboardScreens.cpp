@@ -348,6 +348,16 @@ void addDashboardScreens(ScreenList &screens)
     add(QStringLiteral("deep3-one-column-820"), {FocusLevel::deep3, 95 * 60, std::nullopt, 6, true, false},
         QSize(820, 1500));
     screens.add(QStringLiteral("dashboard/flames"), flames);
+    // The program itself in front and no place, as always in local mode: "· paused"
+    // still follows the name.
+    screens.add(
+        QStringLiteral("dashboard/warm-up-tamlo-in-front-no-place-1000"),
+        [](ScreenContext &context) {
+            QWidget *page = dashboard(context, {FocusLevel::warmUp, 14 * 60 + 2, 11 * 60 + 42, 3, false, false, true});
+            context.owner->findChild<test::FakeFocusEngine *>()->setSessionLocation(std::nullopt, std::nullopt);
+            return page;
+        },
+        QSize(1000, 1000), 0);
     screens.add(QStringLiteral("dashboard/checklist-0of4"),
                 [](ScreenContext &context) { return checklist(context, false); });
     screens.add(QStringLiteral("dashboard/checklist-4of4"),

@@ -78,6 +78,10 @@ bool render(const Screen &screen, const QDir &out, const Clock &clock)
     QCoreApplication::processEvents();
     backdrop.adjustSize();
     QCoreApplication::processEvents();
+    // A row that wraps (the session cards' badges) asks for its height once it has its
+    // width; the layouts that hold it follow one level a pass.
+    for (int pass = 0; pass < 12; ++pass)
+        QCoreApplication::processEvents();
 
     QImage image(backdrop.size() * kDevicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(kDevicePixelRatio);

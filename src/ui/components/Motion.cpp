@@ -425,6 +425,12 @@ void FoldReveal::apply(double fraction)
     }
     if (effect)
         effect->setOpacity(fraction);
+    const bool closedNow = !m_open && fraction <= 0;
+    if (closedNow && !m_closed) {
+        m_closed = true;
+        emit closed();
+    }
+    m_closed = closedNow;
 }
 
 } // namespace tamlo

@@ -180,6 +180,10 @@ public:
     double fraction() const;
     bool isMoving() const;
 
+signals:
+    // Closed all the way: the block has left the layout.
+    void closed();
+
 private:
     void apply(double fraction);
 
@@ -188,6 +192,7 @@ private:
     SpringValue *m_reveal;
     bool m_open = false;
     bool m_fades = false;
+    bool m_closed = true;
 };
 
 } // namespace tamlo

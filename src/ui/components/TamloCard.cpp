@@ -1,5 +1,6 @@
 #include "ui/components/TamloCard.h"
 
+#include "ui/components/CardShadow.h"
 #include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Theme.h"
@@ -52,67 +53,12 @@ CardAppearance interpolate(const CardAppearance &from, const CardAppearance &to,
             mix(from.shadowRadius, to.shadowRadius), mix(from.shadowY, to.shadowY)};
 }
 
-// The card's soft shadow, painted by a sibling beneath the card rather than by a
-// graphics effect: an effect renders the whole card again, offscreen and blurred, for
-// every frame of an animated child (the dashboard flame's pulse); the sibling keeps
-// its blurred image and has nothing to draw where the card covers it.
-class CardShadow final : public QWidget
-{
-public:
-    explicit CardShadow(QWidget *parent)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-    // Covers the card grown by the blur's reach, just beneath it, shown while it shows.
-    void follow(QWidget &card, const CardAppearance &look)
-    {
-        const int reach = int(std::ceil(3 * blurDeviation(look.shadowRadius) + 1 + std::abs(look.shadowY)));
-        const QRect surface(QPoint(reach, reach), card.size());
-        if (look.shadowColor != m_look.shadowColor || look.shadowRadius != m_look.shadowRadius ||
-            surface != m_surface) {
-            m_image = QImage();
-            update();
-        } else if (look.shadowY != m_look.shadowY) {
-            update();
-        }
-        m_look = look;
-        m_surface = surface;
-        setGeometry(card.geometry().adjusted(-reach, -reach, reach, reach));
-        stackUnder(&card);
-        setVisible(card.isVisible());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        // Within the rounded corners the card's own surface covers the shadow.
-        const int corner = int(std::ceil(kCardCornerRadius));
-        if ((event->region() - m_surface.adjusted(corner, corner, -corner, -corner)).isEmpty())
-            return;
-        if (m_image.isNull()) {
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(m_surface), kCardCornerRadius, kCardCornerRadius);
-            m_image = blurredShapeImage(shape, m_look.shadowColor, m_look.shadowRadius, devicePixelRatioF(), &m_origin);
-        }
-        QPainter painter(this);
-        painter.drawImage(m_origin + QPointF(0, m_look.shadowY), m_image);
-    }
-
-private:
-    CardAppearance m_look;
-    QRect m_surface; // the card's rectangle in this widget
-    QImage m_image;
-    QPointF m_origin;
-};
-
 TamloCard::TamloCard(TamloCardStyle style, QWidget *content, QWidget *parent)
     : QWidget(parent)
     , m_style(style)
     , m_layout(new QVBoxLayout(this))
     , m_hover(new TweenValue(0, this))
+    , m_shadow(new CardShadow(this, kCardCornerRadius))
 {
     setAttribute(Qt::WA_Hover, cardTracksHover(style));
     const int padding = qRound(cardAppearance(style, false).padding);
@@ -127,14 +73,9 @@ TamloCard::TamloCard(TamloCardStyle style, QWidget *content, QWidget *parent)
     applyShadow();
 }
 
-TamloCard::~TamloCard()
-{
-    delete m_shadow;
-}
-
 QWidget *TamloCard::shadow() const
 {
-    return m_shadow;
+    return m_shadow->painter();
 }
 
 void TamloCard::setContent(QWidget *content)
@@ -183,36 +124,10 @@ void TamloCard::setHovered(bool hovered)
     m_hover->animateTo(hovered ? 1.0 : 0.0, Motion::quickMs, Motion::easeOut());
 }
 
-bool TamloCard::event(QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::ParentChange:
-    case QEvent::ZOrderChange:
-        applyShadow();
-        break;
-    default:
-        break;
-    }
-    return QWidget::event(event);
-}
-
 void TamloCard::applyShadow()
 {
     const CardAppearance look = currentAppearance();
-    if (look.shadowColor.alpha() == 0 || !parentWidget()) {
-        // Clear shadows cost nothing: no sibling at all.
-        delete m_shadow;
-        return;
-    }
-    if (m_shadow && m_shadow->parentWidget() != parentWidget())
-        delete m_shadow;
-    if (!m_shadow)
-        m_shadow = new CardShadow(parentWidget());
-    m_shadow->follow(*this, look);
+    m_shadow->setLook({look.shadowColor, look.shadowRadius, look.shadowY});
 }
 
 void TamloCard::paintEvent(QPaintEvent *)

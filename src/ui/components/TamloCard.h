@@ -40,14 +40,13 @@ CardAppearance interpolate(const CardAppearance &from, const CardAppearance &to,
 class CardShadow;
 
 // The card container: the content padded on a rounded surface with a stroke and,
-// for some looks, a soft shadow. Only interactive cards react to the pointer.
+// for some looks, a soft shadow (CardShadow). Only interactive cards react to the pointer.
 class TamloCard : public QWidget
 {
     Q_OBJECT
 public:
     explicit TamloCard(TamloCardStyle style = TamloCardStyle::standard, QWidget *content = nullptr,
                        QWidget *parent = nullptr);
-    ~TamloCard() override;
 
     TamloCardStyle style() const { return m_style; }
 
@@ -65,12 +64,11 @@ public:
     // The look as painted right now (mid-animation while the hover changes).
     CardAppearance currentAppearance() const;
 
-    // The sibling beneath the card that paints its shadow; null while the shadow is
+    // The widget beneath the card that paints its shadow; null while the shadow is
     // clear or the card has no parent to paint it in.
     QWidget *shadow() const;
 
 protected:
-    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -84,7 +82,7 @@ private:
     QPointer<QWidget> m_content;
     bool m_isHovered = false;
     TweenValue *m_hover;
-    QPointer<CardShadow> m_shadow;
+    CardShadow *m_shadow;
     QColor m_strokeColor;
 };
 

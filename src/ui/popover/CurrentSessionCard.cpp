@@ -5,6 +5,7 @@
 #include "engine/SessionFigures.h"
 #include "engine/TextFormatting.h"
 #include "tracking/AppTrackerInterface.h"
+#include "ui/components/CardShadow.h"
 #include "ui/components/ColorDot.h"
 #include "ui/components/Painting.h"
 #include "ui/components/SpokenText.h"
@@ -95,6 +96,7 @@ CurrentSessionCard::CurrentSessionCard(FocusEngineInterface *viewModel, AppTrack
                                   SystemColors::blue(), m_outlook))
 {
     setAccessibleName(QStringLiteral("Current Session"));
+    (new CardShadow(this, kCornerRadius))->setLook(faintCardShadow());
     m_elapsed->setTicking(QStringLiteral("Elapsed time"));
     m_outlookText->setTicking(QStringLiteral("Time to the next level"));
     auto *column = new QVBoxLayout(this);

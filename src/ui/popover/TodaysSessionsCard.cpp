@@ -1,5 +1,6 @@
 #include "ui/popover/TodaysSessionsCard.h"
 
+#include "ui/components/CardShadow.h"
 #include "ui/components/Motion.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
@@ -21,6 +22,7 @@ namespace tamlo {
 namespace {
 
 constexpr int kInset = 16;
+constexpr double kSessionsCornerRadius = 12;
 constexpr Spring kFoldSpring{0.45, 0.88};
 
 FoldHeader::Look sectionLook(const QColor &symbolColor)
@@ -70,9 +72,10 @@ TodaysSessionsCard::TodaysSessionsCard(FocusEngineInterface *viewModel, AppTrack
     , m_empty(new TextLabel(QStringLiteral("No sessions yet today"), systemFont(13), SystemColors::secondaryLabel(),
                             m_body))
 {
+    (new CardShadow(this, kSessionsCornerRadius))->setLook(faintCardShadow());
     QVBoxLayout *outer = column(this);
     m_cardHeader->layout()->setContentsMargins(kInset, kInset, kInset, kInset);
-    m_cardHeader->setFocusRingRadius(12);
+    m_cardHeader->setFocusRingRadius(kSessionsCornerRadius);
     outer->addWidget(m_cardHeader);
     outer->addWidget(m_body);
 
@@ -181,7 +184,7 @@ void TodaysSessionsCard::follow()
 
 void TodaysSessionsCard::paintEvent(QPaintEvent *)
 {
-    paintRoundedFill(this, 12, SystemColors::controlBackground());
+    paintRoundedFill(this, kSessionsCornerRadius, SystemColors::controlBackground());
 }
 
 } // namespace tamlo

@@ -1,6 +1,7 @@
 #include "ui/popover/TodaysSummaryStatsCard.h"
 
 #include "engine/TextFormatting.h"
+#include "ui/components/CardShadow.h"
 #include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
@@ -19,6 +20,7 @@ namespace tamlo {
 namespace {
 
 constexpr int kPadding = 14;
+constexpr double kSummaryCornerRadius = 12;
 // The details' fold when the summary row is clicked.
 constexpr Spring kFoldSpring(0.45, 0.88);
 
@@ -121,6 +123,7 @@ TodaysSummaryStatsCard::TodaysSummaryStatsCard(QWidget *parent)
           new TextLabel(QString(), systemFont(10), withOpacity(SystemColors::secondaryLabel(), 0.7), m_comparisonRow))
 {
     setAccessibleName(QStringLiteral("Today's Summary"));
+    (new CardShadow(this, kSummaryCornerRadius))->setLook(faintCardShadow());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(12);
@@ -260,7 +263,7 @@ void TodaysSummaryStatsCard::setFigures(const TodaysSummaryFigures &figures)
 
 void TodaysSummaryStatsCard::paintEvent(QPaintEvent *)
 {
-    paintRoundedFill(this, 12, SystemColors::controlBackground());
+    paintRoundedFill(this, kSummaryCornerRadius, SystemColors::controlBackground());
 }
 
 } // namespace tamlo

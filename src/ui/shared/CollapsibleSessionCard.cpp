@@ -1,5 +1,6 @@
 #include "ui/shared/CollapsibleSessionCard.h"
 
+#include "ui/components/Motion.h"
 #include "ui/components/Painting.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TextLabel.h"
@@ -22,6 +23,8 @@ namespace {
 
 constexpr double kCornerRadius = 8;
 constexpr int kPadding = 12;
+// Opening and closing.
+constexpr Spring kSessionCardSpring{0.45, 0.88};
 
 constexpr double kBadgePaddingX = 6;
 constexpr double kBadgePaddingY = 3;
@@ -100,6 +103,9 @@ CollapsibleSessionCard::CollapsibleSessionCard(const FocusSession &session, Sess
     column->addWidget(m_header);
 
     setExpandedState(m_header, isExpanded());
+    // Narrower than its lines ask, the header elides its application rather than
+    // widening the list (a button would keep the width it asks for).
+    m_header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_header->setFocusRingRadius(kCornerRadius);
     m_header->setAccessibleName(m_card.spokenName());
     m_header->setAccessibleDescription(m_card.summaryText());
@@ -181,10 +187,21 @@ void CollapsibleSessionCard::followExpansion()
     if (open && !m_details) {
         m_details = makeDetails();
         layout()->addWidget(m_details);
-    } else if (!open && m_details) {
-        delete m_details;
-        m_details = nullptr;
+        // The details fade and move in from under the header, and back.
+        m_detailsFold = new FoldReveal(m_details, kSessionCardSpring, m_details);
+        m_detailsFold->setFades(true);
+        connect(m_detailsFold, &FoldReveal::closed, this, &CollapsibleSessionCard::dropDetails);
     }
+    if (m_detailsFold)
+        m_detailsFold->setOpen(open);
+}
+
+void CollapsibleSessionCard::dropDetails()
+{
+    // Made only while open: they go once folded away (after the fold's own frame).
+    m_details->deleteLater();
+    m_details = nullptr;
+    m_detailsFold = nullptr;
 }
 
 QWidget *CollapsibleSessionCard::makeDetails()

@@ -8,6 +8,7 @@
 
 namespace tamlo {
 
+class FoldReveal;
 class RowButton;
 class SessionExpansion;
 class SymbolIcon;
@@ -32,9 +33,10 @@ private:
 
 // The card of one finished session. Closed, three lines: when and how long, the
 // category, level and application, and the place. Its header opens it in place to
-// show the application shares, the deep work, the efficiency and the badges. The
-// card keeps no open state: it is open while the list's shared expansion holds its
-// session, so one card of a list is open at a time.
+// show the application shares, the deep work, the efficiency and the badges, which
+// fold in and out on a spring, fading. The card keeps no open state: it is open
+// while the list's shared expansion holds its session, so one card of a list is
+// open at a time.
 class CollapsibleSessionCard : public QWidget
 {
     Q_OBJECT
@@ -44,8 +46,10 @@ public:
     const FocusSession &session() const { return m_session; }
     bool isExpanded() const;
     RowButton *header() const { return m_header; }
-    // The open card's details; null while closed (they are made only while open).
+    // The card's details: made when it opens, gone once its closing fold has ended.
     QWidget *details() const { return m_details; }
+    // Their fold; null while there are none.
+    FoldReveal *detailsFold() const { return m_detailsFold; }
     QList<QualityBadge *> badges() const;
 
 protected:
@@ -54,6 +58,7 @@ protected:
 private:
     void followExpansion();
     QWidget *makeDetails();
+    void dropDetails();
 
     FocusSession m_session;
     SessionCardPresentation m_card;
@@ -61,6 +66,7 @@ private:
     RowButton *m_header;
     SymbolIcon *m_chevron;
     QWidget *m_details = nullptr;
+    FoldReveal *m_detailsFold = nullptr;
 };
 
 } // namespace tamlo

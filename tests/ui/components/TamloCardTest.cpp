@@ -130,6 +130,37 @@ TEST_F(Card, TheShadowIsPaintedBeneathTheCardAndFollowsIt)
     EXPECT_TRUE(gone.isNull());
 }
 
+// A card in a parent that fits it tightly casts its shadow in the nearest ancestor
+// with room for it, beneath the parent; the shadow follows what shows of the card.
+TEST_F(Card, AShadowFindsRoomAboveATightParentAndFollowsWhatShows)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto *tight = new QWidget(&window);
+    tight->setGeometry(50, 40, 200, 120);
+    auto *card = new TamloCard(TamloCardStyle::hero, nullptr, tight);
+    card->setGeometry(0, 0, 200, 120);
+    window.show();
+    QWidget *painter = card->shadow();
+    ASSERT_NE(painter, nullptr);
+    EXPECT_EQ(painter->parentWidget(), &window);
+    EXPECT_TRUE(window.rect().contains(painter->geometry()));
+    EXPECT_TRUE(painter->geometry().contains(tight->geometry()));
+    EXPECT_TRUE(painter->isVisible());
+    EXPECT_LT(window.children().indexOf(painter), window.children().indexOf(tight)) << "beneath the card's branch";
+
+    // A fold leaves 50 of the card showing, then moves: the shadow is of those 50.
+    const int reach = painter->width() - 200;
+    tight->resize(200, 50);
+    EXPECT_EQ(painter->geometry(), QRect(50, 40, 200, 50).adjusted(-reach / 2, -reach / 2, reach / 2, reach / 2));
+    tight->move(80, 60);
+    EXPECT_EQ(painter->geometry().center(), QRect(80, 60, 200, 50).center());
+    card->hide();
+    EXPECT_FALSE(painter->isVisible());
+    card->show();
+    EXPECT_TRUE(painter->isVisible());
+}
+
 TEST_F(Card, HalfwayLooksBlendBothEnds)
 {
     const CardAppearance from = cardAppearance(TamloCardStyle::interactive, false);

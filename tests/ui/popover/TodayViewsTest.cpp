@@ -4,6 +4,7 @@
 #include "ui/popover/MainPopoverView.h"
 
 #include "engine/TextFormatting.h"
+#include "ui/components/CardShadow.h"
 #include "ui/components/Motion.h"
 #include "ui/components/TamloCard.h"
 #include "ui/components/TextLabel.h"
@@ -27,6 +28,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace tamlo;
 using namespace tamlo::test;
@@ -113,6 +115,96 @@ TEST_F(TodayViewsTest, OneSessionCardOfAListIsOpenAtATime)
     QTest::mouseClick(second.header(), Qt::LeftButton);
     EXPECT_EQ(expansion.id(), std::nullopt);
     EXPECT_FALSE(second.details());
+}
+
+// Opening a session card folds its details in on a spring, fading them in; closing
+// folds them away, and they go once the fold has ended.
+TEST_F(TodayViewsTest, ASessionCardOpensAndClosesOnASpring)
+{
+    MotionClock motion;
+    SessionExpansion expansion;
+    QWidget list;
+    auto *column = new QVBoxLayout(&list);
+    auto *card = new CollapsibleSessionCard(sessionsToday(1)[0], &expansion, &list);
+    column->addWidget(card);
+    column->addStretch(1);
+    list.resize(360, 400);
+    list.show();
+    QCoreApplication::processEvents();
+    const int closedHeight = card->height();
+
+    QTest::mouseClick(card->header(), Qt::LeftButton);
+    ASSERT_TRUE(card->details());
+    FoldReveal *fold = card->detailsFold();
+    ASSERT_TRUE(fold);
+    EXPECT_TRUE(fold->isMoving());
+    motion.advance(0.12);
+    QCoreApplication::processEvents();
+    EXPECT_GT(fold->fraction(), 0);
+    EXPECT_LT(fold->fraction(), 1);
+    EXPECT_TRUE(card->details()->graphicsEffect()); // fading in
+    EXPECT_GT(card->height(), closedHeight);
+    motion.advance(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fold->fraction(), 1);
+    EXPECT_FALSE(card->details()->graphicsEffect());
+    const int openHeight = card->height();
+    EXPECT_EQ(motion.pendingFrames(), 0);
+
+    // Closing: the details stay while they fold away, then go.
+    QTest::mouseClick(card->header(), Qt::LeftButton);
+    EXPECT_FALSE(card->isExpanded());
+    ASSERT_TRUE(card->details());
+    motion.advance(0.12);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(card->details()->isVisible());
+    EXPECT_TRUE(card->details()->graphicsEffect()); // fading out
+    EXPECT_LT(card->height(), openHeight);
+    motion.advance(2);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(card->details());
+    EXPECT_FALSE(card->detailsFold());
+    EXPECT_EQ(card->height(), closedHeight);
+    EXPECT_EQ(motion.pendingFrames(), 0);
+}
+
+// Today's summary card, today's sessions card and the running session's card each
+// cast a faint shadow, black at 5 %, blur radius 4, 2 down, with room for all of it.
+TEST_F(TodayViewsTest, TheCardsCastAFaintShadowWithRoomForIt)
+{
+    engine.setSessionHistory(sessionsToday(2));
+    engine.setSessionActive(true);
+    open();
+    const QWidget *cards[] = {section()->statsCard(), sessionsCard(), sessionsCard()->currentSessionCard()};
+    for (const QWidget *card : cards) {
+        SCOPED_TRACE(card->accessibleName().toStdString());
+        const auto *shadow = card->findChild<CardShadow *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(shadow);
+        const ShadowLook look = shadow->look();
+        EXPECT_EQ(look.color.rgb(), QColor(Qt::black).rgb());
+        EXPECT_NEAR(look.color.alphaF(), 0.05, 0.002);
+        EXPECT_EQ(look.radius, 4);
+        EXPECT_EQ(look.y, 2);
+        const QWidget *painter = shadow->painter();
+        ASSERT_TRUE(painter);
+        EXPECT_TRUE(painter->isVisible());
+        const QWidget *host = painter->parentWidget();
+        EXPECT_TRUE(painter->geometry().contains(QRect(card->mapTo(host, QPoint()), card->size())));
+        EXPECT_TRUE(host->rect().contains(painter->geometry())) << "cut by its host";
+    }
+}
+
+// A long second line elides its application: the card never asks for more than
+// the popover's list gives it.
+TEST_F(TodayViewsTest, ALongHeaderElidesItsApplicationRatherThanWideningTheList)
+{
+    FocusSession session = finished(sessionsToday(1)[0].startTime, 1200, 300, FocusLevel::deep2);
+    session.primaryApp = QStringLiteral("Visual Studio Code");
+    session.appUsageBreakdown = QMap<QString, double>{{QStringLiteral("Visual Studio Code"), 1200}};
+    SessionExpansion expansion;
+    CollapsibleSessionCard card(session, &expansion);
+    ASSERT_EQ(sessionCardPresentation(session).summaryText(), "Coding, Sustained deep focus, Visual Studio Code");
+    EXPECT_LE(card.minimumSizeHint().width(), MainPopoverView::kWidth - 2 * 20 - 2 * 16);
 }
 
 TEST_F(TodayViewsTest, FiveCardsThenTheLinkToAllThatSelectsHistory)

@@ -9,6 +9,9 @@
 
 #include "ui/components/Painting.h"
 #include "ui/components/Theme.h"
+#include "ui/shared/TodayRules.h"
+
+#include "SessionFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -187,8 +190,14 @@ TEST(SessionCard, HeaderAndUsageFromTheBreakdown)
          {"Qwerty Zed: 83%", "Xcode: 17%", "Slack: 1%"}},
         {"only other: other and its largest key",
          {{"Qwerty Zed", 300}, {"Calculator", 100}},
-         AppCategory::coding,
          AppCategory::other,
+         AppCategory::other,
+         QStringLiteral("Qwerty Zed"),
+         {"Qwerty Zed: 75%", "Calculator: 25%"}},
+        {"the primary application, other by its name, in the category the record gives it",
+         {{"Qwerty Zed", 300}, {"Calculator", 100}},
+         AppCategory::coding,
+         AppCategory::coding,
          QStringLiteral("Qwerty Zed"),
          {"Qwerty Zed: 75%", "Calculator: 25%"}},
         {"a system process counts for its category and its share, never as the application",
@@ -227,6 +236,17 @@ TEST(SessionCard, HeaderAndUsageFromTheBreakdown)
     zed.appUsageBreakdown = rows[0].breakdown;
     zed.primaryCategory = AppCategory::other;
     EXPECT_EQ(sessionCardPresentation(zed).summaryText(), "Writing, Warming up, Alpha Notes");
+}
+
+// One session, one category: an application the name rules do not know, recorded as
+// Writing, reads Writing on its card as in today's summary.
+TEST(SessionCard, ItsHeaderNamesTheCategoryTodaysSummaryGivesIt)
+{
+    const FocusSession quill = test::quillSession(kNine.toUTC());
+    EXPECT_EQ(sessionCardPresentation(quill).summaryText(), "Writing, Warming up, Quill");
+    const std::optional<std::pair<AppCategory, double>> best = bestCategory({quill});
+    ASSERT_TRUE(best);
+    EXPECT_EQ(summaryCategoryLabel(best->first) + QStringLiteral(" ") + formatDuration(best->second), "Writing 3m");
 }
 
 TEST(SessionCard, PercentagesRoundLikeTheCFormatter)

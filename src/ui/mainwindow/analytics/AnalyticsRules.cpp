@@ -3,6 +3,7 @@
 #include "engine/TextFormatting.h"
 #include "platform/Uuid.h"
 #include "tracking/AppTracker.h"
+#include "tracking/DomainCategories.h"
 #include "ui/components/ChartScales.h"
 #include "ui/components/SpokenText.h"
 #include "ui/components/StatStrip.h"
@@ -53,12 +54,15 @@ private:
     QList<std::pair<Key, double>> m_pairs;
 };
 
-// The page sorts an application name by the application rules alone, a name with
-// a full stop being looked up as its own bundle identifier too; a site's domain is
-// sorted as a name here, not by the site tables.
-AppCategory analyticsCategory(const QString &name)
+// The page sorts an application name by the application rules, a name with a full
+// stop being looked up as its own bundle identifier too (a site's domain is sorted
+// as a name here, not by the site tables); where they say other, by the category the
+// session knows the application had in front.
+AppCategory analyticsCategory(const FocusSession &session, const QString &name)
 {
-    return AppTracker::categorize(name, name.contains(QLatin1Char('.')) ? std::optional(name) : std::nullopt);
+    const AppCategory byName =
+        AppTracker::categorize(name, name.contains(QLatin1Char('.')) ? std::optional(name) : std::nullopt);
+    return categoryOrInFront(byName, session.categoryInFront(name));
 }
 
 template <typename Item, typename Describe> QString joined(const QList<Item> &items, Describe describe)
@@ -236,19 +240,28 @@ QList<StatStripItem> metricStrip(const QList<FocusSession> &sessions)
 QList<AppUsageBar> appTotals(const QList<FocusSession> &sessions)
 {
     OrderedTotals<QString> totals;
+    // A name keeps the category of its first entry, unless that was other and a later
+    // session knows the category its application had in front.
+    QHash<QString, AppCategory> categories;
     for (const FocusSession &session : sessions) {
         if (!session.appUsageBreakdown)
             continue;
         for (auto it = session.appUsageBreakdown->cbegin(); it != session.appUsageBreakdown->cend(); ++it) {
-            if (!isSystemProcess(it.key()))
-                totals[it.key()] += it.value();
+            if (isSystemProcess(it.key()))
+                continue;
+            totals[it.key()] += it.value();
+            auto category = categories.find(it.key());
+            if (category == categories.end())
+                categories.insert(it.key(), analyticsCategory(session, it.key()));
+            else if (*category == AppCategory::other)
+                *category = analyticsCategory(session, it.key());
         }
     }
     QList<std::pair<QString, double>> pairs = totals.pairs();
     sortAppDurationsDescending(pairs);
     QList<AppUsageBar> bars;
     for (const auto &[name, seconds] : pairs.first(std::min<qsizetype>(pairs.size(), 10)))
-        bars.append(AppUsageBar{newUuid(), name, analyticsCategory(name), seconds});
+        bars.append(AppUsageBar{newUuid(), name, categories.value(name), seconds});
     return bars;
 }
 
@@ -377,7 +390,7 @@ QList<CategorySlice> categoryTotals(const QList<FocusSession> &sessions)
         if (session.appUsageBreakdown) {
             for (auto it = session.appUsageBreakdown->cbegin(); it != session.appUsageBreakdown->cend(); ++it) {
                 if (!isSystemProcess(it.key()))
-                    totals[analyticsCategory(it.key())] += it.value();
+                    totals[analyticsCategory(session, it.key())] += it.value();
             }
         } else if (session.primaryCategory) {
             totals[*session.primaryCategory] += session.activeDuration;

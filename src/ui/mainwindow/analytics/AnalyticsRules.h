@@ -107,7 +107,8 @@ struct AppUsageBar
 // breakdowns, largest first; system processes left out, sessions without a
 // breakdown add nothing; equal times keep the order in which the names were first
 // seen. A name's category comes from the application rules (a name with a full
-// stop also looked up as a bundle identifier).
+// stop also looked up as a bundle identifier) or, where they say other, from the
+// category a session knows its application had in front (FocusSession::categoryInFront).
 QList<AppUsageBar> appTotals(const QList<FocusSession> &sessions);
 // The bar's tooltip line: "1h 5m · Coding · 42%" (the share of total seconds).
 QString appTooltipDetail(const AppUsageBar &bar, double total);

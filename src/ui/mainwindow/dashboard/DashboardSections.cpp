@@ -225,9 +225,11 @@ CurrentSessionSection::CurrentSessionSection(DashboardViewModel &model, QWidget 
     m_place->setElided();
     for (QWidget *part :
          {static_cast<QWidget *>(m_dot), static_cast<QWidget *>(m_activity), static_cast<QWidget *>(m_pausedMark),
-          static_cast<QWidget *>(m_placeDot), static_cast<QWidget *>(m_placeSymbol)})
+          static_cast<QWidget *>(m_placeDot), static_cast<QWidget *>(m_placeSymbol), static_cast<QWidget *>(m_place)})
         activity->addWidget(part);
-    activity->addWidget(m_place, 1);
+    // The parts keep their own widths from the left, "· paused" right after the name,
+    // with or without a place; the row's room is left over at its end.
+    activity->addStretch(1);
     column->addWidget(m_activityRow);
 
     m_bar = new LevelBar(5, 3, body);

@@ -51,15 +51,6 @@ TooltipChrome timelineTooltipChrome()
     return chrome;
 }
 
-std::vector<QPointF> curvePoints(const std::vector<FocusDepthBucket> &buckets, const TimelineChartGeometry &geometry)
-{
-    std::vector<QPointF> points;
-    points.reserve(buckets.size());
-    for (const FocusDepthBucket &bucket : buckets)
-        points.emplace_back(geometry.x.map(bucket.time), geometry.y.map(bucket.levelValue()));
-    return points;
-}
-
 // The small glowing dot before the peak text.
 class PeakDot : public QWidget
 {
@@ -104,6 +95,15 @@ TimelineChartGeometry timelineChartGeometry(const QSizeF &size, const QDateTime 
                       std::max(0.0, size.height() - kHourAxisHeight - kTopRoom));
     return {plot, TimeScale(dayStart, dayStart.addSecs(kTimelineAxisSeconds), plot.left(), plot.right()),
             LinearScale{0, kTimelineMaxDepth, plot.bottom(), plot.top()}};
+}
+
+TimelineCurve timelineCurve(const std::vector<FocusDepthBucket> &buckets, const TimelineChartGeometry &geometry)
+{
+    std::vector<QPointF> points;
+    points.reserve(buckets.size());
+    for (const FocusDepthBucket &bucket : buckets)
+        points.emplace_back(geometry.x.map(bucket.time), geometry.y.map(bucket.levelValue()));
+    return {catmullRomArea(points, geometry.plot.bottom(), 0.5), catmullRomPath(points, 0.5)};
 }
 
 FocusDepthChart::FocusDepthChart(DashboardViewModel &model, QWidget *parent)
@@ -201,15 +201,11 @@ QPixmap FocusDepthChart::renderStatic() const
                          levelAxisLabel(value).value_or(QString()));
     }
 
-    const std::vector<QPointF> points = curvePoints(buckets, geometry);
-    // Levels are never below idle: the curve keeps inside the plot.
-    const CurveBounds inside{plot.top(), plot.bottom()};
-    const QPainterPath area = catmullRomArea(points, plot.bottom(), 0.5, inside);
-    const QPainterPath curve = catmullRomPath(points, 0.5, inside);
+    const TimelineCurve curve = timelineCurve(buckets, geometry);
 
     // The glow underneath, soft and reaching past the curve.
     QPointF origin;
-    const QImage glow = blurredFillImage(area,
+    const QImage glow = blurredFillImage(curve.area,
                                          bottomToTopGradient(plot, {{0, withOpacity(Theme::accent(), 0.12)},
                                                                     {1, withOpacity(Theme::accentSoft(), 0.08)}}),
                                          20, dpr, &origin);
@@ -218,15 +214,12 @@ QPixmap FocusDepthChart::renderStatic() const
     painter.drawImage(origin, glow);
     painter.restore();
 
-    // The main layer, kept to the plot (the curve may swing a little past zero).
-    painter.save();
-    painter.setClipRect(plot.adjusted(-1, -kTopRoom, 1, 0));
-    paintArea(painter, area,
+    // The main layer.
+    paintArea(painter, curve.area,
               bottomToTopGradient(plot, {{0, withOpacity(Theme::accent(), 0.03)},
                                          {0.4, withOpacity(Theme::accent(), 0.18)},
                                          {1, withOpacity(Theme::accentSoft(), 0.25)}}));
-    paintCurve(painter, curve, Theme::accent(), 1.5);
-    painter.restore();
+    paintCurve(painter, curve.line, Theme::accent(), 1.5);
     return pixmap;
 }
 

@@ -3,6 +3,7 @@
 #include "ui/components/ChartScales.h"
 #include "ui/mainwindow/dashboard/TimelineRules.h"
 
+#include <QPainterPath>
 #include <QPixmap>
 #include <QRectF>
 #include <QWidget>
@@ -21,6 +22,16 @@ struct TimelineChartGeometry
     LinearScale y;
 };
 TimelineChartGeometry timelineChartGeometry(const QSizeF &size, const QDateTime &dayStart);
+
+// The curve through the buckets' levels, the centripetal Catmull-Rom spline as it runs
+// (next to a flat run it swings past the run by less than a third of a bucket's
+// width), and the area under it down to the plot's floor.
+struct TimelineCurve
+{
+    QPainterPath area;
+    QPainterPath line;
+};
+TimelineCurve timelineCurve(const std::vector<FocusDepthBucket> &buckets, const TimelineChartGeometry &geometry);
 
 // Today's focus depth as a glowing curve over the clock, with the hour marks, the
 // level names, and a dashed rule with the time and level under the pointer. The

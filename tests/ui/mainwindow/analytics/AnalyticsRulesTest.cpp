@@ -6,6 +6,8 @@
 #include "tracking/AppTracker.h"
 #include "ui/components/StatStrip.h"
 
+#include "SessionFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
@@ -109,12 +111,17 @@ TEST(AnalyticsAppTotals, SumsAppsLeavesOutSystemProcessesAndKeepsFirstSeenOrderF
 }
 
 // The bars are the breakdowns' recorded seconds, not a share of the active time;
-// every name but a system process's is listed, and sorted by the application rules.
+// every name but a system process's is listed, and sorted by the application rules
+// or, where they say Other, as the session sorts its primary application.
 TEST(AnalyticsAppTotals, RecordedSecondsByName)
 {
-    FocusSession generic = withApps(session(kNow, 600), {{"Terminal", 600}});
+    FocusSession generic = withApps(session(kNow, 600), {{"Terminal", 600}, {"Qwerty", 100}});
     generic.primaryCategory = AppCategory::coding;
     generic.primaryApp = QStringLiteral("Terminal");
+    const FocusSession quill = test::quillSession(kNow);
+    FocusSession quillAside = withApps(session(kNow, 600), {{"Quill", 20}, {"Xcode", 500}});
+    quillAside.primaryCategory = AppCategory::coding;
+    quillAside.primaryApp = QStringLiteral("Xcode");
     struct Bar
     {
         const char *name;
@@ -137,7 +144,15 @@ TEST(AnalyticsAppTotals, RecordedSecondsByName)
         {"a site's domain sorted as a name",
          {withApps(session(kNow, 400), {{"github.com", 400}})},
          {{"github.com", AppCategory::other, 400}}},
-        {"a generic name sorted as its name says", {generic}, {{"Terminal", AppCategory::other, 600}}},
+        {"the primary application, other by its name, as the session was saved; another key by its name",
+         {generic},
+         {{"Terminal", AppCategory::coding, 600}, {"Qwerty", AppCategory::other, 100}}},
+        {"as its card and today's summary sort it",
+         {quill},
+         {{"Quill", AppCategory::writing, 86}, {"Tamlo", AppCategory::tamlo, 4}}},
+        {"a name first seen where nothing is known of it takes a category known later",
+         {quillAside, quill},
+         {{"Xcode", AppCategory::coding, 500}, {"Quill", AppCategory::writing, 106}, {"Tamlo", AppCategory::tamlo, 4}}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -423,7 +438,12 @@ TEST(AnalyticsCategoryTotals, BreakdownsBySecondsPrimaryCategoriesOnlyWithoutOne
         {"an empty breakdown adds nothing", {emptyBreakdown}, {}},
         {"system processes alone add nothing", {systemOnly}, {}},
         {"neither a breakdown nor a primary category adds nothing", {session(kNow, 700)}, {}},
-        {"a name by the application rules, not as the session was saved", {generic}, {{AppCategory::other, 600}}},
+        {"the primary application, other by its name, as the session was saved",
+         {generic},
+         {{AppCategory::coding, 600}}},
+        {"as its card and today's summary sort it",
+         {test::quillSession(kNow)},
+         {{AppCategory::writing, 86}, {AppCategory::tamlo, 4}}},
         {"a dotted name as a bundle identifier, a site's domain as a name",
          {withApps(session(kNow, 900), {{"com.todesktop.230313mzl4w4u92", 500}, {"github.com", 400}})},
          {{AppCategory::coding, 500}, {AppCategory::other, 400}}},

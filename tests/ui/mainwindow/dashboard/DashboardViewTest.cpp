@@ -261,6 +261,33 @@ TEST_F(Dashboard, CurrentSessionCardFollowsTheRunningSession)
     EXPECT_FALSE(page->flowSection()->showsSession());
 }
 
+// "· paused" follows the application's name at the row's spacing, with a place and
+// without one (always so in local mode).
+TEST_F(Dashboard, PausedFollowsTheApplicationsName)
+{
+    auto page = makePage();
+    runSession(FocusLevel::warmUp, 60, 20 * 60);
+    engine.setEffectiveDisplay(QStringLiteral("Code"), AppCategory::coding);
+    engine.setInTamlo(true);
+    const auto labelReading = [&](const QString &text) -> const TextLabel * {
+        for (const TextLabel *label : page->currentSessionCard()->findChildren<TextLabel *>())
+            if (label->text() == text && label->isVisibleTo(page.get()))
+                return label;
+        return nullptr;
+    };
+    for (const std::optional<QString> &place : {std::optional<QString>(), std::optional(QStringLiteral("Home"))}) {
+        SCOPED_TRACE(place.value_or(QStringLiteral("no place")).toStdString());
+        engine.setSessionLocation(place, std::nullopt);
+        redrawn();
+        const TextLabel *name = labelReading(QStringLiteral("Code"));
+        const TextLabel *paused = labelReading(QStringLiteral("· paused"));
+        ASSERT_TRUE(name && paused);
+        // The name is as wide as its text, and "· paused" stands 4 after it.
+        EXPECT_EQ(name->width(), QFontMetrics(name->font()).boundingRect(name->text()).width());
+        EXPECT_EQ(paused->x(), name->x() + name->width() + 4);
+    }
+}
+
 // Both level bars fill the level's number over 4, whatever the time within the level.
 TEST_F(Dashboard, TheLevelBarsFillAQuarterPerLevel)
 {

@@ -122,6 +122,27 @@ TEST_F(DashboardSections, TimelineFollowsTheHistoryAndThePointer)
     EXPECT_FALSE(chart->tooltipLines());
 }
 
+// The curve is the spline through the levels as it runs: beside the idle morning
+// before a step it swings a hair below the plot's floor, never as far as the hour
+// labels under it.
+TEST_F(DashboardSections, TimelineCurveIsTheSplineThroughTheLevels)
+{
+    auto page = makePage();
+    engine.setSessionHistory({morningSession()});
+    const std::vector<FocusDepthBucket> &buckets = page->model()->timelineBuckets();
+    ASSERT_EQ(buckets.size(), 288u);
+    for (const double width : {400.0, 700.0, 1400.0}) {
+        SCOPED_TRACE(width);
+        const TimelineChartGeometry geometry = timelineChartGeometry(QSizeF(width, 170), buckets.front().time);
+        const double bucketWidth = geometry.plot.width() * 300 / kTimelineAxisSeconds;
+        const TimelineCurve curve = timelineCurve(buckets, geometry);
+        EXPECT_GT(curve.line.boundingRect().bottom(), geometry.plot.bottom());
+        EXPECT_LT(curve.line.boundingRect().bottom(), geometry.plot.bottom() + bucketWidth / 3);
+        EXPECT_GE(curve.line.boundingRect().top(), geometry.plot.top());
+        EXPECT_DOUBLE_EQ(curve.area.boundingRect().bottom(), curve.line.boundingRect().bottom());
+    }
+}
+
 TEST_F(DashboardSections, FriendsCardAsksToSignInWithoutAFriendService)
 {
     auto page = makePage();
