@@ -20,6 +20,7 @@
 #include "FakeFocusEngine.h"
 #include "ManualScheduler.h"
 #include "MotionClock.h"
+#include "ScopedTimeZone.h"
 #include "ViewTest.h"
 
 #include <QAbstractButton>
@@ -79,6 +80,7 @@ protected:
     TodaysSessionsCard *sessionsCard() const { return section()->sessionsCard(); }
     TodayPage *todayPage() const { return qobject_cast<TodayPage *>(view->page(PopoverPage::today)); }
 
+    ScopedTimeZone berlin; // the days and hours below are Berlin's
     FakeClock clock;
     ManualScheduler scheduler{clock};
     FakeFocusEngine engine;
