@@ -38,9 +38,10 @@ endfunction()
 # A GoogleTest executable, run by ctest as one test: its cases run one after another
 # in one process, since starting a process with Qt for each of some 1,600 cases took
 # longer than the cases themselves (one suite alone: `bin/<name> --gtest_filter=...`).
-# Every suite runs with the time zone, locale and Qt platform pinned (by ctest and
-# again by the test main, which also sets TAMLO_SOURCE_DIR and TAMLO_BUILD_DIR), so
-# results do not depend on the machine. TIMEOUT bounds the whole suite (5 minutes
+# Every suite runs with the locale and Qt platform pinned by the test main (which
+# also sets TAMLO_SOURCE_DIR and TAMLO_BUILD_DIR); the time zone is the caller's,
+# and a test whose figures depend on it pins its own (tests/support/ScopedTimeZone.h),
+# so results do not depend on the machine. TIMEOUT bounds the whole suite (5 minutes
 # by default). Suites marked GUI need QtGui/Widgets and are left out of the
 # models-only sanitizer build.
 function(tamlo_add_test_suite name)
@@ -65,6 +66,5 @@ function(tamlo_add_test_suite name)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         LABELS "${ARG_LABELS}"
-        TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "TZ=Europe/Berlin")
+        TIMEOUT ${ARG_TIMEOUT})
 endfunction()

@@ -410,9 +410,9 @@ void BackendClient::endSession(const PendingSignOut &ending, const QByteArray &s
     // The last call first, answered: after the logout the service refuses its token.
     sendFunction(*ending.lastCall, ending.session.accessToken, [ending, logout](const Answer &answer) {
         PendingSignOut left = ending;
-        // Answered, whatever it said, it is over; unanswered, it goes again with a
-        // logout that has to go again too.
-        if (answer.answered)
+        // Taken, it is over; unanswered or refused (a server error is no taking), it
+        // goes again with a logout that has to go again too.
+        if (!answer.failure())
             left.lastCall.reset();
         logout(left);
     });

@@ -129,11 +129,12 @@ public:
     // 403 and 404 mean the session had already ended and count as success. Code
     // exchanges still under way install nothing. lastCall, when given, is made with
     // the ending session's token and answered before the logout goes (the service
-    // refuses a token whose session has ended); its answer is not read. When the
-    // service could not be told (no answer, a server error) the completion gets that
-    // error and the ending stays pending, with the last call if that got no answer
-    // either: resendPendingSignOuts sends it again, for that session alone (a sign-in
-    // since is left alone), as does the service's next answer to any request.
+    // refuses a token whose session has ended); its answer's body is not read. When
+    // the service could not be told (no answer, a server error) the completion gets
+    // that error and the ending stays pending, with the last call if that was not
+    // taken either (no answer, or one that is not a success):
+    // resendPendingSignOuts sends it again, for that session alone (a sign-in since
+    // is left alone), as does the service's next answer to any request.
     void signOut(QObject *context, BackendCompletion<BackendDone> completion,
                  std::optional<FunctionCall> lastCall = std::nullopt);
     // A sign-out the service has not taken yet.
@@ -201,7 +202,7 @@ private:
     struct PendingSignOut
     {
         BackendSession session;
-        std::optional<FunctionCall> lastCall; // not answered yet
+        std::optional<FunctionCall> lastCall; // not taken yet
     };
     using EndDone = std::function<void(const PendingSignOut &left, const std::optional<BackendError> &failure)>;
     // Calls /functions/v1/<name> with this token.

@@ -110,7 +110,8 @@ public:
     virtual bool isSyncDataOnLaunchRunning() const = 0;
     virtual void setSyncDataOnLaunchRunning(bool running) = 0;
 
-    // Called with each saved session, right after it went to the store.
+    // Called with each saved session, right after it went to the store; not once
+    // tracking has stopped for the quit.
     virtual void setOnSessionEnd(SessionEndHandler handler) = 0;
 
     // Sleep, wake and termination: pause the running session; on wake, end a paused
@@ -121,7 +122,7 @@ public:
     virtual void endCurrentSessionIfActive() = 0;
     // The program ends: the tick stops for good, so no session starts (nor is told to
     // friends) once the termination save has begun. A running session stays for
-    // endCurrentSessionIfActive.
+    // endCurrentSessionIfActive, which then saves it without the session-end handler.
     virtual void stopTracking() = 0;
 
 signals:

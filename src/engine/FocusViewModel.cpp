@@ -744,7 +744,9 @@ void FocusViewModel::saveCurrentSessionAt(const QDateTime &end, const QDateTime 
     m_store.saveAndSyncSession(session, false, std::move(outcome));
     m_lastCheckpointTime.reset();
 
-    if (m_onSessionEnd)
+    // A program that is ending shows no banner: the handler's work over the history
+    // would only hold up the quit.
+    if (m_onSessionEnd && !m_isTrackingStopped)
         m_onSessionEnd(session);
 
     log::print(QStringLiteral("✅ [FocusViewModel] Session save complete"));

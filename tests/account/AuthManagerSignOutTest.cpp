@@ -238,19 +238,27 @@ TEST_F(SignOutAtTheBackend, AMissedSignOutGoesAgainOnItsOwnBackingOffWhileItFail
     EXPECT_EQ(logouts().size(), 5);
 }
 
-// What goes again with a missed logout: the "sign_out" event when it got no answer
-// either, first and with a token the backend still takes.
+// What goes again with a missed logout: the "sign_out" event when the backend did not
+// take it either, first and with a token the backend still takes. Mended fault: an
+// event answered with an error counted as taken, and the logout went again alone.
 TEST_F(SignOutAtTheBackend, AMissedSignOutGoesAgainWithItsEventFirst)
 {
+    const QByteArray eventPath = "/functions/v1/" + AuthManager::kSessionEventFunction.toLatin1();
+    constexpr int kDropped = 0;
     const struct
     {
         const char *label;
-        bool nothingGotThrough; // else the logout alone got a 503
+        bool nothingGotThrough; // else the logout alone got a 503, and the event this:
+        int eventAnswer;        // a status, or kDropped: its connection closed unanswered
         double secondsBeforeTheResend;
     } cases[] = {
-        {"the logout got a 503", false, 0},
-        {"nothing got through", true, 0},
-        {"nothing got through and the access token expired", true, 4000},
+        {"the logout got a 503, the event a 200", false, 200, 0},
+        {"the logout and the event got a 503", false, 503, 0},
+        {"the logout got a 503, the event a 500", false, 500, 0},
+        {"the logout got a 503, the event a 429", false, 429, 0},
+        {"the logout got a 503, the event's connection dropped", false, kDropped, 0},
+        {"nothing got through", true, kDropped, 0},
+        {"nothing got through and the access token expired", true, kDropped, 4000},
     };
     bool first = true;
     for (const auto &c : cases) {
@@ -259,14 +267,21 @@ TEST_F(SignOutAtTheBackend, AMissedSignOutGoesAgainWithItsEventFirst)
             signIn(jane);
         taken.clear();
         posted.clear();
-        if (c.nothingGotThrough)
+        const bool eventTaken = c.eventAnswer == 200;
+        if (c.nothingGotThrough) {
             backend.http().setDropConnections(true);
-        else
+        } else {
+            if (c.eventAnswer == kDropped)
+                backend.http().dropNext("POST", eventPath, 10); // Qt's own retries too
+            else if (!eventTaken)
+                backend.http().failNext("POST", eventPath, HttpResponse::json(c.eventAnswer, QJsonObject{}));
             backend.http().failNext("POST", "/auth/v1/logout", HttpResponse::json(503, QJsonObject{}));
+        }
         signOutAndWait();
         backend.http().setDropConnections(false);
+        backend.http().clearFailures();
         ASSERT_TRUE(auth->supabaseClient()->hasPendingRevocation());
-        EXPECT_EQ(taken.size(), c.nothingGotThrough ? 0 : 1);
+        EXPECT_EQ(taken.size(), eventTaken ? 1 : 0);
         backend.http().clearRequests();
 
         clock.advance(c.secondsBeforeTheResend);
@@ -276,10 +291,12 @@ TEST_F(SignOutAtTheBackend, AMissedSignOutGoesAgainWithItsEventFirst)
         EXPECT_EQ(taken, QStringList{QStringLiteral("sign_out")}) << "taken once";
         const auto [event, logout] = lastEventAndLogout();
         EXPECT_GE(logout, 0);
-        if (c.nothingGotThrough)
-            EXPECT_LT(event, logout) << "the event first";
-        else
+        if (eventTaken) {
             EXPECT_EQ(event, -1) << "not sent again";
+        } else {
+            EXPECT_GE(event, 0) << "sent again";
+            EXPECT_LT(event, logout) << "the event first";
+        }
     }
 }
 

@@ -183,9 +183,13 @@ TEST_F(FocusEngineSave, PowerOffThenTerminationSavesOnce)
                            "⚠️ [FocusViewModel] Skipping save: no session, already finalized, or < 60s"}));
 }
 
-// Power-off may be called off, so the next tick starts a session again; the quit
-// is for good: once its save has begun nothing starts, whatever the person does.
-TEST_F(FocusEngineSave, AfterTheQuitsSaveNoSessionStarts)
+// Power-off may be called off, so the next tick starts a session again, and the
+// session it ended goes to the session-end handler (its banner); the quit is for
+// good: once its save has begun nothing starts, whatever the person does, and no
+// handler runs. Mended fault: the quit ran the popover's handler, which works out a
+// banner and an experiment suggestion over the whole history on the main thread
+// (seconds with a long history) for a program that was ending.
+TEST_F(FocusEngineSave, AfterTheQuitsSaveNoSessionStartsAndNoHandlerRuns)
 {
     const struct
     {
@@ -196,12 +200,16 @@ TEST_F(FocusEngineSave, AfterTheQuitsSaveNoSessionStarts)
         SCOPED_TRACE(row.label);
         restartEngine();
         store = FakeSessionStore{};
+        int handled = 0;
+        engine->setOnSessionEnd([&](const FocusSession &) { ++handled; });
         configure(codeEditor());
         work(300);
         if (row.quitting)
             engine->stopTracking();
         engine->endCurrentSessionIfActive();
         ASSERT_EQ(store.appended.size(), 1);
+        EXPECT_EQ(engine->sessionHistory().size(), 1) << "the history holds it either way";
+        EXPECT_EQ(handled, row.quitting ? 0 : 1);
         const qsizetype checkpoints = store.checkpoints.size();
 
         work(120);

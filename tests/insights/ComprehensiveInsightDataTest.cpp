@@ -1,6 +1,7 @@
 #include "insights/ComprehensiveInsightData.h"
 
 #include "FakeClock.h"
+#include "ScopedTimeZone.h"
 #include "insights/InsightSessions.h"
 
 #include <QJsonArray>
@@ -70,8 +71,11 @@ QSet<QString> strings(const QJsonValue &array)
     return result;
 }
 
-// Tuesday 31 March 2026, 12:00 in Berlin; summer time began on Sunday the 29th.
-const QDateTime kEndOfMarch = localTime(2026, 3, 31, 12, 0);
+// Tuesday 31 March 2026, 12:00 local time; in Berlin summer time began on Sunday the 29th.
+QDateTime endOfMarch()
+{
+    return localTime(2026, 3, 31, 12, 0);
+}
 
 QList<FocusSession> fixtureHistory()
 {
@@ -113,7 +117,8 @@ const AppPreferences kPreferences{{QStringLiteral("xcode"), 1},
 
 TEST(ComprehensiveInsightData, FixtureWeekInItsWireForm)
 {
-    const test::FakeClock clock(kEndOfMarch);
+    const test::ScopedTimeZone berlin;
+    const test::FakeClock clock(endOfMarch());
     const QJsonObject data = wireForm(assemble(fixtureHistory(), kPreferences, clock));
 
     EXPECT_EQ(keys(data), (QSet<QString>{"timePatterns", "appPatterns", "sessionQuality", "behavioralPatterns",
@@ -192,7 +197,7 @@ TEST(ComprehensiveInsightData, FixtureWeekInItsWireForm)
 
 TEST(ComprehensiveInsightData, EmptyWeekWritesEveryRequiredKey)
 {
-    const test::FakeClock clock(kEndOfMarch);
+    const test::FakeClock clock(endOfMarch());
     const QJsonObject data = wireForm(assemble({}, {}, clock));
 
     // No place record at all: the key is left out, not written as null.
@@ -231,7 +236,7 @@ TEST(ComprehensiveInsightData, EmptyWeekWritesEveryRequiredKey)
 
 TEST(ComprehensiveInsightData, OptionalMembersAppearOnlyWithAValue)
 {
-    const test::FakeClock clock(kEndOfMarch);
+    const test::FakeClock clock(endOfMarch());
     ComprehensiveInsightData data = assemble({}, {}, clock);
     data.locationPatterns = LocationPatterns{{{QStringLiteral("home"), LocationCategoryStats{}}}, 1, 1, {}, {}};
     data.appPatterns.userApprovedApps = QStringList{QStringLiteral("Xcode")};
@@ -247,7 +252,7 @@ TEST(ComprehensiveInsightData, OptionalMembersAppearOnlyWithAValue)
 
 TEST(ComprehensiveInsightData, NumberThatIsNotFiniteFailsTheEncoding)
 {
-    const test::FakeClock clock(kEndOfMarch);
+    const test::FakeClock clock(endOfMarch());
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
     const std::function<void(ComprehensiveInsightData &)> spoilers[] = {

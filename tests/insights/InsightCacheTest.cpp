@@ -1,4 +1,5 @@
 #include "FakeClock.h"
+#include "ScopedTimeZone.h"
 #include "TestEnvironment.h"
 
 #include "insights/InsightCache.h"
@@ -53,6 +54,7 @@ protected:
         return QStringLiteral("weekly_structured_insights_") + QString::number(*InsightCache::weekNumber(clock.now()));
     }
 
+    ScopedTimeZone berlin; // the days' numbers and the clock change are Berlin's
     TestEnvironment env;
     FakeClock clock{localTime(2026, 3, 11, 14, 30)}; // a Wednesday
     std::unique_ptr<InsightCache> m_cache;

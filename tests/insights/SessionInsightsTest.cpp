@@ -3,6 +3,7 @@
 
 #include "FakeClock.h"
 #include "ManualScheduler.h"
+#include "ScopedTimeZone.h"
 #include "insights/BannerSessions.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +43,9 @@ protected:
 
 TEST(BannerTerms, FourteenDaysAreCalendarDays)
 {
-    // Summer time starts on 29 March: 14 days before 5 April 12:00 is 22 March
-    // 12:00 local time, 13 days and 23 hours earlier.
+    // Summer time starts on 29 March in Berlin: 14 days before 5 April 12:00 is 22
+    // March 12:00 local time, 13 days and 23 hours earlier.
+    const test::ScopedTimeZone berlin;
     const QDateTime now = localTime(2026, 4, 5, 12);
     EXPECT_EQ(fourteenDaysBefore(now), localTime(2026, 3, 22, 12));
     EXPECT_DOUBLE_EQ(secondsBetween(fourteenDaysBefore(now), now), 14 * 86400 - 3600);

@@ -2,6 +2,7 @@
 #include "insights/InsightMetrics.h"
 
 #include "FakeClock.h"
+#include "ScopedTimeZone.h"
 #include "insights/InsightSessions.h"
 
 #include <QLocale>
@@ -64,6 +65,7 @@ TEST(SessionFocusScore, SumsLevelLengthEfficiencyAndSpeed)
 
 TEST(InsightMetricTerms, DeepSessionsDeepSecondsAndWholeMinutes)
 {
+    const test::ScopedTimeZone berlin;
     const QDateTime nine = localTime(2026, 3, 10, 9, 0);
     EXPECT_FALSE(isDeepSession(insightSession(nine, 60, FocusLevel::deep1, 10)));
     EXPECT_TRUE(isDeepSession(insightSession(nine, 60, FocusLevel::deep2, 10)));
@@ -130,6 +132,7 @@ TEST(TimePatterns, DayFiguresByWeekday)
 
 TEST(HourlyFocusData, StretchesAreClippedToTheDayAndCutAtHourBoundaries)
 {
+    const test::ScopedTimeZone berlin;
     struct Case
     {
         const char *what;

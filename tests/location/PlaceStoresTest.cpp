@@ -5,6 +5,7 @@
 
 #include "AsyncWait.h"
 #include "FakeClock.h"
+#include "ScopedTimeZone.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,7 @@ private:
 class CacheStoreTest : public ::testing::Test
 {
 protected:
+    ScopedTimeZone berlin; // the file's figures are written for Berlin's clock
     TestEnvironment env;
     FakeClock clock{localTime(2026, 3, 10, 23, 59)};
 };

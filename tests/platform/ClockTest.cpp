@@ -1,5 +1,7 @@
 #include "platform/Clock.h"
 
+#include "ScopedTimeZone.h"
+
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -21,9 +23,10 @@ TEST(Clock, AddSecondsRoundsToTheMillisecondAndStaysDefined)
 }
 
 // A day's span holds exactly the moments whose local date is that day, on the short
-// and the long day of daylight saving time too (the suites run in Europe/Berlin).
+// and the long day of daylight saving time too (Berlin's).
 TEST(Clock, ALocalDaySpanHoldsTheMomentsOfThatLocalDay)
 {
+    const test::ScopedTimeZone berlin;
     for (const QDate day : {QDate(2026, 3, 10), QDate(2026, 3, 29), QDate(2026, 10, 25)}) {
         SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
         const LocalDaySpan span = localDaySpan(day);

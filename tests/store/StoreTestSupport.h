@@ -5,6 +5,7 @@
 
 #include "FakeClock.h"
 #include "MemorySecretStore.h"
+#include "ScopedTimeZone.h"
 #include "TestEnvironment.h"
 
 #include "platform/Locations.h"
@@ -131,6 +132,7 @@ protected:
         file.write(bytes);
     }
 
+    ScopedTimeZone berlin; // first: the clock is set in Berlin's time
     TestEnvironment env;
     LogCapture logs;
     MemorySecretStore secrets;

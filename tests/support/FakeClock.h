@@ -23,7 +23,7 @@ private:
     QDateTime m_now;
 };
 
-// A local date and time in the pinned test zone, as a moment.
+// A local date and time in the process's time zone, as a moment.
 inline QDateTime localTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second)).toUTC();

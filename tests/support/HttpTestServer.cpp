@@ -302,13 +302,18 @@ void HttpTestServer::holdNext(const QByteArray &method, const QByteArray &pathPr
     m_holdRules.append({method, pathPrefix, times});
 }
 
-bool HttpTestServer::takeHoldRule(const HttpRequest &request)
+void HttpTestServer::dropNext(const QByteArray &method, const QByteArray &pathPrefix, int times)
 {
-    for (qsizetype i = 0; i < m_holdRules.size(); ++i) {
-        HoldRule &rule = m_holdRules[i];
+    m_dropRules.append({method, pathPrefix, times});
+}
+
+bool HttpTestServer::takeRule(QList<Rule> &rules, const HttpRequest &request)
+{
+    for (qsizetype i = 0; i < rules.size(); ++i) {
+        Rule &rule = rules[i];
         if ((rule.method.isEmpty() || rule.method == request.method) && request.path.startsWith(rule.pathPrefix)) {
             if (--rule.times <= 0)
-                m_holdRules.removeAt(i);
+                rules.removeAt(i);
             return true;
         }
     }
@@ -389,8 +394,12 @@ void HttpTestServer::process(QTcpSocket *socket)
         const bool close = request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
 
         m_requests.append(request);
+        if (takeRule(m_dropRules, request)) {
+            socket->abort();
+            return;
+        }
         c->busy = true;
-        const bool held = takeHoldRule(request);
+        const bool held = takeRule(m_holdRules, request);
         answer(socket, respond(request), close, held);
     }
 }

@@ -109,7 +109,16 @@ public:
     // The next `times` requests whose method matches (empty: any) and whose path
     // starts with pathPrefix get this response instead of the handler's.
     void failNext(const QByteArray &method, const QByteArray &pathPrefix, HttpResponse response, int times = 1);
-    void clearFailures() { m_failures.clear(); }
+    // The next `times` such requests are recorded and their connection is closed
+    // without an answer; other requests are answered. (Qt sends a request again, a
+    // few times, when its connection closes before any answer.)
+    void dropNext(const QByteArray &method, const QByteArray &pathPrefix, int times = 1);
+    // Forgets the failures and drops still to come.
+    void clearFailures()
+    {
+        m_failures.clear();
+        m_dropRules.clear();
+    }
 
     void setUpgradeHandler(UpgradeCheck check, UpgradeTake take)
     {
@@ -130,7 +139,8 @@ private:
         HttpResponse response;
         int times = 1;
     };
-    struct HoldRule
+    // Requests a rule applies to, `times` more times.
+    struct Rule
     {
         QByteArray method;
         QByteArray pathPrefix;
@@ -147,7 +157,7 @@ private:
     void process(QTcpSocket *socket);
     bool offerUpgrade(QTcpSocket *socket, Connection *connection);
     void answer(QTcpSocket *socket, const HttpResponse &response, bool close, bool hold);
-    bool takeHoldRule(const HttpRequest &request);
+    static bool takeRule(QList<Rule> &rules, const HttpRequest &request);
     void trickle(QTcpSocket *socket, const QByteArray &body, int intervalMs);
     void write(QTcpSocket *socket, const HttpResponse &response, bool close);
     HttpResponse respond(const HttpRequest &request);
@@ -163,7 +173,8 @@ private:
     bool m_holding = false;
     QList<Held> m_held;
     QList<Failure> m_failures;
-    QList<HoldRule> m_holdRules;
+    QList<Rule> m_holdRules;
+    QList<Rule> m_dropRules;
     QList<HttpRequest> m_requests;
     QHash<QTcpSocket *, Connection *> m_connections;
 };

@@ -197,6 +197,8 @@ QProcessEnvironment ProgramDesktop::programEnvironment() const
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // A bare desktop has no accessibility setting; Qt exports its widgets only when told.
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    // The tests work out local days and hours in the zone their fixture pins.
+    environment.insert(QStringLiteral("TZ"), QString::fromLatin1(kBerlinZone));
     environment.remove(QStringLiteral("TAMLO_BUNDLE_DIR"));
     return environment;
 }

@@ -2,6 +2,7 @@
 
 #include "AtSpiClient.h"
 #include "PrivateBus.h"
+#include "ScopedTimeZone.h"
 #include "X11TestSession.h"
 
 #include <QByteArray>
@@ -69,7 +70,8 @@ public:
     QString busAddress() const { return m_busAddress; }
 
     // The program's environment: the display, the session bus, the private folders,
-    // no system bus, the xcb platform and Qt's accessibility switched on.
+    // no system bus, the xcb platform, Qt's accessibility switched on and Berlin's
+    // time zone.
     QProcessEnvironment programEnvironment() const;
     // The environment of tools that talk to the desktop (DISPLAY and the session bus).
     QProcessEnvironment toolEnvironment() const;
@@ -138,6 +140,9 @@ protected:
     // The node that has the keyboard focus, if the reader sees one.
     std::optional<AccessibleNode> focusedNode();
 
+    // The program gets the same zone (programEnvironment): the tests' local days and
+    // hours are its own.
+    ScopedTimeZone berlin;
     ProgramDesktop desktop;
     AtSpiClient *reader = nullptr;
 };

@@ -1,5 +1,6 @@
-// main() of the test suites: a Qt application object for the suite, the time zone
-// and locale pinned, then GoogleTest.
+// main() of the test suites: a Qt application object for the suite, the locale
+// pinned, then GoogleTest. The time zone stays the caller's: a test whose figures
+// depend on it sets its own (ScopedTimeZone.h).
 #include <gtest/gtest.h>
 
 #include <QLocale>
@@ -13,13 +14,9 @@ using TestApplication = QCoreApplication;
 #endif
 
 #include <cstdlib>
-#include <ctime>
 
 int main(int argc, char **argv)
 {
-    // ctest sets these too; a suite started by hand gets the same world.
-    setenv("TZ", "Europe/Berlin", 0);
-    tzset();
     setenv("LANG", "en_US.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

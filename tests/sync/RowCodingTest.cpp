@@ -1,6 +1,7 @@
 #include "sync/RowCoding.h"
 
 #include "FakeClock.h"
+#include "ScopedTimeZone.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,7 @@ TEST(ParseIntervalSeconds, AFailureIsLoggedWithTheWholeText)
 
 TEST(BackendDates, WrittenInUtcWithMillisecondsAndNoZone)
 {
+    const ScopedTimeZone berlin;
     const QDateTime moment = localTime(2025, 3, 1, 9, 15, 30).addMSecs(250); // Berlin, UTC+1
     EXPECT_EQ(backendDateText(moment), QStringLiteral("2025-03-01T08:15:30.250"));
     EXPECT_EQ(backendDateText(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5), QTimeZone::utc())),

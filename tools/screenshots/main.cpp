@@ -107,7 +107,8 @@ bool render(const Screen &screen, const QDir &out, const Clock &clock)
 int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("TZ", "Europe/Berlin", 0);
+    // The fixed moment is drawn in Berlin's time, whatever zone the caller has.
+    setenv("TZ", "Europe/Berlin", 1);
     tzset();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication app(argc, argv);

@@ -1,6 +1,8 @@
 // The co-working card's and the co-work history's rules: titles, dates in the local
-// zone (Europe/Berlin, pinned), avatars, clocks and what each member card shows.
+// zone, avatars, clocks and what each member card shows.
 #include "ui/friends/CoworkRules.h"
+
+#include "ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,7 @@ TEST(CoworkRules, TitlesNameTheOthers)
 
 TEST(CoworkRules, HistoryDatesInTheLocalZone)
 {
+    const test::ScopedTimeZone berlin;
     const struct
     {
         const char *date;
@@ -64,7 +67,7 @@ TEST(CoworkRules, HistoryDatesInTheLocalZone)
         {"2026-03-04T00:00:00", "2026-03-04T23:59:59", "Today 12:00 AM"},
         {"2026-03-04T23:50:00", "2026-03-05T00:10:00", "Yesterday 11:50 PM"}, // across midnight
         {"2026-03-03T09:30:00", "2026-03-05T00:10:00", "Mar 3, 9:30 AM"},
-        // The clocks go forward on 29 March: still yesterday, at its own local time.
+        // Berlin's clocks go forward on 29 March: still yesterday, at its own local time.
         {"2026-03-28T23:30:00", "2026-03-29T10:00:00", "Yesterday 11:30 PM"},
         {"2026-03-29T03:15:00", "2026-03-29T10:00:00", "Today 3:15 AM"},
     };

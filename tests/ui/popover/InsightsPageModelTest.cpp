@@ -3,6 +3,7 @@
 // regeneration and its cool-down, and replies for a page that is gone.
 #include "CaseName.h"
 #include "InsightsFixture.h"
+#include "ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -345,6 +346,7 @@ TEST_F(InsightsLoading, WithoutAnEngineNothingIsAskedAndNothingWaits)
 
 TEST(InsightsActiveDays, CalendarDaysInTheLocalZone)
 {
+    const ScopedTimeZone berlin;
     // 29 March 2026: the clocks go forward in Berlin. Late evening UTC is the next local day.
     const QList<FocusSession> sessions{
         sessionAt(localTime(2026, 3, 29, 1, 30)), sessionAt(localTime(2026, 3, 29, 23, 0)),
@@ -356,6 +358,8 @@ TEST(InsightsActiveDays, CalendarDaysInTheLocalZone)
 
 TEST(InsightsActiveDays, TheLastSevenDaysKeepTheClockTimeAcrossTheTimeChange)
 {
+    // The clocks go forward in Berlin on 29 March.
+    const ScopedTimeZone berlin;
     const QDateTime now = localTime(2026, 4, 2, 10);
     const QList<FocusSession> sessions{sessionAt(localTime(2026, 3, 26, 10)), sessionAt(localTime(2026, 3, 26, 9, 59)),
                                        sessionAt(localTime(2026, 4, 1, 8))};

@@ -21,6 +21,7 @@
 #include "FakeFocusEngine.h"
 #include "ManualScheduler.h"
 #include "MotionClock.h"
+#include "ScopedTimeZone.h"
 #include "ViewTest.h"
 
 #include <QAbstractButton>
@@ -81,6 +82,7 @@ protected:
     TodaysSessionsCard *sessionsCard() const { return section()->sessionsCard(); }
     TodayPage *todayPage() const { return qobject_cast<TodayPage *>(view->page(PopoverPage::today)); }
 
+    ScopedTimeZone berlin; // the days and hours below are Berlin's
     FakeClock clock;
     ManualScheduler scheduler{clock};
     FakeFocusEngine engine;

@@ -5,6 +5,7 @@
 #include "platform/BundleInfo.h"
 #include "ui/components/Theme.h"
 
+#include "ScopedTimeZone.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,7 @@ TEST(SettingsRules, CheckTimesReadInShortUnits)
 
 TEST(SettingsRules, TheDeletionResultBecomesItsAlert)
 {
+    const ScopedTimeZone berlin;
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     // 23:30 UTC on 28 April is 01:30 on 29 April in Berlin (summer time).
     const SettingsAlert scheduled =
@@ -161,6 +163,8 @@ TEST(SettingsRules, TheDeletionResultBecomesItsAlert)
 // The date in the locale's medium style and the time in its short style, no seconds.
 TEST(SettingsRules, TheDeletionDateIsAMediumDateAndAShortTime)
 {
+    // 23:30 UTC is 01:30 the next day in Berlin's summer time.
+    const ScopedTimeZone berlin;
     const QDateTime moment(QDate(2026, 4, 28), QTime(23, 30, 15), QTimeZone::utc());
     const struct
     {

@@ -15,6 +15,7 @@
 #include "FakeLocationCategorizationManager.h"
 #include "FakeUpdaterController.h"
 #include "ManualScheduler.h"
+#include "ScopedTimeZone.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +323,8 @@ TEST_F(SettingsViewModelTest, TheExportIsTheAccountsOrThisComputers)
 
 TEST_F(SettingsViewModelTest, DeletingAsksFirstAndEndsInAnAlert)
 {
+    // The deletion date is said in Berlin's time (10:00 UTC is 12:00 there).
+    const ScopedTimeZone berlin;
     SettingsViewModel &settings = make();
     settings.requestAccountDeletion();
     EXPECT_TRUE(settings.isShowingDeleteAccountAlert());

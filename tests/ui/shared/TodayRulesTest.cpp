@@ -7,6 +7,8 @@
 #include "engine/TextFormatting.h"
 #include "ui/components/Theme.h"
 
+#include "ScopedTimeZone.h"
+
 #include <gtest/gtest.h>
 
 using namespace tamlo;
@@ -198,6 +200,8 @@ TEST(TodaysSummary, CardTexts)
 
 TEST(TodayPage, DayStreakOverCalendarDays)
 {
+    // Berlin's clock changes on 29 March and 25 October.
+    const test::ScopedTimeZone berlin;
     const struct
     {
         const char *name;

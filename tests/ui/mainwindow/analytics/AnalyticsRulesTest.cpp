@@ -6,6 +6,7 @@
 #include "tracking/AppTracker.h"
 #include "ui/components/StatStrip.h"
 
+#include "ScopedTimeZone.h"
 #include "SessionFixtures.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +228,7 @@ TEST(AnalyticsDailyPoints, ASessionCountsForTheDayItStartedOn)
 
 TEST(AnalyticsDailyPoints, DaysAcrossADaylightSavingChangeStartAtLocalMidnight)
 {
+    const test::ScopedTimeZone berlin;
     // Berlin moves to summer time on 29 March 2026: that day has 23 hours.
     const QDateTime now = local(2026, 4, 1, 9, 0);
     const QList<FocusSession> sessions{session(local(2026, 3, 29, 1, 30), 3600),

@@ -21,6 +21,7 @@
 #include "FakeFriendService.h"
 #include "ManualScheduler.h"
 #include "MotionClock.h"
+#include "ScopedTimeZone.h"
 #include "TestEnvironment.h"
 #include "ViewTest.h"
 
@@ -88,6 +89,7 @@ protected:
     // The page redraws once for the values the engine published in one turn.
     static void redrawn() { QCoreApplication::processEvents(); }
 
+    ScopedTimeZone berlin; // kMorning is 10:00 there, and the tests' days are Berlin's
     TestEnvironment env;
     FakeClock clock;
     ManualScheduler scheduler{clock};

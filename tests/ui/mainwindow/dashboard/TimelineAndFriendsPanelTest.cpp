@@ -23,6 +23,7 @@
 #include "FakeFriendService.h"
 #include "FakeSocialAccount.h"
 #include "ManualScheduler.h"
+#include "ScopedTimeZone.h"
 #include "TestEnvironment.h"
 #include "ViewTest.h"
 
@@ -63,6 +64,7 @@ protected:
     static FocusDepthChart *chartOf(DashboardView &page) { return page.findChild<FocusDepthChart *>(); }
     static FriendsPanel *panelOf(DashboardView &page) { return page.findChild<FriendsPanel *>(); }
 
+    ScopedTimeZone berlin; // kPanelNow is 11:00 there
     TestEnvironment env;
     FakeClock clock;
     ManualScheduler scheduler{clock};

@@ -1,5 +1,7 @@
 #include "ui/mainwindow/dashboard/TimelineRules.h"
 
+#include "ScopedTimeZone.h"
+
 #include <gtest/gtest.h>
 
 #include <QUuid>
@@ -8,7 +10,7 @@ using namespace tamlo;
 
 namespace {
 
-// Tests run in Europe/Berlin; a plain Tuesday unless a case names its day.
+// Local times of a plain Tuesday unless a case names its day.
 const QDate kDay(2026, 3, 10);
 
 QDateTime at(const QString &hhmmss, QDate day = kDay)
@@ -145,7 +147,8 @@ TEST(TimelineBuckets, SessionsLiftTheBucketsTheyOverlap)
 
 TEST(TimelineBuckets, ADaylightSavingDayKeepsFixedStepsFromMidnight)
 {
-    // Spring forward (23 hours, 276 real five-minute spans): the buckets run an hour
+    const test::ScopedTimeZone berlin;
+    // Berlin's spring forward (23 hours, 276 real five-minute spans): the buckets run an hour
     // into the next day and the marks show the clock hour they fall on.
     const QDate spring(2026, 3, 29);
     const std::vector<FocusDepthBucket> short_ =
