@@ -355,6 +355,11 @@ TEST_F(Upkeep, TheTokenIsRenewedAheadAndTheRealtimeChannelGetsItBeforeTheOldOneE
     backend.setOwnerScoped(QStringLiteral("notes"));
     makeManager();
     signIn(jane);
+    // The sign-in's first check (the network's first report) finds less than ten
+    // minutes left on a two-minute token and renews it at once; the test starts from
+    // that token, so that nothing of the sign-in is still under way when time passes.
+    ASSERT_TRUE(spinUntil([&] { return tokenRequests("refresh_token").size() == 1; }));
+    awaitCheck();
     const BackendSession first = *auth->supabaseClient()->session();
     RealtimeClient &realtime = RealtimeClient::of(*auth->supabaseClient(), scheduler);
     RealtimeChannel *channel = realtime.channel(QStringLiteral("notes"));
