@@ -105,14 +105,18 @@ struct Program
     std::unique_ptr<MainPopoverView> popover;
 };
 
-// What applicationWillTerminate does on the main thread before it waits for the store.
-void BM_QuitWithALongHistory(benchmark::State &state)
+// The end of the running session with the whole history loaded: on the quit, what
+// applicationWillTerminate does on the main thread before it waits for the store
+// (tracking stops first); otherwise a power-off, which the program may outlive, so
+// the session-end handler runs.
+void endTheSession(benchmark::State &state, bool quitting)
 {
     for (auto _ : state) {
         state.PauseTiming();
         auto program = std::make_unique<Program>();
         state.ResumeTiming();
-        program->engine->stopTracking();
+        if (quitting)
+            program->engine->stopTracking();
         program->engine->endCurrentSessionIfActive();
         QCoreApplication::processEvents(); // what the views queued
         state.PauseTiming();
@@ -120,22 +124,16 @@ void BM_QuitWithALongHistory(benchmark::State &state)
         state.ResumeTiming();
     }
 }
+
+void BM_QuitWithALongHistory(benchmark::State &state)
+{
+    endTheSession(state, true);
+}
 BENCHMARK(BM_QuitWithALongHistory)->Unit(benchmark::kMillisecond);
 
-// The same session ended by power-off, which the program may outlive: the handler
-// runs.
 void BM_SessionEndWithALongHistory(benchmark::State &state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto program = std::make_unique<Program>();
-        state.ResumeTiming();
-        program->engine->endCurrentSessionIfActive();
-        QCoreApplication::processEvents();
-        state.PauseTiming();
-        program.reset();
-        state.ResumeTiming();
-    }
+    endTheSession(state, false);
 }
 BENCHMARK(BM_SessionEndWithALongHistory)->Unit(benchmark::kMillisecond);
 
