@@ -274,6 +274,10 @@ void AppTracker::setOwnApplication(qint64 processId, const QString &bundleIdenti
 void AppTracker::setOwnPopoverShown(bool shown)
 {
     m_ownPopoverShown = shown;
+    // The nothing that stands between the application and our popover comes once the
+    // popover is asked to show; a nothing that began before was a real one.
+    if (shown)
+        m_departure.reset();
 }
 
 bool AppTracker::isOwnApplication(const FrontmostApp &app) const
@@ -294,11 +298,10 @@ std::optional<FrontmostApp> AppTracker::look()
 {
     std::optional<FrontmostApp> front = m_source ? m_source->frontmostApplication() : std::nullopt;
     if (passesOver(front)) {
-        // The nothing before only stood between the application and our popover.
-        reinstateDeparture();
         m_popoverInFront = true;
     } else if (front) {
-        // ...or between our popover and the application given the front back.
+        // The nothing before only stood between our popover and the application
+        // given the front back.
         if (m_popoverInFront)
             reinstateDeparture();
         m_departure.reset();

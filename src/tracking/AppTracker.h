@@ -28,10 +28,12 @@ class Scheduler;
 // from any thread; the instance lives on the main thread.
 //
 // An application that leaves the front for nothing is dropped at once but kept
-// aside until the next look at the desktop: when that look finds our popover (or
-// finds an application just after our popover was in front), the nothing only stood
-// between the application and the popover, and the application is reinstated with
-// its app session and totals as they were.
+// aside until the next look at the desktop: when that look finds an application just
+// after our popover was in front, the nothing only stood between the popover closing
+// and the application given the front back, and the application is reinstated with
+// its app session and totals as they were. Our popover asked to show ends the wait:
+// the nothing between the application and an opening popover comes after that ask
+// (and is passed over), so one from before it was a real nothing.
 class AppTracker final : public AppTrackerInterface
 {
     Q_OBJECT
@@ -63,8 +65,8 @@ public:
     // frontmost-application source reports for our windows). Our windows count as
     // our program (its category), except while our popover is open: it opens over
     // the application in front, which stays current, and its opening and closing
-    // are no activations. Nothing in front while it is open is the desktop passing
-    // the focus to it, no departure either.
+    // are no activations. Nothing in front while it is open (from the ask to show
+    // on) is the desktop passing the focus to it, no departure either.
     void setOwnApplication(qint64 processId, const QString &bundleIdentifier);
     void setOwnPopoverShown(bool shown);
     bool isOwnPopoverShown() const { return m_ownPopoverShown; }

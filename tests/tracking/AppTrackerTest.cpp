@@ -305,10 +305,10 @@ TEST_F(AppTrackerTest, OurMainWindowCountsAsTamlo)
 }
 
 // Opening or closing our popover, the desktop may name no window for a moment
-// between the application and the popover, sometimes before the popover is known to
-// show. That nothing is no departure: the application keeps its app session and
-// its time. A nothing that the next look still finds, with no popover after it,
-// drops the application as ever.
+// between the application and the popover, once the popover is asked to show. That
+// nothing is no departure: the application keeps its app session and its time. A
+// nothing that came before the ask (the application minimised just before), or that
+// the next look still finds with no popover after it, drops the application as ever.
 TEST_F(AppTrackerTest, NothingBetweenTheApplicationAndOurPopoverKeepsTheApplication)
 {
     enum class Step { popoverShows, popoverHides, nothing, popover, editor, poll };
@@ -321,7 +321,7 @@ TEST_F(AppTrackerTest, NothingBetweenTheApplicationAndOurPopoverKeepsTheApplicat
     using enum Step;
     const Case cases[] = {
         {"nothing while the popover shows", {popoverShows, nothing, popover, poll, popoverHides, editor}, true},
-        {"nothing just before the popover shows", {nothing, popoverShows, popover, popoverHides, editor}, true},
+        {"nothing just before the popover is asked to show", {nothing, popoverShows, popover, poll}, false},
         {"nothing as the popover closes", {popoverShows, popover, popoverHides, nothing, editor}, true},
         {"nothing for all the popover shows", {popoverShows, nothing, poll, popoverHides, editor}, true},
         {"nothing the poll finds before the popover", {nothing, poll, popoverShows, popover}, false},

@@ -155,6 +155,12 @@ void X11FrontmostAppSource::drainEvents(bool &activeWindowChanged)
         } else if (type == XCB_DESTROY_NOTIFY) {
             if (reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window == m_activeWindow)
                 activeWindowChanged = true;
+        } else if (type == XCB_UNMAP_NOTIFY) {
+            if (reinterpret_cast<xcb_unmap_notify_event_t *>(event)->window == m_activeWindow)
+                activeWindowChanged = true;
+        } else if (type == XCB_MAP_NOTIFY) {
+            if (reinterpret_cast<xcb_map_notify_event_t *>(event)->window == m_activeWindow)
+                activeWindowChanged = true;
         }
         std::free(event);
     }
@@ -166,9 +172,9 @@ void X11FrontmostAppSource::refresh()
     if (!xcb_ewmh_get_active_window_reply(&m_atoms->ewmh, xcb_ewmh_get_active_window(&m_atoms->ewmh, 0), &active,
                                           nullptr))
         active = XCB_WINDOW_NONE;
-    // Its end is watched: some window managers (openbox) leave the property naming
-    // a window that closed while no other took the focus. A window already gone
-    // refuses the watch.
+    // Its end, and its hiding and showing again, are watched: some window managers
+    // (openbox) leave the property naming a window that closed or was hidden while no
+    // other took the focus. A window already gone refuses the watch.
     if (active != XCB_WINDOW_NONE) {
         const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         const Freed<xcb_generic_error_t> gone{xcb_request_check(
@@ -177,9 +183,18 @@ void X11FrontmostAppSource::refresh()
             active = XCB_WINDOW_NONE;
     }
     m_activeWindow = active;
-    // No active window: the desktop itself, or (on XWayland) a native Wayland window,
+    // No active window, or one not shown (unmapped, or inside an unmapped frame as a
+    // minimised one is): the desktop itself, or (on XWayland) a native Wayland window,
     // which this display cannot see.
-    changeFront(m_current, active == XCB_WINDOW_NONE ? std::nullopt : applicationOfWindow(active));
+    const bool shown = active != XCB_WINDOW_NONE && isViewable(active);
+    changeFront(m_current, shown ? applicationOfWindow(active) : std::nullopt);
+}
+
+bool X11FrontmostAppSource::isViewable(std::uint32_t window)
+{
+    const Freed<xcb_get_window_attributes_reply_t> attributes{
+        xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr)};
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 QByteArray X11FrontmostAppSource::readProperty(std::uint32_t window, std::uint32_t property, std::uint32_t type)

@@ -17,9 +17,9 @@ namespace tamlo {
 // The frontmost application of an X11 desktop, from the window manager's
 // _NET_ACTIVE_WINDOW on the root window (EWMH). Changes arrive as property
 // notifications, so nothing is polled: each change is resolved once and the answer
-// kept until the next. No active window (none, or one that closed) is nothing in
-// front; so is, on XWayland, a native Wayland window in front, which this display
-// does not see.
+// kept until the next. No active window (none, one that closed, or one not shown)
+// is nothing in front; so is, on XWayland, a native Wayland window in front, which
+// this display does not see.
 //
 // A window's application: its process from _NET_WM_PID, or from the X-Resource
 // extension for windows that do not name it; its installed application from the
@@ -54,6 +54,7 @@ private:
     void onReadable();
     void drainEvents(bool &activeWindowChanged);
     void refresh();
+    bool isViewable(std::uint32_t window);
     std::optional<FrontmostApp> applicationOfWindow(std::uint32_t window);
     qint64 processOfWindow(std::uint32_t window);
     QByteArray readProperty(std::uint32_t window, std::uint32_t property, std::uint32_t type);

@@ -162,9 +162,11 @@ TEST_F(X11FrontmostAppSourceTest, NothingInFrontLeavesNoCurrentApplication)
 // Our popover taking the front from an application and giving it back, as the
 // window manager shows it: the application's window, no window, then the popover's
 // (and back the same way). Here the window "beta" stands for the popover: the
-// tracker is told it is our own program's. The application keeps one app session
-// throughout, whichever comes first, the popover showing or the desktop naming no
-// window.
+// tracker is told it is our own program's. The no window that stands between them
+// comes once the popover is asked to show: the application keeps one app session
+// throughout. A no window before that (the application minimised just before the
+// popover opens) is a real nothing: the application leaves, the time until it comes
+// back counts for no application, and its return is a new app session.
 TEST_F(X11FrontmostAppSourceTest, OurPopoverTakingTheFrontThroughNoWindowKeepsTheApplication)
 {
     ASSERT_NE(openWindow("alpha"), 0);
@@ -177,7 +179,7 @@ TEST_F(X11FrontmostAppSourceTest, OurPopoverTakingTheFrontThroughNoWindowKeepsTh
                spinUntil([&] { return !source->frontmostApplication(); });
     };
     for (const bool shownFirst : {true, false}) {
-        SCOPED_TRACE(shownFirst ? "the popover shows first" : "no window first");
+        SCOPED_TRACE(shownFirst ? "the popover is asked to show first" : "no window first");
         TrackerOverSource desktop(*source);
         AppTracker &tracker = desktop.tracker;
         tracker.setOwnApplication(0, QStringLiteral("beta"));
@@ -185,6 +187,7 @@ TEST_F(X11FrontmostAppSourceTest, OurPopoverTakingTheFrontThroughNoWindowKeepsTh
         ASSERT_TRUE(spinUntil([&] { return tracker.currentApp() && tracker.currentApp()->name == "Alpha Notes"; }));
         const QDateTime since = tracker.currentApp()->startTime;
         const qsizetype recorded = tracker.appSessions().size();
+        desktop.clock.advance(5);
         QSignalSpy activations(&tracker, &AppTrackerInterface::applicationActivated);
 
         if (shownFirst)
@@ -195,8 +198,12 @@ TEST_F(X11FrontmostAppSourceTest, OurPopoverTakingTheFrontThroughNoWindowKeepsTh
         ASSERT_TRUE(activate("beta"));
         ASSERT_TRUE(frontIs(*source, "Beta"));
         desktop.clock.advance(20);
-        ASSERT_TRUE(tracker.currentApp());
-        EXPECT_EQ(tracker.currentApp()->name, "Alpha Notes");
+        if (shownFirst) {
+            ASSERT_TRUE(tracker.currentApp());
+            EXPECT_EQ(tracker.currentApp()->name, "Alpha Notes");
+        } else {
+            EXPECT_FALSE(tracker.currentApp());
+        }
 
         // It closes, and the window manager gives the application the front back.
         tracker.setOwnPopoverShown(false);
@@ -204,11 +211,80 @@ TEST_F(X11FrontmostAppSourceTest, OurPopoverTakingTheFrontThroughNoWindowKeepsTh
         ASSERT_TRUE(activate("alpha"));
         ASSERT_TRUE(frontIs(*source, "Alpha Notes"));
         desktop.clock.advance(10);
-        EXPECT_EQ(activations.count(), 0);
+        EXPECT_EQ(activations.count(), shownFirst ? 0 : 1);
         tracker.stopTracking();
         ASSERT_EQ(tracker.appSessions().size(), recorded + 1);
         EXPECT_EQ(tracker.appSessions().last().app.name, "Alpha Notes");
-        EXPECT_EQ(secondsBetween(since, *tracker.appSessions().last().endTime), 30);
+        EXPECT_EQ(secondsBetween(tracker.appSessions().last().startTime, *tracker.appSessions().last().endTime),
+                  shownFirst ? 35 : 10);
+        if (shownFirst) {
+            EXPECT_EQ(tracker.appSessions().last().startTime, since);
+        }
+        EXPECT_EQ(tracker.appTimeTotals().value("beta"), 0) << "the popover never counts";
+    }
+}
+
+// A window the window manager still names as active but that is not shown is not in
+// front. openbox leaves _NET_ACTIVE_WINDOW naming a window that was hidden while no
+// other took the focus: our popover closed over an empty desktop, or over one whose
+// only application is minimised. What follows counts for no application, not for
+// Tamlo; the popover shown again is in front again.
+TEST_F(X11FrontmostAppSourceTest, AWindowThatIsNotShownIsNotInFront)
+{
+    ASSERT_NE(openWindow("beta"), 0);
+    const QString popover = session.waitForWindow("beta");
+    ASSERT_FALSE(popover.isEmpty());
+    // The popover is made hidden, as the program makes it.
+    ASSERT_TRUE(session.run("xdotool", {"windowunmap", "--sync", popover}));
+    auto source = makeSource();
+    ASSERT_TRUE(source->start());
+    const auto activeWindow = [&] {
+        QString output;
+        session.run("xdotool", {"getactivewindow"}, &output);
+        return output.trimmed();
+    };
+    struct Row
+    {
+        const char *what;
+        std::function<bool()> arrange;
+    };
+    const Row rows[] = {
+        {"the popover closes over an empty desktop", [] { return true; }},
+        {"the popover closes over a desktop whose only application is minimised",
+         [&] {
+             const QString alpha = openWindow("alpha") != 0 ? session.waitForWindow("alpha") : QString();
+             return !alpha.isEmpty() && session.run("xdotool", {"windowactivate", "--sync", alpha}) &&
+                    session.run("xdotool", {"windowminimize", "--sync", alpha});
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(row.arrange());
+        TrackerOverSource desktop(*source);
+        AppTracker &tracker = desktop.tracker;
+        tracker.setOwnApplication(0, QStringLiteral("beta"));
+
+        // The popover opens, and closes (Escape).
+        tracker.setOwnPopoverShown(true);
+        ASSERT_TRUE(session.run("xdotool", {"windowmap", "--sync", popover}));
+        ASSERT_TRUE(session.run("xdotool", {"windowactivate", "--sync", popover}));
+        ASSERT_TRUE(frontIs(*source, "Beta"));
+        tracker.setOwnPopoverShown(false);
+        ASSERT_TRUE(session.run("xdotool", {"windowunmap", "--sync", popover}));
+        EXPECT_TRUE(spinUntil([&] { return !source->frontmostApplication(); }, 5000));
+        EXPECT_EQ(activeWindow(), popover) << "the window manager still names the popover";
+        // The tracker's poll runs on: nothing is in front, and Tamlo never was.
+        desktop.scheduler.advance(20);
+        EXPECT_FALSE(tracker.currentApp());
+        EXPECT_TRUE(tracker.trackedApps().isEmpty());
+        tracker.stopTracking();
+
+        // Shown again, it is in front again.
+        ASSERT_TRUE(session.run("xdotool", {"windowmap", "--sync", popover}));
+        ASSERT_TRUE(session.run("xdotool", {"windowactivate", "--sync", popover}));
+        EXPECT_TRUE(frontIs(*source, "Beta"));
+        ASSERT_TRUE(session.run("xdotool", {"windowunmap", "--sync", popover}));
+        EXPECT_TRUE(spinUntil([&] { return !source->frontmostApplication(); }, 5000));
     }
 }
 
