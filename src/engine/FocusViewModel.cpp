@@ -101,6 +101,7 @@ FocusViewModel::FocusViewModel(Services services, std::unique_ptr<InputActivityM
 {
     const QDateTime now = m_clock.now();
     m_lastUserInputTime = now;
+    m_lastOwnInputTime = now;
     m_lastTickTime = now;
 }
 
@@ -350,8 +351,11 @@ void FocusViewModel::absorbInputActivity()
 {
     if (!m_isInputMonitoring)
         return;
-    if (const std::optional<QDateTime> input = m_inputMonitor->lastInputTime(); input && *input > m_lastUserInputTime)
-        m_lastUserInputTime = *input;
+    // The monitor's answer replaces its previous one, even an earlier moment: a desktop
+    // that tells idleness only once it has lasted a while calls the input before that
+    // now, and the moment it really came once the notice arrives.
+    if (const std::optional<QDateTime> input = m_inputMonitor->lastInputTime())
+        m_lastUserInputTime = std::max(*input, m_lastOwnInputTime);
 }
 
 void FocusViewModel::tick()
@@ -454,6 +458,7 @@ bool FocusViewModel::noteAppChangeAt(const std::optional<TrackedApp> &app, const
         return false;
     m_lastObservedAppID = app->bundleIdentifier;
     m_lastUserInputTime = now;
+    m_lastOwnInputTime = now;
     return true;
 }
 

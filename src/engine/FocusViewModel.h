@@ -305,6 +305,9 @@ private:
     bool m_currentSessionFinalized = false;
     std::optional<QDateTime> m_lastCheckpointTime;
     QDateTime m_lastUserInputTime;
+    // The latest input the engine knows of itself (its start, a change of
+    // application); the monitor's answers never move the last input before it.
+    QDateTime m_lastOwnInputTime;
     QDateTime m_lastTickTime;
     QString m_lastObservedAppID;
     bool m_isPaused = false;

@@ -356,14 +356,32 @@ TEST_F(FocusEngineTick, WithoutInputMonitoringIdlenessRunsFromTheLastApplication
     EXPECT_TRUE(engine->isPaused());
 }
 
-TEST_F(FocusEngineTick, InputMovesTheLastInputTimeOnlyForward)
+// A desktop that tells idleness only once it has lasted a while calls the input
+// before that now, and dates it back when its notice comes: the engine takes its later
+// word, but never back past an input of its own (the application's arrival).
+TEST_F(FocusEngineTick, TheMonitorsLaterWordOnTheLastInputStandsButNotBeforeAnApplicationChange)
 {
-    configure(codeEditor());
-    work(5);
-    const QDateTime latest = engine->lastUserInputTime();
-    input->lastInput = addSeconds(latest, -100);
-    idle(1);
-    EXPECT_EQ(engine->lastUserInputTime(), latest);
+    struct Row
+    {
+        const char *label;
+        double datedBack;
+        double expectedBack;
+    };
+    const Row rows[] = {
+        {"dated back by the notice", 4, 4},
+        {"dated back past the application's arrival", 100, 5},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        restartEngine();
+        configure(codeEditor());
+        idle(1); // the first tick: the editor's arrival is the engine's own input
+        work(5);
+        const QDateTime latest = engine->lastUserInputTime();
+        input->lastInput = addSeconds(latest, -row.datedBack);
+        idle(1);
+        EXPECT_EQ(secondsBetween(engine->lastUserInputTime(), latest), row.expectedBack);
+    }
 }
 
 TEST_F(FocusEngineTick, PauseContinueAndFinalizeAroundTheWindow)

@@ -35,8 +35,7 @@ public:
     // break; ending by idleness, it is saved with that one break.
     ::testing::AssertionResult aReturnThroughAnApplicationChangeIsOneBreak(const std::function<void()> &atTheChange)
     {
-        m_tracker.setCurrentApp(app(QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor")));
-        m_engine.configure(&m_tracker, nullptr, nullptr);
+        start();
         if (!tickUntil([&] { return m_engine.isPaused(); }, 1200))
             return ::testing::AssertionFailure() << "the session never paused";
         tick(200);
@@ -59,6 +58,31 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    // Starts the engine with a writing application in front; the first tick counts
+    // that application's arrival as input.
+    void start()
+    {
+        m_tracker.setCurrentApp(app(QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor")));
+        m_engine.configure(&m_tracker, nullptr, nullptr);
+    }
+
+    FocusViewModel &engine() { return m_engine; }
+    // Moves the clock and runs the engine's ticks that fall due.
+    void advance(double seconds) { m_scheduler.advance(seconds); }
+
+    void tick(int seconds)
+    {
+        for (int i = 0; i < seconds; ++i)
+            m_scheduler.advance(1);
+    }
+
+    bool tickUntil(const std::function<bool()> &done, int limit)
+    {
+        for (int i = 0; i < limit && !done(); ++i)
+            m_scheduler.advance(1);
+        return done();
+    }
+
 private:
     // The engine owns its monitor; this one forwards to the test's.
     class Borrowed final : public InputActivityMonitor
@@ -78,19 +102,6 @@ private:
     static TrackedApp app(const QString &bundleId, const QString &name)
     {
         return TrackedApp{bundleId, name, bundleId, AppCategory::writing, {}, 0};
-    }
-
-    void tick(int seconds)
-    {
-        for (int i = 0; i < seconds; ++i)
-            m_scheduler.advance(1);
-    }
-
-    bool tickUntil(const std::function<bool()> &done, int limit)
-    {
-        for (int i = 0; i < limit && !done(); ++i)
-            m_scheduler.advance(1);
-        return done();
     }
 
     ManualScheduler m_scheduler;

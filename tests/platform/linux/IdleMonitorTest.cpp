@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -158,6 +159,64 @@ TEST_F(X11IdleMonitorTest, AReturnThroughAnApplicationChangeIsOneBreak)
     test::IdleResumeCheck engine(monitor, clock);
     // A window raised by a program: no input comes with the change.
     EXPECT_TRUE(engine.aReturnThroughAnApplicationChangeIsOneBreak([] {}));
+}
+
+// The X server says that the idle time reached its pause only once it has: until
+// then the monitor takes the last input as now. The session still pauses the idle
+// limit after the input really came, and its break counts from there.
+TEST_F(X11IdleMonitorTest, APauseComesTheIdleLimitAfterTheLastInputAndItsBreakCountsFromThere)
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "xdotool is not available";
+    X11IdleMonitor monitor(clock, display.toUtf8(), std::chrono::milliseconds(4000));
+    ASSERT_TRUE(monitor.start());
+    test::IdleResumeCheck desktop(monitor, clock);
+    const FocusViewModel &engine = desktop.engine();
+
+    // While the server's time matters, the engine's clock follows the real one.
+    QElapsedTimer real;
+    QDateTime origin;
+    const auto followFromNow = [&] {
+        real.start();
+        origin = clock.now();
+    };
+    const auto follow = [&] { desktop.advance(secondsBetween(clock.now(), origin.addMSecs(real.elapsed()))); };
+    const auto followUntil = [&](const std::function<bool()> &done) {
+        return waitFor(
+            [&] {
+                follow();
+                return done();
+            },
+            20000);
+    };
+
+    followFromNow();
+    desktop.start();
+    ASSERT_TRUE(followUntil([&] { return engine.sessionStartTime().has_value(); }));
+    follow();
+    const QDateTime inputFrom = clock.now();
+    movePointer(10, 20);
+    follow();
+    const QDateTime inputTo = clock.now();
+    // The server's pause passes; it says so, and the monitor dates the input back.
+    ASSERT_TRUE(followUntil([&] { return monitor.lastInputTime() < clock.now().addMSecs(-3000); }));
+
+    ASSERT_TRUE(desktop.tickUntil([&] { return engine.isPaused(); }, 1200));
+    ASSERT_TRUE(engine.pauseStartedAt());
+    const double limit = FocusViewModel::pauseAfterIdleThreshold;
+    // A tick a second, and the read after the server's notice, may each add a second.
+    const double pausedAfter = secondsBetween(inputFrom, *engine.pauseStartedAt());
+    EXPECT_GE(pausedAfter, limit);
+    EXPECT_LE(pausedAfter, limit + 2 + secondsBetween(inputFrom, inputTo));
+
+    desktop.tick(60);
+    followFromNow();
+    movePointer(40, 50);
+    ASSERT_TRUE(followUntil([&] { return !engine.isPaused(); }));
+    const QDateTime resumed = clock.now();
+    EXPECT_EQ(engine.sessionBreakCount(), 1);
+    const QDateTime dueAt = addSeconds(inputFrom, limit + secondsBetween(inputFrom, inputTo) / 2);
+    EXPECT_NEAR(engine.totalBreakTime(), secondsBetween(dueAt, resumed), 2);
 }
 
 TEST(X11IdleMonitor, WithoutADisplayItReportsNothing)
