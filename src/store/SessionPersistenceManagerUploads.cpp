@@ -43,6 +43,11 @@ void SessionPersistenceManager::deliverOutcomes()
 
 void SessionPersistenceManager::startUpload(const FocusSession &session, bool isRecovered)
 {
+    // Local mode: there is no backend to upload to, and nothing to say about one.
+    if (m_sync && !m_sync->hasBackend()) {
+        --m_uploadsInFlight;
+        return;
+    }
     log::print(QStringLiteral("🔄 [Persistence] Checking auth for cloud sync..."));
     const bool authenticated = m_sync && m_sync->isAuthenticated();
     log::print(QStringLiteral("🔄 [Persistence] isAuthenticated = ") +

@@ -17,6 +17,10 @@ public:
     // Whether a person is signed in (AuthManager's published isAuthenticated).
     virtual bool isAuthenticated() const = 0;
 
+    // Whether the build names a backend at all; without one (local mode) nothing is
+    // ever uploaded and no sign-in can come.
+    virtual bool hasBackend() const { return true; }
+
     // Uploads one session. completion runs once, on the main thread, with true only
     // when the session's row reached the backend directly; false when it was queued
     // for later or could not be sent.

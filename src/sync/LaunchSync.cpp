@@ -12,6 +12,7 @@
 #include "sync/SupabaseSyncManager.h"
 
 #include <iterator>
+#include <utility>
 
 namespace tamlo {
 
@@ -22,6 +23,8 @@ constexpr int kWindowDays = 65;
 } // namespace
 
 const QString LaunchSync::kInitialMigrationKey = QStringLiteral("supabase_initial_migration_v2");
+const QString LaunchSync::kLocalModeLine =
+    QStringLiteral("💻 [Sync] Local mode: no backend is configured, sessions stay on this computer");
 
 // One upload of the unsynced local sessions.
 struct LaunchSync::Migration
@@ -52,6 +55,12 @@ LaunchSync::~LaunchSync() = default;
 
 void LaunchSync::syncDataOnLaunch()
 {
+    // Without a backend there is no sign-in to wait for and nothing to sync.
+    if (isLocalMode(&m_auth)) {
+        if (!std::exchange(m_saidLocalMode, true))
+            log::print(kLocalModeLine);
+        return;
+    }
     // Two runs at once would race on the engine's flag and on the uploads; the
     // second one waits for the first.
     if (m_running) {

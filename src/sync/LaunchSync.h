@@ -34,7 +34,8 @@ class UserDefaults;
 // (coversSignIn) needs no run of its own: at a start with a stored sign-in the
 // restored sign-in is announced too, and one sync serves both.
 // The engine's isSyncDataOnLaunchRunning is true from the first run's start to the
-// last run's end.
+// last run's end. In local mode (no backend) nothing runs: the engine keeps the
+// history it loaded itself, and one line says why.
 //
 // Main thread only; every line is printed.
 class LaunchSync final : public QObject, public LaunchSyncInterface
@@ -42,6 +43,9 @@ class LaunchSync final : public QObject, public LaunchSyncInterface
     Q_OBJECT
 public:
     static const QString kInitialMigrationKey; // "supabase_initial_migration_v2"
+    // Said once, at the first request, by a build without a backend (local mode),
+    // whose requests start no run.
+    static const QString kLocalModeLine;
     static constexpr int kAuthAttempts = 6;
     static constexpr double kAuthCheckInterval = 0.5; // seconds
     static constexpr double kUploadPause = 0.1;       // seconds after each upload
@@ -100,6 +104,7 @@ private:
 
     bool m_running = false;
     bool m_rerunRequested = false;
+    bool m_saidLocalMode = false;
     // The store's epoch when the run in progress found someone signed in.
     std::optional<qint64> m_runEpoch;
 };

@@ -164,6 +164,11 @@ bool SupabaseSyncManager::isAuthenticated() const
     return m_auth && (m_auth->isAuthenticated() || m_auth->currentUserId().has_value());
 }
 
+bool SupabaseSyncManager::hasBackend() const
+{
+    return m_auth && m_auth->hasAccountService();
+}
+
 std::optional<QUuid> SupabaseSyncManager::signedInPerson() const
 {
     if (!m_auth)

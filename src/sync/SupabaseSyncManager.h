@@ -102,6 +102,7 @@ public:
     // Someone is signed in: the published sign-in, or a person the auth manager
     // still holds after the re-authentication prompt (whose sessions are queued).
     bool isAuthenticated() const override;
+    bool hasBackend() const override;
 
     // Uploads one session as a row. completion(true) only when the row reached the
     // backend in this call; false when nobody is signed in, when it was queued

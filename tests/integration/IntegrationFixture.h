@@ -24,10 +24,10 @@ struct FocusSession;
 
 namespace tamlo::test {
 
-// Printed in every build once the launch sync has given up waiting for a sign-in,
-// a few seconds after start-up: the program is up.
+// Printed in every build without a backend (the tests' own) when the launch sync is
+// asked for, at the end of start-up: the program is up.
 inline const QString kLaunched =
-    QStringLiteral("⚠️ [Sync] User not authenticated after waiting, skipping cloud sync");
+    QStringLiteral("💻 [Sync] Local mode: no backend is configured, sessions stay on this computer");
 
 // An extension that connects to the program's server on 127.0.0.1, port
 // extensionPort() (ProgramDesktop.h), and pings; whether it got its pong within the

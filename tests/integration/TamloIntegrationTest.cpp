@@ -41,8 +41,8 @@ TEST_F(TamloIntegrationTest, ServesTheExtensionAndTakesTheSignInCallback)
 {
     RunningProgram tamlo(environment());
     ASSERT_TRUE(tamlo.started());
-    // Without a backend nobody can be signed in: the launch sync waits its 3 seconds
-    // for a restored sign-in and leaves the history local.
+    // Without a backend nobody can be signed in: the launch sync waits for no sign-in
+    // and leaves the history local.
     ASSERT_TRUE(tamlo.waitFor(kLaunched)) << tamlo.output().toStdString();
 
     // The browser extension: its origin is let in and its ping answered.

@@ -180,25 +180,34 @@ TEST_F(StoreTest, MergeReturnsAndStoresTheMergedWindowNewestFirst)
 
 // --- Save and upload -------------------------------------------------------------------------------
 
+// Signed out, the save says it skips the upload; in local mode (no backend) there is
+// no upload to skip, and nothing speaks of one.
 TEST_F(StoreTest, SaveWhileSignedOutKeepsTheSessionAndSkipsTheUpload)
 {
     int saved = 0;
     notifications.addObserver(notifications::kSessionSaved, nullptr, [&](const Notification &) { ++saved; });
-    const FocusSession session = makeSession(clock.now().addSecs(-600));
-    store->saveAndSyncSession(session, false);
-    settle();
+    for (const bool backend : {true, false}) {
+        SCOPED_TRACE(backend ? "signed out" : "local mode");
+        sync.backend = backend;
+        logs.clear();
+        const FocusSession session = makeSession(clock.now().addSecs(-600));
+        const qsizetype before = qsizetype(store->loadSessions().size());
+        store->saveAndSyncSession(session, false);
+        settle();
 
-    EXPECT_EQ(
-        logs.printed(),
-        (QStringList{QStringLiteral("💾 [Persistence] saveAndSyncSession called for session ") + uuidString(session.id),
-                     QStringLiteral("📂 [Persistence] Loaded 0 existing sessions"),
-                     QStringLiteral("✅ [Persistence] Saved 1 sessions locally"),
-                     QStringLiteral("🔄 [Persistence] Checking auth for cloud sync..."),
-                     QStringLiteral("🔄 [Persistence] isAuthenticated = false"),
-                     QStringLiteral("⚠️ [Persistence] Not authenticated, skipping cloud sync")}));
-    EXPECT_EQ(saved, 0);
-    EXPECT_TRUE(sync.uploaded.empty());
-    EXPECT_EQ(idsOf(store->loadSessions()), std::vector<QUuid>{session.id});
+        QStringList expected{QStringLiteral("💾 [Persistence] saveAndSyncSession called for session ") +
+                                 uuidString(session.id),
+                             QStringLiteral("📂 [Persistence] Loaded %1 existing sessions").arg(before),
+                             QStringLiteral("✅ [Persistence] Saved %1 sessions locally").arg(before + 1)};
+        if (backend)
+            expected << QStringLiteral("🔄 [Persistence] Checking auth for cloud sync...")
+                     << QStringLiteral("🔄 [Persistence] isAuthenticated = false")
+                     << QStringLiteral("⚠️ [Persistence] Not authenticated, skipping cloud sync");
+        EXPECT_EQ(logs.printed(), expected);
+        EXPECT_EQ(saved, 0);
+        EXPECT_TRUE(sync.uploaded.empty());
+        EXPECT_TRUE(std::ranges::count(idsOf(store->loadSessions()), session.id) == 1);
+    }
 }
 
 TEST_F(StoreTest, UploadOutcomesDecideNotificationAndSyncDate)

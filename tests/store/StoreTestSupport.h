@@ -53,6 +53,7 @@ class FakeSessionSync final : public SessionSyncInterface
 {
 public:
     bool isAuthenticated() const override { return authenticated; }
+    bool hasBackend() const override { return backend; }
     void syncFocusSession(const FocusSession &session, std::function<void(bool)> completion) override
     {
         uploaded.push_back(session);
@@ -68,6 +69,7 @@ public:
     }
 
     bool authenticated = false;
+    bool backend = true; // false: local mode
     std::vector<FocusSession> uploaded;
     std::vector<std::function<void(bool)>> completions;
 };

@@ -202,6 +202,32 @@ TEST_F(LaunchSyncTest, NeverSignedInWaitsThreeSecondsAndSkipsEverything)
     EXPECT_TRUE(backend.requests().isEmpty());
 }
 
+// A build without a backend (local mode): no sign-in can come, so nothing waits for
+// one; one line says so once, however often a run is asked for.
+TEST_F(LaunchSyncTest, InLocalModeNothingWaitsForASignInAndOneLineSaysWhy)
+{
+    makeManager();
+    makeSync();
+    FakeAuthManager fake;
+    fake.accountService = false;
+    makeLaunchSync(fake, &engine);
+    engine.setSessionHistory({makeSession(clock.now().addDays(-1))});
+    const int timers = scheduler.pendingCount();
+    LogCapture logs;
+
+    launch->syncDataOnLaunch();
+    EXPECT_FALSE(launch->isRunning());
+    EXPECT_FALSE(engine.isSyncDataOnLaunchRunning());
+    EXPECT_EQ(scheduler.pendingCount(), timers) << "nothing waits";
+    launch->syncDataOnLaunch();
+    scheduler.advance(3);
+    settle();
+
+    EXPECT_EQ(logs.printed(), QStringList{LaunchSync::kLocalModeLine});
+    EXPECT_EQ(engine.sessionHistory().size(), 1) << "the history is left as it was";
+    EXPECT_TRUE(backend.requests().isEmpty());
+}
+
 // --- The upload of unsynced sessions
 
 TEST_F(LaunchSyncTest, WithNothingUnsyncedTheFlagIsSetWithoutUploads)
