@@ -7,6 +7,7 @@
 #include "ui/components/Typography.h"
 
 #include <QHBoxLayout>
+#include <QMetaObject>
 #include <QVBoxLayout>
 
 namespace tamlo {
@@ -44,8 +45,22 @@ GettingStartedChecklistCard::GettingStartedChecklistCard(const DashboardServices
 
     connect(close, &QAbstractButton::clicked, this, &GettingStartedChecklistCard::dismiss);
     const auto follow = [this] { refresh(); };
-    if (FocusEngineInterface *engine = m_services.focusViewModel)
-        connect(engine, &FocusEngineInterface::sessionHistoryChanged, this, follow);
+    // Each value the engine publishes recomputes the items, and with them the place
+    // overrides (which have no signal of their own).
+    if (FocusEngineInterface *engine = m_services.focusViewModel) {
+        for (const auto signal :
+             {&FocusEngineInterface::sessionHistoryChanged, &FocusEngineInterface::isSessionActiveChanged,
+              &FocusEngineInterface::elapsedSecondsChanged, &FocusEngineInterface::activeSecondsChanged,
+              &FocusEngineInterface::focusLevelChanged, &FocusEngineInterface::plateauChanged,
+              &FocusEngineInterface::deep1ReachedTimeChanged, &FocusEngineInterface::currentDeepWorkTotalChanged,
+              &FocusEngineInterface::currentSessionActivityBreakdownChanged,
+              &FocusEngineInterface::currentSessionAppUsageChanged, &FocusEngineInterface::timeToNextLevelChanged,
+              &FocusEngineInterface::effectiveDisplayNameChanged,
+              &FocusEngineInterface::effectiveDisplayCategoryChanged, &FocusEngineInterface::isInTamloChanged,
+              &FocusEngineInterface::sessionLocationDisplayStringChanged,
+              &FocusEngineInterface::sessionLocationCategoryChanged})
+            connect(engine, signal, this, &GettingStartedChecklistCard::scheduleRefresh);
+    }
     if (OnboardingManager *onboarding = m_services.onboardingManager) {
         connect(onboarding, &OnboardingManager::hasViewedInsightsChanged, this, follow);
         connect(onboarding, &OnboardingManager::isChecklistDismissedChanged, this, follow);
@@ -78,6 +93,22 @@ void GettingStartedChecklistCard::dismiss()
         m_services.onboardingManager->setChecklistDismissed(true);
 }
 
+void GettingStartedChecklistCard::scheduleRefresh()
+{
+    // A tick publishes several values: they are answered by one refresh, on the next
+    // turn of the event loop, which reads the override file once.
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshPending = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
 void GettingStartedChecklistCard::refresh()
 {
     // Dismissed, the card takes no room at all.
@@ -86,11 +117,12 @@ void GettingStartedChecklistCard::refresh()
     if (dismissed)
         return;
     const QList<ChecklistItem> items = checklistItems(facts());
-    m_progress->setText(checklistProgressText(items));
-    m_progress->setAccessibleDescription(QStringLiteral("%1 of %2 done").arg(completedCount(items)).arg(items.size()));
+    // Most refreshes (a running session's every tick) change nothing: nothing is set.
     if (items == m_items)
         return;
     m_items = items;
+    m_progress->setText(checklistProgressText(items));
+    m_progress->setAccessibleDescription(QStringLiteral("%1 of %2 done").arg(completedCount(items)).arg(items.size()));
     qDeleteAll(m_rowWidgets);
     m_rowWidgets.clear();
     for (const ChecklistItem &item : items) {

@@ -12,9 +12,10 @@ namespace tamlo {
 // Four first steps (three in local mode, which has no friends), each ticked off by
 // the state of the program, and a close button
 // that hides the card for good (the onboarding manager keeps that). All four done
-// leaves the card in place until it is closed. Follows the engine, the onboarding
-// flags and the friends as they change; the place overrides are counted afresh at
-// each refresh.
+// leaves the card in place until it is closed. Follows the onboarding flags and the
+// friends as they change, and the engine once per round of values it publishes (a
+// running session's tick included); the place overrides are counted afresh at each
+// refresh.
 class GettingStartedChecklistCard : public TamloCard
 {
     Q_OBJECT
@@ -32,12 +33,16 @@ public:
     void dismiss();
 
 private:
+    // Refreshes once on the next turn of the event loop, however often asked before.
+    void scheduleRefresh();
+
     DashboardServices m_services;
     QList<ChecklistItem> m_items;
     class TextLabel *m_progress;
     QAbstractButton *m_close;
     QVBoxLayout *m_rows;
     QList<QWidget *> m_rowWidgets;
+    bool m_refreshPending = false;
 };
 
 } // namespace tamlo

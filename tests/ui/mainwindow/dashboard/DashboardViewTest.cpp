@@ -28,6 +28,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QFile>
+#include <QMetaProperty>
 #include <QPointer>
 #include <QTest>
 #include <QTimeZone>
@@ -456,8 +457,10 @@ TEST_F(Dashboard, ChecklistTicksOffAndStaysDismissed)
 
     // A session that started yesterday does not count; one of today does.
     engine.setSessionHistory({sessionAt(QDateTime(QDate(2026, 3, 9), QTime(22, 0)), 180)});
+    redrawn();
     EXPECT_FALSE(checklist->items().at(0).isComplete);
     engine.setSessionHistory({sessionAt(kMorning, 10)});
+    redrawn();
     onboarding->setHasViewedInsights(true);
     FriendProfile ana;
     ana.id = QUuid::createUuid();
@@ -474,6 +477,7 @@ TEST_F(Dashboard, ChecklistTicksOffAndStaysDismissed)
                    "b": {"clusterKey": "b", "category": "office", "createdAt": 0}})");
     file.close();
     engine.setSessionHistory({sessionAt(kMorning, 10), sessionAt(kMorning.addSecs(3600), 20)});
+    redrawn();
     EXPECT_EQ(checklist->progressText(), QStringLiteral("4/4"));
     // All done, the card stays until it is closed.
     EXPECT_TRUE(checklist->isVisibleTo(page.get()));
@@ -486,6 +490,47 @@ TEST_F(Dashboard, ChecklistTicksOffAndStaysDismissed)
     services.onboardingManager = onboarding.get();
     auto next = makePage();
     EXPECT_FALSE(next->checklist()->isVisibleTo(next.get()));
+}
+
+// The card recounts the place overrides whenever the engine publishes, so a second
+// place labelled while a session runs ticks off at the next tick; the values of one
+// tick, or a round of every published value, cost one count.
+TEST_F(Dashboard, ChecklistRecountsThePlacesOncePerEnginePublish)
+{
+    int counts = 0;
+    qsizetype overrides = 1;
+    services.countPlaceOverrides = [&] {
+        ++counts;
+        return overrides;
+    };
+    auto page = makePage();
+    GettingStartedChecklistCard *checklist = page->checklist();
+    runSession(FocusLevel::warmUp, 60, 20 * 60);
+    EXPECT_FALSE(checklist->items().at(2).isComplete);
+
+    overrides = 2;
+    counts = 0;
+    runSession(FocusLevel::warmUp, 61, 20 * 60 - 1);
+    EXPECT_TRUE(checklist->items().at(2).isComplete);
+    EXPECT_EQ(checklist->progressText(), QStringLiteral("1/4"));
+    EXPECT_EQ(counts, 1);
+
+    // Each published value alone, then all of them in one turn.
+    const QMetaObject &published = FocusEngineInterface::staticMetaObject;
+    for (int i = published.propertyOffset(); i < published.propertyCount(); ++i) {
+        const QMetaMethod changed = published.property(i).notifySignal();
+        ASSERT_TRUE(changed.isValid()) << published.property(i).name();
+        SCOPED_TRACE(changed.name().toStdString());
+        counts = 0;
+        ASSERT_TRUE(changed.invoke(&engine, Qt::DirectConnection));
+        redrawn();
+        EXPECT_EQ(counts, 1);
+    }
+    counts = 0;
+    for (int i = published.propertyOffset(); i < published.propertyCount(); ++i)
+        published.property(i).notifySignal().invoke(&engine, Qt::DirectConnection);
+    redrawn();
+    EXPECT_EQ(counts, 1);
 }
 
 TEST_F(Dashboard, CoWorkingBannerTicksOnlyWhileShown)
