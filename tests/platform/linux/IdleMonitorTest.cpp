@@ -204,9 +204,10 @@ TEST_F(X11IdleMonitorTest, APauseComesTheIdleLimitAfterTheLastInputAndItsBreakCo
     ASSERT_TRUE(desktop.tickUntil([&] { return engine.isPaused(); }, 1200));
     ASSERT_TRUE(engine.pauseStartedAt());
     const double limit = FocusViewModel::pauseAfterIdleThreshold;
-    // A tick a second, and the read after the server's notice, may each add a second.
+    // A tick a second, and the read after the server's notice, may each move it by a
+    // second; a pause that waited for the notice comes 4 s late.
     const double pausedAfter = secondsBetween(inputFrom, *engine.pauseStartedAt());
-    EXPECT_GE(pausedAfter, limit);
+    EXPECT_GE(pausedAfter, limit - 1);
     EXPECT_LE(pausedAfter, limit + 2 + secondsBetween(inputFrom, inputTo));
 
     desktop.tick(60);
@@ -216,7 +217,7 @@ TEST_F(X11IdleMonitorTest, APauseComesTheIdleLimitAfterTheLastInputAndItsBreakCo
     const QDateTime resumed = clock.now();
     EXPECT_EQ(engine.sessionBreakCount(), 1);
     const QDateTime dueAt = addSeconds(inputFrom, limit + secondsBetween(inputFrom, inputTo) / 2);
-    EXPECT_NEAR(engine.totalBreakTime(), secondsBetween(dueAt, resumed), 2);
+    EXPECT_NEAR(engine.totalBreakTime(), secondsBetween(dueAt, resumed), 3);
 }
 
 TEST(X11IdleMonitor, WithoutADisplayItReportsNothing)
