@@ -24,11 +24,14 @@ InsightsPage *makeInsightsPage(AppDelegate &delegate, const PopoverServices &ser
     const bool localMode = isLocalMode(delegate.authManager());
     InsightsPageModel::EngineMaker makeEngine;
     if (cache && !localMode) {
-        // The clock, scheduler and auth manager are the program's, which outlive every popover.
-        makeEngine = [&clock = services.clock, &scheduler = services.scheduler, auth = delegate.authManager(),
+        // The clock and scheduler are the program's, which outlive every popover. The AI
+        // client's calls go on after the popover and may find the auth manager gone: they
+        // then count as signed out.
+        makeEngine = [&clock = services.clock, &scheduler = services.scheduler,
+                      auth = QPointer<AuthManager>(delegate.authManager()),
                       cache]() -> std::unique_ptr<AIInsightEngineInterface> {
             auto client = std::make_unique<SupabaseAIService>(SupabaseAIService::Services{
-                clock, scheduler, [auth]() -> AuthManagerSessionInterface * { return auth; }});
+                clock, scheduler, [auth]() -> AuthManagerSessionInterface * { return auth.data(); }});
             return std::make_unique<AIInsightEngine>(std::move(client),
                                                      AIInsightEngine::Services{clock, scheduler, *cache});
         };

@@ -10,7 +10,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPointer>
 
 #include <algorithm>
 #include <utility>
@@ -135,21 +134,76 @@ struct SupabaseAIService::Call
     bool finished = false;
 };
 
+// The client's working state, and the context of every continuation of its calls.
+// The throttle's re-run, the task that records activity and checks the session, a
+// sent request and the retry after a 401 hold it (they capture `self`), so a call
+// goes on when its client is released meanwhile. The wait for the token does not:
+// a request whose token comes when nothing else holds the state is dropped with it,
+// unsent and never completed.
+class SupabaseAIService::State final : public QObject, public std::enable_shared_from_this<State>
+{
+public:
+    State(Services services, QString functionName, double minRequestInterval)
+        : m_services(std::move(services))
+        , m_functionName(std::move(functionName))
+        , m_minRequestInterval(minRequestInterval)
+    {}
+
+    ~State() override
+    {
+        if (!m_calls.isEmpty())
+            TAMLO_DEBUG(
+                QStringLiteral("⚠️ [SupabaseAI] Client gone with %1 requests unsent, dropped").arg(m_calls.size()));
+    }
+
+    void passThrottle(const CallPtr &call);
+    void startAttempt(const CallPtr &call);
+    void send(const CallPtr &call);
+    void handleResponse(const CallPtr &call, const FunctionResponse &response);
+    void retryAfterUnauthorized(const CallPtr &call);
+    void finish(const CallPtr &call, Result result);
+
+    Services m_services;
+    QString m_functionName;
+    double m_minRequestInterval;
+    std::optional<QDateTime> m_lastRequestTime;
+    QList<CallPtr> m_calls; // every call that has not completed yet
+
+private:
+    AuthManagerSessionInterface *account() const;
+};
+
 SupabaseAIService::SupabaseAIService(Services services, QString functionName, double minRequestInterval,
                                      QObject *parent)
     : QObject(parent)
-    , m_services(std::move(services))
-    , m_functionName(std::move(functionName))
-    , m_minRequestInterval(minRequestInterval)
+    , m_state(std::make_shared<State>(std::move(services), std::move(functionName), minRequestInterval))
 {}
 
 SupabaseAIService::~SupabaseAIService()
 {
-    // Throttled, waiting and sent calls lose their continuations with this object:
-    // they are dropped and their completions never run.
-    if (!m_calls.isEmpty())
-        TAMLO_DEBUG(QStringLiteral("⚠️ [SupabaseAI] Client released with %1 requests under way, dropped")
-                        .arg(m_calls.size()));
+    if (!m_state->m_calls.isEmpty())
+        TAMLO_DEBUG(QStringLiteral("⚠️ [SupabaseAI] Client released with %1 requests under way, they go on")
+                        .arg(m_state->m_calls.size()));
+}
+
+QString SupabaseAIService::functionName() const
+{
+    return m_state->m_functionName;
+}
+
+double SupabaseAIService::minRequestInterval() const
+{
+    return m_state->m_minRequestInterval;
+}
+
+std::optional<QDateTime> SupabaseAIService::lastRequestTime() const
+{
+    return m_state->m_lastRequestTime;
+}
+
+int SupabaseAIService::pendingCallCount() const
+{
+    return int(m_state->m_calls.size());
 }
 
 void SupabaseAIService::generateSonnetInsight(const ComprehensiveInsightData &data, const QStringList &previousInsights,
@@ -163,8 +217,8 @@ void SupabaseAIService::generateSonnetInsight(const ComprehensiveInsightData &da
     call->insightType = insightType;
     call->requestId = QStringLiteral("ai-") + uuidString(newUuid());
     call->completion = std::move(completion);
-    m_calls.append(call);
-    passThrottle(call);
+    m_state->m_calls.append(call);
+    m_state->passThrottle(call);
 }
 
 QJsonObject SupabaseAIService::requestBody(const ComprehensiveInsightData &data, const QStringList &previousInsights,
@@ -185,12 +239,13 @@ QJsonObject SupabaseAIService::requestBody(const ComprehensiveInsightData &data,
     return body;
 }
 
-void SupabaseAIService::passThrottle(const CallPtr &call)
+void SupabaseAIService::State::passThrottle(const CallPtr &call)
 {
     const QDateTime now = m_services.clock.now();
     if (m_lastRequestTime && secondsBetween(*m_lastRequestTime, now) < m_minRequestInterval) {
         TAMLO_DEBUG(QStringLiteral("⏳ [SupabaseAI] Throttling request, retrying in %1s").arg(m_minRequestInterval));
-        m_services.scheduler.singleShot(seconds(m_minRequestInterval), this, [this, call] { passThrottle(call); });
+        m_services.scheduler.singleShot(seconds(m_minRequestInterval), this,
+                                        [this, self = shared_from_this(), call] { passThrottle(call); });
         return;
     }
     // A request that fails later still counts.
@@ -205,15 +260,15 @@ void SupabaseAIService::passThrottle(const CallPtr &call)
     }
     call->data = {}; // the body holds it now
     QMetaObject::invokeMethod(
-        this, [this, call] { startAttempt(call); }, Qt::QueuedConnection);
+        this, [this, self = shared_from_this(), call] { startAttempt(call); }, Qt::QueuedConnection);
 }
 
-AuthManagerSessionInterface *SupabaseAIService::account() const
+AuthManagerSessionInterface *SupabaseAIService::State::account() const
 {
     return m_services.account ? m_services.account() : nullptr;
 }
 
-void SupabaseAIService::startAttempt(const CallPtr &call)
+void SupabaseAIService::State::startAttempt(const CallPtr &call)
 {
     AuthManagerSessionInterface *account = this->account();
     if (!account) {
@@ -224,10 +279,7 @@ void SupabaseAIService::startAttempt(const CallPtr &call)
     // time, so checking first would find every session stale six hours after the
     // last request and ask the person to sign in again on every request after it.
     account->updateActivity();
-    const QPointer<SupabaseAIService> self(this);
     const auto fresh = account->requireFreshSession(); // may show a modal alert
-    if (!self)
-        return; // released meanwhile: the call is dropped
     if (fresh != AuthManagerSessionInterface::FreshSessionResult::ok) {
         TAMLO_DEBUG(QStringLiteral("🔒 [SupabaseAI] Session stale, request not sent"));
         finish(call, SupabaseAIError::of(Kind::unauthorized));
@@ -243,6 +295,7 @@ void SupabaseAIService::startAttempt(const CallPtr &call)
         finish(call, SupabaseAIError::of(Kind::unauthorized));
         return;
     }
+    // Bound to the state without holding it: the token alone keeps nothing alive.
     client->currentSession(this, [this, call](BackendResult<BackendSession> session) {
         if (const auto *error = std::get_if<BackendError>(&session)) {
             TAMLO_DEBUG(QStringLiteral("🔒 [SupabaseAI] No usable session: ") + error->description());
@@ -253,7 +306,7 @@ void SupabaseAIService::startAttempt(const CallPtr &call)
     });
 }
 
-void SupabaseAIService::send(const CallPtr &call)
+void SupabaseAIService::State::send(const CallPtr &call)
 {
     AuthManagerSessionInterface *account = this->account();
     BackendClient *client = account ? account->supabaseClient() : nullptr;
@@ -268,7 +321,8 @@ void SupabaseAIService::send(const CallPtr &call)
     request.transferLimitMs = m_services.transferLimitMs;
     TAMLO_DEBUG(QStringLiteral("🚀 [SupabaseAI] Sending request to ") + m_functionName +
                 (call->insightType ? QStringLiteral(" (") + *call->insightType + QStringLiteral(")") : QString()));
-    client->invokeFunction(m_functionName, request, this, [this, call](BackendResult<FunctionResponse> result) {
+    const std::shared_ptr<State> self = shared_from_this(); // a sent request keeps the state
+    client->invokeFunction(m_functionName, request, this, [this, self, call](BackendResult<FunctionResponse> result) {
         if (const auto *error = std::get_if<BackendError>(&result)) {
             TAMLO_DEBUG(QStringLiteral("❌ [SupabaseAI] Request failed: ") + error->description());
             switch (error->kind) {
@@ -287,7 +341,7 @@ void SupabaseAIService::send(const CallPtr &call)
     });
 }
 
-void SupabaseAIService::handleResponse(const CallPtr &call, const FunctionResponse &response)
+void SupabaseAIService::State::handleResponse(const CallPtr &call, const FunctionResponse &response)
 {
     const int status = response.status;
     TAMLO_DEBUG(QStringLiteral("📡 [SupabaseAI] Response status: %1").arg(status));
@@ -353,7 +407,7 @@ void SupabaseAIService::handleResponse(const CallPtr &call, const FunctionRespon
     finish(call, SupabaseAIError::unknownError(status));
 }
 
-void SupabaseAIService::retryAfterUnauthorized(const CallPtr &call)
+void SupabaseAIService::State::retryAfterUnauthorized(const CallPtr &call)
 {
     AuthManagerSessionInterface *account = this->account();
     if (!account || !account->shouldRetry(call->requestId)) {
@@ -361,7 +415,7 @@ void SupabaseAIService::retryAfterUnauthorized(const CallPtr &call)
         return;
     }
     TAMLO_DEBUG(QStringLiteral("🔑 [SupabaseAI] 401 received, refreshing the session and retrying once"));
-    account->handleUnauthorized(this, [this, call](bool usable) {
+    account->handleUnauthorized(this, [this, self = shared_from_this(), call](bool usable) {
         if (!usable) {
             finish(call, SupabaseAIError::of(Kind::unauthorized));
             return;
@@ -370,7 +424,7 @@ void SupabaseAIService::retryAfterUnauthorized(const CallPtr &call)
     });
 }
 
-void SupabaseAIService::finish(const CallPtr &call, Result result)
+void SupabaseAIService::State::finish(const CallPtr &call, Result result)
 {
     if (call->finished)
         return;

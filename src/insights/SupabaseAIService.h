@@ -22,7 +22,6 @@ class AuthManagerSessionInterface;
 class BackendClient;
 class Clock;
 class Scheduler;
-struct FunctionResponse;
 
 // Why a request for an AI insight ended without one. Only logged; no screen shows it.
 struct SupabaseAIError
@@ -70,10 +69,14 @@ struct SupabaseAIError
 // is silent for kRequestTimeoutMs, or not over after transferLimitMs however it
 // trickles, ends with a network error.
 //
-// Every call completes exactly once: synchronously with invalidRequest when the
-// metrics record cannot be encoded, otherwise later on the main thread. Calls still
-// under way when the client is destroyed are dropped: their completions never run.
-// Main thread only; diagnostics are debug-only and never carry the token.
+// A call completes once: synchronously with invalidRequest when the metrics record
+// cannot be encoded, otherwise later on the main thread, possibly after the client
+// has been destroyed: a throttled call, the activity and session check, a sent
+// request and the retry after a 401 keep the client's working state alive until
+// they have run. The one exception is the wait for the token, which holds that
+// state only weakly: a request whose token comes when nothing else keeps it is
+// dropped, unsent, and its completion never runs. Main thread only; diagnostics are
+// debug-only and never carry the token.
 class SupabaseAIService final : public QObject
 {
     Q_OBJECT
@@ -113,12 +116,12 @@ public:
                                double minRequestInterval = kDefaultMinRequestInterval, QObject *parent = nullptr);
     ~SupabaseAIService() override;
 
-    QString functionName() const { return m_functionName; }
-    double minRequestInterval() const { return m_minRequestInterval; }
+    QString functionName() const;
+    double minRequestInterval() const;
     // When the last call passed the throttle; absent until the first.
-    std::optional<QDateTime> lastRequestTime() const { return m_lastRequestTime; }
+    std::optional<QDateTime> lastRequestTime() const;
     // Calls that have not completed yet, throttled ones included.
-    int pendingCallCount() const { return int(m_calls.size()); }
+    int pendingCallCount() const;
 
     // Asks for one insight. insightType is sent as "insightType" when given.
     void generateSonnetInsight(const ComprehensiveInsightData &data, const QStringList &previousInsights,
@@ -137,20 +140,9 @@ public:
 private:
     struct Call;
     using CallPtr = std::shared_ptr<Call>;
+    class State;
 
-    AuthManagerSessionInterface *account() const;
-    void passThrottle(const CallPtr &call);
-    void startAttempt(const CallPtr &call);
-    void send(const CallPtr &call);
-    void handleResponse(const CallPtr &call, const FunctionResponse &response);
-    void retryAfterUnauthorized(const CallPtr &call);
-    void finish(const CallPtr &call, Result result);
-
-    Services m_services;
-    QString m_functionName;
-    double m_minRequestInterval;
-    std::optional<QDateTime> m_lastRequestTime;
-    QList<CallPtr> m_calls; // every call that has not completed yet
+    std::shared_ptr<State> m_state; // shared with the calls under way
 };
 
 } // namespace tamlo

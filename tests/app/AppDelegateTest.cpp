@@ -1079,5 +1079,7 @@ TEST_F(AppDelegateTest, InLocalModeNeitherTheSocialServicesNorTheAIClientStart)
         popover.reset();
         delegate.reset();
         authManager.reset();
+        // The AI client's calls go on without the popover and find the auth manager gone.
+        QCoreApplication::processEvents();
     }
 }

@@ -272,19 +272,24 @@ TEST_F(Engine, FailedAndRejectedAnswersAreNoInsight)
     EXPECT_EQ(arrivals.size(), 2);
 }
 
-TEST_F(Engine, ARequestUnderWayWhenTheEngineIsReleasedIsDropped)
+TEST_F(Engine, AnAnswerForAReleasedEngineIsNoInsight)
 {
     auto engine = makeEngine();
     backend.http().hold();
     int calls = 0;
+    std::optional<std::optional<StructuredInsight>> received;
     engine->generateSonnetInsight({}, {}, {}, QStringLiteral("time_window"),
-                                  [&](const std::optional<StructuredInsight> &) { ++calls; });
+                                  [&](std::optional<StructuredInsight> insight) {
+                                      ++calls;
+                                      received = std::move(insight);
+                                  });
     ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
     engine.reset();
     backend.http().release();
-    // A later request's answer proves the held one has been answered too.
-    single(*makeEngine());
-    EXPECT_EQ(calls, 0);
+    ASSERT_TRUE(spinUntil([&] { return received.has_value(); }));
+    settle();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(received->has_value());
 }
 
 // --- Weekly run
@@ -452,15 +457,26 @@ TEST_F(Engine, AnOfflineRunIsNotTheWeeksAnswer)
 TEST_F(Engine, ARunStillReportsWhenTheEngineIsReleased)
 {
     auto engine = makeEngine();
+    const QDateTime t0 = clock.now();
     const auto received = startWeekly(*engine);
     answerRequests(*engine, 2);
+    backend.http().hold();
     engine.reset();
-    // The other requests are dropped with the engine's client and never answer: the
-    // run reports what it has by its deadline.
-    scheduler.advance(AIInsightEngine::kWeeklyDeadline);
+    // The client's throttled calls go on without the engine, one a second, each sent
+    // while others are still waiting or in flight.
+    for (int held = 1; held <= 3; ++held) {
+        scheduler.advance(1);
+        ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == held; })) << held;
+    }
+    settle();
+    EXPECT_FALSE(received->result.has_value()) << "the run waits for their answers";
+    backend.http().release();
     const WeeklyHeadlines result = awaitWeekly(received);
+    EXPECT_EQ(clock.now(), t0.addSecs(4)) << "not at the deadline";
+    EXPECT_EQ(requestedTypes(), kFixedTypes);
     EXPECT_EQ(headlines(result.insights),
-              (QStringList{QStringLiteral("About app_sabotage"), QStringLiteral("About time_window")}));
+              (QStringList{QStringLiteral("About app_sabotage"), QStringLiteral("About time_window")}))
+        << "answers for a released engine are no insight";
     EXPECT_TRUE(result.receivedReplies);
     scheduler.advance(60);
     settle();

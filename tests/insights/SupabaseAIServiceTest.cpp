@@ -462,56 +462,120 @@ TEST(SonnetInsightParser, EdgeCases)
     }
 }
 
-// --- A released client drops its calls
+// --- A released client
 
-TEST_F(AIService, ReleasingTheClientBeforeSendingDropsTheCall)
+// A throttled call, the activity and session check, a sent request and the retry
+// after a 401 keep the client's state alive, so each goes on when the client is
+// released; the wait for the token does not, so a request whose token comes when
+// nothing else of the client is under way is dropped: never sent, never completed.
+TEST_F(AIService, ACallGoesOnWithoutItsClientUntilItWaitsForTheToken)
 {
-    auto service = makeService();
-    const auto received = start(*service);
-    service.reset();
-    settle();
-    EXPECT_EQ(received->calls, 0);
-    EXPECT_TRUE(functionRequests().isEmpty());
-}
-
-TEST_F(AIService, ReleasingTheClientWhileThrottledOrWaitingForTheTokenDropsEachCall)
-{
-    auto service = makeService();
-    await(start(*service));
-    const auto throttled = start(*service);
-    clock.advance(1);
-    service.reset();
-    settle();
-    EXPECT_EQ(throttled->calls, 0);
-    EXPECT_EQ(scheduler.pendingCount(), 0);
-
-    // Waiting for a renewed session (the token expires within the client's margin).
-    BackendSession expiring = *client.session();
-    expiring.expiresAt = addSeconds(clock.now(), 5);
-    client.setSession(expiring);
-    backend.http().hold();
-    service = makeService();
-    const auto renewing = start(*service);
-    ASSERT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
-    service.reset();
-    backend.http().release();
-    ASSERT_TRUE(spinUntil([&] { return client.session()->expiresAt != expiring.expiresAt; }));
-    settle();
-    EXPECT_EQ(renewing->calls, 0);
-    EXPECT_EQ(functionRequests().size(), 1) << "only the first call was sent";
-}
-
-TEST_F(AIService, ReleasingTheClientWithARequestInFlightDropsIt)
-{
-    auto service = makeService();
-    backend.http().hold();
-    const auto received = start(*service);
-    ASSERT_TRUE(spinUntil([&] { return functionRequests().size() == 1; }));
-    service.reset();
-    backend.http().release();
-    // A later request's answer proves the held one has been answered too.
-    requestOnce();
-    EXPECT_EQ(received->calls, 0);
+    const auto insight = "insight: Mornings are your deep-work window";
+    std::unique_ptr<SupabaseAIService> service;
+    QDateTime expiringAt;
+    const struct
+    {
+        const char *name;
+        // Starts the call and takes it to where the client is released; what it receives.
+        std::function<std::shared_ptr<Received>()> arrange;
+        // After the release: lets the call's work go on.
+        std::function<void()> resume;
+        const char *completion; // none: never called; otherwise what describe() says of it
+        int sent;
+        int sessionChecks;
+    } cases[] = {
+        {"throttled behind a request in flight: sent and completed",
+         [&] {
+             backend.http().hold();
+             start(*service);
+             EXPECT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
+             return start(*service);
+         },
+         [&] {
+             scheduler.advance(1);
+             EXPECT_TRUE(spinUntil([&] { return backend.http().heldCount() == 2; }));
+             backend.http().release();
+         },
+         insight, 2, 2},
+        {"throttled with nothing else under way: checked, then dropped at the token",
+         [&] {
+             await(start(*service));
+             return start(*service);
+         },
+         [&] { scheduler.advance(1); }, nullptr, 1, 2},
+        {"before the session check: checked, then dropped at the token", [&] { return start(*service); }, [] {},
+         nullptr, 0, 1},
+        {"during the session check's prompt, which is dismissed: unauthorized",
+         [&] {
+             account.refusesFreshSession = true;
+             account.whilePrompting = [&] { service.reset(); };
+             auto received = start(*service);
+             EXPECT_TRUE(spinUntil([&] { return account.prompts == 1; }));
+             return received;
+         },
+         [] {}, "Authentication required - please sign in", 0, 1},
+        {"waiting for a renewed token: dropped",
+         [&] {
+             BackendSession expiring = *client.session();
+             expiring.expiresAt = expiringAt = addSeconds(clock.now(), 5);
+             client.setSession(expiring);
+             backend.http().hold();
+             auto received = start(*service);
+             EXPECT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
+             return received;
+         },
+         [&] {
+             backend.http().release();
+             EXPECT_TRUE(spinUntil([&] { return client.session()->expiresAt != expiringAt; }));
+         },
+         nullptr, 0, 1},
+        {"in flight: completed from the reply",
+         [&] {
+             backend.http().hold();
+             auto received = start(*service);
+             EXPECT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
+             return received;
+         },
+         [&] { backend.http().release(); }, insight, 1, 1},
+        {"waiting for the renewal after a 401: the retry checks again, then dropped at the token",
+         [&] {
+             reply = [](const BackendDouble::Call &) { return HttpResponse::json(401, QJsonObject{}); };
+             backend.http().holdNext("POST", "/auth/v1/token");
+             auto received = start(*service);
+             EXPECT_TRUE(spinUntil([&] { return backend.http().heldCount() == 1; }));
+             return received;
+         },
+         [&] { backend.http().release(); }, nullptr, 1, 2},
+    };
+    const auto checks = [this] { return int(account.trace.count(QStringLiteral("requireFreshSession"))); };
+    const auto defaultReply = reply;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype sentBefore = functionRequests().size();
+        const int checksBefore = checks();
+        service = makeService();
+        const auto received = c.arrange();
+        service.reset();
+        c.resume();
+        const int calls = c.completion ? 1 : 0;
+        EXPECT_TRUE(spinUntil([&] {
+            return received->calls == calls && functionRequests().size() - sentBefore == c.sent &&
+                   checks() - checksBefore == c.sessionChecks;
+        }));
+        settle();
+        account.refusesFreshSession = false;
+        account.whilePrompting = nullptr;
+        reply = defaultReply;
+        // Whatever was still on its way has arrived once a later request is answered.
+        requestOnce();
+        EXPECT_EQ(received->calls, calls);
+        if (c.completion) {
+            EXPECT_EQ(describe(received->result), c.completion);
+        }
+        EXPECT_EQ(functionRequests().size() - sentBefore, c.sent + 1);
+        EXPECT_EQ(checks() - checksBefore, c.sessionChecks + 1);
+        EXPECT_EQ(scheduler.pendingCount(), 0);
+    }
 }
 
 // --- The whole transfer
