@@ -116,18 +116,7 @@ DashboardView::DashboardView(const DashboardServices &services, QWidget *parent)
     followLayoutInTabOrder(this, [this] { return QList<QWidget *>{m_checklist, m_leftColumn, m_rightColumn}; });
 
     // The engine publishes several values per tick: the page is redrawn once for them.
-    connect(m_model, &DashboardViewModel::changed, this, [this] {
-        if (m_refreshPending)
-            return;
-        m_refreshPending = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_refreshPending = false;
-                refresh();
-            },
-            Qt::QueuedConnection);
-    });
+    connect(m_model, &DashboardViewModel::changed, this, [this] { m_nextTurnRefresh.request(); });
     connect(m_model, &DashboardViewModel::scoreChanged, m_flow, &FlowSection::refresh);
     connect(m_model, &DashboardViewModel::completedListChanged, m_completed, &CompletedSessionsSection::refresh);
     refresh();

@@ -3,6 +3,7 @@
 #include "ui/mainwindow/dashboard/DashboardRules.h"
 #include "ui/mainwindow/dashboard/DashboardSections.h"
 #include "ui/mainwindow/dashboard/DashboardViewModel.h"
+#include "ui/mainwindow/dashboard/RefreshThrottle.h"
 
 #include <QWidget>
 
@@ -77,7 +78,7 @@ private:
     TamloCard *m_friendsCard;
     QStringList m_shownFigures;
     DashboardColumns m_columns;
-    bool m_refreshPending = false;
+    NextTurnRefresh m_nextTurnRefresh{this, [this] { refresh(); }};
 };
 
 } // namespace tamlo

@@ -7,7 +7,6 @@
 #include "ui/components/Typography.h"
 
 #include <QHBoxLayout>
-#include <QMetaObject>
 #include <QVBoxLayout>
 
 namespace tamlo {
@@ -59,7 +58,7 @@ GettingStartedChecklistCard::GettingStartedChecklistCard(const DashboardServices
               &FocusEngineInterface::effectiveDisplayCategoryChanged, &FocusEngineInterface::isInTamloChanged,
               &FocusEngineInterface::sessionLocationDisplayStringChanged,
               &FocusEngineInterface::sessionLocationCategoryChanged})
-            connect(engine, signal, this, &GettingStartedChecklistCard::scheduleRefresh);
+            connect(engine, signal, this, [this] { m_nextTurnRefresh.request(); });
     }
     if (OnboardingManager *onboarding = m_services.onboardingManager) {
         connect(onboarding, &OnboardingManager::hasViewedInsightsChanged, this, follow);
@@ -91,22 +90,6 @@ void GettingStartedChecklistCard::dismiss()
 {
     if (m_services.onboardingManager)
         m_services.onboardingManager->setChecklistDismissed(true);
-}
-
-void GettingStartedChecklistCard::scheduleRefresh()
-{
-    // A tick publishes several values: they are answered by one refresh, on the next
-    // turn of the event loop, which reads the override file once.
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refreshPending = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
 }
 
 void GettingStartedChecklistCard::refresh()

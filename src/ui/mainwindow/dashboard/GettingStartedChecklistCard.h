@@ -3,6 +3,7 @@
 #include "ui/components/TamloCard.h"
 #include "ui/mainwindow/dashboard/DashboardRules.h"
 #include "ui/mainwindow/dashboard/DashboardViewModel.h"
+#include "ui/mainwindow/dashboard/RefreshThrottle.h"
 
 class QAbstractButton;
 class QVBoxLayout;
@@ -33,16 +34,13 @@ public:
     void dismiss();
 
 private:
-    // Refreshes once on the next turn of the event loop, however often asked before.
-    void scheduleRefresh();
-
     DashboardServices m_services;
     QList<ChecklistItem> m_items;
     class TextLabel *m_progress;
     QAbstractButton *m_close;
     QVBoxLayout *m_rows;
     QList<QWidget *> m_rowWidgets;
-    bool m_refreshPending = false;
+    NextTurnRefresh m_nextTurnRefresh{this, [this] { refresh(); }};
 };
 
 } // namespace tamlo
