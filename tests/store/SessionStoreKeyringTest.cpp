@@ -4,6 +4,7 @@
 // history once the keyring gives it.
 #include "StoreTestSupport.h"
 
+#include "PrivateBus.h"
 #include "PrivateKeyring.h"
 #include "ProgramDesktop.h"
 
@@ -163,6 +164,70 @@ TEST_F(StoreKeyringTest, AnInterimKeyWhoseOnlyFaultIsItsModeOpensWhatWasSealedTo
             ASSERT_EQ(interim.size(), 1);
             EXPECT_TRUE(interim[0].startsWith(QStringLiteral(".pending_key.interim.damaged-")));
         }
+        store.reset();
+    }
+}
+
+// Mended fault: while the program's unlock prompt was open, the person opened the
+// keyring another way (the desktop's own unlock, another program) and left the prompt
+// as it was; the program made no further keyring call for the rest of the run, and
+// what ended meanwhile waited for the next start. Once the collection is open the key
+// is had (by the ask that waits, or by the next one after the back-off) and what
+// waits joins the history in the same run; the prompt stays for the person.
+TEST_F(StoreKeyringTest, AKeyringOpenedAnotherWayWhileOurPromptIsOpenGivesTheKeyInTheSameRun)
+{
+    struct Case
+    {
+        const char *name;
+        bool askWaits; // an ask still waits for the prompt when the keyring is opened
+    };
+    const Case cases[] = {
+        {"opened after the ask stopped waiting", false},
+        {"opened while an ask waits", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment caseEnv;
+        QtKeychainSecretStore keyring(c.askWaits ? std::chrono::seconds(60) : std::chrono::seconds(1));
+        ASSERT_NO_FATAL_FAILURE(freshKeyring(keyring));
+        // A home in use: the key in the keyring, and a first session.
+        store = storeOn(keyring);
+        const FocusSession first = makeSession(clock.now().addDays(-1));
+        store->appendSession(first);
+        ASSERT_TRUE(store->flush());
+        store.reset();
+
+        // The next start finds the keyring locked, and its unlock prompt stays open.
+        PrivateBus desktop;
+        if (const std::optional<QString> problem =
+                desktop.startOn(PrivateKeyring::address(), QStringLiteral("unanswered_prompter.py")))
+            return desktopMissing(*problem);
+        ASSERT_TRUE(PrivateKeyring::lock());
+        store = storeOn(keyring);
+        const FocusSession ended = makeSession(clock.now().addSecs(-1800), 1500);
+        std::optional<SaveResult> outcome;
+        store->saveAndSyncSession(ended, false, [&](SaveResult result, const QString &) { outcome = result; });
+        ASSERT_TRUE(desktop.waitForLine(QStringLiteral("prompt")));
+        if (!c.askWaits) {
+            store->flush();
+            EXPECT_EQ(outcome, SaveResult::keptSealed);
+        }
+
+        logs.clear();
+        ASSERT_TRUE(PrivateKeyring::unlock());
+        if (!c.askWaits)
+            clock.advance(double(std::chrono::seconds(SessionCrypto::kFirstRetry).count()));
+        EXPECT_TRUE(store->flush());
+        if (c.askWaits) {
+            EXPECT_EQ(outcome, SaveResult::saved);
+        } else {
+            EXPECT_TRUE(logs.contains("1 session kept sealed while the keyring was away joined the history"))
+                << logs.printed().join(u'\n').toStdString();
+        }
+        EXPECT_EQ(idsOf(store->loadSessions()), (std::vector<QUuid>{first.id, ended.id}));
+        const QStringList waiting = entries(store->ownerFolderPath(SessionPersistenceManager::kLocalOwner),
+                                            QStringLiteral("sessions.pending*"));
+        EXPECT_TRUE(waiting.isEmpty()) << waiting.join(u' ').toStdString();
         store.reset();
     }
 }
