@@ -22,18 +22,18 @@ bool entryExists(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-void moveAside(const QString &path, const QDateTime &now, const QString &why, bool newOneStarted)
+std::optional<QString> renameAside(const QString &path, const QDateTime &now, const QString &infix)
 {
     const QFileInfo info(path);
-    const QString prefix = info.fileName() + QStringLiteral(".damaged-");
-    QString aside = info.path() + u'/' + prefix + now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside =
+        info.path() + u'/' + info.fileName() + infix + now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 2; entryExists(aside); ++n)
         aside = aside.section(u'~', 0, 0) + u'~' + QString::number(n);
     // The name itself is renamed: a link stays a link, and nothing is copied.
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
-        log::print(QStringLiteral("❌ [Persistence] Could not move the unreadable ") + info.fileName() +
+        log::print(QStringLiteral("❌ [Persistence] Could not move ") + info.fileName() +
                    QStringLiteral(" aside; it is left as it is"));
-        return;
+        return std::nullopt;
     }
     // Only a regular file of ours is narrowed to its owner: through a link the change
     // would reach a file that is not ours, and opening a device may do anything.
@@ -47,8 +47,18 @@ void moveAside(const QString &path, const QDateTime &now, const QString &why, bo
             ::close(fd);
         }
     }
+    return aside;
+}
+
+void moveAside(const QString &path, const QDateTime &now, const QString &why, bool newOneStarted)
+{
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QStringLiteral(".damaged-");
+    const std::optional<QString> aside = renameAside(path, now, QStringLiteral(".damaged-"));
+    if (!aside)
+        return;
     log::print(QStringLiteral("⚠️ [Persistence] ") + info.fileName() + u' ' + why + QStringLiteral("; kept as ") +
-               QFileInfo(aside).fileName() + (newOneStarted ? QStringLiteral(" and a new one started") : QString()));
+               QFileInfo(*aside).fileName() + (newOneStarted ? QStringLiteral(" and a new one started") : QString()));
     // The oldest go beyond a few.
     QStringList kept =
         QDir(info.path()).entryList({prefix + u'*'}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);

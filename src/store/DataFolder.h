@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 namespace tamlo {
 
 // What the session store does with the entries of its data folder, which holds only
@@ -19,9 +21,14 @@ inline constexpr qint64 kMaxKeyFileBytes = 4096;
 // Whether anything has that name: a link too, also one that points nowhere.
 bool entryExists(const QString &path);
 
-// Renames the entry (a link as itself) "<name>.damaged-<now in UTC>", narrows a regular
-// file of it to its owner, and says why ("could not be read", "is a link, which is not
-// followed") and, unless told not to, that a new one is started.
+// Renames the entry (a link as itself) "<name><infix><now in UTC>" (with "~2", "~3", …
+// when that is taken) and narrows a regular file of it to its owner. The new path;
+// nothing, said, when the entry stays as it is.
+std::optional<QString> renameAside(const QString &path, const QDateTime &now, const QString &infix);
+
+// Renames the entry "<name>.damaged-<now in UTC>" (renameAside), and says why ("could
+// not be read", "is a link, which is not followed") and, unless told not to, that a
+// new one is started.
 void moveAside(const QString &path, const QDateTime &now, const QString &why = QStringLiteral("could not be read"),
                bool newOneStarted = true);
 

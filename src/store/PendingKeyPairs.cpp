@@ -6,12 +6,20 @@
 #include "store/DataFolder.h"
 #include "store/SessionCrypto.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tamlo {
+
+namespace {
+
+const QString kSupersededInterimInfix = QStringLiteral(".superseded-");
+
+} // namespace
 
 PendingKeyPairs::PendingKeyPairs(const QString &productFolder, const QString &regularFileName,
                                  const QString &interimFileName, const Clock &clock)
@@ -81,18 +89,62 @@ std::optional<SealedBox::KeyPair> PendingKeyPairs::interim() const
         why = QStringLiteral("is not a regular file");
     } else if (st.st_uid != ::geteuid()) {
         why = QStringLiteral("belongs to another user");
-    } else if ((st.st_mode & 077) != 0) {
-        why = QStringLiteral("is not owner-only");
     } else if (const std::optional<QByteArray> bytes = readKeyFile(m_interimPath, SealedBox::kKeyLength * 2)) {
         SealedBox::KeyPair pair{bytes->left(SealedBox::kKeyLength), bytes->mid(SealedBox::kKeyLength)};
-        if (SealedBox::belongTogether(pair))
+        if (!SealedBox::belongTogether(pair)) {
+            why = QStringLiteral("holds halves that do not belong together");
+        } else if ((st.st_mode & 077) == 0) {
             return pair;
-        why = QStringLiteral("holds halves that do not belong together");
+        } else {
+            const std::optional<QString> superseded =
+                DataFolder::renameAside(m_interimPath, m_clock.now(), kSupersededInterimInfix);
+            // Where it cannot be renamed it stays the pair: a new one would replace it,
+            // and what it sealed would have no key left.
+            if (!superseded)
+                return pair;
+            log::print(QStringLiteral("⚠️ [Persistence] ") + QFileInfo(m_interimPath).fileName() +
+                       QStringLiteral(" is not owner-only; kept as ") + QFileInfo(*superseded).fileName() +
+                       QStringLiteral(" to open what was sealed to it, and nothing new is sealed to it"));
+            return std::nullopt;
+        }
     } else {
         why = QStringLiteral("holds no key pair");
     }
     DataFolder::moveAside(m_interimPath, m_clock.now(), why, false);
     return std::nullopt;
+}
+
+QStringList PendingKeyPairs::supersededPaths() const
+{
+    const QDir folder(m_productFolder);
+    QStringList paths;
+    for (const QString &name :
+         folder.entryList({QFileInfo(m_interimPath).fileName() + kSupersededInterimInfix + u'*'},
+                          QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        paths << folder.filePath(name);
+    return paths;
+}
+
+std::vector<QByteArray> PendingKeyPairs::supersededKeys() const
+{
+    std::vector<QByteArray> keys;
+    for (const QString &path : supersededPaths()) {
+        struct stat st
+        {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        if (const std::optional<QByteArray> bytes = readKeyFile(path, SealedBox::kKeyLength * 2)) {
+            SealedBox::KeyPair pair{bytes->left(SealedBox::kKeyLength), bytes->mid(SealedBox::kKeyLength)};
+            if (SealedBox::belongTogether(pair))
+                keys.push_back(pair.privateKey);
+        }
+    }
+    return keys;
+}
+
+bool PendingKeyPairs::hasInterim() const
+{
+    return DataFolder::entryExists(m_interimPath) || !supersededPaths().isEmpty();
 }
 
 std::optional<QByteArray> PendingKeyPairs::sealingKey(QString *error) const
@@ -122,7 +174,13 @@ std::optional<QByteArray> PendingKeyPairs::sealingKey(QString *error) const
 
 bool PendingKeyPairs::removeInterim(QString *error) const
 {
-    return DataFolder::wipeAndRemove(m_interimPath, error);
+    QStringList paths = supersededPaths();
+    if (DataFolder::entryExists(m_interimPath))
+        paths << m_interimPath;
+    bool removed = true;
+    for (const QString &path : paths)
+        removed = DataFolder::wipeAndRemove(path, error) && removed;
+    return removed;
 }
 
 } // namespace tamlo

@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace tamlo {
 
@@ -40,18 +42,28 @@ public:
     // The interim pair. Its private half opens what waits, so only this user's regular,
     // owner-only file whose halves belong together serves: anything else may be
     // another's key, or one that cannot open what is sealed to it, and is set aside and
-    // said.
+    // said. A file whose only fault is its mode (a copy or a restore of the data folder
+    // widens it) still holds the key of what was sealed to it: it is renamed
+    // "<interim file>.superseded-<UTC time>", narrowed to its owner and said, and opens
+    // that (supersededKeys) until the interim pairs are removed; nothing new is sealed to
+    // a key others may have read.
     std::optional<SealedBox::KeyPair> interim() const;
+    // The private halves of the superseded interim pairs, each from a regular file of this
+    // user whose halves belong together.
+    std::vector<QByteArray> supersededKeys() const;
+    // Whether an interim pair's file, or a superseded one, is there.
+    bool hasInterim() const;
     // The public half to seal for later with: the regular pair's, else the interim
     // pair's, which is made (and said) when there is none. Nothing, with why, when
     // neither can be had.
     std::optional<QByteArray> sealingKey(QString *error) const;
-    // Overwrites and removes the interim pair's file; false, with the reason, when it
-    // stays.
+    // Overwrites and removes the interim pair's file and the superseded ones; false, with
+    // the reason, when one stays.
     bool removeInterim(QString *error) const;
 
 private:
     std::optional<QByteArray> readKeyFile(const QString &path, qsizetype size) const;
+    QStringList supersededPaths() const;
 
     const QString m_productFolder;
     const QString m_regularPath;

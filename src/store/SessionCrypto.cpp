@@ -166,6 +166,9 @@ QByteArray SessionCrypto::decrypt(const QByteArray &blob)
 QByteArray SessionCrypto::sessionKey()
 {
     std::lock_guard askLock(m_askMutex);
+    // The quit's key: its last writes come when the keyring may no longer be waited for.
+    if (m_quitKey)
+        return *m_quitKey;
     // Asked a short while ago and refused: each call would wait for the keyring again.
     if (m_retryAt && m_clock && m_clock->now() < *m_retryAt)
         throw SessionStorageError::keychainAccess;
@@ -177,6 +180,8 @@ QByteArray SessionCrypto::sessionKey()
     m_retryAt.reset();
     m_backoff = std::chrono::seconds(0);
     m_refused = false;
+    if (m_runEnding)
+        m_quitKey = key;
     return key;
 }
 

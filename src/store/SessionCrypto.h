@@ -20,9 +20,9 @@ class SecretStore;
 // Seals the session store's files: AES-GCM under one key kept in the secret store,
 // made on first need and shared by every user of this system account (the users are
 // kept apart by their folders, not by the key). The key is fetched afresh for every
-// seal and every open and kept in memory only for that call; a keyring that locks or
-// goes away while the program runs makes the calls fail, and the store then keeps
-// what ends sealed for later.
+// seal and every open and kept in memory only for that call (until the quit, see
+// endOfRun); a keyring that locks or goes away while the program runs makes the calls
+// fail, and the store then keeps what ends sealed for later.
 //
 // On a desktop without any secret-store provider the key lives in a key file
 // instead (owner-only, in the owner-only product folder): protected by file
@@ -37,7 +37,9 @@ class SecretStore;
 // kFirstRetry and doubles up to kLastRetry; the key, once had, ends it. Once the
 // program ends (endOfRun) a keyring whose last answer was such a refusal is not asked
 // again at all: a prompt then could only hold the quit, and what needs the key is
-// sealed for later instead.
+// sealed for later instead. And the first key had after that serves the rest of the
+// run without asking again: the quit's last writes (a session marked synced once its
+// upload is answered) come when the keyring may no longer be waited for.
 //
 // A sealed blob is nonce (12 bytes) ‖ ciphertext (as long as the plaintext) ‖ tag
 // (16 bytes), no header and no associated data: exactly 28 bytes longer than the
@@ -82,8 +84,9 @@ public:
     QString lastProblem() const;
     // The program ends: a keyring whose last answer was a refusal is not asked again,
     // whatever its back-off says. One that gave the key or was not asked yet is still
-    // asked (it may give the key at once), and an ask under way is not touched. Any
-    // thread; does not wait for an ask under way.
+    // asked (it may give the key at once), and an ask under way is not touched; the
+    // first key had from then on is kept for the rest of the run. Any thread; does not
+    // wait for an ask under way.
     void endOfRun();
 
     // With a key already fetched. A key of 16, 24 or 32 bytes selects AES-128, -192
@@ -112,6 +115,7 @@ private:
     std::chrono::seconds m_backoff{0};
     bool m_refused = false;               // the keyring's last answer was a refusal
     std::atomic<bool> m_runEnding{false}; // set without the ask lock, which an ask holds
+    std::optional<QByteArray> m_quitKey;  // the key had since the run began to end
     // The secret store replaces an item on write, so two first fetches racing each
     // other could store two different keys one after the other; one makes the key.
     std::mutex m_keyCreation;

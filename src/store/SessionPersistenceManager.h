@@ -74,7 +74,9 @@ struct CachedIndex;
 // interim pair then seals what waits, its private half kept owner-only in the
 // owner-only product folder (as the key file of a desktop without a keyring is).
 // Once the session key is had, what it sealed joins the history, what still waits is
-// sealed again to the regular pair, and the interim pair is wiped.
+// sealed again to the regular pair, and the interim pair is wiped. An interim pair
+// whose file's mode was widened (a copy of the data folder) still opens what was
+// sealed to it, but nothing new is sealed to it (PendingKeyPairs::interim).
 //
 // The data folder holds only what the store wrote. A link in the place of one of
 // its files is never followed and nothing is read past what its file can hold (the

@@ -58,6 +58,9 @@ std::vector<QByteArray> SessionPersistenceManager::openingKeys(const std::option
     std::lock_guard pendingLock(m_pendingFileMutex);
     if (std::optional<SealedBox::KeyPair> interim = m_keyPairs.interim())
         keys.push_back(std::move(interim->privateKey));
+    // After it: it may have become one of them.
+    for (QByteArray &superseded : m_keyPairs.supersededKeys())
+        keys.push_back(std::move(superseded));
     return keys;
 }
 
@@ -124,11 +127,11 @@ void SessionPersistenceManager::joinPendingFiles(const QByteArray &key)
         } else if (read == DataRead::ok) {
             std::vector<FocusSession> sessions;
             bool complete = true;
-            bool damaged = false;
+            size_t unopened = 0; // boxes no key at hand opens or that do not decode, and a cut-off rest
             for (const QByteArray &box : unframed(bytes, &complete)) {
                 const std::optional<QByteArray> record = openWithAny(box, keys);
                 if (!record) {
-                    damaged = true;
+                    ++unopened;
                     continue;
                 }
                 try {
@@ -136,10 +139,12 @@ void SessionPersistenceManager::joinPendingFiles(const QByteArray &key)
                     if (!containsId(sessions, session.id))
                         sessions.push_back(std::move(session));
                 } catch (const json::DecodeError &) {
-                    damaged = true;
+                    ++unopened;
                 }
             }
-            damaged = damaged || !complete;
+            if (!complete)
+                ++unopened;
+            const QString setAside = countText(unopened, "box", "boxes") + QStringLiteral(" that could not be opened");
             bool joined = sessions.empty();
             if (!sessions.empty()) {
                 Content content = readSessionFile(owner, false);
@@ -149,14 +154,16 @@ void SessionPersistenceManager::joinPendingFiles(const QByteArray &key)
                         log::print(QStringLiteral("✅ [Persistence] ") +
                                    countText(written->appendedKept, "session", "sessions") +
                                    QStringLiteral(" kept sealed while the keyring was away joined the history of ") +
-                                   ownerForLog(owner));
+                                   ownerForLog(owner) +
+                                   (unopened > 0 ? QStringLiteral("; ") + setAside + QStringLiteral(" set aside")
+                                                 : QString()));
                     }
                 }
             }
             if (joined) {
                 m_waiting.remove(owner, idsOf(sessions));
-                if (damaged)
-                    moveAside(pending);
+                if (unopened > 0)
+                    moveAside(pending, QStringLiteral("holds ") + setAside);
                 else
                     QFile::remove(pending);
             }
@@ -182,7 +189,7 @@ void SessionPersistenceManager::joinPendingFiles(const QByteArray &key)
 
 void SessionPersistenceManager::retireInterimKey()
 {
-    if (!entryExists(m_keyPairs.interimPath()))
+    if (!m_keyPairs.hasInterim())
         return;
     // Without the regular pair what the interim pair sealed would have no key left.
     const std::optional<QByteArray> publicKey = m_keyPairs.regularPublicKey();
@@ -190,13 +197,17 @@ void SessionPersistenceManager::retireInterimKey()
         return;
     std::unique_lock pendingLock(m_pendingFileMutex);
     // Anything else in its place is set aside: it is not the key that sealed what waits.
-    const std::optional<SealedBox::KeyPair> interim = m_keyPairs.interim();
-    if (!interim)
+    // The superseded pairs are read after it, which may have become one of them.
+    std::vector<QByteArray> interimKeys;
+    if (std::optional<SealedBox::KeyPair> interim = m_keyPairs.interim())
+        interimKeys.push_back(std::move(interim->privateKey));
+    for (QByteArray &superseded : m_keyPairs.supersededKeys())
+        interimKeys.push_back(std::move(superseded));
+    if (interimKeys.empty())
         return;
-    const std::vector<QByteArray> interimKey{interim->privateKey};
-    // A box the interim pair opens is sealed again to the regular pair; others stay.
+    // A box an interim pair opens is sealed again to the regular pair; others stay.
     const auto reseal = [&](const QByteArray &box) -> QByteArray {
-        const std::optional<QByteArray> plaintext = openWithAny(box, interimKey);
+        const std::optional<QByteArray> plaintext = openWithAny(box, interimKeys);
         return plaintext ? SealedBox::seal(*plaintext, *publicKey) : box;
     };
     const QDir users(m_productFolder + QStringLiteral("/Users"));

@@ -379,9 +379,10 @@ TEST_F(StoreSafetyTest, ARunWithoutAnyKeyYetIsKeptUntilTheKeyringAnswers)
 
 // The interim key's private half opens what waits, so only a regular file of this
 // user, owner-only, whose halves belong together serves as it. Anything else found in
-// its place is set aside and said, a new pair is made, and the run is sealed to that
-// pair alone (not to a key someone else holds, nor to one that cannot open it); once
-// the keyring answers the run joins the history and the interim key is gone.
+// its place is set aside and said (a pair whose only fault is its mode is kept aside to
+// open what was sealed to it), a new pair is made, and the run is sealed to that pair
+// alone (not to a key someone else holds or may have read, nor to one that cannot open
+// it); once the keyring answers the run joins the history and the interim key is gone.
 TEST_F(StoreSafetyTest, AnInterimKeyFileThatCannotBeTrustedIsSetAside)
 {
     const QString owner = SessionPersistenceManager::kLocalOwner;
@@ -393,12 +394,16 @@ TEST_F(StoreSafetyTest, AnInterimKeyFileThatCannotBeTrustedIsSetAside)
         const char *said;
     };
     const Case cases[] = {
-        {"a folder", Found::folder, ".pending_key.interim is not a regular file"},
-        {"a link to a key pair", Found::link, ".pending_key.interim is a link, which is not followed"},
-        {"another user's key pair", Found::otherOwner, ".pending_key.interim belongs to another user"},
-        {"a key pair others may read", Found::readableByOthers, ".pending_key.interim is not owner-only"},
+        {"a folder", Found::folder,
+         ".pending_key.interim is not a regular file; kept as .pending_key.interim.damaged-"},
+        {"a link to a key pair", Found::link,
+         ".pending_key.interim is a link, which is not followed; kept as .pending_key.interim.damaged-"},
+        {"another user's key pair", Found::otherOwner,
+         ".pending_key.interim belongs to another user; kept as .pending_key.interim.damaged-"},
+        {"a key pair others may read", Found::readableByOthers,
+         ".pending_key.interim is not owner-only; kept as .pending_key.interim.superseded-"},
         {"halves that do not belong together", Found::halvesApart,
-         ".pending_key.interim holds halves that do not belong together"},
+         ".pending_key.interim holds halves that do not belong together; kept as .pending_key.interim.damaged-"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,9 +449,7 @@ TEST_F(StoreSafetyTest, AnInterimKeyFileThatCannotBeTrustedIsSetAside)
         const FocusSession ended = makeSession(clock.now().addSecs(-1800), 1500);
         EXPECT_EQ(endSession(ended), SessionPersistenceManager::SaveResult::keptSealed);
         const QString printed = logs.printed().join(u'\n');
-        EXPECT_TRUE(
-            printed.contains(QString::fromUtf8(c.said) + QStringLiteral("; kept as .pending_key.interim.damaged-")))
-            << printed.toStdString();
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(c.said))) << printed.toStdString();
         // The new pair: a file of this user, owner-only, whose halves belong together;
         // what waits is sealed to it and not to the planted pair.
         struct stat st

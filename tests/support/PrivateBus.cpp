@@ -57,7 +57,17 @@ std::optional<QString> PrivateBus::start(const QString &script, const QStringLis
                QString::fromLocal8Bit(m_bus.readAllStandardError()).trimmed();
     if (script.isEmpty())
         return std::nullopt;
+    return startService(script, arguments);
+}
 
+std::optional<QString> PrivateBus::startOn(const QString &address, const QString &script, const QStringList &arguments)
+{
+    m_address = address;
+    return startService(script, arguments);
+}
+
+std::optional<QString> PrivateBus::startService(const QString &script, const QStringList &arguments)
+{
     QObject::connect(&m_service, &QProcess::readyReadStandardOutput,
                      [this] { m_output += m_service.readAllStandardOutput(); });
     m_service.start(

@@ -14,7 +14,8 @@ namespace tamlo::test {
 // with one stand-in for a service: a script of tests/support run as
 // "script BUS_ADDRESS arguments…" that prints "ready" once it owns its name and then
 // a line for each thing it did. The program under test gets the bus as its system
-// bus (DBUS_SYSTEM_BUS_ADDRESS) or its session bus. Both end with the object.
+// bus (DBUS_SYSTEM_BUS_ADDRESS) or its session bus. Both end with the object. A
+// stand-in may also join a bus that another started (the private keyring's).
 class PrivateBus
 {
 public:
@@ -26,6 +27,8 @@ public:
     // The bus, and the stand-in when a script is named. Nothing on success;
     // otherwise why not.
     std::optional<QString> start(const QString &script = {}, const QStringList &arguments = {});
+    // The stand-in alone, on the bus at address; the same answer.
+    std::optional<QString> startOn(const QString &address, const QString &script, const QStringList &arguments = {});
     QString address() const { return m_address; }
 
     // What the stand-in printed so far, read as it comes while the event loop runs.
@@ -37,6 +40,8 @@ public:
     void send(const QString &line);
 
 private:
+    std::optional<QString> startService(const QString &script, const QStringList &arguments);
+
     QTemporaryDir m_folder;
     QProcess m_bus;
     QProcess m_service;

@@ -1,5 +1,7 @@
 #include "platform/linux/QtKeychainSecretStore.h"
 
+#include "PrivateKeyring.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -13,10 +15,6 @@
 #include <thread>
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <unistd.h>
 
 using namespace tamlo;
 using Status = SecretStore::Status;
@@ -24,55 +22,6 @@ using Status = SecretStore::Status;
 namespace {
 
 const QString kService = QStringLiteral("com.tamlo.test");
-
-// Starts scripts/keyring-session once per process and keeps it until the process
-// exits. GLib's shared session-bus connection (used by libsecret) raises SIGTERM in
-// its process when that bus goes away, so the bus must outlive the test process: the
-// session ends when the pipe to its standard input closes at our exit. Nothing when
-// the session runs, the reason otherwise. The bus address must be in the environment
-// before anything in the process connects to a session bus.
-std::optional<QString> startKeyringSession()
-{
-    const QByteArray script = qgetenv("TAMLO_SOURCE_DIR").isEmpty()
-                                  ? QByteArray(TAMLO_SOURCE_DIR "/scripts/keyring-session")
-                                  : qgetenv("TAMLO_SOURCE_DIR") + "/scripts/keyring-session";
-    int toChild[2];
-    int fromChild[2];
-    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)
-        return QStringLiteral("cannot make pipes");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    char *argv[] = {const_cast<char *>(script.constData()), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, script.constData(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    if (spawned != 0)
-        return QStringLiteral("cannot run %1: %2").arg(QString::fromLocal8Bit(script), qt_error_string(spawned));
-    // toChild[1] stays open until the process exits.
-
-    QByteArray line;
-    for (;;) {
-        pollfd fd{fromChild[0], POLLIN, 0};
-        if (::poll(&fd, 1, 30000) <= 0)
-            return QStringLiteral("keyring-session did not answer within 30 s");
-        char c = 0;
-        if (::read(fromChild[0], &c, 1) != 1)
-            return QStringLiteral("keyring-session ended without a bus (see its message above)");
-        if (c == '\n')
-            break;
-        line.append(c);
-    }
-    ::close(fromChild[0]);
-    const QByteArray prefix = "DBUS_SESSION_BUS_ADDRESS=";
-    if (!line.startsWith(prefix))
-        return QStringLiteral("unexpected output of keyring-session: ") + QString::fromUtf8(line);
-    qputenv("DBUS_SESSION_BUS_ADDRESS", line.mid(prefix.size()));
-    return std::nullopt;
-}
 
 QDBusMessage callSecretService(const QString &path, const QString &interface, const QString &method,
                                const QVariantList &arguments)
@@ -104,8 +53,7 @@ class QtKeychainSecretStoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static const std::optional<QString> refused = startKeyringSession();
-        if (refused)
+        if (const std::optional<QString> refused = test::PrivateKeyring::start())
             GTEST_SKIP() << "Secret Service integration test skipped: " << refused->toStdString();
     }
 
