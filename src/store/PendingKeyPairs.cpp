@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +37,14 @@ std::optional<QByteArray> PendingKeyPairs::readKeyFile(const QString &path, qsiz
     if (readRegularFile(path, DataFolder::kMaxKeyFileBytes, &bytes, nullptr) != FileRead::ok || bytes.size() != size)
         return std::nullopt;
     return bytes;
+}
+
+std::optional<SealedBox::KeyPair> PendingKeyPairs::readInterimPairFile(const QString &path) const
+{
+    const std::optional<QByteArray> bytes = readKeyFile(path, SealedBox::kKeyLength * 2);
+    if (!bytes)
+        return std::nullopt;
+    return SealedBox::KeyPair{bytes->left(SealedBox::kKeyLength), bytes->mid(SealedBox::kKeyLength)};
 }
 
 std::optional<QByteArray> PendingKeyPairs::regularPublicKey() const
@@ -89,19 +99,18 @@ std::optional<SealedBox::KeyPair> PendingKeyPairs::interim() const
         why = QStringLiteral("is not a regular file");
     } else if (st.st_uid != ::geteuid()) {
         why = QStringLiteral("belongs to another user");
-    } else if (const std::optional<QByteArray> bytes = readKeyFile(m_interimPath, SealedBox::kKeyLength * 2)) {
-        SealedBox::KeyPair pair{bytes->left(SealedBox::kKeyLength), bytes->mid(SealedBox::kKeyLength)};
-        if (!SealedBox::belongTogether(pair)) {
+    } else if (const std::optional<SealedBox::KeyPair> pair = readInterimPairFile(m_interimPath)) {
+        if (!SealedBox::belongTogether(*pair)) {
             why = QStringLiteral("holds halves that do not belong together");
         } else if ((st.st_mode & 077) == 0) {
-            return pair;
+            return *pair;
         } else {
             const std::optional<QString> superseded =
                 DataFolder::renameAside(m_interimPath, m_clock.now(), kSupersededInterimInfix);
             // Where it cannot be renamed it stays the pair: a new one would replace it,
             // and what it sealed would have no key left.
             if (!superseded)
-                return pair;
+                return *pair;
             log::print(QStringLiteral("⚠️ [Persistence] ") + QFileInfo(m_interimPath).fileName() +
                        QStringLiteral(" is not owner-only; kept as ") + QFileInfo(*superseded).fileName() +
                        QStringLiteral(" to open what was sealed to it, and nothing new is sealed to it"));
@@ -125,19 +134,20 @@ QStringList PendingKeyPairs::supersededPaths() const
     return paths;
 }
 
-std::vector<QByteArray> PendingKeyPairs::supersededKeys() const
+std::vector<QByteArray> PendingKeyPairs::interimPrivateKeys() const
 {
     std::vector<QByteArray> keys;
+    if (std::optional<SealedBox::KeyPair> pair = interim())
+        keys.push_back(std::move(pair->privateKey));
+    // Read after it, which may have become one of them.
     for (const QString &path : supersededPaths()) {
         struct stat st
         {};
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
             continue;
-        if (const std::optional<QByteArray> bytes = readKeyFile(path, SealedBox::kKeyLength * 2)) {
-            SealedBox::KeyPair pair{bytes->left(SealedBox::kKeyLength), bytes->mid(SealedBox::kKeyLength)};
-            if (SealedBox::belongTogether(pair))
-                keys.push_back(pair.privateKey);
-        }
+        if (std::optional<SealedBox::KeyPair> pair = readInterimPairFile(path);
+            pair && SealedBox::belongTogether(*pair))
+            keys.push_back(std::move(pair->privateKey));
     }
     return keys;
 }

@@ -45,12 +45,13 @@ public:
     // said. A file whose only fault is its mode (a copy or a restore of the data folder
     // widens it) still holds the key of what was sealed to it: it is renamed
     // "<interim file>.superseded-<UTC time>", narrowed to its owner and said, and opens
-    // that (supersededKeys) until the interim pairs are removed; nothing new is sealed to
+    // that (interimPrivateKeys) until the interim pairs are removed; nothing new is sealed to
     // a key others may have read.
     std::optional<SealedBox::KeyPair> interim() const;
-    // The private halves of the superseded interim pairs, each from a regular file of this
-    // user whose halves belong together.
-    std::vector<QByteArray> supersededKeys() const;
+    // The private halves that open what was sealed for later to an interim pair: the
+    // interim pair's (interim), then the superseded pairs', each from a regular file of
+    // this user whose halves belong together.
+    std::vector<QByteArray> interimPrivateKeys() const;
     // Whether an interim pair's file, or a superseded one, is there.
     bool hasInterim() const;
     // The public half to seal for later with: the regular pair's, else the interim
@@ -63,6 +64,8 @@ public:
 
 private:
     std::optional<QByteArray> readKeyFile(const QString &path, qsizetype size) const;
+    // The two halves an interim pair's file holds, whether or not they belong together.
+    std::optional<SealedBox::KeyPair> readInterimPairFile(const QString &path) const;
     QStringList supersededPaths() const;
 
     const QString m_productFolder;

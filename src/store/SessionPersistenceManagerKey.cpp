@@ -56,11 +56,8 @@ std::vector<QByteArray> SessionPersistenceManager::openingKeys(const std::option
     }
     // Not while the quit seals to the interim pair from the main thread.
     std::lock_guard pendingLock(m_pendingFileMutex);
-    if (std::optional<SealedBox::KeyPair> interim = m_keyPairs.interim())
-        keys.push_back(std::move(interim->privateKey));
-    // After it: it may have become one of them.
-    for (QByteArray &superseded : m_keyPairs.supersededKeys())
-        keys.push_back(std::move(superseded));
+    for (QByteArray &interim : m_keyPairs.interimPrivateKeys())
+        keys.push_back(std::move(interim));
     return keys;
 }
 
@@ -197,12 +194,7 @@ void SessionPersistenceManager::retireInterimKey()
         return;
     std::unique_lock pendingLock(m_pendingFileMutex);
     // Anything else in its place is set aside: it is not the key that sealed what waits.
-    // The superseded pairs are read after it, which may have become one of them.
-    std::vector<QByteArray> interimKeys;
-    if (std::optional<SealedBox::KeyPair> interim = m_keyPairs.interim())
-        interimKeys.push_back(std::move(interim->privateKey));
-    for (QByteArray &superseded : m_keyPairs.supersededKeys())
-        interimKeys.push_back(std::move(superseded));
+    const std::vector<QByteArray> interimKeys = m_keyPairs.interimPrivateKeys();
     if (interimKeys.empty())
         return;
     // A box an interim pair opens is sealed again to the regular pair; others stay.

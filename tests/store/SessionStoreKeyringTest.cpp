@@ -24,18 +24,13 @@ using SaveResult = SessionPersistenceManager::SaveResult;
 class StoreKeyringTest : public StoreTest
 {
 protected:
-    static void SetUpTestSuite() { keyringProblem() = PrivateKeyring::start(); }
+    // Before the fixture is made: it may connect to a session bus.
+    static void SetUpTestSuite() { PrivateKeyring::start(); }
 
     void SetUp() override
     {
-        if (keyringProblem())
-            return desktopMissing(*keyringProblem());
-    }
-
-    static std::optional<QString> &keyringProblem()
-    {
-        static std::optional<QString> problem;
-        return problem;
+        if (const std::optional<QString> problem = PrivateKeyring::start())
+            return desktopMissing(*problem);
     }
 
     // An open keyring without the session key, as on a desktop where the program

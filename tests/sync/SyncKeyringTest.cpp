@@ -17,12 +17,13 @@ namespace {
 class QuitOnTheKeyringTest : public SyncFixture
 {
 protected:
-    static void SetUpTestSuite() { keyringProblem() = PrivateKeyring::start(); }
+    // Before the fixture is made: it may connect to a session bus.
+    static void SetUpTestSuite() { PrivateKeyring::start(); }
 
     void SetUp() override
     {
-        if (keyringProblem())
-            return desktopMissing(*keyringProblem());
+        if (const std::optional<QString> problem = PrivateKeyring::start())
+            return desktopMissing(*problem);
         ASSERT_TRUE(PrivateKeyring::unlock());
         keyring.remove(SessionCrypto::kKeyService, SessionCrypto::kKeyAccount);
         // The store seals with the keyring's key; the sign-in stays with the fixture.
@@ -30,12 +31,6 @@ protected:
             SessionPersistenceManager::Services{keyring, clock, env.defaults(), notifications},
             Locations::current().productFolderPath());
         sync.store = store.get();
-    }
-
-    static std::optional<QString> &keyringProblem()
-    {
-        static std::optional<QString> problem;
-        return problem;
     }
 
     QtKeychainSecretStore keyring;
