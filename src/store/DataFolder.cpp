@@ -53,8 +53,9 @@ std::optional<QString> renameAside(const QString &path, const QDateTime &now, co
 void moveAside(const QString &path, const QDateTime &now, const QString &why, bool newOneStarted)
 {
     const QFileInfo info(path);
-    const QString prefix = info.fileName() + QStringLiteral(".damaged-");
-    const std::optional<QString> aside = renameAside(path, now, QStringLiteral(".damaged-"));
+    const QString infix = QStringLiteral(".damaged-");
+    const QString prefix = info.fileName() + infix;
+    const std::optional<QString> aside = renameAside(path, now, infix);
     if (!aside)
         return;
     log::print(QStringLiteral("⚠️ [Persistence] ") + info.fileName() + u' ' + why + QStringLiteral("; kept as ") +

@@ -75,11 +75,11 @@ struct JobState
 };
 
 QDBusMessage callSecrets(const QDBusConnection &bus, const QString &path, const QString &interface,
-                         const QString &method, const QVariantList &arguments)
+                         const QString &method, const QVariantList &arguments, int timeoutMs = kSecretsCallTimeoutMs)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kSecretsService, path, interface, method);
     call.setArguments(arguments);
-    return bus.call(call, QDBus::Block, kSecretsCallTimeoutMs);
+    return bus.call(call, QDBus::Block, timeoutMs);
 }
 
 // What a job needs unlocked before it may start: the locked collections, none when it
@@ -345,14 +345,12 @@ struct FoundItems
 std::optional<FoundItems> searchItems(const QString &service, const QString &account, int timeoutMs)
 {
     qDBusRegisterMetaType<QMap<QString, QString>>();
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kSecretsService, kSecretsPath, kSecretsInterface, QStringLiteral("SearchItems"));
     // The attributes that schema writes.
     QMap<QString, QString> attributes;
     attributes.insert(QStringLiteral("server"), service);
     attributes.insert(QStringLiteral("user"), account);
-    call << QVariant::fromValue(attributes);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, timeoutMs);
+    const QDBusMessage reply = callSecrets(QDBusConnection::sessionBus(), kSecretsPath, kSecretsInterface,
+                                           QStringLiteral("SearchItems"), {QVariant::fromValue(attributes)}, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
         return std::nullopt;
     return FoundItems{qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(0)),

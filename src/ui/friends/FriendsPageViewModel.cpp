@@ -51,12 +51,12 @@ void FriendsPageViewModel::observeServices()
         for (const auto signal :
              {&GroupSessionService::activeGroupChanged, &GroupSessionService::groupParticipantsChanged,
               &GroupSessionService::groupHistoryChanged})
-            connect(m_groupSessionService, signal, this, &FriendsPageViewModel::queueRefresh);
+            connect(m_groupSessionService, signal, this, [this] { m_nextTurnRefresh.request(); });
     }
     if (m_activityService) {
         for (const auto signal :
              {&RealtimeActivityService::friendActivitiesChanged, &RealtimeActivityService::recentFeedItemsChanged})
-            connect(m_activityService, signal, this, &FriendsPageViewModel::queueRefresh);
+            connect(m_activityService, signal, this, [this] { m_nextTurnRefresh.request(); });
     }
 
     // The running session and the application in front only show in the co-working card.
@@ -137,21 +137,6 @@ void FriendsPageViewModel::takeFeed()
 {
     m_feedItems = m_activityService ? m_activityService->recentFeedItems() : QList<ActivityFeedItem>();
     ++m_feedGeneration;
-}
-
-void FriendsPageViewModel::queueRefresh()
-{
-    // One copy per turn, whatever number of changes came in it.
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refreshQueued = false;
-            refreshFromServices();
-        },
-        Qt::QueuedConnection);
 }
 
 void FriendsPageViewModel::refreshFromServices()

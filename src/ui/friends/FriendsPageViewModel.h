@@ -6,6 +6,7 @@
 #include "social/GroupSession.h"
 #include "social/GroupSessionHistoryItem.h"
 #include "social/SendFriendRequestResponse.h"
+#include "ui/components/NextTurnRefresh.h"
 #include "ui/friends/CoworkRules.h"
 #include "ui/friends/FeedRules.h"
 #include "ui/friends/FriendProfileViewModel.h"
@@ -196,7 +197,6 @@ signals:
 
 private:
     void observeServices();
-    void queueRefresh();
     void loadStep(quint64 load, int step);
     void takeFeed();
     void showAddFriendResult(const std::optional<SendFriendRequestResponse> &reply);
@@ -228,7 +228,8 @@ private:
     // Advanced by every appear and disappear; a load goes on only while current.
     quint64 m_load = 0;
     bool m_hasLoaded = false;
-    bool m_refreshQueued = false;
+    // One copy per turn, whatever number of changes came in it.
+    NextTurnRefresh m_nextTurnRefresh{this, [this] { refreshFromServices(); }};
     // Advanced whenever the feed is read again; a failed toggle is taken back only
     // in the feed it was made in.
     quint64 m_feedGeneration = 0;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ui/components/NextTurnRefresh.h"
 #include "ui/components/TamloCard.h"
 #include "ui/mainwindow/dashboard/DashboardRules.h"
 #include "ui/mainwindow/dashboard/DashboardViewModel.h"
-#include "ui/mainwindow/dashboard/RefreshThrottle.h"
 
 class QAbstractButton;
 class QVBoxLayout;

@@ -2,8 +2,6 @@
 
 #include "platform/Clock.h"
 
-#include <QMetaObject>
-
 namespace tamlo {
 
 RefreshThrottle::RefreshThrottle(const Clock &clock, Scheduler &scheduler, Scheduler::Duration interval,
@@ -47,25 +45,6 @@ void RefreshThrottle::run()
 {
     m_lastRefresh = m_clock.now();
     m_refresh();
-}
-
-NextTurnRefresh::NextTurnRefresh(QObject *context, std::function<void()> refresh)
-    : m_context(context)
-    , m_refresh(std::move(refresh))
-{}
-
-void NextTurnRefresh::request()
-{
-    if (m_pending)
-        return;
-    m_pending = true;
-    QMetaObject::invokeMethod(
-        m_context,
-        [this] {
-            m_pending = false;
-            m_refresh();
-        },
-        Qt::QueuedConnection);
 }
 
 } // namespace tamlo
